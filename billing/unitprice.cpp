@@ -20,6 +20,7 @@
 #include "platform/suite/crvdata/jc/jcheader.h"
 #include "platform/suite/crvdata/jc/jcphase.h"
 #include "platform/suite/crvdata/sys/systems.h"
+#include "platform/suite/crvmisc/postingrun.h"
 
 namespace crv::billing {
 
@@ -364,6 +365,7 @@ UnitPriceResult generateUnitPriceBilling(const JCHEADER_Rec& job, const UnitPric
     result.failure = f.text;
     return result;
   }
+  if (posting::runWrittenHook) posting::runWrittenHook();
   if (!t.commit()) {
     result = UnitPriceResult{};
     result.stop = Stop::Failed;

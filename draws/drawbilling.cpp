@@ -19,6 +19,7 @@
 #include "platform/suite/crvdata/jc/jcphase.h"
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvdata/sys/userlog.h"
+#include "platform/suite/crvmisc/postingrun.h"
 
 namespace crv::draws {
 
@@ -373,6 +374,7 @@ BillingResult billingRun(JCHEADER_Rec& job, const BillingRequest& req, bool keep
                      "answer; nothing was written. Please look at the draw and try again.";
     return result;
   }
+  if (posting::runWrittenHook) posting::runWrittenHook();
   if (!t.commit()) {
     job = before;
     result.stop = BillingResult::Stop::Failed;

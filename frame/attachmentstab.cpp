@@ -42,7 +42,9 @@ std::vector<std::string> pickFiles() {
     const db::Read r = db::first(SYS, &SYSTEMS_Rec::KEYRECORDID, [](SYSTEMS_Rec&) {}, [](const SYSTEMS_Rec&) { return true; });
     if (r.failed()) MESSAGE(r.error + " Reading Systems");
   }
-  GLO.TEMPPATH = PATH();
+  // The current folder is kept aside here, never in the session's temporary path: that names
+  // where the session's own files (draw workbooks among them) go, apart from the company's.
+  const std::string current = PATH();
   if (!SYS.AttachmentFolder.blank()) SETPATH(mapPath(SYS.AttachmentFolder.clip()));
   PDFFILENAME = "";
   std::string answer;
@@ -50,7 +52,7 @@ std::vector<std::string> pickFiles() {
                                  "All Files|*.*|Images|*.tif;*.bmp;*.jpg;*.gif|PDF Files|*.pdf|Document Files|*.doc|"
                                  "Spreadsheets|*.xl*|Web Pages|*.htm*;*.php",
                                  FILEDLG::Multi | FILEDLG::LongName | FILEDLG::KeepDir);
-  SETPATH(GLO.TEMPPATH.clip());
+  SETPATH(current);
   std::vector<std::string> paths;
   if (!chosen || CLIP(answer).empty()) return paths;
   if (answer.find('|') == std::string::npos) {

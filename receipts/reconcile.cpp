@@ -9,6 +9,7 @@
 #include "platform/db/rows.h"
 #include "platform/db/transaction.h"
 #include "platform/runtime/errors.h"
+#include "platform/runtime/picture.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/ar/arinv.h"
@@ -20,6 +21,7 @@
 #include "platform/suite/crvdata/gl/gltransgroup.h"
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvmisc/invoicestatus.h"
+#include "platform/suite/crvmisc/postingrun.h"
 #include "platform/suite/crvmisc/postreceipts.h"
 
 namespace crv::ar {
@@ -76,6 +78,45 @@ bool changeAt(std::int64_t pos, Change change) {
   return bool(r);
 }
 
+// What of the receipt is open (into `row`'s receipt number and figures), by the one rule the
+// list and the refund share: its amounts less every link, the applications it holds pending
+// counted as open (`held`), less the refund checks already written for it (`refundedChecks`).
+// Failed, with `what` read, when a row could not be read.
+db::Read openOf(const ARRCPT_Rec& rc, const Decimal& refundedChecks, ReconcileRow& row, bool& held, const char*& what) {
+  row.receiptNumber = rc.ReceiptNumber;
+  row.amount = rc.Amount;
+  row.retention = rc.RetentionPaid;
+  row.discount = rc.DiscountTaken;
+  held = false;
+  std::vector<Link> links;
+  if (!linksOf(rc.ReceiptNumber, links)) {
+    what = " Getting ARInvRec";
+    return db::Read{db::Read::Outcome::Failed, ERRORCODE(), ERROR()};
+  }
+  for (const Link& l : links) {
+    row.amount -= Decimal(l.row.AmountReceived);
+    row.retention -= Decimal(l.row.RetentionReceived);
+    row.discount -= Decimal(l.row.DiscountTaken);
+    ARINV_Rec i;
+    const db::Read read = heldInvoice(l.row.InvoiceID, rc.ReceiptNumber, i);
+    if (read.failed()) {
+      what = " Getting ARInv";
+      return read;
+    }
+    if (read) {
+      // What is pending is in the link and not yet applied: it counts as open.
+      held = true;
+      row.amount += Decimal(i.PendingPayments) + Decimal(i.PendingRetention);
+      row.retention += Decimal(i.PendingRetention);
+      row.discount += Decimal(i.PendingDiscounts);
+    }
+  }
+  row.amount -= refundedChecks;
+  db::Read found;
+  found.outcome = db::Read::Outcome::Found;
+  return found;
+}
+
 }  // namespace
 
 bool holdsPending(Long receipt) {
@@ -107,29 +148,11 @@ std::vector<ReconcileRow> loadReconcileRows(std::string* error) {
   if (read.failed()) return failed(read, " Getting GLTransGroup");
   for (const ARRCPT_Rec& rc : receipts) {
     ReconcileRow row;
-    row.receiptNumber = rc.ReceiptNumber;
-    row.amount = rc.Amount;
-    row.retention = rc.RetentionPaid;
-    row.discount = rc.DiscountTaken;
     bool held = false;
-    std::vector<Link> links;
-    if (!linksOf(rc.ReceiptNumber, links)) return failed(db::Read{db::Read::Outcome::Failed, ERRORCODE(), ERROR()}, " Getting ARInvRec");
-    for (const Link& l : links) {
-      row.amount -= Decimal(l.row.AmountReceived);
-      row.retention -= Decimal(l.row.RetentionReceived);
-      row.discount -= Decimal(l.row.DiscountTaken);
-      ARINV_Rec i;
-      read = heldInvoice(l.row.InvoiceID, rc.ReceiptNumber, i);
-      if (read.failed()) return failed(read, " Getting ARInv");
-      if (read) {
-        // What is pending is in the link and not yet applied: it counts as open.
-        held = true;
-        row.amount += Decimal(i.PendingPayments) + Decimal(i.PendingRetention);
-        row.retention += Decimal(i.PendingRetention);
-        row.discount += Decimal(i.PendingDiscounts);
-      }
-    }
-    if (auto it = refunded.find(rc.ReceiptNumber); it != refunded.end()) row.amount -= it->second;
+    const auto it = refunded.find(rc.ReceiptNumber);
+    const char* what = nullptr;
+    read = openOf(rc, it == refunded.end() ? Decimal() : it->second, row, held, what);
+    if (read.failed()) return failed(read, what);
     if (row.amount.isZero() && row.retention.isZero() && !held) continue;
     row.tag = held ? 1 : 0;
     row.customerId = rc.CustomerID;
@@ -297,7 +320,7 @@ bool postRefund(Long receipt, const Decimal& amount, Long glBatch, std::string& 
   return run.post(receipt, amount, glBatch, error);
 }
 
-bool RefundRun::post(Long receipt, const Decimal& amount, Long glBatch, std::string& error) {
+bool RefundRun::post(Long receipt, const Decimal& amount, Long glBatch, std::string& error, Decimal* openNow) {
   if (amount <= Decimal(0)) {
     error = "Receipt " + std::to_string(receipt) + " has nothing open to refund.";
     return false;
@@ -329,10 +352,52 @@ bool RefundRun::post(Long receipt, const Decimal& amount, Long glBatch, std::str
     }
     run.batches.insert(glBatch);
   }
-  db::Transaction t({ARRCPT, GLTRANSGROUP, GLTRANSB});
+  // The applications are read again inside the transaction that writes the check: another
+  // user may have applied the receipt, or refunded it, since the list was loaded.
+  db::Transaction t({ARRCPT, ARINVREC, ARINV, GLTRANSGROUP, GLTRANSB});
   if (!t) {
     error = std::string(CLIP(ERROR()));
     return false;
+  }
+  {
+    ARRCPT_Rec rc;
+    db::Read read = db::find(rc, &ARRCPT_Rec::KEYRECEIPTNUMBER, [&](ARRCPT_Rec& k) { k.ReceiptNumber = receipt; });
+    if (read.failed()) {
+      error = std::string(CLIP(read.error)) + " Getting ARRcpt";
+      return false;
+    }
+    if (!read) {
+      error = "Receipt " + std::to_string(receipt) + " is no longer on file.";
+      return false;
+    }
+    Decimal checks;
+    read = db::forAll(&GLTRANSGROUP_Rec::KEYGROUPNO, [&](const GLTRANSGROUP_Rec& g) {
+      if (g.ReceiptNumber == receipt) checks += Decimal(g.CheckAmount);
+    });
+    if (read.failed()) {
+      error = std::string(CLIP(read.error)) + " Getting GLTransGroup";
+      return false;
+    }
+    ReconcileRow now;
+    bool held = false;
+    const char* what = "";
+    read = openOf(rc, checks, now, held, what);
+    if (read.failed()) {
+      error = std::string(CLIP(read.error)) + what;
+      return false;
+    }
+    if (now.amount < amount) {
+      if (openNow) *openNow = now.amount;
+      if (now.amount <= Decimal(0)) {
+        error = "another user changed it since the list was loaded; nothing is open to refund now.";
+        return false;
+      }
+      std::string shown = FORMAT(now.amount, "@n-15.2");
+      shown.erase(0, shown.find_first_not_of(' '));
+      error = "another user changed it since the list was loaded; " + shown +
+              " is open now and nothing was refunded. Post it again to refund what is open.";
+      return false;
+    }
   }
   std::optional<RefundCheck> check;
   const db::Read marked = db::update(&ARRCPT_Rec::KEYRECEIPTNUMBER, [&](ARRCPT_Rec& k) { k.ReceiptNumber = receipt; },
@@ -349,6 +414,7 @@ bool RefundRun::post(Long receipt, const Decimal& amount, Long glBatch, std::str
                                            : "Receipt " + std::to_string(receipt) + " cannot be refunded.";
     return false;
   }
+  if (posting::runWrittenHook) posting::runWrittenHook();
   if (!t.commit()) {
     error = std::string(CLIP(ERROR()));
     return false;

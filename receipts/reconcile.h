@@ -61,6 +61,9 @@ ReconcilePosting postReconciliation(Long receiptNumber);
 // so a receipt never carries a refund without its check (a mark not yet posted lives only in
 // the list). False, with nothing written and the reason in `error`, when there is nothing to
 // refund, no refunds payable account is set up, the batch does not exist or a write failed.
+// What is open is read again inside the transaction: when less than `amount` is open now
+// (another user applied or refunded the receipt since `amount` was read), nothing is written
+// and `openNow` (when given) is told what is open now.
 bool postRefund(Long receiptNumber, const Decimal& amount, Long glBatch, std::string& error);
 
 // The refunds of one press of "Post", each as `postRefund` writes it (a transaction of its
@@ -72,7 +75,7 @@ class RefundRun {
   ~RefundRun();
   RefundRun(const RefundRun&) = delete;
   RefundRun& operator=(const RefundRun&) = delete;
-  bool post(Long receiptNumber, const Decimal& amount, Long glBatch, std::string& error);
+  bool post(Long receiptNumber, const Decimal& amount, Long glBatch, std::string& error, Decimal* openNow = nullptr);
 
  private:
   struct Shared;

@@ -232,11 +232,22 @@ class ReconcileList {
         Rows.PUT();
       } else if (r.Tag == 2) {
         std::string error;
-        if (refunds.post(r.ReceiptNumber, Decimal(r.Amount), r.RefundBatch, error)) {
+        Decimal now = Decimal(r.Amount);
+        if (refunds.post(r.ReceiptNumber, Decimal(r.Amount), r.RefundBatch, error, &now)) {
           ++posted;
           Rows.DELETE();
         } else {
           problems += "|Receipt " + std::to_string(r.ReceiptNumber) + ": " + error;
+          if (now != Decimal(r.Amount)) {
+            // The row shows what is open now, still marked while there is some: posting
+            // again refunds that.
+            r.Amount = now;
+            if (now <= Decimal(0)) {
+              r.Tag = 0;
+              r.RefundBatch = 0;
+            }
+            Rows.PUT();
+          }
         }
       }
     }

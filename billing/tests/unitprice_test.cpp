@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "billing/billingprocedures.h"
@@ -20,6 +21,8 @@
 #include "platform/suite/crvdata/jc/jcphase.h"
 #include "platform/suite/crvmisc/invoicerelations.h"
 #include "platform/suite/crvmisc/postinvoices.h"
+#include "platform/suite/crvmisc/postingrun.h"
+#include "platform/suite/testing/company.h"
 #include "platform/ui/script.h"
 
 namespace {
@@ -69,7 +72,16 @@ class UnitPrice : public ::testing::Test {
 
   // The period closed with an invoice and the concrete's subcontract invoice.
   static void generateInvoices(Script& s) {
-    s.press("?Generate")
+    confirmInvoices(s)
+        .expectMessage("A Unit Price Billing has been created in AR Invoice Batch|# 1.  Also, an invoice has been "
+                       "created in AP Invoice|Batch #1.",
+                       "Process Complete")
+        .answer(BUTTON::OK)
+        .expectWindow("Unit Price Billing  (Bridge Deck)");
+  }
+  // Up to the answer that creates them.
+  static Script& confirmInvoices(Script& s) {
+    return s.press("?Generate")
         .expectMessage(kCreate, "Create A/R Invoice?")
         .answer(1)
         .expectWindow("Create A/R and A/P Invoices")
@@ -80,12 +92,7 @@ class UnitPrice : public ::testing::Test {
         .expectWindow("Create A/R and A/P Invoices")
         .press("?Proceed")
         .expectMessage(kConfirm, "Confirm Invoice Creation")
-        .answer(1)
-        .expectMessage("A Unit Price Billing has been created in AR Invoice Batch|# 1.  Also, an invoice has been "
-                       "created in AP Invoice|Batch #1.",
-                       "Process Complete")
-        .answer(BUTTON::OK)
-        .expectWindow("Unit Price Billing  (Bridge Deck)");
+        .answer(1);
   }
 
   // Prior, current and last quantity and amount.
@@ -191,6 +198,55 @@ TEST_F(UnitPrice, APeriodClosesWithAnInvoiceAndTheSubcontractorsPayableAndThePos
 }
 
 // The phase list goes out as the clerk sees it, headings first, every phase included.
+// The quantities entered, then the billing killed inside its transaction as it is about to
+// commit: the period's figures stay current together, no receivables or payables invoice; the
+// billing made again from the same figures bills them once, and a third is refused while it is
+// unposted.
+TEST_F(UnitPrice, ABillingKilledInsideItsRunKeepsThePeriodsFiguresAndBillsOnceAfter) {
+  const auto openJob = [](Script& s) -> Script& {
+    return s.expectWindow("Unit Price Billing Job Selection")
+        .pickRow("?Browse:1", "U200")
+        .press("?Change")
+        .expectWindow("Unit Price Billing  (Bridge Deck)");
+  };
+  ASSERT_TRUE(killedInside([&](const std::function<void()>& stop) {
+    posting::runWrittenHook = stop;
+    Script s;
+    openJob(s);
+    enterQuantities(s, "20.5", "101");
+    confirmInvoices(s);
+    runWithScript(s, [] { BrowseUPB(); });
+  }));
+  EXPECT_EQ(co.count("ARINVB"), 0);
+  EXPECT_EQ(co.count("ARDETB"), 0);
+  EXPECT_EQ(co.count("APINVB"), 0);
+  EXPECT_EQ(figures(phase(1)), "0.00 0.00 20.50 1025.00 0.00 0.00") << "entered, not moved";
+  EXPECT_EQ(figures(phase(2)), "0.00 0.00 101.00 252.50 0.00 0.00");
+
+  Script s;
+  openJob(s).expectText("?TotalCurrentBilled", "1,277.50");
+  generateInvoices(s);
+  confirmInvoices(s)
+      .expectBeep()
+      .expectMessage("You are attempting to generate Unit Price Billing.  An |unposted Unit Price Billing already "
+                     "exists for this job |in Invoice Batch # 1.||In order to generate this billing you must first "
+                     "either |post or delete the above mentioned billing from batch 1.",
+                     "Unit Price Billing Already Exists")
+      .answer(BUTTON::OK)
+      .press("?Cancel")
+      .expectWindow("Unit Price Billing  (Bridge Deck)")
+      .press("?OK")
+      .expectWindow("Unit Price Billing Job Selection")
+      .press("?Close");
+  runWithScript(s, [] { BrowseUPB(); });
+  EXPECT_EQ(co.count("ARINVB"), 1) << "billed once";
+  EXPECT_EQ(co.count("APINVB"), 1);
+  EXPECT_EQ(co.count("ARDETB"), 2);
+  EXPECT_EQ(co.sum("ARINVB", "Amount"), Decimal::fromText("1277.5"));
+  EXPECT_EQ(figures(phase(1)), "20.50 1025.00 0.00 0.00 20.50 1025.00");
+  EXPECT_EQ(figures(phase(2)), "101.00 252.50 0.00 0.00 101.00 252.50");
+}
+
 TEST_F(UnitPrice, ThePhaseListIsSentToTheClipboardAsShown) {
   abc::SetClipboardText("");
   Script s;

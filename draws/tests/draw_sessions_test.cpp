@@ -24,7 +24,9 @@
 #include "platform/suite/crvdata/ar/arinvb.h"
 #include "platform/suite/crvdata/jc/jcheader.h"
 #include "platform/suite/crvdata/jc/jcphase.h"
+#include "platform/suite/crvmisc/postingrun.h"
 #include "platform/suite/crvmisc/postinvoices.h"
+#include "platform/suite/testing/company.h"
 #include "platform/ui/script.h"
 
 namespace {
@@ -365,6 +367,54 @@ TEST(DrawSessionKilled, ASessionKilledDuringTheBillingLeavesItWholeOrUntouchedAn
     EXPECT_EQ(Decimal(company.phase(1).PriorRetainage), Decimal(20));
     db::closeConnection();
   }
+}
+
+// Killed inside the billing's transaction, as it is about to commit once the user answered
+// Finish: nothing of the billing is written and no invoice number is used; the billing made
+// again from the window bills the draw whole, and a run after that finds it billed.
+TEST(DrawSessionKilled, ABillingKilledInsideItsTransactionWritesNothingAndBillsOnceAfter) {
+  drawtest::Company company;
+  company.setPhase(1, [](JCPHASE_Rec& p) {
+    p.CurrentBilled = 400;
+    p.CurrentRetainage = 20;
+  });
+  const auto toFinish = [](Script& s) -> Script& {
+    return billUpToTheQuestion(s, [] {})
+        .expectMessage(finishBilling("$400.00"), "Confirm Invoice Creation", ICON::Question)
+        .answer(1);
+  };
+  ASSERT_TRUE(killedInside([&](const std::function<void()>& stop) {
+    posting::runWrittenHook = stop;
+    Script s;
+    toFinish(s);
+    runWithScript(s, [] { BrowseAIA(); });
+  }));
+  EXPECT_EQ(company.count("ARINVB"), 0);
+  EXPECT_EQ(company.count("ARDETB"), 0);
+  EXPECT_EQ(company.count("JCBILLHD", "\"Posted\" = 1 AND \"AppNo\" = 2"), 0);
+  EXPECT_EQ(company.count("SYSTEMS", "\"NextARInvoice\" = 5001"), 1) << "no invoice number used";
+  EXPECT_EQ(company.job().AppNo.clip(), "2");
+  EXPECT_EQ(Decimal(company.phase(1).CurrentBilled), Decimal(400));
+  EXPECT_EQ(Decimal(company.phase(1).PriorBilled), Decimal(0));
+
+  Script s;
+  toFinish(s).expectMessage(kBillingDone, "Process Comple", ICON::Tick).answer(BUTTON::OK).expectText("?JCH:AppNo", "3");
+  closeForm(s);
+  runWithScript(s, [] { BrowseAIA(); });
+  EXPECT_TRUE(oneDrawBilling(400, 20));
+  EXPECT_EQ(company.count("JCBILLHD", "\"AppNo\" = 2 AND \"Posted\" = 1 AND \"InvoiceID\" <> 0"), 1);
+
+  JCHEADER_Rec job = company.job();
+  BillingRequest req;
+  req.batchID = 1;
+  req.billingDate = TODAY();
+  req.applicationDate = TODAY();
+  req.drawNumber = appNumber(job);
+  const BillingResult again = generateBilling(job, req, [](const Decimal&, const std::string&) { return true; });
+  EXPECT_EQ(again.stop, BillingResult::Stop::Exists) << again.failure;
+  EXPECT_EQ(company.count("ARINVB", "\"AIADraw\" = 1"), 1) << "billed once";
+  EXPECT_EQ(Decimal(company.phase(1).PriorBilled), Decimal(400));
+  db::closeConnection();
 }
 
 }  // namespace

@@ -34,13 +34,16 @@
 #include "platform/components/spreadsheet/workbook.h"
 #include "platform/db/rows.h"
 #include "platform/runtime/files.h"
+#include "platform/runtime/ini.h"
 #include "platform/runtime/picture.h"
 #include "platform/runtime/strings.h"
+#include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/jc/jcbillhd.h"
 #include "platform/suite/crvdata/jc/jcheader.h"
 #include "platform/suite/crvdata/jc/jcphase.h"
 #include "platform/suite/crvdata/sys/userfile.h"
+#include "platform/suite/crvmisc/setupfile.h"
 #include "platform/suite/testing/company.h"
 #include "platform/ui/script.h"
 
@@ -649,6 +652,45 @@ TEST_F(DrawPrinting, TheSpreadsheetButtonOpensOnlyThisRunsWorkbook) {
   });
   EXPECT_TRUE(abc::OfferedDocuments().empty()) << "no blank or earlier name goes to the opener";
   EXPECT_FALSE(EXISTS(workbookPath())) << "the earlier copy of the same draw is replaced, not kept";
+}
+
+// A file attached from the customer form's dialog opens the dialog in the company's folder;
+// the session's own temporary folder is where its draw workbooks go all the same, never the
+// company's folder that every user shares and every backup keeps.
+TEST_F(DrawPrinting, AWorkbookMadeAfterAnAttachmentIsInsertedStaysInTheSessionsFolder) {
+  fs::create_directories(co.dir() + "/scans");
+  std::FILE* f = std::fopen((co.dir() + "/scans/lien waiver.pdf").c_str(), "wb");
+  ASSERT_TRUE(f);
+  std::fputs("%PDF-1.4", f);
+  std::fclose(f);
+  // A user who may open every tab of the customer form and attach files.
+  TestCompany::add(USERFILE, [] {
+    USR.UserID = USERID;
+    USR.CustomerTabs = "1111111111";
+    USR.AttachmentAccess = 1;
+  });
+  ASSERT_TRUE(db::find(ARC, &ARCUST_Rec::KEYCUSTOMERID, [](ARCUST_Rec& k) { k.CustomerID = 1; }));
+  Script a;
+  a.expectWindow("Changing a Customer  (Harbor Developments)")
+      .press("?Tab:7")
+      .press("?InsertAttachment")
+      .expectFileDialog("Select one or more files to Attach")
+      .answer(co.dir() + "/scans/lien waiver.pdf")
+      .expectRows("?Browse:9", 1)
+      .press("?OK");
+  GLOBALREQUEST = ChangeRecord;
+  runWithScript(a, [] {
+    PUTINI(SuiteSection, "ARCustomerEntryWizard", "0", suiteSetupFile());  // the form with its tabs
+    EXPECT_TRUE(abc::callProcedure("UpdateARCust"));
+  });
+  ASSERT_EQ(co.count("IMAGES"), 1);
+  EXPECT_EQ(PATH(), co.dir()) << "the current folder is given back";
+
+  schedule(3);
+  EXPECT_FALSE(printedPdf().empty());
+  EXPECT_TRUE(EXISTS(workbookPath()));
+  EXPECT_FALSE(EXISTS(co.dir() + "/Job J1 Draw 2.xlsx")) << "nothing of the session's in the company's folder";
+  EXPECT_EQ(GLO.TEMPPATH.clip(), co.dir() + "/temp");
 }
 
 TEST_F(DrawPrinting, TheChangeOrderTemplateKeepsItsOwnHeads) {

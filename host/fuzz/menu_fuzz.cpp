@@ -70,6 +70,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     user.details["session_folder"] = options.session_folder.string();
     host::prepareCompanySession(co.company, {})(ch, user);
   };
+  // The menu opens each procedure on a thread of its own; a list opens its form.
+  s.opensWindow = [](const nlohmann::json& m) {
+    const auto c = m.find("control");
+    if (c == m.end() || !c->is_string()) return false;
+    const std::string control = c->get<std::string>();
+    if (m.value("window", nlohmann::json()) == 1)
+      return control.rfind("?Open:", 0) == 0 || (control.rfind("?Menu:", 0) == 0 && control != "?Menu:Exit");
+    return control == "?Insert" || control == "?Change";
+  };
   s.start();
   crv::fuzz::driveLines(s, data, size);
   return 0;  // the session ends with s

@@ -73,6 +73,10 @@ struct Session {
   // channel; `windowThreads` says how many threads should have opened a window by now.
   std::function<void(web::SessionChannel&, const web::WebDriverOptions&)> program;
   std::function<std::size_t()> windowThreads = [] { return std::size_t{1}; };
+  // Whether a message opens a window the next lines may speak to later than the worker says
+  // it carried the message out (on a thread the program cannot count for windowThreads, or
+  // once the rows are read): the line then waits for a window to open, at most 2 s.
+  std::function<bool(const json&)> opensWindow;
 
   void start() {
     int sv[2];
@@ -202,10 +206,13 @@ inline void driveLines(Session& s, const std::uint8_t* data, std::size_t size) {
     }
     if (tracing()) std::fprintf(stderr, "-> %s\n", m.dump().c_str());
     const std::uint64_t seen = s.receivedSoFar();
+    const std::uint64_t waited = s.waitsSoFar();
     alive = s.channel->send(m);
     if (!alive) break;
     if (number) s.carriedOut(*number, 500ms);
     else s.quiet(seen, 20ms, 3ms, 100ms);
+    // A window the message opens is there for the next line.
+    if (s.opensWindow && s.opensWindow(m)) s.settle(waited + 1, 2s);
   }
   // The whole state again: an answer proves the driver took everything before it.
   if (alive) {

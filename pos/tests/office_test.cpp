@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,8 +21,10 @@
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys/userfile.h"
 #include "platform/suite/crvmisc/posting.h"
+#include "platform/suite/crvmisc/postingrun.h"
 #include "platform/suite/crvmisc/postregisters.h"
 #include "platform/ui/script.h"
+#include "platform/suite/testing/company.h"
 #include "platform/ui/ui.h"
 #include "pos/browsecsbatch.h"
 #include "pos/cashdrawer.h"
@@ -76,6 +80,13 @@ Long addDrawerEntry(const char* amount) {
   return CSHB.RecordID;
 }
 
+Date registerLastPosting() {
+  CSBATCH_Rec b;
+  CLEAR(b);
+  db::find(b, &CSBATCH_Rec::KEYBATCHID, [](CSBATCH_Rec& k) { k.BatchID = 3; });
+  return b.DateLastPosting;
+}
+
 class Office : public ::testing::Test {
  protected:
   Office() {
@@ -129,6 +140,48 @@ TEST_F(Office, TaggedRegistersPostThroughTheRegisterListAndTheirClaimsAreRelease
   db::find(b, &CSBATCH_Rec::KEYBATCHID, [](CSBATCH_Rec& k) { k.BatchID = 3; });
   EXPECT_TRUE(b.InUseBy.blank());
   EXPECT_EQ(b.DateLastPosting, TODAY());
+}
+
+// A register posting killed inside its transaction, as it is about to commit, writes nothing:
+// the sale and the drawer entry wait in the register, no history, no ledger; the register
+// posted again (the killed session's claim is the same user's) posts each once, and a third
+// time finds nothing.
+TEST_F(Office, ARegisterPostingKilledInsideItsRunLeavesNothingAndPostsOnceAfter) {
+  addSale("1001", "20.00", "25.00", "5.00");
+  addDrawerEntry("50.00");
+  registerRegisterPosting();
+  const auto tagAndPost = [](Script& s) -> Script& {
+    return s.expectWindow("Cash Register Transactions").expectRows("?Browse:2", 2).press("?Tag").press("?Post");
+  };
+  ASSERT_TRUE(killedInside([&](const std::function<void()>& stop) {
+    posting::runWrittenHook = stop;
+    Script s;
+    tagAndPost(s);
+    runWithScript(s, [] { pos::BrowseCSBatch(); });
+  }));
+  EXPECT_EQ(co.count("CSHEADB"), 2);
+  EXPECT_EQ(co.count("CSDETB"), 1);
+  EXPECT_EQ(co.count("CSHEADER"), 0);
+  EXPECT_EQ(co.count("CSDETAIL"), 0);
+  EXPECT_EQ(co.count("GLTRANS"), 0);
+  EXPECT_NE(registerLastPosting(), TODAY());
+
+  Script s;
+  tagAndPost(s).expectRows("?Browse:2", 0).press("?Close");
+  runWithScript(s, [] { pos::BrowseCSBatch(); });
+  const std::int64_t ledgerRows = co.count("GLTRANS");
+  EXPECT_GT(ledgerRows, 0);
+  Script again;
+  again.expectWindow("Cash Register Transactions").expectRows("?Browse:2", 0).press("?Close");
+  runWithScript(again, [] { pos::BrowseCSBatch(); });
+  const RegisterPostingResult third = postRegisters({3});
+  EXPECT_EQ(third.sales + third.drawerEntries, 0) << "nothing is left to post";
+  EXPECT_EQ(co.count("CSHEADB"), 0);
+  EXPECT_EQ(co.count("CSHEADER"), 2) << "the sale and the drawer entry, once each";
+  EXPECT_EQ(co.count("CSDETAIL"), 1);
+  EXPECT_EQ(co.count("GLTRANS"), ledgerRows) << "nothing posted twice";
+  EXPECT_EQ(co.ledger("1010"), Decimal(-50)) << "the drawer entry's account, once";
+  EXPECT_EQ(registerLastPosting(), TODAY());
 }
 
 TEST_F(Office, TheTransactionsListSendsItsRowsAndTheProofListPrintsStraightFromItsMenu) {

@@ -2,15 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/abc/exports.h"
+#include "platform/db/file.h"
 #include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arinvrec.h"
 #include "platform/suite/crvdata/ar/arrcpt.h"
 #include "platform/suite/crvdata/gl/glbatch.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys/userfile.h"
+#include "platform/suite/crvmisc/postingrun.h"
+#include "platform/suite/testing/company.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
 #include "receipts/tests/receipt_company.h"
@@ -113,6 +119,103 @@ TEST_F(ReconcileListTest, ARefundThatCannotPostIsToldAloneAndTheRowStays) {
       .press("?CLOSE");
   run(s);
   EXPECT_EQ(co.company.count("GLTRANSGROUP"), 0);
+}
+
+// The refund is written from what is open when it posts, not from the list: another user
+// applies 100.00 of the receipt to an invoice after the list was loaded; the refund of 120.00
+// is refused and the row shows the 20.00 left, which a second Post refunds.
+TEST_F(ReconcileListTest, ARefundReadsTheReceiptsApplicationsAgainWhenItPosts) {
+  rights(1);
+  const Long r = postedReceipt(120);
+  const Long invoice = co.invoice(300);
+  const auto anotherUserApplies = [&] {
+    std::thread other([&] {
+      TestCompany::add(ARINVREC, [&] {
+        ARIR.ReceiptNumber = r;
+        ARIR.InvoiceID = invoice;
+        ARIR.CustomerID = 1;
+        ARIR.AmountReceived = 100;
+        ARIR.FiscalPeriod = 4;
+      });
+      db::closeConnection();
+    });
+    other.join();
+  };
+  Script s;
+  s.expectWindow("Reconcile Posted Receipts")
+      .expectRows("?BROWSE:1", 1)
+      .press("?REFUND:2")
+      .expectWindow("Select a General Ledger Transaction Batch")
+      .press("?PROCEED")
+      .expectWindow("Reconcile Posted Receipts")
+      .run(anotherUserApplies)
+      .press("?POST")
+      .expectWindow("Posting Control")
+      .press("?PROCEED")
+      .expectMessage("No receipts were posted:|Receipt " + std::to_string(r) +
+                         ": another user changed it since the list was loaded; 20.00 is open now and nothing was "
+                         "refunded. Post it again to refund what is open.",
+                     "Reconciliation", ICON::Exclamation)
+      .answer(BUTTON::OK)
+      .expectRows("?BROWSE:1", 1)
+      .run([&] { EXPECT_EQ(co.company.count("GLTRANSGROUP"), 0) << "no check of the stale amount"; })
+      .press("?POST")
+      .expectWindow("Posting Control")
+      .press("?PROCEED")
+      .expectMessage("The selected receipts have now been permanently |reconciled to the selected invoices and/or "
+                     "refunded|using GL Instant Checks.",
+                     "Reconciliation Process Complete", ICON::Tick)
+      .answer(BUTTON::OK)
+      .expectRows("?BROWSE:1", 0)
+      .press("?CLOSE");
+  run(s);
+  EXPECT_EQ(co.company.count("ARRCPT", "\"RefundAmount\" = 2000 AND \"ReceiptNumber\" = " + std::to_string(r)), 1);
+  ASSERT_EQ(co.company.count("GLTRANSGROUP"), 1);
+  EXPECT_EQ(co.company.count("GLTRANSGROUP", "\"CheckAmount\" = 2000"), 1) << "the check is what was open (in cents)";
+}
+
+// A refund killed inside its transaction, as it is about to commit, writes nothing: the
+// receipt is still open and unrefunded, no check; posted again it is refunded once and the
+// list then offers it no more.
+TEST_F(ReconcileListTest, ARefundKilledInsideItsTransactionLeavesNothingAndRefundsOnceAfter) {
+  rights(1);
+  const Long r = postedReceipt(120);
+  const auto markAndPost = [](Script& s) -> Script& {
+    return s.expectWindow("Reconcile Posted Receipts")
+        .expectRows("?BROWSE:1", 1)
+        .press("?REFUND:2")
+        .expectWindow("Select a General Ledger Transaction Batch")
+        .press("?PROCEED")
+        .expectWindow("Reconcile Posted Receipts")
+        .press("?POST")
+        .expectWindow("Posting Control")
+        .press("?PROCEED");
+  };
+  ASSERT_TRUE(killedInside([&](const std::function<void()>& stop) {
+    posting::runWrittenHook = stop;
+    Script s;
+    markAndPost(s);
+    run(s);
+  }));
+  EXPECT_EQ(co.company.count("GLTRANSGROUP"), 0);
+  EXPECT_EQ(co.company.count("GLTRANSB"), 0);
+  EXPECT_EQ(co.company.count("ARRCPT", "\"RefundBatch\" <> 0 OR \"RefundAmount\" <> 0"), 0);
+
+  Script s;
+  markAndPost(s)
+      .expectMessage("The selected receipts have now been permanently |reconciled to the selected invoices and/or "
+                     "refunded|using GL Instant Checks.",
+                     "Reconciliation Process Complete", ICON::Tick)
+      .answer(BUTTON::OK)
+      .expectRows("?BROWSE:1", 0)
+      .press("?CLOSE");
+  run(s);
+  Script again;
+  again.expectWindow("Reconcile Posted Receipts").expectRows("?BROWSE:1", 0).press("?CLOSE");
+  run(again);
+  EXPECT_EQ(co.company.count("ARRCPT", "\"RefundAmount\" = 12000 AND \"ReceiptNumber\" = " + std::to_string(r)), 1);
+  EXPECT_EQ(co.company.count("GLTRANSGROUP"), 1) << "refunded once";
+  EXPECT_EQ(co.company.count("GLTRANSB"), 2);
 }
 
 TEST_F(ReconcileListTest, RefundsNeedTheRightToPostReceipts) {
