@@ -579,7 +579,9 @@ TEST_F(DemoWindows, TheWaitingInvoicesAndBillingsPrintInTheStockAndCustomerForma
     ASSERT_TRUE(NEXT(SYSTEMS));
     SYS.InvoiceFormat = c.code;
     ASSERT_TRUE(PUT(SYSTEMS));
-    if (*c.pair) ASSERT_TRUE(PUTINI(SuiteSection, "CustomInvoiceFormat", c.pair, setup));
+    if (*c.pair) {
+      ASSERT_TRUE(PUTINI(SuiteSection, "CustomInvoiceFormat", c.pair, setup));
+    }
     FREE(TAGQUE);
     for (Long b : {1, 2, 3}) {
       TAG.ID = b;
