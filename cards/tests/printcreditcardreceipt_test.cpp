@@ -250,7 +250,9 @@ TEST_F(CardReceiptTest, TheSoldToBlockHoldsThePayerAndAMiscReceiptIsNamedForItse
     run(s);
     ASSERT_EQ(printed.runs, 1);
     EXPECT_TRUE(printed.has(std::string("\n") + c.heading + "\n")) << printed.text();
-    if (c.misc) EXPECT_FALSE(printed.has("Trade Invoice Receipt"));
+    if (c.misc) {
+      EXPECT_FALSE(printed.has("Trade Invoice Receipt"));
+    }
     ASSERT_EQ(printed.layouts.size(), 1u);
     EXPECT_THAT(report::pageFaultLines(printed.layouts[0]), ::testing::IsEmpty());
     const auto at = [&](std::string_view text) {

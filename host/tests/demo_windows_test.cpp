@@ -574,35 +574,53 @@ TEST_F(DemoWindows, TheWaitingInvoicesAndBillingsPrintInTheStockAndCustomerForma
   struct Case {
     const char* code;
     const char* pair;  // the customer-specific pair of "Custom"
-    int questions;     // "Form or Preview?": once a pass
+    bool asks;         // "Form or Preview?"
   };
-  const Case cases[] = {{"13006C", "", 0}, {"13006", "", 2}, {"Custom", "Morbeck", 0}, {"Custom", "Pellam", 0}};
+  const Case cases[] = {{"13006C", "", false}, {"13006", "", true}, {"Custom", "Morbeck", false}, {"Custom", "Pellam", false}};
   const std::string setup = suiteSetupFile();
+  // The company's format code, as the company set-up writes it.
+  const auto setFormat = [](const char* code) {
+    return bool(db::updateEach(
+        &SYSTEMS_Rec::KEYRECORDID, [](SYSTEMS_Rec& k) { k.RecordID = 0; }, [](const SYSTEMS_Rec&) { return true; },
+        [code](SYSTEMS_Rec& r) {
+          r.InvoiceFormat = code;
+          return true;
+        }));
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.code) + " " + c.pair);
-    SET(SYSTEMS);
-    ASSERT_TRUE(NEXT(SYSTEMS));
-    SYS.InvoiceFormat = c.code;
-    ASSERT_TRUE(PUT(SYSTEMS));
-    if (*c.pair) ASSERT_TRUE(PUTINI(SuiteSection, "CustomInvoiceFormat", c.pair, setup));
-    FREE(TAGQUE);
-    for (Long b : {1, 2, 3}) {
-      TAG.ID = b;
-      TAGQUE.ADD();
+    ASSERT_TRUE(setFormat(c.code));
+    if (*c.pair) {
+      ASSERT_TRUE(PUTINI(SuiteSection, "CustomInvoiceFormat", c.pair, setup));
     }
-    CaughtPrints prints(tmp_->path() / "prints" / (std::string(c.code) + c.pair), true);
-    Script s;
-    s.expectWindow("Invoice Printing Limits").check("?SetPrintedFlag", false).press("?Print");
-    for (int q = 0; q < c.questions; ++q)
-      s.expectMessage("Print on pre-printed form or preview for email/pdf?", "Select Print Type").answer("&Preview");
-    runWithScript(s, [] { ar::callProcedure("LimitPrintInvoices"); });
-    FREE(TAGQUE);
-    EXPECT_EQ(prints.pdfs.size(), 2u) << "the trade pass and the progress pass";
+    // The invoices, then the billings, each pass into its PDF (kept in CRV_DEMO_PRINTS when
+    // that names a folder, to be looked at).
+    for (const char* pass : {"?InvoiceTypes:Radio1", "?InvoiceTypes:Radio2"}) {
+      FREE(TAGQUE);
+      for (Long b : {1, 2, 3}) {
+        TAG.ID = b;
+        TAGQUE.ADD();
+      }
+      PDFFILENAME = "";
+      UNIVERSALREPORT = 1;
+      const bool checking = report::pageCheckEnabled();
+      report::setPageCheck(true);
+      Script s;
+      s.expectWindow("Invoice Printing Limits").press(pass).check("?SetPrintedFlag", false).press("?Print");
+      if (c.asks)
+        s.expectMessage("Print on pre-printed form or preview for email/pdf?", "Select Print Type").answer("&Preview");
+      runWithScript(s, [] { ar::callProcedure("LimitPrintInvoices"); });
+      report::setPageCheck(checking);
+      UNIVERSALREPORT = 0;
+      FREE(TAGQUE);
+      const fs::path pdf = PDFFILENAME.clip();
+      ASSERT_TRUE(fs::exists(pdf)) << pass;
+      if (const char* keep = std::getenv("CRV_DEMO_PRINTS"); keep && *keep)
+        fs::copy_file(pdf, fs::path(keep) / (std::string(c.code) + c.pair + " " + pdf.filename().string()),
+                      fs::copy_options::overwrite_existing);
+    }
   }
-  SET(SYSTEMS);
-  ASSERT_TRUE(NEXT(SYSTEMS));
-  SYS.InvoiceFormat = "13006C";
-  ASSERT_TRUE(PUT(SYSTEMS));
+  ASSERT_TRUE(setFormat("13006C"));
 }
 
 // Each cheque waiting in the receipt batch holds its invoice as the receipt window leaves it:

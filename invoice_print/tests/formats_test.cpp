@@ -707,10 +707,14 @@ TEST_F(InvoiceFormats, ALongDescriptionEndsInAnEllipsisWithinItsColumn) {
     company_.exec("UPDATE \"ARINVPRT\" SET \"Description\" = '" + whole + "'");
     run(c.format);
     SCOPED_TRACE(PDFFILENAME.clip());
-    const std::string flat = std::regex_replace(pdfText(PDFFILENAME.clip()), std::regex(" +"), " ");
+    // In the order the page draws its texts, a wrapped one's lines together.
+    const std::string raw = company_.file("raw.txt");
+    ASSERT_EQ(mail::testing::runProgram({"pdftotext", "-raw", PDFFILENAME.clip(), raw}, company_.file("raw.err")), 0);
+    const std::string flat =
+        std::regex_replace(std::regex_replace(mail::testing::slurp(raw), std::regex("\n"), " "), std::regex(" +"), " ");
     const std::size_t at = flat.find("Progress billing: Lakewood");
     ASSERT_NE(at, std::string::npos) << flat;
-    const std::string shown = flat.substr(at, flat.find('\n', at) - at);
+    const std::string shown = flat.substr(at, whole.size() + 4);
     if (shown.rfind(whole, 0) == 0) continue;
     const std::size_t cut = shown.find("\u2026");
     ASSERT_NE(cut, std::string::npos) << "cut with nothing to say so: " << shown;

@@ -111,7 +111,7 @@ TEST_F(JobStatus, AJobNameTooLongForItsColumnEndsInAnEllipsis) {
   addInvoice(1, today, "1000.00", [] { ARI.JobID = "25-108"; ARI.Type = 2; });
   addInvoice(1, today, "500.00", [] { ARI.JobID = "J2"; ARI.Type = 2; });
   const std::string text = runReport(jobFormat(), "AR Job Status Report.pdf", [] { PrintARJobStatus(); });
-  EXPECT_NE(text.find("J2 - Job J2\n"), std::string::npos) << "a name that fits prints whole\n" << text;
+  EXPECT_NE(text.find("J2 - Job J2 1 Acme Builders"), std::string::npos) << "a name that fits prints whole\n" << text;
   const std::string whole = "25-108 - Pacific Crest 9th Floor Tenant Improvement Phase 2";
   const std::size_t at = text.find("25-108 - Pacific Crest 9th Floor");
   ASSERT_NE(at, std::string::npos) << text;

@@ -3,6 +3,7 @@
 // 127.0.0.1.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -128,12 +129,14 @@ TEST_F(CustomFormats, MorbecksPageCellAndPellamsAmountHeadReadCleanly) {
   clearWorkRows();
   addTrade({});
   run(ARTMorbeck);
-  const auto words = crv::report::testkit::pageWords(lastPdf());
-  std::size_t at = 0;
-  while (at < words.size() && words[at].text != "PAGE:") ++at;
-  ASSERT_LT(at + 3, words.size());
-  std::string row;
-  for (std::size_t i = at; i < words.size() && i < at + 4; ++i) row += (row.empty() ? "" : " ") + words[i].text;
+  auto words = crv::report::testkit::pageWords(lastPdf());
+  const crv::report::testkit::PageWord caption = crv::report::testkit::findWord(words, "PAGE:");
+  ASSERT_FALSE(caption.text.empty());
+  // The words of the caption's row right of it, left to right.
+  std::sort(words.begin(), words.end(), [](const auto& a, const auto& b) { return a.left < b.left; });
+  std::string row = caption.text;
+  for (const auto& w : words)
+    if (w.left > caption.right && std::abs(w.middle() - caption.middle()) < 60) row += " " + w.text;
   EXPECT_EQ(row, "PAGE: 1 of 1");
   for (const auto& w : words) EXPECT_NE(w.text, "Page") << "the caption said twice";
 

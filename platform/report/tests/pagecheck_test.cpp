@@ -271,6 +271,9 @@ TEST(PageCheck, AValueItsPictureCutShortIsTold) {
   // A value that fits its picture is not cut, padded or not.
   r.addString(d, "Short", {0, 220, AutoSize, AutoSize}, "@s30", Source::function([] { return Value("Lakewood"); }));
 
+  // The pages are checked here, from their files: not while they print.
+  const bool checking = pageCheckEnabled();
+  setPageCheck(false);
   std::vector<std::string> pages;
   {
     ReportRun run(r);
@@ -314,6 +317,7 @@ TEST(PageCheck, AValueItsPictureCutShortIsTold) {
   EXPECT_THAT(two->text, ::testing::StartsWith("Progress billing:"));
   EXPECT_THAT(two->text, ::testing::EndsWith("\u2026"));
   for (const std::string& p : pages) std::remove(p.c_str());
+  setPageCheck(checking);
 }
 
 // A receipt roll's printer reaches nearer the edge than a sheet printer, and pin-fed stock is
