@@ -16,7 +16,7 @@
 // the first page of a text thousands of rows hold would read every one of them to sort them,
 // and walking the order instead tests every row before the first that holds it. So
 // PostgreSQL also keeps the walk table: one entry for each distinct trigram (three characters
-// of the folded texts, as an integer) of each row, with the row's columns of the first key
+// of the folded texts, as an integer: its hash) of each row, with the row's columns of the first key
 // that starts with a searched field, indexed in that key's order under each trigram. A search
 // in that order walks the entries of the text's rarest trigram (joined to those of a second
 // one, apart from it in the text, where the first is common) from the page's position, and
@@ -136,24 +136,13 @@ std::optional<std::string> trigramSchema(Connection& c) {
 
 // ---- PostgreSQL: the walk table ----
 
-// A trigram as the integer its entries hold, from its three characters' code points (`a`,
-// `b`, `c`, SQL integers): one number for each trigram of Latin, Greek and Cyrillic letters,
-// digits and signs (code points below 1290); below zero for the rest, where two trigrams may
-// share a number -- every row the walk reads is tested for the whole text, so a shared number
-// only adds a row to test.
-std::string trigramCode(const std::string& a, const std::string& b, const std::string& c) {
-  return "CASE WHEN " + a + " < 1290 AND " + b + " < 1290 AND " + c + " < 1290 THEN (" + a + " * 1290 + " + b +
-         ") * 1290 + " + c + " ELSE CAST(-1 - ((CAST(" + a + " AS bigint) * 1000003 + " + b + ") * 1000003 + " + c +
-         ") % 2147483647 AS integer) END";
-}
-
-// Each trigram of the texts `values` (a VALUES list of folded texts) as its number "g", with
-// where it starts in its text ("p").
+// Each trigram of the texts `values` (a VALUES list of folded texts) as the integer its
+// entries hold, "g" (the server's hash of its three characters: two trigrams may share one,
+// and every row the walk reads is tested for the whole text, so a shared number only adds a
+// row to test), with where it starts in its text ("p").
 std::string trigramRows(const std::string& values) {
-  return "SELECT " + trigramCode("crv_a", "crv_b", "crv_c") +
-         " AS g, crv_i AS p FROM (SELECT ascii(crv_s) AS crv_a, ascii(substr(crv_s, 2, 1)) AS crv_b, "
-         "ascii(substr(crv_s, 3)) AS crv_c, crv_i FROM (SELECT substr(crv_x.l, crv_i, 3) AS crv_s, crv_i FROM (VALUES " +
-         values + ") crv_x(l), generate_series(1, length(crv_x.l) - 2) crv_i) crv_t) crv_u";
+  return "SELECT hashtext(substr(crv_x.l, crv_i, 3)) AS g, crv_i AS p FROM (VALUES " + values +
+         ") crv_x(l), generate_series(1, length(crv_x.l) - 2) crv_i";
 }
 
 // The distinct trigrams of a row's folded texts, as a query whose one column is "g"; `row`
@@ -182,9 +171,10 @@ std::optional<WalkTable> walkTable(const Dialect& d, const TableSql& t) {
     w.columns.push_back(kRowIdColumn);
     w.descending.push_back(false);
   }
-  // Named after what it holds (and how its trigrams are folded and numbered), so a changed
-  // declaration gets a table of its own.
-  std::string what = "int|" + d.searchCollation() + "|";
+  // Named after what it holds (and how its trigrams are folded and numbered: the server's hash
+  // of a known text stands for its hash function), so a changed declaration, or a database
+  // moved to a server that hashes otherwise, gets a table of its own.
+  std::string what = "hash|" + d.searchCollation() + "|" + d.searchHashProbe() + "|";
   for (const auto& line : t.def->searchLines) what += lineSql(d, t, line, "") + "|";
   for (std::size_t i = 0; i < w.columns.size(); ++i) what += w.columns[i] + (w.descending[i] ? "-" : "+");
   std::uint32_t h = 2166136261u;
