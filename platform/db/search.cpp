@@ -375,6 +375,7 @@ bool fillWalkTable(Connection& c, const TableSql& t, const WalkTable& w) {
   if (!c.exec("CREATE INDEX CONCURRENTLY IF NOT EXISTS " + ws.index)) return false;
   const WalkSql finished = walkSql(d, t, w, false);
   if (!c.exec(finished.functions + "DELETE FROM " + state + ";\nANALYZE " + ws.q + ";")) return false;
+  if (!c.exec("DROP INDEX CONCURRENTLY IF EXISTS " + d.quote(w.name + "_fill"))) return false;
   if (tell) std::fprintf(stderr, "search table %s: ready\n", t.def->name.c_str());
   return true;
 }
@@ -428,6 +429,9 @@ bool makeWalkTable(Connection& c, const TableSql& t) {
   // added from then on), then filled a batch at a time while others write.
   const WalkSql ws = walkSql(d, t, *w, true);
   ddl += ws.ddl + ws.functions + ws.triggers;
+  // Until the walk index is made, a change of a row already entered finds the row's entries
+  // by its id (the batches enter rows in the order of their ids, so this index grows at its end).
+  ddl += "CREATE INDEX " + d.quote(w->name + "_fill") + " ON " + ws.q + " (" + rowId + ");\n";
   ddl += "INSERT INTO " + d.quote(kFillTable) + " (walk, upto, last) SELECT " + quoteText(w->name) +
          ", COALESCE(min(" + rowId + "), 1), COALESCE(max(" + rowId + "), 0) FROM " + t.table + ";\n";
   return c.exec(ddl) && fillWalkTable(c, t, *w);
