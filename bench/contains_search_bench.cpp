@@ -2,7 +2,7 @@
 // order, as the search window asks the database for it (a view over the customer table with
 // its contains search), next to the same page written by hand in SQL over the text index
 // ("raw_ms": SQLite's FTS5 table; PostgreSQL's GIN trigram index, the index a hand-written
-// ILIKE uses; the view there walks the search's walk table of trigrams in name order
+// ILIKE of the line under the search's collation uses; the view there walks the search's walk table of trigrams in name order
 // instead). One case per kind of text: a rare one, one every customer holds, a short one
 // whose customers sit together in the name order ("oak"), a longer one whose customers sit
 // together ("maple roofing"), and one spread through the order ("steel": a name's second
@@ -133,7 +133,9 @@ int readRows(const std::string& sql, const std::vector<Param>& params) {
 }
 
 void BM_ContainsFirstPage(benchmark::State& state, const SearchCase* k) {
-  const Dialect d(connection()->engine());
+  // The connection's: on PostgreSQL the line is read under the collation the search folds
+  // case in, the expression its GIN index is made on.
+  const Dialect& d = connection()->dialect();
   const bool sqlite = d.engine() == Engine::SQLite;
   const std::string text = k->text;
   const std::string order = " ORDER BY " + d.quote("crv_ci_CustomerName") + ", " + d.quote("CustomerID") + ", " +
@@ -141,7 +143,7 @@ void BM_ContainsFirstPage(benchmark::State& state, const SearchCase* k) {
   const std::string raw =
       "SELECT " + columns(d) + " FROM " + d.quote("ARCUST") + " WHERE " +
       (sqlite ? d.quote("crv_rowid") + " IN (SELECT rowid FROM \"ARCUST_crv_search\" WHERE \"ARCUST_crv_search\" MATCH ?)"
-              : lineSql(d) + " ILIKE ?") +
+              : d.searchCollated(lineSql(d)) + " ILIKE ?") +
       order;
   const Param rawParam = sqlite ? Param("\"" + text + "\"") : Param("%" + text + "%");
   const std::int64_t matches = countMatches(d, text);
@@ -234,8 +236,9 @@ void BM_ChangeAddress(benchmark::State& state) {
   const std::vector<std::int64_t> rows = sampleRows(400);
   if (sqlite) {
     // The same table without the search's triggers.
-    c.exec("DROP TABLE IF EXISTS \"ARCUST_plain\"; CREATE TABLE \"ARCUST_plain\" AS SELECT * FROM \"ARCUST\"; "
-           "CREATE UNIQUE INDEX \"ARCUST_plain_id\" ON \"ARCUST_plain\" (\"crv_rowid\")");
+    if (!c.exec("DROP TABLE IF EXISTS \"ARCUST_plain\"; CREATE TABLE \"ARCUST_plain\" AS SELECT * FROM \"ARCUST\"; "
+                "CREATE UNIQUE INDEX \"ARCUST_plain_id\" ON \"ARCUST_plain\" (\"crv_rowid\")"))
+      std::fprintf(stderr, "plain copy: %s\n", c.lastError().detail.c_str());
   }
   double ours = 0, raw = 0;
   int n = 0;

@@ -244,10 +244,15 @@ class Dialect {
   // none: ASCII only, as before). Set by the connection when it opens.
   const std::string& searchCollation() const { return searchCollation_; }
   void setSearchCollation(std::string collation) { searchCollation_ = std::move(collation); }
+  // PostgreSQL: the server's hashtext() of a known text, which the walk table's trigram
+  // numbers depend on. Set by the connection when it opens.
+  const std::string& searchHashProbe() const { return searchHashProbe_; }
+  void setSearchHashProbe(std::string probe) { searchHashProbe_ = std::move(probe); }
 
  private:
   Engine engine_;
   std::string searchCollation_;
+  std::string searchHashProbe_;
 };
 
 // How one Dec<P,S> column is stored, and the conversions to and from it. Values are given

@@ -146,6 +146,7 @@ class PgConnection final : public Connection {
  public:
   explicit PgConnection(PGconn* conn) : Connection(Engine::PostgreSQL), conn_(conn) {}
   void setSearchCollation(std::string collation) { dialectToSet().setSearchCollation(std::move(collation)); }
+  void setSearchHashProbe(std::string probe) { dialectToSet().setSearchHashProbe(std::move(probe)); }
   ~PgConnection() override {
     closing_ = true;
     clearStatementCache();
@@ -645,16 +646,19 @@ std::unique_ptr<Connection> openPostgres(std::string_view conninfo, Error* error
   if (!succeeded(r.get())) return failOpen(c, trimmed(PQerrorMessage(c)));
   // The collation a contains search folds case in: one whose lower() maps every letter by
   // itself (libc's C.UTF-8, as SQLite's text index folds), else ICU's root; a server with
-  // neither folds ASCII only.
+  // neither folds ASCII only. And the server's hash of a known text, which the walk table's
+  // trigram numbers depend on.
   Result fold(PQexec(c,
-                     "SELECT quote_ident(n.nspname) || '.' || quote_ident(c.collname) FROM pg_collation c JOIN "
+                     "SELECT (SELECT quote_ident(n.nspname) || '.' || quote_ident(c.collname) FROM pg_collation c JOIN "
                      "pg_namespace n ON n.oid = c.collnamespace WHERE c.collname IN ('C.utf8', 'C.UTF-8', "
                      "'und-x-icu') AND c.collencoding IN (-1, (SELECT encoding FROM pg_database WHERE datname = "
                      "current_database())) AND pg_encoding_to_char((SELECT encoding FROM pg_database WHERE datname "
-                     "= current_database())) = 'UTF8' ORDER BY c.collname = 'und-x-icu', c.collname LIMIT 1"));
-  if (!succeeded(fold.get())) return failOpen(c, trimmed(PQerrorMessage(c)));
+                     "= current_database())) = 'UTF8' ORDER BY c.collname = 'und-x-icu', c.collname LIMIT 1), "
+                     "hashtext('crv trigram')"));
+  if (!succeeded(fold.get()) || PQntuples(fold.get()) != 1) return failOpen(c, trimmed(PQerrorMessage(c)));
   auto pg = std::make_unique<PgConnection>(c);
-  if (PQntuples(fold.get()) == 1) pg->setSearchCollation(PQgetvalue(fold.get(), 0, 0));
+  if (!PQgetisnull(fold.get(), 0, 0)) pg->setSearchCollation(PQgetvalue(fold.get(), 0, 0));
+  pg->setSearchHashProbe(PQgetvalue(fold.get(), 0, 1));
   return pg;
 }
 

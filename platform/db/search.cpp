@@ -16,7 +16,7 @@
 // the first page of a text thousands of rows hold would read every one of them to sort them,
 // and walking the order instead tests every row before the first that holds it. So
 // PostgreSQL also keeps the walk table: one entry for each distinct trigram (three characters
-// of the folded texts, as an integer) of each row, with the row's columns of the first key
+// of the folded texts, as an integer: its hash) of each row, with the row's columns of the first key
 // that starts with a searched field, indexed in that key's order under each trigram. A search
 // in that order walks the entries of the text's rarest trigram (joined to those of a second
 // one, apart from it in the text, where the first is common) from the page's position, and
@@ -26,6 +26,7 @@
 // rows to a statement enters its rows' entries once they are all in. A walk table is first
 // filled beside its table, a batch of rows at a time, while other users write.
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <optional>
 
@@ -135,24 +136,13 @@ std::optional<std::string> trigramSchema(Connection& c) {
 
 // ---- PostgreSQL: the walk table ----
 
-// A trigram as the integer its entries hold, from its three characters' code points (`a`,
-// `b`, `c`, SQL integers): one number for each trigram of Latin, Greek and Cyrillic letters,
-// digits and signs (code points below 1290); below zero for the rest, where two trigrams may
-// share a number -- every row the walk reads is tested for the whole text, so a shared number
-// only adds a row to test.
-std::string trigramCode(const std::string& a, const std::string& b, const std::string& c) {
-  return "CASE WHEN " + a + " < 1290 AND " + b + " < 1290 AND " + c + " < 1290 THEN (" + a + " * 1290 + " + b +
-         ") * 1290 + " + c + " ELSE CAST(-1 - ((CAST(" + a + " AS bigint) * 1000003 + " + b + ") * 1000003 + " + c +
-         ") % 2147483647 AS integer) END";
-}
-
-// Each trigram of the texts `values` (a VALUES list of folded texts) as its number "g", with
-// where it starts in its text ("p").
+// Each trigram of the texts `values` (a VALUES list of folded texts) as the integer its
+// entries hold, "g" (the server's hash of its three characters: two trigrams may share one,
+// and every row the walk reads is tested for the whole text, so a shared number only adds a
+// row to test), with where it starts in its text ("p").
 std::string trigramRows(const std::string& values) {
-  return "SELECT " + trigramCode("crv_a", "crv_b", "crv_c") +
-         " AS g, crv_i AS p FROM (SELECT ascii(crv_s) AS crv_a, ascii(substr(crv_s, 2, 1)) AS crv_b, "
-         "ascii(substr(crv_s, 3)) AS crv_c, crv_i FROM (SELECT substr(crv_x.l, crv_i, 3) AS crv_s, crv_i FROM (VALUES " +
-         values + ") crv_x(l), generate_series(1, length(crv_x.l) - 2) crv_i) crv_t) crv_u";
+  return "SELECT hashtext(substr(crv_x.l, crv_i, 3)) AS g, crv_i AS p FROM (VALUES " + values +
+         ") crv_x(l), generate_series(1, length(crv_x.l) - 2) crv_i";
 }
 
 // The distinct trigrams of a row's folded texts, as a query whose one column is "g"; `row`
@@ -181,9 +171,10 @@ std::optional<WalkTable> walkTable(const Dialect& d, const TableSql& t) {
     w.columns.push_back(kRowIdColumn);
     w.descending.push_back(false);
   }
-  // Named after what it holds (and how its trigrams are folded and numbered), so a changed
-  // declaration gets a table of its own.
-  std::string what = "int|" + d.searchCollation() + "|";
+  // Named after what it holds (and how its trigrams are folded and numbered: the server's hash
+  // of a known text stands for its hash function), so a changed declaration, or a database
+  // moved to a server that hashes otherwise, gets a table of its own.
+  std::string what = "hash|" + d.searchCollation() + "|" + d.searchHashProbe() + "|";
   for (const auto& line : t.def->searchLines) what += lineSql(d, t, line, "") + "|";
   for (std::size_t i = 0; i < w.columns.size(); ++i) what += w.columns[i] + (w.descending[i] ? "-" : "+");
   std::uint32_t h = 2166136261u;
@@ -250,13 +241,15 @@ WalkSql walkSql(const Dialect& d, const TableSql& t, const WalkTable& w, bool fi
   }
   const std::string oldGrams = trigramsSql(d, t, "OLD."), newGrams = trigramsSql(d, t, "NEW.");
   // A row whose place in the order holds loses only the trigrams it no longer has and gains
-  // only its new ones: a changed address writes a few entries, not the row's fifty.
+  // only its new ones: a changed address writes a few entries, not the row's fifty. Each
+  // side's trigrams are worked out once.
   const std::string update =
-      "IF (" + oldKey + ") = (" + newKey + ") THEN DELETE FROM " + q + " WHERE g = ANY (ARRAY(" + oldGrams +
-      " EXCEPT " + newGrams + "))" + oldMatch + "; INSERT INTO " + q + " (g" + out.cols + ") SELECT x.g" + newRowCols +
-      " FROM (" + newGrams + " EXCEPT " + oldGrams + ") x; ELSE DELETE FROM " + q + " WHERE g = ANY (ARRAY(" +
-      oldGrams + "))" + oldMatch + "; INSERT INTO " + q + " (g" + out.cols + ") SELECT x.g" + newRowCols + " FROM (" +
-      newGrams + ") x; END IF;";
+      "crv_o := ARRAY(" + oldGrams + "); crv_n := ARRAY(" + newGrams + "); IF (" + oldKey + ") = (" + newKey +
+      ") THEN DELETE FROM " + q + " WHERE g = ANY (ARRAY(SELECT unnest(crv_o) EXCEPT SELECT unnest(crv_n)))" +
+      oldMatch + "; INSERT INTO " + q + " (g" + out.cols + ") SELECT x.g" + newRowCols +
+      " FROM (SELECT unnest(crv_n) EXCEPT SELECT unnest(crv_o)) x(g); ELSE DELETE FROM " + q +
+      " WHERE g = ANY (crv_o)" + oldMatch + "; INSERT INTO " + q + " (g" + out.cols + ") SELECT x.g" + newRowCols +
+      " FROM unnest(crv_n) x(g); END IF;";
   const std::string deleteOld = "DELETE FROM " + q + " WHERE g = ANY (ARRAY(" + oldGrams + "))" + oldMatch + ";";
   out.fill = "INSERT INTO " + q + " (g" + out.cols + ") SELECT x.g" + out.newCols + " FROM ";
   out.lateral = " CROSS JOIN LATERAL (" + trigramsSql(d, t, "n.") + ") x";
@@ -267,10 +260,10 @@ WalkSql walkSql(const Dialect& d, const TableSql& t, const WalkTable& w, bool fi
                                            " AND OLD." + rowId + " >= upto AND OLD." + rowId + " <= last; IF FOUND "
                                            "THEN RETURN NULL; END IF; "
                                      : "";
-  auto function = [&](const std::string& suffix, const std::string& body) {
+  auto function = [&](const std::string& suffix, const std::string& body, const std::string& declare = "") {
     // The search path of its making, so a session whose path differs still writes this table.
     return "CREATE OR REPLACE FUNCTION " + d.quote(w.name + suffix) +
-           "() RETURNS trigger LANGUAGE plpgsql SET search_path FROM CURRENT AS $crv$ BEGIN " + body +
+           "() RETURNS trigger LANGUAGE plpgsql SET search_path FROM CURRENT AS $crv$ " + declare + "BEGIN " + body +
            " RETURN NULL; END $crv$;\n";
   };
   // Rows many to a statement come in one statement of entries; an import that enters its rows'
@@ -279,7 +272,7 @@ WalkSql walkSql(const Dialect& d, const TableSql& t, const WalkTable& w, bool fi
                                       quoteText(w.name) +
                                       " THEN RETURN NULL; END IF; " + out.fill + "crv_new n" + out.lateral + ";");
   out.functions += function("_ad", notYet + deleteOld);
-  out.functions += function("_au", notYet + update);
+  out.functions += function("_au", notYet + update, "DECLARE crv_o integer[]; crv_n integer[]; ");
   // Vacuumed soon after writes, so its index answers a walk without reading the table; and
   // never read in parallel: a page reads a few of its entries, and starting workers for them
   // (as a plan made for any trigram would) cost more than the page.
@@ -299,8 +292,10 @@ WalkSql walkSql(const Dialect& d, const TableSql& t, const WalkTable& w, bool fi
   return out;
 }
 
-// The rows of a fill are entered so many at a time, each batch in a transaction of its own.
-constexpr std::int64_t kFillRows = 20000;
+// The rows of a fill are entered a batch at a time, each in a transaction of its own that a
+// change of one of its rows waits for: batches are sized to take about kFillBatchMs.
+constexpr std::int64_t kFillRows = 1000;
+constexpr double kFillBatchMs = 200;
 
 // Fills a walk table made beside its table (makeWalkTable) from where its fill stands, then
 // indexes it without holding its writers and makes its triggers those of a finished table.
@@ -333,18 +328,18 @@ bool fillWalkTable(Connection& c, const TableSql& t, const WalkTable& w) {
                                                       " >= " + std::to_string(*first) + " AND " + rowId +
                                                       " <= " + std::to_string(last.value_or(0)));
   if (!last || !rows) return false;
-  // A fill of more than a batch tells the log how it goes.
-  const bool tell = *rows > kFillRows;
+  // A fill of more than a few batches tells the log how it goes.
+  const bool tell = *rows > 10 * kFillRows;
   if (tell)
     std::fprintf(stderr, "search table %s: entering the trigrams of %lld rows\n", t.def->name.c_str(),
                  static_cast<long long>(*rows));
-  std::int64_t upto = *first, done = 0;
+  std::int64_t upto = *first, done = 0, batchRows = kFillRows;
   int reported = 0;
   while (upto <= *last) {
-    // The next batch ends where kFillRows rows of the table from `upto` end.
+    // The next batch ends where batchRows rows of the table from `upto` end.
     const std::optional<std::int64_t> next = c.queryInt(
         "SELECT " + rowId + " FROM " + t.table + " WHERE " + rowId + " >= " + std::to_string(upto) + " AND " + rowId +
-        " <= " + std::to_string(*last) + " ORDER BY " + rowId + " OFFSET " + std::to_string(kFillRows) + " LIMIT 1");
+        " <= " + std::to_string(*last) + " ORDER BY " + rowId + " OFFSET " + std::to_string(batchRows) + " LIMIT 1");
     if (!next && c.lastError()) return false;
     const std::int64_t end = next ? *next : *last + 1;
     // Each row locked as it is read: a change of it made meanwhile waits for the batch, and
@@ -354,9 +349,14 @@ bool fillWalkTable(Connection& c, const TableSql& t, const WalkTable& w) {
                               ws.lateral + ";\nUPDATE " + d.quote(kFillTable) + " SET upto = " + std::to_string(end) +
                               " WHERE walk = " + quoteText(w.name) + ";";
     bool ok = false;
+    const auto started = std::chrono::steady_clock::now();
     for (int attempt = 0; attempt < 5 && !ok; ++attempt) ok = c.exec(batch);
     if (!ok) return false;
-    done += std::min<std::int64_t>(kFillRows, *rows - done);
+    const double took = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+    done += std::min<std::int64_t>(batchRows, *rows - done);
+    batchRows = std::clamp<std::int64_t>(static_cast<std::int64_t>(static_cast<double>(batchRows) * kFillBatchMs /
+                                                                    std::max(took, 1.0)),
+                                         100, 50000);
     upto = end;
     const int percent = *rows ? static_cast<int>(done * 100 / *rows) : 100;
     if (tell && (percent / 10 > reported / 10 || upto > *last)) {
@@ -375,6 +375,7 @@ bool fillWalkTable(Connection& c, const TableSql& t, const WalkTable& w) {
   if (!c.exec("CREATE INDEX CONCURRENTLY IF NOT EXISTS " + ws.index)) return false;
   const WalkSql finished = walkSql(d, t, w, false);
   if (!c.exec(finished.functions + "DELETE FROM " + state + ";\nANALYZE " + ws.q + ";")) return false;
+  if (!c.exec("DROP INDEX CONCURRENTLY IF EXISTS " + d.quote(w.name + "_fill"))) return false;
   if (tell) std::fprintf(stderr, "search table %s: ready\n", t.def->name.c_str());
   return true;
 }
@@ -428,6 +429,9 @@ bool makeWalkTable(Connection& c, const TableSql& t) {
   // added from then on), then filled a batch at a time while others write.
   const WalkSql ws = walkSql(d, t, *w, true);
   ddl += ws.ddl + ws.functions + ws.triggers;
+  // Until the walk index is made, a change of a row already entered finds the row's entries
+  // by its id (the batches enter rows in the order of their ids, so this index grows at its end).
+  ddl += "CREATE INDEX " + d.quote(w->name + "_fill") + " ON " + ws.q + " (" + rowId + ");\n";
   ddl += "INSERT INTO " + d.quote(kFillTable) + " (walk, upto, last) SELECT " + quoteText(w->name) +
          ", COALESCE(min(" + rowId + "), 1), COALESCE(max(" + rowId + "), 0) FROM " + t.table + ";\n";
   return c.exec(ddl) && fillWalkTable(c, t, *w);

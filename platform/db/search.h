@@ -15,7 +15,11 @@
 // few rows hold is taken from the index and sorted into the view's order; a text many rows
 // hold (counted from the index when the view is built) comes by walking the order and testing
 // each row, which finds a page of them soon -- where the first rows of the order show it
-// does; where they sit together late in the order, they are taken from the index too.
+// does; where they sit together late in the order, they are taken from the index too. On
+// SQLite, where the first of them stands not far into the order (a sample of them tells), the
+// order's index is walked to them instead, each row's id looked up among the text's.
+//
+// Both engines fold the case of every letter, not only ASCII's ("école" finds "École").
 //
 // The text is always a bound parameter, and its own LIKE wildcards (%, _) are taken
 // literally. A text of fewer than kContainsIndexedLength characters cannot use the index: it
