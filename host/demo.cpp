@@ -51,6 +51,7 @@
 #include "platform/suite/crvdata/cm/contact.h"
 #include "platform/suite/crvdata/cm/phone.h"
 #include "platform/suite/crvdata/eq/eqheader.h"
+#include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/ar/arretrecb.h"
 #include "platform/suite/crvdata/cs/csauth.h"
 #include "platform/suite/crvdata/cs/csauthb.h"
@@ -2527,6 +2528,13 @@ void writeItemPicture(Date asOf) {
   if (ec) throw HostError("The sample's item picture could not be drawn: " + ec.message());
   const fs::path drawn = folder / "Eggshell.png";
   drawPaintCan(drawn.string());
+  // The store is the one of the company being made, whatever data folder a session of this
+  // process had open before.
+  struct DataFolder {
+    std::string before = DATAPATH.clip();
+    ~DataFolder() { DATAPATH = before; }
+  } keep;
+  DATAPATH = db::dataFolder();
   CLEAR(IMG);
   must(primeAutoInc(IMAGES).has_value(), "attachment numbers");
   IMG.Type = "Item";
