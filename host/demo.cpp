@@ -1,9 +1,13 @@
 #include "host/demo.h"
 
+#include <cairo.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <span>
@@ -47,6 +51,7 @@
 #include "platform/suite/crvdata/cm/contact.h"
 #include "platform/suite/crvdata/cm/phone.h"
 #include "platform/suite/crvdata/eq/eqheader.h"
+#include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/ar/arretrecb.h"
 #include "platform/suite/crvdata/cs/csauth.h"
 #include "platform/suite/crvdata/cs/csauthb.h"
@@ -56,6 +61,7 @@
 #include "platform/suite/crvdata/cs/csheadb.h"
 #include "platform/suite/crvdata/cs/csheader.h"
 #include "platform/suite/crvdata/gl/glbank.h"
+#include "platform/suite/crvdata/gl/glbatch.h"
 #include "platform/suite/crvdata/gl/glfiscal.h"
 #include "platform/suite/crvdata/gl/glmaster.h"
 #include "platform/suite/crvdata/gl/gltrans.h"
@@ -83,9 +89,11 @@
 #include "platform/suite/crvdata/or/orship.h"
 #include "platform/suite/crvdata/pr/prdetail.h"
 #include "platform/suite/crvdata/pr/premp.h"
+#include "platform/suite/crvdata/sys/images.h"
 #include "platform/suite/crvdata/sys/notes.h"
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvdata/sys/userfile.h"
+#include "platform/suite/crvmisc/attachments.h"
 #include "platform/suite/crvmisc/postinvoices.h"
 #include "platform/suite/crvmisc/postreceipts.h"
 #include "platform/suite/crvmisc/postregisters.h"
@@ -2260,6 +2268,287 @@ void writeRegisterDay(Date asOf) {
   must(PUT(CSBATCH), "register batches");
 }
 
+
+// ---- round three: what the reconciliation, time-and-material billing, the sale window's
+// picture and the phase status report need --------------------------------------------------
+
+// A cost code of a job as the job-cost tables keep it, with the ledger's transactions that
+// make its cost to date: the cost row (by the subsidiary code the ledger carries it under)
+// and one posted transaction a charge. Answers the 14-character billing code.
+struct Charge {
+  const char* amount;
+  int daysAgo;
+  const char* journal;
+  const char* description;
+};
+std::string addJobCost(Date asOf, const std::string& job, const char* code, char type, const char* description,
+                       const char* unit, const std::vector<Charge>& charges) {
+  const Calendar cal(asOf);
+  SET(SYS.KEYRECORDID);
+  must(NEXT(SYSTEMS), "company settings");
+  const std::size_t digits = SYS.CostCodeDigits;
+  const auto padded = [](std::string t, std::size_t n) {
+    t.resize(n, ' ');
+    return t;
+  };
+  const std::string code14 = padded(code, digits) + type + "   ";
+  const std::string subsidiary = padded(job, 10) + padded(code, 10) + type + "   ";
+  Decimal toDate;
+  for (const Charge& c : charges) {
+    const Date date = asOf - c.daysAgo;
+    CLEAR(GLT);
+    const Period fp = cal.of(date);
+    GLT.FiscalPeriod = static_cast<int>(fp.number);
+    GLT.FiscalPeriodLabel = fp.label;
+    GLT.JournalID = c.journal;
+    GLT.TransDate = date;
+    GLT.SubsidiaryID = "J";
+    GLT.SubsidiaryCode = subsidiary;
+    GLT.JobID = job;
+    GLT.CostCode = code;
+    GLT.CostType = std::string(1, type);
+    GLT.CodeTypeGroup = code14;
+    GLT.Quantity = Decimal(1);
+    GLT.Amount = money(c.amount);
+    GLT.DebitCredit = "D";
+    GLT.Description = c.description;
+    must(ADD(GLTRANS), "job-cost transactions");
+    toDate += money(c.amount);
+  }
+  CLEAR(JCC);
+  JCC.RecordID = subsidiary;
+  JCC.SubsidiaryCode = subsidiary;
+  JCC.JobID = job;
+  JCC.CostCode = code14;
+  JCC.CostType = std::string(1, type);
+  JCC.Description = description;
+  JCC.UnitName = unit;
+  JCC.CostToDate = toDate;
+  must(ADD(JCCOST), "job cost codes");
+  return code14;
+}
+
+// The costs charged to the draw jobs' phases, each phase billing its cost codes: what the
+// phase status report sets beside the billings. The finished re-roof's costs came in as it
+// was built; the tenant improvement's through this month, its finishes not yet begun.
+void writeDrawJobCosts(Date asOf) {
+  struct Cost {
+    const char* phase;
+    const char* code;
+    char type;
+    const char* description;
+    const char* unit;
+    std::vector<Charge> charges;
+  };
+  const auto billPhases = [&](const std::string& job, const std::vector<Cost>& costs) {
+    for (const Cost& c : costs) {
+      CLEAR(JCP);
+      JCP.JobID = job;
+      SET(JCP.KEYJOBID, JCP.KEYJOBID);
+      bool found = false;
+      while (!found && NEXT(JCPHASE) && JCP.JobID.clip() == job) found = JCP.Description.clip() == c.phase;
+      must(found, "draw phases");
+      const Long phase = JCP.RecordID;
+      const std::string code14 = addJobCost(asOf, job, c.code, c.type, c.description, c.unit, c.charges);
+      CLEAR(JCB);
+      JCB.JobID = job;
+      JCB.CostCode = code14;
+      JCB.JCPRecordID = phase;
+      must(ADD(JCBILLCODE), "billing codes");
+    }
+  };
+  billPhases(std::string(kDemoRetentionJob),
+             {{"Tear-off and disposal", "02-200", 'L', "Tear-off crew", "HR",
+               {{"2140.00", 128, "P/R", "Tear-off crew, week 1"}, {"1010.00", 121, "P/R", "Tear-off crew, week 2"}}},
+              {"Tear-off and disposal", "02-200", 'E', "Dumpsters and lift", "DAY",
+               {{"1460.00", 124, "E/C", "Use Log (LF-01) and two dumpster hauls"}}},
+              {"Roofing system", "07-500", 'M', "Roofing materials", "SQ",
+               {{"8420.00", 118, "A/P", "Sound Lumber Supply: membrane and insulation"},
+                {"4420.00", 96, "A/P", "Sound Lumber Supply: membrane, second delivery"}}},
+              {"Roofing system", "07-500", 'L', "Roofing crew", "HR",
+               {{"4760.00", 110, "P/R", "Roofing crew"}, {"4160.00", 90, "P/R", "Roofing crew"}}},
+              {"Flashing and gutters", "05-500", 'M', "Sheet metal", "LF",
+               {{"2310.00", 84, "A/P", "Northwest Rebar & Steel: flashing and gutters"}}},
+              {"Flashing and gutters", "05-500", 'S', "Gutter installer", "LS",
+               {{"2750.00", 70, "A/P", "Gutter installation, subcontract"}}}});
+  billPhases(std::string(kDemoDrawJob),
+             {{"General conditions", "01-100", 'L', "Supervision", "HR",
+               {{"2430.00", 40, "P/R", "Superintendent, last month"}, {"2610.00", 8, "P/R", "Superintendent, this month"}}},
+              {"General conditions", "01-100", 'G', "Temporary facilities", "EA",
+               {{"1180.00", 35, "G/J", "Temporary power and protection"}}},
+              {"Demolition", "02-200", 'S', "Interior demolition", "LS",
+               {{"9850.00", 50, "A/P", "Interior demolition, subcontract"}}},
+              {"Demolition", "02-200", 'E', "Dumpsters", "EA", {{"1275.00", 48, "E/C", "Three dumpster hauls"}}},
+              {"Framing and drywall", "09-250", 'M', "Studs, board and finish", "EA",
+               {{"6420.00", 30, "A/P", "Harbor Drywall Co.: board and track"}, {"2180.50", 6, "INV", "Item: DRYWALL-12"}}},
+              {"Framing and drywall", "09-250", 'L', "Framing and taping", "HR",
+               {{"5360.00", 28, "P/R", "Framing crew"}, {"3960.00", 5, "P/R", "Taping crew"}}},
+              {"Electrical", "16-100", 'S', "Electrical subcontract", "LS",
+               {{"3400.00", 33, "A/P", "Rough-in, progress invoice 1"}, {"3200.00", 4, "A/P", "Rough-in, progress invoice 2"}}},
+              {"HVAC", "15-400", 'S', "Mechanical subcontract (HVAC)", "LS",
+               {{"8380.00", 3, "A/P", "Ductwork and units, progress invoice 1"}}}});
+}
+
+// Emergency repairs at the medical plaza, billed by time and material against a not-to-exceed
+// amount: costs charged, nothing billed yet, so the time-and-material billing list opens on it.
+void writeTimeAndMaterialJob(Date asOf) {
+  constexpr int kCustomer = 24;  // Rainier Medical Plaza
+  const Customer& c = kCustomers[kCustomer - 1];
+  const City& city = kCities[static_cast<std::size_t>(c.city)];
+  const std::string job(kDemoTimeAndMaterialJob);
+  CLEAR(JCH);
+  JCH.JobID = job;
+  JCH.JobName = "Rainier Medical Plaza After-Hours Repairs";
+  JCH.CustomerID = customerId(kCustomer);
+  JCH.Active = 1;
+  JCH.Type = "C";
+  JCH.OriginalContract = money("24000.00");
+  JCH.CurrentContract = money("24000.00");
+  JCH.IncomeControl = "4100";
+  JCH.Address = c.street;
+  JCH.City = city.name;
+  JCH.State = "WA";
+  JCH.Zip = city.zip;
+  JCH.ProjectManager = std::string(kEmployees[3].first) + " " + kEmployees[3].last;
+  JCH.CustomerContact = std::string(c.first) + " " + c.last;
+  JCH.BeginConstDate = asOf - 18;
+  JCH.EstimatedCompletionDate = asOf + 30;
+  JCH.CreationDate = asOf - 19;
+  JCH.TaxCode = city.taxCode;
+  JCH.BillingType = "T";
+  JCH.CompletionStatus = "O";
+  must(ADD(JCHEADER), "jobs");
+  addJobCost(asOf, job, "06-100", 'L', "Carpentry, nights and weekends", "HR",
+             {{"1648.00", 16, "P/R", "Water damage, east stair"}, {"1238.00", 9, "P/R", "Ceiling and door repairs"}});
+  addJobCost(asOf, job, "06-100", 'M', "Repair materials", "EA", {{"1244.35", 15, "INV", "Item: PLY-34 and LUMBER-2X4"}});
+  addJobCost(asOf, job, "15-400", 'S', "Plumbing subcontract", "LS", {{"1980.00", 14, "A/P", "Burst supply line"}});
+}
+
+// A cheque from the medical plaza for its open service invoice that the clerk applied only in
+// part, leaving the rest on account, as the receipt window and the receipt posting run leave
+// it: the posted receipt still holds money for "Reconcile Posted Receipts" to apply or refund.
+// The refund check needs a ledger batch to go in: the sample's general journal.
+void writeUnappliedReceipt(Date asOf, const History& h) {
+  constexpr UShort kBatch = 1;  // "Daily Deposits"
+  constexpr std::size_t kInvoice = 18;  // of the posted history, 1-based: the medical plaza's open invoice
+  CLEAR(GLB);
+  GLB.BatchID = 1;
+  GLB.Description = "General Journal";
+  must(ADD(GLBATCH), "ledger batches");
+  const Long invoiceId = h.postedIds[kInvoice - 1];
+  ARI.InvoiceID = invoiceId;
+  must(GET(ARINV, ARI.KEYINVOICEID), "posted invoices");
+  if (ARI.PayStatusFlag.clip() != "O") throw HostError("The sample's part-applied cheque has no open invoice.");
+  const Decimal amount = ARI.Amount;
+  const Decimal applied = (amount / Decimal(2)).rounded(0);
+  const Decimal check = (amount * Decimal::fromText("0.75")).rounded(0);
+  const Date paidOn = asOf - 20;
+  enterReceipt(kBatch, invoiceId, applied, paidOn, "6120",
+               "Invoice " + ARI.InvoiceNo.clip() + ", part; the rest held for the building manager's word");
+  ARRB.Amount = check;
+  must(PUT(ARRCPTB), "batch receipts");
+  const ReceiptPostingResult posted = postReceiptBatches({kBatch});
+  if (!posted.posted)
+    throw HostError("The sample's part-applied cheque could not be posted: " +
+                    (posted.reasons.empty() ? std::string() : posted.reasons.front()));
+  CLEAR(ARBR);
+  ARBR.BatchID = kBatch;
+  must(GET(ARBATCHR, ARBR.KEYBATCHID), "receipt batches");
+  ARBR.DateLastPosting = paidOn;
+  must(PUT(ARBATCHR), "receipt batches");
+}
+
+// A picture of the paint, drawn here so the sample carries no image file of its own: the sale
+// window shows it beside a line of the item.
+void drawPaintCan(const std::string& file) {
+  constexpr double kPi = 3.14159265358979;
+  cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 240, 300);
+  cairo_t* cr = cairo_create(surface);
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
+  // The can: its side, its rim and its bottom.
+  const auto ellipse = [&](double cx, double cy) {
+    cairo_save(cr);
+    cairo_translate(cr, cx, cy);
+    cairo_scale(cr, 80, 18);
+    cairo_arc(cr, 0, 0, 1, 0, 2 * kPi);
+    cairo_restore(cr);
+  };
+  cairo_set_source_rgb(cr, 0.72, 0.74, 0.76);
+  cairo_rectangle(cr, 40, 80, 160, 180);
+  cairo_fill(cr);
+  ellipse(120, 260);
+  cairo_fill(cr);
+  cairo_set_source_rgb(cr, 0.86, 0.88, 0.90);
+  ellipse(120, 80);
+  cairo_fill(cr);
+  cairo_set_source_rgb(cr, 0.45, 0.47, 0.50);
+  cairo_set_line_width(cr, 3);
+  ellipse(120, 80);
+  cairo_stroke(cr);
+  // The wire handle.
+  cairo_set_line_width(cr, 4);
+  cairo_arc(cr, 120, 90, 78, kPi * 1.05, kPi * 1.95);
+  cairo_stroke(cr);
+  // The label, in the colour of the paint.
+  cairo_set_source_rgb(cr, 0.93, 0.89, 0.78);
+  cairo_rectangle(cr, 40, 130, 160, 90);
+  cairo_fill(cr);
+  cairo_set_source_rgb(cr, 0.20, 0.32, 0.52);
+  cairo_rectangle(cr, 40, 130, 160, 22);
+  cairo_fill(cr);
+  // A swatch of the colour on the label (no lettering: drawing text would load the fonts).
+  cairo_set_source_rgb(cr, 0.86, 0.80, 0.64);
+  cairo_arc(cr, 120, 186, 24, 0, 2 * kPi);
+  cairo_fill(cr);
+  cairo_set_source_rgb(cr, 0.20, 0.32, 0.52);
+  cairo_set_line_width(cr, 2);
+  cairo_arc(cr, 120, 186, 24, 0, 2 * kPi);
+  cairo_stroke(cr);
+  cairo_destroy(cr);
+  const cairo_status_t written = cairo_surface_write_to_png(surface, file.c_str());
+  cairo_surface_destroy(surface);
+  if (written != CAIRO_STATUS_SUCCESS) throw HostError("The sample's item picture could not be drawn.");
+}
+
+// The paint's picture attached to the item, in the company's attachment store as an
+// attachment added on the item is kept.
+void writeItemPicture(Date asOf) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::temp_directory_path() / ("corvane-sample-" + std::to_string(::getpid()));
+  struct Remove {
+    fs::path p;
+    ~Remove() {
+      std::error_code ec;
+      fs::remove_all(p, ec);
+    }
+  } remove{folder};
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) throw HostError("The sample's item picture could not be drawn: " + ec.message());
+  const fs::path drawn = folder / "Eggshell.png";
+  drawPaintCan(drawn.string());
+  // The store is the one of the company being made, whatever data folder a session of this
+  // process had open before.
+  struct DataFolder {
+    std::string before = DATAPATH.clip();
+    ~DataFolder() { DATAPATH = before; }
+  } keep;
+  DATAPATH = db::dataFolder();
+  CLEAR(IMG);
+  must(primeAutoInc(IMAGES).has_value(), "attachment numbers");
+  IMG.Type = "Item";
+  IMG.StringID = std::string(kDemoPictureItem);
+  IMG.Caption = "Interior latex paint, eggshell";
+  IMG.FileName = drawn.string();
+  IMG.ImageType = attachmentKind(drawn.string());
+  IMG.FileDate = asOf - 45;
+  IMG.FileTime = 10 * 360000 + 1;
+  must(PlaceAttachmentFile(), "the item picture");
+  must(ADD(IMAGES), "the item picture");
+  must(STOREIMAGEFILE(), "the item picture");
+}
+
 }  // namespace
 
 const std::vector<db::File>& demoTables() {
@@ -2271,7 +2560,7 @@ const std::vector<db::File>& demoTables() {
                                            GLBANK,  CSBATCH, INLOC,   INBIN,    INITEM,   ORQHEAD,  ORQDET,   ORHEADER, ORDETAIL, ORSHIP,
                                            INASMBLY, INSERIAL, INPURCH, INVENDOR, CMMASTER, CMACT, CMGROUP, CMGRPMEM,
                                            CMLETTER, ARLIMITS, JCBILLHD, JCBILLDET, ARRETRECB, CSHEADB, CSDETB,
-                                           CSAUTHB, CSHEADER, CSDETAIL, CSAUTH};
+                                           CSAUTHB, CSHEADER, CSDETAIL, CSAUTH,   GLBATCH,  IMAGES};
   return files;
 }
 
@@ -2283,11 +2572,15 @@ void writeDemoCompany(Date asOf, const std::string& clerkPasswordHash) {
   History history = writePostedDocuments(asOf);
   writeRetentionJob(asOf);
   writeDrawJob(asOf);
+  writeUnappliedReceipt(asOf, history);
   writeBatchDocuments(asOf, history);
   writeJobCost(asOf);
+  writeDrawJobCosts(asOf);
+  writeTimeAndMaterialJob(asOf);
   writeOffice(clerkPasswordHash);
   writeSalesDocuments(asOf);
   writeItemExtras(asOf);
+  writeItemPicture(asOf);
   writeRegisterDay(asOf);
   writeContactManager(asOf);
   writeSavedFormats(asOf);

@@ -27,6 +27,7 @@ struct DemoCounts {
   static constexpr int shipTos = 6;
   static constexpr int notes = 16;  // two for every fifth customer
   static constexpr int jobs = 10;  // the last two bill by draw applications: one finished, one under way
+  static constexpr int timeAndMaterialJobs = 1;  // and one more, billed by time and material, not yet billed
   static constexpr int costCodes = 10;
   static constexpr int items = 15;  // a serial-numbered generator and a bundle among them
   static constexpr int taxItems = 10;
@@ -45,6 +46,10 @@ struct DemoCounts {
   static constexpr int postedInvoices = 24;
   static constexpr int postedReceipts = 14;
   static constexpr int postedReceiptLinks = 14;
+  // A cheque applied to its invoice only in part, posted: the rest waits for the reconciliation.
+  static constexpr int partAppliedReceipts = 1;
+  static constexpr int ledgerBatches = 1;  // where a refund check goes
+  static constexpr int itemPictures = 1;   // the paint's, for the sale window
   // The first invoice number of the sample; SYSTEMS' next number follows the last one used.
   static constexpr int firstInvoiceNo = 1001;
   static constexpr int users = 2;            // the administrator and a sales clerk who cannot post
@@ -81,6 +86,10 @@ struct DemoCounts {
 // job-cost transactions by the automatic billing.
 inline constexpr std::string_view kDemoDrawJob = "25-108";
 inline constexpr std::string_view kDemoAutoBillingJob = "24-105";
+// The job billed by time and material, with costs and nothing billed yet.
+inline constexpr std::string_view kDemoTimeAndMaterialJob = "25-109";
+// The item whose picture the sale window shows.
+inline constexpr std::string_view kDemoPictureItem = "PAINT-INT";
 // The finished draw job whose retention was released by a final retention billing.
 inline constexpr std::string_view kDemoRetentionJob = "24-100";
 // The sales clerk: sells, quotes and bills, but posts nothing.

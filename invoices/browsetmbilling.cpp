@@ -312,6 +312,7 @@ class TMBillingList {
       INVMOD.TMBillingStage = 0;
       ARB.BatchID = p.Batch;
       Access::get(ARBATCH).TryFetch(ARB.KEYBATCHID);
+      INVMOD.TMBillingText = ARB.Description;
       FileManager& invoices = Access::get(ARINVB);
       CLEAR(ARIB);
       ARIB.BatchNo = std::to_string(p.Batch);

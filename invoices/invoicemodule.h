@@ -48,9 +48,12 @@ struct InvoiceModGroup {
   ModQueue<BundleComponentEntry> BundleComponents;
   Dec<15, 2> BundleCount;
 
-  // Time-and-material billing.
+  // Time-and-material billing: the job to bill, its contract less billed, the batch's
+  // description for the reminder, and how far the invoice form has come (0 handed over,
+  // 1 primed once, 2 primed again, which also asks the form to close).
   Str<10> TMBillingJobID;
   Dec<15, 2> TMBillingAmount;
+  Str<50> TMBillingText;
   Byte TMBillingStage = 0;
   Byte TMBillingCloseForm = 0;
 

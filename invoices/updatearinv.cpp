@@ -147,6 +147,7 @@ void InvoiceForm::ThisWindowClass::PrimeFields() {
       INVMOD.TMBillingCloseForm = 1;
     } else {
       INVMOD.TMBillingStage = 1;
+      p.TMBatchNo = ARIB.BatchNo.clip();
       ARIB.JobID = INVMOD.TMBillingJobID;
       JCH.JobID = INVMOD.TMBillingJobID;
       if (Access::get(JCHEADER).TryFetch(JCH.KEYJOBID) == Level::Benign) {
@@ -155,6 +156,23 @@ void InvoiceForm::ThisWindowClass::PrimeFields() {
           ARIB.CustomerID = ARC.CustomerID;
           p.EnteredCustomer = std::to_string(ARC.CustomerID);
           p.LocalCustomerName = ARC.CustomerName;
+        }
+        // What is left to bill goes on as the invoice's one line, under the job's income
+        // account; the line hangs off the new invoice's number, so a cancelled invoice
+        // takes it along. A job that cannot be read gets no line: its account is unknown.
+        if (!Decimal(INVMOD.TMBillingAmount).isZero()) {
+          CLEAR(ARDB);
+          ARDB.InvoiceID = ARIB.InvoiceID;
+          ARDB.SequenceNo = 1;
+          ARDB.ItemID = "BILL";
+          ARDB.Description = "T&M Billing";
+          ARDB.Quantity = Decimal(1);
+          ARDB.UnitPrice = Decimal(INVMOD.TMBillingAmount);
+          ARDB.Amount = Decimal(INVMOD.TMBillingAmount);
+          ARDB.Taxable = 1;
+          ARDB.GLAccount = JCH.IncomeControl;
+          ARDB.IncomeAccount = JCH.IncomeControl;
+          if (!ADD(ARDETB)) MESSAGE(ERROR() + " Inserting ARDetB");
         }
       }
     }
@@ -195,6 +213,12 @@ void InvoiceForm::ThisWindowClass::Reset(bool force) {
 Level InvoiceForm::ThisWindowClass::TakeEvent() {
   const Level rv = ProcedureWindow::TakeEvent();
   p.Tabs.AfterEvent(p.QuickWindow);
+  // A time-and-material invoice is one invoice: the next one a repeating batch primed after
+  // it closes the form (its empty record is given up on the way out).
+  if (INVMOD.TMBillingCloseForm == 1) {
+    INVMOD.TMBillingCloseForm = 0;
+    POST(EVENT::CloseWindow);
+  }
   return rv;
 }
 
@@ -211,6 +235,13 @@ Level InvoiceForm::ThisWindowClass::Kill() {
   if (Response != RequestCompleted) p.Tabs.UndoRewrites();
   const Level rv = ProcedureWindow::Kill();
   TEST = 0;
+  if (rv == Level::Benign && INVMOD.TMBillingStage == 2) {
+    INVMOD.TMBillingStage = 0;
+    MESSAGE("The invoice you just entered has been placed in |Accounts Receivable Invoice Batch number " + p.TMBatchNo +
+                " (" + INVMOD.TMBillingText.clip() + ").||You may now go to the Accounts Receivable Invoices |" +
+                "menu option to edit, proof list, and post this batch |of invoices.",
+            "Invoice Processing Reminder", ICON::Information);
+  }
   return rv;
 }
 

@@ -177,6 +177,8 @@ class InvoiceForm {
   Dec<15, 2> NetInvoiceAmount;
   ULong AssignedNumber = 0;
   std::string Notice;
+  // The batch a time-and-material invoice went into, for the reminder once the form closes.
+  std::string TMBatchNo;
   struct {
     Long invoice = 0;
     LineSnapshot lines;

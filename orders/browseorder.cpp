@@ -74,35 +74,6 @@ class OrderList {
   static std::string fillIcon(Byte status) { return status <= 1 ? "~Checkoff.ico" : status == 2 ? "~Partial.ico" : "~Full.ico"; }
   static std::string billIcon(Byte billed) { return billed == 1 ? "~partialg.ico" : billed == 2 ? "~fullg.ico" : "~checkoff.ico"; }
 
-  // The ship-via values are seeded once per data set.
-  static void seedShipVia() {
-    bool any = false;
-    db::forEach(
-        &DROPLIST_Rec::KEYFIELDNAME, [](DROPLIST_Rec& k) { k.FieldName = "Ship Via Types"; },
-        [](const DROPLIST_Rec& d) { return d.FieldName.clip() == "Ship Via Types"; },
-        [&](const DROPLIST_Rec&) {
-          any = true;
-          return false;
-        });
-    if (any) return;
-    db::Transaction t({DROPLIST});
-    for (const char* v : {"UPS", "Priority Mail", "Customer Pick-Up", "UPS (Blue)", "UPS (Red)", "Express Mail",
-                          "Federal Express"}) {
-      DROPLIST_Rec d;
-      d.FieldName = "Ship Via Types";
-      d.Value = v;
-      d.DateAdded = TODAY();
-      const db::Read r = db::add(d);
-      if (r.failed()) {
-        // Nothing of the list is kept, and no user waits on it while this one reads why.
-        t.rollback();
-        MESSAGE(r.error + " Inserting DropList");
-        return;
-      }
-    }
-    t.commit();
-  }
-
   bool highlighted() { return BRW1.UpdateViewRecord() == Level::Benign; }
 
   void createJob() {
@@ -226,7 +197,7 @@ class OrderList {
         p.QuickWindow.caption(s.SalesOrderName.clip() + "s");
         p.QuickWindow["?PrintOrders"].text("Print " + s.SalesOrderName.clip() + "s");
       }
-      seedShipVia();
+      seedShipViaTypes();
     }
     Level TakeAccepted() override {
       if (ACCEPTED() == p.QuickWindow.feq("?Close"))

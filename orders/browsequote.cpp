@@ -23,6 +23,7 @@
 #include "platform/suite/crvdata/or/orqashd.h"
 #include "platform/suite/crvdata/or/orqdet.h"
 #include "platform/suite/crvdata/or/orqhead.h"
+#include "platform/suite/crvdata/sys/droplist.h"
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/ui/ui.h"
 
@@ -175,7 +176,7 @@ class QuoteList {
   struct ThisWindowClass : ProcedureWindow {
     QuoteList& p;
     explicit ThisWindowClass(QuoteList& proc) : ProcedureWindow(proc.QuickWindow, "BrowseQuote"), p(proc) {
-      relates({ORQHEAD, ORQDET, ORQASHD, ARCUST, SYSTEMS});
+      relates({ORQHEAD, ORQDET, ORQASHD, ARCUST, SYSTEMS, DROPLIST});
       helpTopic("html/SO_Price_Quotes.htm");
     }
     Level SetUp() override {
@@ -227,6 +228,7 @@ class QuoteList {
     }
     void Opened() override {
       if (OriginalRequest != SelectRecord) p.QuickWindow["?Select"].hide();
+      seedShipViaTypes();
     }
     Level Kill() override {
       PUTINI("Quillon Corvane", "Quotes", std::string(p.ShowExpired ? "1" : "0") + (p.ShowConverted ? "1" : "0"),

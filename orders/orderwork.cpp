@@ -616,3 +616,37 @@ bool copyDuplicateQuote(std::string& error) {
 }
 
 }  // namespace crv::ar
+
+#include "platform/suite/crvdata/sys/droplist.h"
+
+namespace crv::ar {
+
+void seedShipViaTypes() {
+  bool any = false;
+  db::forEach(
+      &DROPLIST_Rec::KEYFIELDNAME, [](DROPLIST_Rec& k) { k.FieldName = "Ship Via Types"; },
+      [](const DROPLIST_Rec& d) { return d.FieldName.clip() == "Ship Via Types"; },
+      [&](const DROPLIST_Rec&) {
+        any = true;
+        return false;
+      });
+  if (any) return;
+  db::Transaction t({DROPLIST});
+  for (const char* v : {"UPS", "Priority Mail", "Customer Pick-Up", "UPS (Blue)", "UPS (Red)", "Express Mail",
+                        "Federal Express"}) {
+    DROPLIST_Rec d;
+    d.FieldName = "Ship Via Types";
+    d.Value = v;
+    d.DateAdded = TODAY();
+    const db::Read r = db::add(d);
+    if (r.failed()) {
+      // Nothing of the list is kept, and no user waits on it while this one reads why.
+      t.rollback();
+      MESSAGE(r.error + " Inserting DropList");
+      return;
+    }
+  }
+  t.commit();
+}
+
+}  // namespace crv::ar

@@ -104,3 +104,11 @@ ARCUST_Rec customerFrom(const Head& h, const SYSTEMS_Rec& s) {
 }
 
 }  // namespace crv::ar
+
+namespace crv::ar {
+// The ship-via choices of orders and quotes, made once per data set: when no "Ship Via
+// Types" row exists, the seven standard ones are added together (or, refused, none of them,
+// the refusal told once the transaction has ended). Later openings add nothing, even when
+// some were deleted since.
+void seedShipViaTypes();
+}  // namespace crv::ar

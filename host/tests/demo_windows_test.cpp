@@ -31,11 +31,19 @@
 #include "platform/db/rows.h"
 #include "platform/report/layout.h"
 #include "platform/report/pagecheck.h"
+#include "platform/report/report.h"
+#include "platform/runtime/picture.h"
 #include "platform/runtime/ini.h"
 #include "platform/suite/crvdata/ar/arbatch.h"
+#include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/ar/ardetb.h"
 #include "platform/suite/crvdata/ar/arinv.h"
 #include "platform/suite/crvdata/ar/arinvb.h"
+#include "platform/suite/crvdata/ar/arinvrec.h"
+#include "platform/suite/crvdata/ar/arrcpt.h"
 #include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/sys/images.h"
+#include "platform/suite/crvmisc/attachments.h"
 #include "platform/suite/crvdata/sendto.h"
 #include "platform/suite/crvmisc/reportexport.h"
 #include "platform/suite/crvdata/gl/gltrans.h"
@@ -548,7 +556,14 @@ TEST_F(DemoWindows, TheSavedFormatsPrintTheSamplesDay) {
       // The finished draw job's billings were paid less retention: the cheques stand under it.
       {"BrowseARJobStatLimits", "Job Status Report", {"Job Status as of 6/30/2025", "8814", "8870"}, {}},
       {"BrowseARTaxLimits", "A/R Tax Report", {}, {}},
-      {"BrowsePhaseTotalLimits", "Draw Phase Status Report", {}, {}},
+      // The tenant improvement's phases not yet fully billed, with the costs charged to them:
+      // general conditions' labour, the framing's material, the electrician's and the HVAC
+      // subcontracts, and the job's totals by kind.
+      {"BrowsePhaseTotalLimits",
+       "Draw Phase Status Report",
+       {"Pacific Crest 9th Floor Tenant Improvement", "5,040.00", "8,600.50", "6,600.00", "8,380.00", "14,360.00",
+        "14,980.00", "39,120.50"},
+       {}},
       {"BrowseQuoteListLimits", "Price Quote Listing", {}, {}},
       {"BrowseBackorderListLimits", "Backorder Listing", {}, {".0000"}},
   };
@@ -742,6 +757,117 @@ TEST_F(DemoWindows, TheDrawHistoryListsTheBilledApplicationAndReprintsIt) {
   EXPECT_NE(text.find("Continuation Sheet"), std::string::npos) << text;
   for (const char* figure : {"24,785.00", "2,478.50", "22,306.50", "165,393.50", "Demolition"})
     EXPECT_NE(text.find(figure), std::string::npos) << figure << "\n" << text;
+}
+
+}  // namespace
+}  // namespace crv::host
+
+namespace crv::host {
+namespace {
+
+Long customerIdOf(const std::string& name) {
+  Long id = 0;
+  EXPECT_FALSE(db::forAll(&ARCUST_Rec::KEYCUSTOMERID, [&](const ARCUST_Rec& c) {
+                 if (c.CustomerName.clip() == name) id = c.CustomerID;
+               }).failed());
+  return id;
+}
+
+std::string amountText(const Decimal& d) {
+  std::string t = FORMAT(d, "@n-15.2");
+  return t.erase(0, t.find_first_not_of(' '));
+}
+
+// The medical plaza's cheque, applied to its invoice only in part: "Reconcile Posted Receipts"
+// lists what it still holds, the posted-receipt form opens on it with the invoice it may go to,
+// and a refund proposes the sample's general journal for the check. Nothing is kept: the
+// windows are left as a clerk trying them would leave them.
+TEST_F(DemoWindows, ThePartAppliedChequeWaitsForReconciliationOrRefund) {
+  signIn("ADM");
+  Decimal open;
+  Long receipt = 0;
+  ASSERT_FALSE(db::forAll(&ARRCPT_Rec::KEYRECEIPTNUMBER, [&](const ARRCPT_Rec& r) {
+                 if (r.CheckNumber.clip() != "6120") return;
+                 receipt = r.ReceiptNumber;
+                 open = r.Amount;
+               }).failed());
+  ASSERT_NE(receipt, 0);
+  ASSERT_FALSE(db::forAll(&ARINVREC_Rec::KEYRECEIPTNUMBER, [&](const ARINVREC_Rec& l) {
+                 if (l.ReceiptNumber == receipt) open -= Decimal(l.AmountReceived);
+               }).failed());
+  ASSERT_GT(open, Decimal());
+  Script s;
+  s.expectWindow("Reconcile Posted Receipts")
+      .expectRows("?BROWSE:1", 1)
+      .expectRow("?BROWSE:1", 1,
+                 {"0", std::to_string(receipt), std::to_string(customerIdOf("Rainier Medical Plaza")),
+                  "Rainier Medical Plaza", "", "06/10/25", amountText(open)})
+      .press("?RECONCILE")
+      .expectWindow("Changing a Receipt")
+      .expectText("?AMOUNTNOTYETRECONCILED", amountText(open))
+      .expectRows("?InvoiceList", 1)
+      .press("?Cancel")
+      .expectWindow("Reconcile Posted Receipts")
+      .press("?REFUND:2")
+      .expectWindow("Select a General Ledger Transaction Batch")
+      .expectText("?GLBATCHID", "1")
+      .expectText("?GLB:DESCRIPTION", "General Journal")
+      .press("?CANCEL")
+      .expectWindow("Reconcile Posted Receipts")
+      .press("?CLOSE");
+  runWithScript(s, [] { ar::callProcedure("ReconcileBrowse"); });
+}
+
+// The time-and-material job is the one the billing list opens on, with its costs and nothing
+// billed; its billing enters the invoice form with what is left of its not-to-exceed amount.
+TEST_F(DemoWindows, TheTimeAndMaterialListOpensOnTheRepairsJobAndBillsIt) {
+  signIn("ADM");
+  Script s;
+  s.expectWindow("Time & Material Job Billings")
+      .expectRows("?Jobs", 1)
+      .expectRow("?Jobs", 1,
+                 {std::string(kDemoTimeAndMaterialJob), "Rainier Medical Plaza After-Hours Repairs",
+                  "6/12/25", "6,110.35", "24,000.00", "0.00", "0%"})
+      .press("?InsertTM")
+      .expectWindow("Adding a Trade Invoice in Batch (1) Service Calls")
+      .expectText("?LOCALCUSTOMERNAME", "Rainier Medical Plaza")
+      .expectText("?ARIB:IncomeAccount", "4100")
+      .expectRow("?Browse:1", 1, {"BILL", "T&M Billing", "1.00", "24,000.0000", "24,000.00", "T"})
+      .press("?Cancel")
+      .expectWindow("Time & Material Job Billings")
+      .press("?Close");
+  runWithScript(s, [] { ar::callProcedure("BrowseTMBilling"); });
+  int lines = 0;
+  ASSERT_FALSE(db::forAll(&ARDETB_Rec::KEYDETAILID, [&](const ARDETB_Rec& l) { lines += l.ItemID.clip() == "BILL"; })
+                   .failed());
+  EXPECT_EQ(lines, 0) << "the cancelled billing leaves no line";
+}
+
+// A line of the paint in the sale window shows the paint's picture from the company's store.
+TEST_F(DemoWindows, TheSaleWindowShowsThePaintsPicture) {
+  signIn("ADM");
+  std::string stored;
+  ASSERT_FALSE(db::forAll(&IMAGES_Rec::KEYRECORDID, [&](const IMAGES_Rec& i) {
+                 if (i.Type.clip() == "Item" && i.StringID.clip() == kDemoPictureItem) stored = storedAttachmentFile(i.RecordID);
+               }).failed());
+  ASSERT_FALSE(stored.empty());
+  const auto size = report::pictureSize(stored);
+  ASSERT_TRUE(size.has_value());
+  EXPECT_EQ(size->w * 300, size->h * 240) << "drawn 240 by 300";
+  Script s;
+  s.expectWindow("Select a Cash Register")
+      .press("?SELECT")
+      .expectWindow("Adding a Cash Register Sale")
+      .expect("?IMAGE1", PROP::Visible, 0)
+      .type("?ENTEREDCODE", std::string(kDemoPictureItem), KEY::Enter)
+      .expect("?IMAGE1", PROP::Visible, 1)
+      .run([&] { EXPECT_EQ(topWindow()["?IMAGE1"].text(), stored); })
+      .press("?EXIT")
+      .expectMessage("Are you sure you want to cancel?|The current sale information will be lost!", "Confirm Cancel")
+      .answer(1)
+      .expectWindow("Select a Cash Register")
+      .press("?CLOSE");
+  runWithScript(s, [] { ar::callProcedure("PointOfSale"); });
 }
 
 }  // namespace

@@ -50,6 +50,7 @@
 #include "platform/suite/crvdata/cs/csheader.h"
 #include "platform/suite/crvdata/eq/eqheader.h"
 #include "platform/suite/crvdata/gl/glbank.h"
+#include "platform/suite/crvdata/gl/glbatch.h"
 #include "platform/suite/crvdata/gl/glfiscal.h"
 #include "platform/suite/crvdata/gl/glmaster.h"
 #include "platform/suite/crvdata/gl/gltrans.h"
@@ -70,6 +71,7 @@
 #include "platform/suite/crvdata/pr/premp.h"
 #include "platform/suite/crvdata/register.h"
 #include "platform/suite/crvdata/sys/control.h"
+#include "platform/suite/crvdata/sys/images.h"
 #include "platform/suite/crvdata/sys/notes.h"
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvdata/sys/userfile.h"
@@ -361,7 +363,7 @@ TEST_F(DemoCompanyTest, EveryLookUpAndEveryDocumentTableHasItsRows) {
   using C = DemoCounts;
   const std::vector<std::pair<db::File, int>> expected{
       {ARCUST, C::customers},     {CONTACT, C::contacts},       {PHONE, C::phones},
-      {ARSHIPTO, C::shipTos},     {JCHEADER, C::jobs},          {JCCODE, C::costCodes},
+      {ARSHIPTO, C::shipTos},     {JCHEADER, C::jobs + C::timeAndMaterialJobs},          {JCCODE, C::costCodes},
       {NOTES, C::notes},
       {INMASTER, C::items},       {INPRICE, 2 * C::items},      {ARTITEM, C::taxItems},
       {ARTCODE, C::taxCodes},     {ARZIPTAX, C::zipTaxes},      {GLMASTER, C::accounts},
@@ -369,8 +371,9 @@ TEST_F(DemoCompanyTest, EveryLookUpAndEveryDocumentTableHasItsRows) {
       {EQHEADER, C::equipment},   {ARBATCH, C::invoiceBatches}, {ARINVB, C::batchInvoices},
       {ARBATCHR, C::receiptBatches}, {ARRCPTB, C::batchReceipts}, {ARINVREB, C::batchReceiptLinks},
       {ARINV, C::postedInvoices + C::billedApplications + C::retentionJobApplications},
-      {ARRCPT, C::postedReceipts + C::retentionJobPayments},
-      {ARINVREC, C::postedReceiptLinks + C::retentionJobPayments},
+      {ARRCPT, C::postedReceipts + C::retentionJobPayments + C::partAppliedReceipts},
+      {ARINVREC, C::postedReceiptLinks + C::retentionJobPayments + C::partAppliedReceipts},
+      {GLBATCH, C::ledgerBatches}, {IMAGES, C::itemPictures},
       {JCBILLHD, C::billedApplications + C::retentionJobApplications},
       {CSHEADER, C::registerSales + C::drawerEntries}, {CSDETAIL, C::registerSaleLines}, {CSHEADB, 0}, {CSDETB, 0},
       {CMMASTER, C::contactManagerContacts}, {CMACT, C::contactActivities}, {CMGROUP, C::contactGroups},

@@ -3,16 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "frame/module.h"
 #include "invoices/invoicemodule.h"
 #include "invoices/tests/invoice_company.h"
 #include "platform/abc/exports.h"
 #include "platform/db/file.h"
+#include "platform/db/rows.h"
+#include "platform/suite/crvdata/ar/ardetb.h"
 #include "platform/suite/crvdata/ar/arinvb.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/jc/jccost.h"
 #include "platform/suite/crvdata/jc/jcheader.h"
+#include "platform/suite/crvmisc/invoicerelations.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
 
@@ -114,6 +118,79 @@ TEST_F(TMBillingTest, TheInsertHandsTheJobToTheInvoiceFormAndKeepsTheBatch) {
   EXPECT_EQ(seenBatch, "4");
   EXPECT_TRUE(INVMOD.TMBillingJobID.blank());
   EXPECT_EQ(company.count("SYSTEMS", "\"TMBillingBatchID\" = 4"), 1);
+}
+
+// The billing through the trade invoice form itself: the job's customer, income account and
+// one line for what is left to bill; a repeating batch's next invoice closes the form and the
+// clerk is told where the invoice went; a cancelled billing leaves nothing behind.
+TEST_F(TMBillingTest, TheInvoiceFormBillsWhatIsLeftOfTheContract) {
+  registerInvoiceRelations();  // as the program starts: an invoice given up takes its lines
+  const Long customer = company.addCustomer("Marlow Street Lofts");
+  company.addJob("24-101", "Marlow Street Lofts", customer, d("186500"), d("12624.01"));
+  company.exec("UPDATE \"JCHEADER\" SET \"BillingType\" = 'T' WHERE \"JobID\" = '24-101'");
+  company.addAccount("1200", "R", "Accounts Receivable");
+  company.addAccount("4000", "I", "Contract Income");
+  company.addBatch(4, "Time and Material", "1200");
+  struct Case {
+    Byte repeating;
+    const char* button;
+    bool reminded;
+    int invoices;
+  };
+  for (const Case c : {Case{1, "?OK", true, 1}, Case{0, "?OK", false, 1}, Case{1, "?Cancel", false, 0}}) {
+    SCOPED_TRACE(std::string(c.button) + (c.repeating ? " repeating" : " single"));
+    company.exec("DELETE FROM \"ARDETB\"");
+    company.exec("DELETE FROM \"ARINVB\"");
+    company.exec("UPDATE \"ARBATCH\" SET \"ReInsert\" = " + std::to_string(c.repeating));
+    Script s;
+    s.expectWindow("Time & Material Job Billings")
+        .check("?UnbilledOnly", false)
+        .pickRow("?Jobs", "24-101")
+        .press("?InsertTM")
+        .expectWindow("Adding a Trade Invoice in Batch (4) Time and Material")
+        .expectText("?LOCALCUSTOMERNAME", "Marlow Street Lofts")
+        .expectText("?ARIB:JobID", "24-101")
+        .expectText("?ARIB:IncomeAccount", "4000")
+        .expectRows("?Browse:1", 1)
+        .expectRow("?Browse:1", 1, {"BILL", "T&M Billing", "1.00", "173,875.9900", "173,875.99", "T"})
+        .expectText("?ARIB:PreTaxAmount", "173,875.99")
+        .expectText("?NETINVOICEAMOUNT", "173,875.99")
+        .press(c.button);
+    if (c.reminded) {
+      s.expectMessage("The invoice you just entered has been placed in |Accounts Receivable Invoice Batch number 4 "
+                      "(Time and Material).||You may now go to the Accounts Receivable Invoices |menu option to "
+                      "edit, proof list, and post this batch |of invoices.",
+                      "Invoice Processing Reminder", ICON::Information)
+          .answer(BUTTON::OK);
+    }
+    s.expectWindow("Time & Material Job Billings").press("?Close");
+    runWithScript(s, [] { BrowseTMBilling(); });
+    EXPECT_EQ(INVMOD.TMBillingStage, c.reminded ? 0 : 1);
+    EXPECT_EQ(INVMOD.TMBillingCloseForm, 0);
+    std::vector<ARINVB_Rec> invoices;
+    std::vector<ARDETB_Rec> lines;
+    ASSERT_FALSE(db::forAll(&ARINVB_Rec::KEYINVOICEID, [&](const ARINVB_Rec& i) { invoices.push_back(i); }).failed());
+    ASSERT_FALSE(db::forAll(&ARDETB_Rec::KEYDETAILID, [&](const ARDETB_Rec& l) { lines.push_back(l); }).failed());
+    ASSERT_EQ(invoices.size(), static_cast<std::size_t>(c.invoices));
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(c.invoices)) << "the line goes with its invoice";
+    for (const ARINVB_Rec& i : invoices) {
+      EXPECT_EQ(i.BatchNo.clip(), "4");
+      EXPECT_EQ(i.JobID.clip(), "24-101");
+      EXPECT_EQ(i.IncomeAccount.clip(), "4000");
+      EXPECT_EQ(i.CustomerID, customer);
+      EXPECT_EQ(Decimal(i.Amount), d("173875.99"));
+      const ARDETB_Rec& l = lines.front();
+      EXPECT_EQ(l.InvoiceID, i.InvoiceID);
+      EXPECT_EQ(l.ItemID.clip(), "BILL");
+      EXPECT_EQ(l.Description.clip(), "T&M Billing");
+      EXPECT_EQ(Decimal(l.Quantity), d("1"));
+      EXPECT_EQ(Decimal(l.UnitPrice), d("173875.99"));
+      EXPECT_EQ(Decimal(l.Amount), d("173875.99"));
+      EXPECT_EQ(l.Taxable, 1);
+      EXPECT_EQ(l.GLAccount.clip(), "4000");
+      EXPECT_EQ(l.IncomeAccount.clip(), "4000");
+    }
+  }
 }
 
 }  // namespace

@@ -194,6 +194,33 @@ TEST(Quotes, TheListsSendTheirContents) {
   runWithScript(orders, [] { ar::BrowseOrder(); });
 }
 
+// The quote list, like the order list, makes the ship-via choices of a data set once: the
+// seven standard ones on the first opening, nothing more later, even with one deleted since.
+TEST(Quotes, BothListsSeedTheShipViaChoicesOnce) {
+  struct Case {
+    const char* window;
+    void (*list)();
+  };
+  for (const Case c : {Case{"Price Quotes", [] { ar::BrowseQuote(); }}, Case{"Sales Orders", [] { ar::BrowseOrder(); }}}) {
+    SCOPED_TRACE(c.window);
+    OrderCompany company;
+    const std::string shipVia = "\"FieldName\" = 'Ship Via Types'";
+    EXPECT_EQ(company.count("DROPLIST", shipVia), 0);
+    Script s;
+    s.expectWindow(c.window).press("?Close");
+    runWithScript(s, c.list);
+    EXPECT_EQ(company.count("DROPLIST", shipVia + " AND \"DateAdded\" = " + std::to_string(TODAY())), 7);
+    for (const char* v : {"UPS", "Priority Mail", "Customer Pick-Up", "UPS (Blue)", "UPS (Red)", "Express Mail",
+                          "Federal Express"})
+      EXPECT_EQ(company.count("DROPLIST", shipVia + " AND \"Value\" = '" + v + "'"), 1) << v;
+    company.exec("DELETE FROM \"DROPLIST\" WHERE \"Value\" = 'UPS'");
+    Script again;
+    again.expectWindow(c.window).press("?Close");
+    runWithScript(again, c.list);
+    EXPECT_EQ(company.count("DROPLIST", shipVia), 6);
+  }
+}
+
 }  // namespace
 }  // namespace ordertest
 
