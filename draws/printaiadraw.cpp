@@ -29,6 +29,7 @@
 #include "platform/abc/exports.h"
 #include "platform/db/rows.h"
 #include "platform/db/view.h"
+#include "platform/report/render.h"
 #include "platform/report/report.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/picture.h"
@@ -92,6 +93,8 @@ class DrawApplication : public ar::ReportFrame {
     output.exportIcon = "excel.ico";
     extra_ = layout == Layout::Quantity || JCH.AIAExtraColumns != 0;
     changeOrderCols_ = layout == Layout::Standard && JCH.AIAChangeOrderColumns == 1 && JCH.AIAPrintArchitect != 3;
+    // The adviser cover's line 3, on a blank form as on a filled one.
+    ConSumToDateString = "3.  CONTRACT SUM TO DATE (Line 1 ± 2)";
     build();
   }
 
@@ -181,7 +184,7 @@ class DrawApplication : public ar::ReportFrame {
     };
     const Row rows[] = {
         {adviser ? "1.  ORIGINAL CONTRACT SUM" : "1. Original Contract Amount:", &PrintFigures::OriginalContractSum},
-        {adviser ? "2.  Net change by Change Orders" : "2.  Net of Change Orders:", &PrintFigures::NtChgChangeOrder},
+        {adviser ? "2.  NET CHANGE BY CHANGE ORDERS" : "2.  Net of Change Orders:", &PrintFigures::NtChgChangeOrder},
         {nullptr, &PrintFigures::ContractSumToDate},
         {adviser ? "4.  TOTAL COMPLETED & STORED TO DATE" : "4.  Total Completed & Stored to Date:",
          &PrintFigures::TotCompStoreToDate},
@@ -325,7 +328,8 @@ class DrawApplication : public ar::ReportFrame {
   void coverRight(Id b, bool adviser) {
     const int32_t x = 5100, w = 4900;
     int32_t y = 2500;
-    lbl(b, x, y, w, adviser ? "CONTRACTOR'S CERTIFICATION" : "Contractor’s Application for Payment", true);
+    // The left column heads the application; this one the contractor's certification.
+    lbl(b, x, y, w, adviser ? "CONTRACTOR'S CERTIFICATION" : "Contractor’s Certification", true);
     y += 200;
     paragraph(b, x, y, w,
               "The Contractor’s signature here certifies that, to the best of their knowledge, this document "
@@ -516,8 +520,9 @@ class DrawApplication : public ar::ReportFrame {
     const Id form = Rpt.setForm({500, 500, 10000, 7698});
     const bool fillIn = layout_ == Layout::FillIn;
     lbl(form, 0, 0, 6000, fillIn ? "CONTINUATION SHEET" : "Application for Payment - Continuation Sheet", true);
-    if (fillIn) {
-      // The cover prints last and is page 1: the continuation pages count from 2.
+    if (fillIn && !fillInCover()) {
+      // No cover in this run: its cover is page 1 of its own, the continuation pages count
+      // from 2.
       str(form, 8800, 0, 1200, "", Source::function([this] {
             return Value("Page " + std::to_string(page().pageNumber() + 1) + " of ?PP?");
           })).name = "?PageLabel";
@@ -684,7 +689,24 @@ class DrawApplication : public ar::ReportFrame {
     Totals = Rpt.addFixedDetail("CONTINUATIONTOTALS", {0, 7750, 10000, 400});
     totalsColumns(Totals, 'G');
     lbl(Totals, 594, 0, 1300, "Grand Total", true).name = "?GrandTotalText";
-    str(Totals, 594, 200, 3000, "@s40", Source::function([] { return Value(companyName()); })).name = "?GrandCompany";
+    grandCompany();
+  }
+
+  // The company under the grand total, within the description column: the column rules run
+  // down to the grid's foot, 390 under the band's top. A name too wide for one line goes on
+  // two of a smaller print.
+  void grandCompany() {
+    const int32_t x = 594, ruleAfter = (layout_ == Layout::Quantity ? 2150 : colX(columns()[2])) - 40;
+    const int32_t w = ruleAfter - 30 - x;
+    const Source name = Source::function([] { return Value(companyName()); });
+    report::TextMeasure measure;
+    if (measure.width(Rpt.defaultFont, companyName()) <= w) {
+      str(Totals, x, 200, w, "@s40", name).name = "?GrandCompany";
+      return;
+    }
+    report::Control& two = Rpt.addText(Totals, "?GrandCompany", {x, 165, w, 220}, name, false);
+    two.font = Rpt.defaultFont;
+    two.font.size = 7;
   }
 
   Id totalsBand(const char* name, const char* caption, char kind) {
@@ -776,7 +798,6 @@ class DrawApplication : public ar::ReportFrame {
                               {&LocContractor, JCH.DistContractor}, {&LocOther1, JCH.DistOther1},
                               {&LocOther2, JCH.DistOther2}})
       *mark = flag != 0 ? "x" : "";
-    ConSumToDateString = "3.  CONTRACT SUM TO DATE (Line 1 ± 2)";
     if (layout_ == Layout::Standard && JCH.AIAPrintArchitect == 3) {
       // A preprinted form: the four heading values in place of the heading, the lines and
       // the grand total where the form has them, all moved by the form's margins.
@@ -812,6 +833,9 @@ class DrawApplication : public ar::ReportFrame {
     } else if (layout_ == Layout::Quantity) {
       // The designer cover printed before this report is the application's one cover.
       if (version != 2) printCover(version == 0 ? Cover : Cover2, version == 0 ? 0 : 1);
+    } else if (fillInCover()) {
+      // The standard form's cover, values alone or the adviser's, is page 1 as on the others.
+      printCover(version == 1 ? Cover2 : CoverFillIn, version);
     }
     std::vector<PhaseLine> lines;
     for (int i = 1; i <= RECORDS(PhaseQueue); ++i) {
@@ -839,8 +863,11 @@ class DrawApplication : public ar::ReportFrame {
     }
     if (coPrinted) printTotals(ChangeOrderTotals, 'C');
     grandTotal();
-    // The standard-form layout prints its cover last, after the continuation sheets.
-    if (layout_ == Layout::FillIn && (version == 0 || version == 1)) printCover(version == 1 ? Cover2 : CoverFillIn, version);
+  }
+
+  // The standard-form layout prints a cover of its own for the standard and adviser versions.
+  bool fillInCover() const {
+    return layout_ == Layout::FillIn && DRAW.BlankForm == 0 && (JCH.AIAPrintArchitect == 0 || JCH.AIAPrintArchitect == 1);
   }
 
   // A cover alone on its page (without the continuation heading), then, for the standard
@@ -1259,16 +1286,10 @@ class DrawApplication : public ar::ReportFrame {
                        GLO.TEMPPATH.clip() + (layout_ == Layout::Quantity ? "/Job  Draw " : "/Blank Draw Form"));
     sheet_.select(1);
     sheet_.excel().SelectCells("A1");
-    if (layout_ == Layout::FillIn) {
-      Print(Detail);
-      Rpt.hide(Rpt.form());
-      Print(DRAW.CoverChoice == 1 ? Cover2 : CoverFillIn);
-      Rpt.unhide(Rpt.form());
-      return;
-    }
+    // The cover first, then one empty continuation page.
     const Id form = Rpt.form();
     Rpt.hide(form);
-    Print(DRAW.CoverChoice == 1 ? Cover2 : Cover);
+    Print(DRAW.CoverChoice == 1 ? Cover2 : layout_ == Layout::FillIn ? CoverFillIn : Cover);
     Rpt.unhide(form);
     Print(Detail);
   }

@@ -2118,7 +2118,12 @@ void writeSavedFormats(Date asOf) {
     ar::primeFormatDefaults(*form->kind, "");
     ARL.ReportTitle = s.title;
     if (*s.reportType) ARL.ReportType = s.reportType;
-    if (form->kind->id == ar::FormatKindId::JobStatus) ARL.DateFrom = asOf;
+    if (form->kind->id == ar::FormatKindId::JobStatus) {
+      ARL.DateFrom = asOf;
+      // The sample's jobs are short: they share their pages rather than each leave most of one
+      // blank ("Start Each Job on a New Page" cleared).
+      ARL.SeparateByJob = 0;
+    }
     if (form->kind->id == ar::FormatKindId::AsOf) {
       CLEAR(GLF);
       GLF.FiscalPeriod = Calendar(asOf).of(asOf).number;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <thread>
 
+#include "frame/pdf/reportpdf.h"
 #include "invoice_print/createarinvprt.h"
 #include "invoice_print/formatregistry.h"
 #include "invoice_print/printfields.h"
@@ -433,18 +434,17 @@ class InvoiceEngine : public CRuntimeReport {
       preview::FlushPreview(list, EngineReport());
     }
   }
-  // Both passes write their PDF when the previewer's button asked for one.
+  // Both passes write their PDF when the previewer's button asked for one, as every report
+  // does: the save dialog proposes the print's name, then the question whether to view it.
+  // The button's request stays set (the dispatcher clears it at its next run).
   void ReportEnd() override {
     if (PRINTMOD.MakePDF != 1 || Pages().empty()) return;
-    const int view = ui::MESSAGE("Do you wish to view the PDF file when it is created?", "View PDF?",
-                                 ui::ICON::Question, "&Yes|&No");
-    const std::string pdf = mapPath(PDFFILENAME.clip());
-    std::string why;
-    if (!report::pagesToPdf(Pages(), pdf, {}, &why)) {
-      ui::MESSAGE("The PDF could not be written:|" + why, "PDF", ui::ICON::Exclamation);
-      return;
-    }
-    if (view == 1) abc::OpenWithAssociatedProgram(nullptr, pdf);
+    PDFFILENAME = mapPath(PDFFILENAME.clip());
+    PDFReportClass pdf;
+    ReportPDFRequest request;
+    request.orientation = EngineReport().orientation();
+    Byte wanted = 1;
+    MakeReportPDF(pdf, Pages(), PDFFILENAME, wanted, 0, request);
   }
 
  private:

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frame/reportrun.h"
+#include "frame/userfiles.h"
 #include "platform/db/file.h"
 #include "platform/db/rows.h"
 #include "platform/report/layout.h"
@@ -94,10 +95,13 @@ class SalesListing : public ar::OnceReportFrame {
   };
   std::vector<std::string> limits;  // the footer's parameter lines
 
-  SalesListing(const char* procedure, const char* title, const char* progress, const db::File* counted, bool showFloat)
+  // `pdfName`: the name the PDF's save dialog offers, in the user's own folder.
+  SalesListing(const char* procedure, const char* title, const char* progress, const db::File* counted, bool showFloat,
+               const char* pdfName)
       : OnceReportFrame(procedure, Rpt), Title(title), ShowFloat(showFloat) {
     progressId = progress;
     countedTable = counted;
+    output.pdfFile = ar::userOutputFile(pdfName);
     layout();
   }
 
@@ -458,7 +462,8 @@ void withTables(std::initializer_list<const db::File*> files, Work work) {
 
 void PrintCSProofList() {
   withTables({&CSBATCH, &CSHEADB, &CSDETB, &CSDRAWLOG}, [] {
-    SalesListing r("PrintCSProofList", "Cash Sales Proof Listing", "P182$PROGRESSWINDOW", &CSHEADB, true);
+    SalesListing r("PrintCSProofList", "Cash Sales Proof Listing", "P182$PROGRESSWINDOW", &CSHEADB, true,
+                   "Cash Sales Proof List.pdf");
     r.entries = [] {
       std::vector<Entry> out;
       for (int i = 1; i <= TAGQUE.RECORDS(); ++i) {
@@ -509,7 +514,8 @@ void PrintCSHistoryListing() {
     ARLIMITS_Rec format;
     const bool found = bool(db::find(format, &ARLIMITS_Rec::KEYLIMITID, [limitId](ARLIMITS_Rec& k) { k.LimitID = limitId; }));
     const std::vector<Long> customers = found && format.SelectedCustomers == 2 ? customerList(limitId) : std::vector<Long>{};
-    SalesListing r("PrintCSHistoryListing", "Cash Sales History Listing", "P242$PROGRESSWINDOW", &CSHEADER, false);
+    SalesListing r("PrintCSHistoryListing", "Cash Sales History Listing", "P242$PROGRESSWINDOW", &CSHEADER, false,
+                   "Point Of Sale History Listing.pdf");
     // A format deleted meanwhile prints nothing.
     r.hasRow = [found] { return found; };
     r.limits = found ? historyLimits(format, customers) : std::vector<std::string>{};

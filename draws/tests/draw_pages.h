@@ -3,6 +3,7 @@
 // the shared page check (platform/report/pagecheck.h) runs over every page a report run
 // finishes, band by band; report::pageFaultLines() checks a caught page whole, so a text of
 // one band over a text of another shows too.
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,9 +22,15 @@ class CapturedPages {
   std::vector<crv::report::Page> pages;
   // The text items of a page whose text is `text`.
   static std::vector<crv::report::TextItem> texts(const crv::report::Page& page, const std::string& text);
+  // Every text of the page, in print order, one a line.
+  static std::string text(const crv::report::Page& page);
+  // The upright rules of the page that run through the letters of `item` (its ink, as the
+  // page check measures it, not its box): their x positions.
+  static std::vector<int32_t> rulesThrough(const crv::report::Page& page, const crv::report::TextItem& item);
 
  private:
   bool checkWasOn_ = false;
+  int shown_ = 0;
 };
 
 }  // namespace drawtest

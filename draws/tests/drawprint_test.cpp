@@ -24,9 +24,11 @@
 #include "draws/tests/draw_company.h"
 #include "draws/tests/draw_pages.h"
 #include "platform/report/pagecheck.h"
+#include "platform/report/render.h"
 #include "draws/tests/draw_texts.h"
 #include "frame/pdf/displaystrings.h"
 #include "frame/reportrun.h"
+#include "frame/userfiles.h"
 #include "platform/abc/exports.h"
 #include "platform/abc/opendocument.h"
 #include "platform/components/designer/formfile.h"
@@ -593,7 +595,7 @@ TEST_F(DrawPrinting, TheDesignerContinuationSheetWalksThePhasesAndRefusesACoverF
   EXPECT_EQ(draws::continuationCatalogue().size(), 130u);
 }
 
-TEST_F(DrawPrinting, TheStandardFormLayoutPrintsItsValuesOnlyCoverLast) {
+TEST_F(DrawPrinting, TheStandardFormLayoutPrintsItsValuesOnlyCoverFirst) {
   schedule(3);
   co.setJob([](JCHEADER_Rec& j) {
     j.AIAPrintArchitect = 0;
@@ -604,9 +606,9 @@ TEST_F(DrawPrinting, TheStandardFormLayoutPrintsItsValuesOnlyCoverLast) {
   const std::size_t grid = text.find("CONTINUATION SHEET"), cover = text.find("Page 1 of");
   ASSERT_NE(grid, std::string::npos) << text;
   ASSERT_NE(cover, std::string::npos) << text;
-  EXPECT_LT(grid, cover) << "the cover comes last";
+  EXPECT_LT(cover, grid) << "the cover comes first";
   EXPECT_EQ(text.find("To Owner:"), std::string::npos) << "the cover carries values alone";
-  EXPECT_NE(text.find("Page 2 of 2"), std::string::npos) << "the continuation page counts after the cover\n" << text;
+  EXPECT_NE(text.find("Page 2 of 2"), std::string::npos) << "the continuation page follows the cover\n" << text;
   Workbook wb;
   ASSERT_TRUE(wb.load(workbookPath()));
   // Consecutive columns A to L, on a template whose heads stand over them; the extra heads one
@@ -967,6 +969,152 @@ TEST_F(DrawPrinting, TheBlankFormPrintsAnEmptyApplicationAndAnEmptyWorkbook) {
   EXPECT_EQ(cellText(wb, 1, "B3"), "<empty>");
   EXPECT_EQ(cellText(wb, 2, "B11"), "<empty>");
   EXPECT_EQ(wb.activeSheet(), 1);
+}
+
+// Where a text of the page stands; the test fails when it is not there once.
+report::TextItem only(const report::Page& page, const std::string& text) {
+  const std::vector<report::TextItem> found = drawtest::CapturedPages::texts(page, text);
+  EXPECT_EQ(found.size(), 1u) << text << "\n" << drawtest::CapturedPages::text(page);
+  return found.empty() ? report::TextItem{} : found[0];
+}
+
+// The blank adviser cover, in the standard and the quantity layout: its lines 1 to 4 in the
+// capitals of the form, line 3's caption in its place between lines 2 and 4.
+TEST_F(DrawPrinting, TheBlankAdviserCoverPrintsEveryLineCaptionInItsPlace) {
+  schedule(3);
+  JCH = co.job();
+  Long billing = 0;
+  ASSERT_TRUE(draws::buildDrawFigures(JCH, DATE(3, 31, 2026), draws::HistoryUse::Print, billing));
+  const JCHEADER_Rec job = JCH;
+  for (bool quantity : {false, true}) {
+    SCOPED_TRACE(quantity ? "quantity layout" : "standard layout");
+    JCH = job;
+    draws::DRAW.BlankForm = 1;
+    draws::DRAW.CoverChoice = 1;
+    drawtest::CapturedPages pages;
+    UNIVERSALREPORT = 1;
+    Script s;
+    runWithScript(s, [quantity] { quantity ? draws::PrintAIADrawQty() : draws::PrintAIADraw(); });
+    UNIVERSALREPORT = 0;
+    draws::DRAW.BlankForm = 0;
+    ASSERT_EQ(pages.pages.size(), 2u);
+    const report::Page& cover = pages.pages[0];
+    const char* lines[] = {"1.  ORIGINAL CONTRACT SUM", "2.  NET CHANGE BY CHANGE ORDERS",
+                           "3.  CONTRACT SUM TO DATE (Line 1 ± 2)", "4.  TOTAL COMPLETED & STORED TO DATE"};
+    const report::TextItem first = only(cover, lines[0]);
+    for (int i = 1; i < 4; ++i) {
+      const report::TextItem line = only(cover, lines[i]);
+      EXPECT_EQ(line.box.x, first.box.x) << lines[i];
+      EXPECT_EQ(line.box.y, first.box.y + 200 * i) << lines[i] << ": one line under the one before";
+    }
+    EXPECT_TRUE(drawtest::CapturedPages::texts(cover, "2.  Net change by Change Orders").empty());
+  }
+}
+
+// The company name under the grand total stands within the description column of every
+// layout: no column rule runs through its letters. The standard cover's right column heads
+// the contractor's certification, not the application the left column heads.
+TEST_F(DrawPrinting, TheGrandTotalsCompanyStaysInItsColumnAndTheCoverHeadsEachColumnOnce) {
+  schedule(3);
+  // The sample company's name: wider than the description column of the narrower layouts.
+  COMPANYNAME = "Harbor Ridge Contracting, Inc.";
+  struct Case {
+    const char* name;
+    Byte extraColumns, changeOrderColumns;
+  };
+  const Case cases[] = {{"standard", 0, 0}, {"extra columns", 1, 0}, {"change orders", 1, 1}, {"quantity", 2, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    co.setJob([&](JCHEADER_Rec& j) {
+      j.AIAPrintArchitect = 0;
+      j.AIAExtraColumns = c.extraColumns;
+      j.AIAChangeOrderColumns = c.changeOrderColumns;
+    });
+    drawtest::CapturedPages pages;
+    printedPdf();
+    ASSERT_EQ(pages.pages.size(), 2u);
+    const report::Page& sheet = pages.pages[1];
+    if (const char* keep = std::getenv("DRAW_PAGES_PNG"))
+      report::renderPng(sheet, 1.0, std::string(keep) + "/" + c.name + ".png");
+    // The name heads the sheet ("From:") and stands under the grand total.
+    const std::vector<report::TextItem> names = drawtest::CapturedPages::texts(sheet, "Harbor Ridge Contracting, Inc.");
+    ASSERT_EQ(names.size(), 2u) << drawtest::CapturedPages::text(sheet);
+    const report::TextItem name = names[0].box.y > names[1].box.y ? names[0] : names[1];
+    const report::TextItem grand = only(sheet, "Grand Total");
+    EXPECT_GT(name.box.y, grand.box.y) << "under the grand total";
+    EXPECT_THAT(drawtest::CapturedPages::rulesThrough(sheet, name), ::testing::IsEmpty());
+    EXPECT_THAT(report::pageFaultLines(sheet), ::testing::IsEmpty());
+
+    const report::Page& cover = pages.pages[0];
+    const report::TextItem left = only(cover, "Contractor’s Application for Payment");
+    const report::TextItem right = only(cover, "Contractor’s Certification");
+    EXPECT_EQ(right.box.y, left.box.y);
+    EXPECT_GT(right.box.x, left.box.x + 4000) << "the right column";
+  }
+  COMPANYNAME = "Test Contractors";
+}
+
+// The cover is the application's first page and the continuation sheet its second, from the
+// draw form (previewed and made a PDF), in the standard form layout, and on a blank form.
+TEST_F(DrawPrinting, EveryApplicationPrintsItsCoverFirst) {
+  schedule(3);
+  struct Case {
+    const char* name;
+    Byte coverVersion, extraColumns;
+    bool standardForm, blank;
+  };
+  const Case cases[] = {{"draw form", 0, 0, false, false},          {"draw form, adviser", 1, 0, false, false},
+                        {"draw form, quantity", 0, 2, false, false}, {"standard form", 0, 1, true, false},
+                        {"standard form, adviser", 1, 0, true, false}, {"blank standard form", 0, 0, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    co.setJob([&](JCHEADER_Rec& j) {
+      j.AIAPrintArchitect = c.coverVersion;
+      j.AIAExtraColumns = c.extraColumns;
+    });
+    drawtest::CapturedPages pages;
+    forgetHandedPdf();
+    std::string pdf;
+    if (c.blank) {
+      JCH = co.job();
+      draws::DRAW.BlankForm = 1;
+      draws::DRAW.CoverChoice = 0;
+      UNIVERSALREPORT = 1;
+      Script s;
+      runWithScript(s, [] { draws::PrintAIADrawFillIn(); });
+      UNIVERSALREPORT = 0;
+      draws::DRAW.BlankForm = 0;
+      pdf = pdfText(handedPdf("Blank Draw Form.pdf"));
+    } else if (c.standardForm) {
+      pdf = printStandardForm();
+    } else {
+      // Previewed from the draw form, and the PDF made from the preview.
+      GLO.PRINTPREVIEW = 1;
+      printFromForm([](Script& s) {
+        s.expectWindow("Print Preview")
+            .press("?PDF")
+            .expectFileDialog("PDF File Name and Location")
+            .answer(ar::userOutputFile("Draw Application.pdf"))
+            .expectMessage("Do you wish to view the PDF file when it is created?", "View PDF?", ICON::Question)
+            .answer(BUTTON::No);
+      });
+      pdf = pdfText(handedPdf("Draw Application.pdf"));
+    }
+    ASSERT_EQ(pages.pages.size(), 2u) << pdf;
+    const std::string cover = drawtest::CapturedPages::text(pages.pages[0]);
+    const std::string sheet = drawtest::CapturedPages::text(pages.pages[1]);
+    EXPECT_EQ(cover.find("Description of Work"), std::string::npos) << "no grid on the cover\n" << cover;
+    EXPECT_EQ(cover.find("DESCRIPTION OF WORK"), std::string::npos) << "no grid on the cover\n" << cover;
+    if (!c.blank) {
+      EXPECT_NE(cover.find("Page 1 of\n2"), std::string::npos) << cover;
+      EXPECT_NE(sheet.find("Page 2 of 2"), std::string::npos) << sheet;
+      // And so in the PDF: page 1 before page 2.
+      const std::size_t one = pdf.find("Page 1 of"), two = pdf.find("Page 2 of 2");
+      ASSERT_NE(one, std::string::npos) << pdf;
+      ASSERT_NE(two, std::string::npos) << pdf;
+      EXPECT_LT(one, two) << pdf;
+    }
+  }
 }
 
 }  // namespace

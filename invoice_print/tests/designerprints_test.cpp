@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <regex>
+#include <string>
+#include <vector>
 
+#include "frame/pdf/defaulthooks.h"
 #include "invoice_print/arinvoiceserver.h"
 #include "invoice_print/designerprints.h"
 #include "invoice_print/printfields.h"
@@ -49,7 +53,18 @@ class DesignerPrintTest : public ::testing::Test {
     DATAPATH = co.base.dir();
     FRB::DESKTOPTHREAD = 0;
     PRINTMOD.MakePDF = 0;
+    // The save dialog of the PDF, as every report's; what it proposes is kept.
+    ReportOutputHooks hooks = defaultReportOutputHooks();
+    const auto dialog = hooks.chooseFile;
+    hooks.chooseFile = [this, dialog](std::string_view title, std::string& file, std::string_view filter) {
+      proposed.push_back(file);
+      return dialog(title, file, filter);
+    };
+    setReportOutputHooks(hooks);
   }
+  void TearDown() override { setReportOutputHooks({}); }
+  std::vector<std::string> proposed;
+  int pdfs = 0;
   // One trade invoice with two lines and one progress billing, unposted in batch 1.
   std::pair<Long, Long> invoices() {
     cust = co.customer("Acme Builders");
@@ -60,14 +75,18 @@ class DesignerPrintTest : public ::testing::Test {
         co.unposted(1, {.customer = cust, .type = 2, .amount = Decimal(5000), .job = "J7", .lines = 0});
     return {trade, progress};
   }
-  // Prints one unposted invoice, asking for its PDF from the preview.
+  // Prints one unposted invoice, asking for its PDF from the preview: named in the save
+  // dialog, not viewed.
   std::string printToPdf(Long id) {
+    const std::string chosen = co.base.dir() + "/Chosen " + std::to_string(++pdfs) + ".pdf";
     ui::Script s;
     s.expectWindow("Print Preview").press("?PDF");
-    s.expectMessage("Do you wish to view the PDF file when it is created?", "View PDF?").answer("&No");
+    s.expectFileDialog("PDF File Name and Location").answer(chosen);
+    s.expectMessage("Do you wish to view the PDF file when it is created?", "View PDF?").answer(ui::BUTTON::No);
     DECIMALVARIABLE = Decimal(id) + Decimal::fromText("0.9");
     ui::runWithScript(s, [] { ARInvoiceServer(); });
-    return pdfText(mapPath(PDFFILENAME.clip()));
+    EXPECT_EQ(PDFFILENAME.clip(), chosen) << "the PDF goes where the dialog said";
+    return pdfText(chosen);
   }
 };
 
@@ -88,7 +107,11 @@ TEST_F(DesignerPrintTest, ANewCompanyPrintsThroughTheShippedForms) {
     EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
   }
   EXPECT_EQ(co.printedOf(trade), 1);
+  ASSERT_EQ(proposed.size(), 1u);
+  EXPECT_EQ(std::filesystem::path(proposed[0]).filename(), "Invoice.pdf") << "the dialog offers the print's name";
   text = printToPdf(progress);
+  ASSERT_EQ(proposed.size(), 2u);
+  EXPECT_FALSE(std::filesystem::path(proposed[1]).filename().empty()) << "a name for the billing too";
   for (const char* want : {"PROGRESS BILLING", "Job: J7 Job J7", "Net amount due", "5,000.00"}) {
     EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
   }

@@ -11,6 +11,7 @@
 #include "platform/report/layout.h"
 #include "orders/printing/printprocs.h"
 #include "orders/printing/workfiles.h"
+#include "frame/pdf/reportpdf.h"
 #include "frame/userfiles.h"
 #include "platform/components/designer/runtimereport.h"
 #include "platform/components/preview/printpreview.h"
@@ -226,13 +227,13 @@ class FormEngine : public designer::CRuntimeReport {
       printed_ = preview::FlushPreview(list, EngineReport());
     }
     if (pdf == 1) {
-      // The PDF goes to the user's own folder under the print's name, and on to the browser.
+      // As every report's PDF: the save dialog proposes the print's name in the user's own
+      // folder, then the question whether to view it.
       PDFFILENAME = orderprint::dataFile(std::string(m_.type) + ".pdf");
-      std::string why;
-      if (report::pagesToPdf(pages, mapPath(PDFFILENAME.clip()), {}, &why)) {
-        printed_ = true;
-        handToBrowser(PDFFILENAME.clip());
-      } else ui::MESSAGE("The PDF could not be written:|" + why, "PDF", ui::ICON::Exclamation);
+      PDFReportClass writer;
+      ReportPDFRequest request;
+      request.orientation = EngineReport().orientation();
+      if (MakeReportPDF(writer, pages, PDFFILENAME, pdf, 0, request)) printed_ = true;
     }
   }
   bool printed() const { return printed_; }

@@ -715,6 +715,13 @@ WebDriver::WebDriver(std::shared_ptr<WebSession> session)
 }
 
 WebDriver::~WebDriver() {
+  // A thread of its own (a print the menu started) may end having written a file into a
+  // download folder since its last flush; no other thread flushes until the user acts again,
+  // so what it wrote is offered now.
+  try {
+    session_->offerDownloads();
+  } catch (...) {
+  }
   std::lock_guard lock(session_->m);
   session_->drivers.erase(st_.get());
   for (auto it = session_->windows.begin(); it != session_->windows.end();)

@@ -3,9 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "frame/pdf/defaulthooks.h"
+#include "frame/reportrun.h"
+#include "frame/userfiles.h"
 #include "platform/db/rows.h"
 #include "platform/report/pagecheck.h"
 #include "platform/report/pagefile.h"
@@ -310,6 +315,60 @@ TEST_F(Listings, AFormatSavedOnTheHistoryFormPrintsTheListingFromTheFormatList) 
   EXPECT_FALSE(co.printed.has("BOLT line")) << "register 3 lies outside the format's registers";
   EXPECT_EQ(co.count("ARLIMITS", "\"Report\" = 'POS History Listing'"), 1);
   EXPECT_EQ(co.count("CSHEADER", "\"HistoryPrinted\" = 1"), 1);
+}
+
+// Both listings' "Generate PDF File" opens the save dialog on a name of the listing's own, as
+// every other report's does, in the user's own folder; Cancel writes nothing.
+TEST_F(Listings, ThePdfDialogOfEachListingOffersItsName) {
+  ASSERT_TRUE(postRegisters({3}).posted);
+  TestCompany::add(ARLIMITS, [] {
+    ARL.Report = "POS History Listing";
+    ARL.ReportTitle = "April counter";
+    ARL.IncludeReconciledItems = 1;
+  });
+  const Long format = ARL.LimitID;
+  // The real output of a report run: the preview, its PDF button and the save dialog.
+  const preview::ReportRunServices caught = preview::reportRunServices();
+  ar::installModuleReportRun();
+  std::vector<std::string> proposed;
+  ar::ReportOutputHooks hooks = ar::defaultReportOutputHooks();
+  const auto dialog = hooks.chooseFile;
+  hooks.chooseFile = [&](std::string_view title, std::string& file, std::string_view filter) {
+    proposed.push_back(file);
+    return dialog(title, file, filter);
+  };
+  ar::setReportOutputHooks(hooks);
+  struct Case {
+    const char* name;
+    std::function<void()> print;
+    const char* file;
+  };
+  const Case cases[] = {
+      {"history", [format] {
+         ReportFilter = std::to_string(format);
+         pos::PrintCSHistoryListing();
+       }, "Point Of Sale History Listing.pdf"},
+      {"proof", [] {
+         TAG.ID = 4;
+         ADD(TAGQUE);
+         pos::PrintCSProofList();
+       }, "Cash Sales Proof List.pdf"},
+  };
+  GLO.PRINTPREVIEW = 1;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    proposed.clear();
+    Script s;
+    s.expectWindow("Print Preview").press("?PDF").expectFileDialog("PDF File Name and Location").cancel();
+    runWithScript(s, c.print);
+    ASSERT_EQ(proposed.size(), 1u);
+    EXPECT_EQ(std::filesystem::path(proposed[0]).filename(), c.file);
+    EXPECT_EQ(proposed[0], ar::userOutputFile(c.file)) << "in the user's own folder";
+    EXPECT_FALSE(std::filesystem::exists(proposed[0])) << "cancelled: nothing written";
+  }
+  ReportFilter = "";
+  ar::setReportOutputHooks({});
+  preview::setReportRunServices(caught);
 }
 
 }  // namespace

@@ -280,43 +280,16 @@ class JobStatusReport : public FormatReport {
       customerName_ = j.text(7);
       customer2Id_ = static_cast<Long>(j.num(5));
       customer2Name_ = j.text(8);
-      if (!first) {
-        if (f.SeparateByJob == 1) {
-          print(page_, "", false);
-          ResetBars();
-          if (exporting_) {
-            exportLine("");
-            exportLine("");
-          }
-        } else {
-          print(space_, "");
-        }
-      }
-      first = false;
-      std::string jobExport = jobNameNum_ + "\t\t\t\t(" + num(customerId_) + ") " + customerName_;
-      if (customer2Id_ != 0) jobExport += "\t\t\t\t(" + num(customer2Id_) + ") " + customer2Name_;
-      print(jobLine_, jobExport);
-      if (exporting_) {
-        exportLine(std::string(150, '-'));
-        exportLine(money(original_) + "\t" + money(current_));
-      }
-      billed_ = retention_ = received_ = Decimal(0);
-      Decimal approved, pending, rejected;
 
+      // The job's lines are read first: the job is laid out whole, so it is known whether it
+      // fits in what is left of the page.
+      JobLines lines;
       while (cos.has && cos.job() < jobId) cos.next();
       while (cos.has && cos.job() == jobId) {
         const Row r{*cos.st, engine};
-        coDate_ = static_cast<long>(r.num(1));
-        coId_ = r.text(2);
-        coAmount_ = r.money(3);
-        print(changeOrder_, "\t\t" + dateText(coDate_) + "\t" + coId_ + "\t" + money(coAmount_));
-        const std::string status = r.text(4);
-        if (status == "Approved") approved = approved + coAmount_;
-        else if (status == "Pending") pending = pending + coAmount_;
-        else if (status == "Rejected") rejected = rejected + coAmount_;
+        lines.changeOrders.push_back({static_cast<long>(r.num(1)), r.text(2), r.money(3), r.text(4)});
         cos.next();
       }
-
       while (invs.has && invs.job() < jobId) invs.next();
       while (invs.has && invs.job() == jobId) {
         const Row r{*invs.st, engine};
@@ -327,49 +300,134 @@ class JobStatusReport : public FormatReport {
         if (!discount.isZero()) open = open + (discount - discRec);
         if (!ret.isZero()) open = open + (ret - retRec);
         if (type == 3) open = Decimal(0) - amount;
-        lineAmount_ = type == 3 ? Decimal(0) : amount;
-        openDiscRet_ = open;
-        retention_ = retention_ + open;
-        if (!open.isZero() || !lineAmount_.isZero()) {
-          invDate_ = static_cast<long>(r.num(1));
-          invNo_ = r.text(2);
-          print(invoiceLine_, "\t\t\t\t\t" + dateText(invDate_) + "\t" + invNo_ + "\t" + money(lineAmount_) + "\t" +
-                                  money(openDiscRet_));
-          if (type != 3) billed_ = billed_ + amount;
-        }
+        lines.invoices.push_back({static_cast<long>(r.num(1)), r.text(2), type, amount, open});
         invs.next();
       }
-
       while (rcpts.has && rcpts.job() < jobId) rcpts.next();
       while (rcpts.has && rcpts.job() == jobId) {
         const Row r{*rcpts.st, engine};
         const Decimal sum = r.money(5) + r.money(6);
-        if (!sum.isZero()) {
-          rcptNumber_ = ("Rcpt " + r.text(2)).substr(0, 20);
-          rcptDate_ = static_cast<long>(r.num(3));
-          rcptCheck_ = r.text(4);
-          lineAmount_ = sum;
-          print(receiptLine_, "\t\t\t\t\t\t" + rcptNumber_ + "\t\t\t" + money(sum) + "\t" + dateText(rcptDate_) + "\t" +
-                                  rcptCheck_);
-          received_ = received_ + sum;
-        }
+        if (!sum.isZero()) lines.receipts.push_back({r.text(2), static_cast<long>(r.num(3)), r.text(4), sum});
         rcpts.next();
       }
 
-      summary_ = {original_, approved, current_, pending, rejected, current_ - billed_, current_ - received_, retention_};
-      print(totals_, "\t\t\t\t\t\tTotals\t" + money(billed_) + "\t" + money(retention_) + "\t" + money(received_), false);
-      if (exporting_) {
-        exportLine("");
-        exportLine("\t\tContractSummary:");
-        const char* names[] = {"Original Contract Amount", "Approved Change Orders", "Current Contract Amount",
-                               "Pending COs", "Rejected COs", "Remaining to be Billed", "Remaining to be Paid",
-                               "Outstanding Retention"};
-        for (int i = 0; i < 8; ++i) exportLine(std::string("\t\t") + names[i] + "\t\t" + money(summary_[static_cast<std::size_t>(i)]));
+      if (!first) {
+        if (f.SeparateByJob == 1) {
+          print(page_, "", false);
+          ResetBars();
+          if (exporting_) {
+            exportLine("");
+            exportLine("");
+          }
+        } else if (!fitsAfterSpace(lines)) {
+          // Jobs share their pages, but a job that fits on a page is not split over two:
+          // it starts the next page, its export line the same empty one.
+          print(page_, "", false);
+          if (exporting_) exportLine("");
+        } else {
+          print(space_, "");
+        }
       }
-      if (f.SeparateByJob != 1) print(space_, "");
+      first = false;
+      printJob(f, lines);
       retention_ = Decimal(0);
       jobs.next();
     }
+  }
+
+  struct JobLines {
+    struct ChangeOrder {
+      long date;
+      std::string id;
+      Decimal amount;
+      std::string status;
+    };
+    struct Invoice {
+      long date;
+      std::string number;
+      int type;
+      Decimal amount, open;
+      bool printed() const { return !open.isZero() || (type != 3 && !amount.isZero()); }
+    };
+    struct Receipt {
+      std::string deposit;
+      long date;
+      std::string check;
+      Decimal sum;
+    };
+    std::vector<ChangeOrder> changeOrders;
+    std::vector<Invoice> invoices;
+    std::vector<Receipt> receipts;
+  };
+
+  // Whether the space before a job and the whole job fit in what is left of the page; a job
+  // taller than a page is let run on over the break.
+  bool fitsAfterSpace(const JobLines& lines) {
+    const report::Report& r = report();
+    const auto h = [&r](report::Id b) { return r.band(b).at.h; };
+    int32_t need = h(jobLine_) + h(totals_);
+    need += static_cast<int32_t>(lines.changeOrders.size()) * h(changeOrder_);
+    for (const auto& i : lines.invoices)
+      if (i.printed()) need += h(invoiceLine_);
+    need += static_cast<int32_t>(lines.receipts.size()) * h(receiptLine_);
+    if (need > r.detailArea().h) return true;
+    return h(space_) + need <= page().spaceLeft();
+  }
+
+  void printJob(const ARLIMITS_Rec& f, const JobLines& lines) {
+    std::string jobExport = jobNameNum_ + "\t\t\t\t(" + num(customerId_) + ") " + customerName_;
+    if (customer2Id_ != 0) jobExport += "\t\t\t\t(" + num(customer2Id_) + ") " + customer2Name_;
+    print(jobLine_, jobExport);
+    if (exporting_) {
+      exportLine(std::string(150, '-'));
+      exportLine(money(original_) + "\t" + money(current_));
+    }
+    billed_ = retention_ = received_ = Decimal(0);
+    Decimal approved, pending, rejected;
+
+    for (const auto& co : lines.changeOrders) {
+      coDate_ = co.date;
+      coId_ = co.id;
+      coAmount_ = co.amount;
+      print(changeOrder_, "\t\t" + dateText(coDate_) + "\t" + coId_ + "\t" + money(coAmount_));
+      if (co.status == "Approved") approved = approved + coAmount_;
+      else if (co.status == "Pending") pending = pending + coAmount_;
+      else if (co.status == "Rejected") rejected = rejected + coAmount_;
+    }
+
+    for (const auto& i : lines.invoices) {
+      lineAmount_ = i.type == 3 ? Decimal(0) : i.amount;
+      openDiscRet_ = i.open;
+      retention_ = retention_ + i.open;
+      if (!i.printed()) continue;
+      invDate_ = i.date;
+      invNo_ = i.number;
+      print(invoiceLine_, "\t\t\t\t\t" + dateText(invDate_) + "\t" + invNo_ + "\t" + money(lineAmount_) + "\t" +
+                              money(openDiscRet_));
+      if (i.type != 3) billed_ = billed_ + i.amount;
+    }
+
+    for (const auto& r : lines.receipts) {
+      rcptNumber_ = ("Rcpt " + r.deposit).substr(0, 20);
+      rcptDate_ = r.date;
+      rcptCheck_ = r.check;
+      lineAmount_ = r.sum;
+      print(receiptLine_, "\t\t\t\t\t\t" + rcptNumber_ + "\t\t\t" + money(r.sum) + "\t" + dateText(rcptDate_) + "\t" +
+                              rcptCheck_);
+      received_ = received_ + r.sum;
+    }
+
+    summary_ = {original_, approved, current_, pending, rejected, current_ - billed_, current_ - received_, retention_};
+    print(totals_, "\t\t\t\t\t\tTotals\t" + money(billed_) + "\t" + money(retention_) + "\t" + money(received_), false);
+    if (exporting_) {
+      exportLine("");
+      exportLine("\t\tContractSummary:");
+      const char* names[] = {"Original Contract Amount", "Approved Change Orders", "Current Contract Amount",
+                             "Pending COs", "Rejected COs", "Remaining to be Billed", "Remaining to be Paid",
+                             "Outstanding Retention"};
+      for (int i = 0; i < 8; ++i) exportLine(std::string("\t\t") + names[i] + "\t\t" + money(summary_[static_cast<std::size_t>(i)]));
+    }
+    if (f.SeparateByJob != 1) print(space_, "");
   }
 
   std::string customerLabel(Long id) {

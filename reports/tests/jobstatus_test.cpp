@@ -2,7 +2,9 @@
 // counted once, voided and unposted receipts left out, change-order totals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/suite/crvdata/ar/arinv.h"
 #include "platform/suite/crvdata/ar/arinvrec.h"
@@ -123,6 +125,51 @@ TEST_F(JobStatus, AJobNameTooLongForItsColumnEndsInAnEllipsis) {
     EXPECT_EQ(whole.rfind(shown.substr(0, cut), 0), 0u) << shown;
   }
   EXPECT_EQ(text.find("Tenant Improvement Phas\n"), std::string::npos) << text;
+}
+
+// Jobs run on down the pages, each kept whole: a job that does not fit in what is left of a
+// page starts the next one. With "Start Each Job on a New Page" each job has a page of its own.
+TEST_F(JobStatus, JobsShareThePagesEachWholeUnlessEveryJobAsksForItsOwnPage) {
+  addCustomer(1, "Acme Builders");
+  const int jobs = 7;
+  for (int i = 1; i <= jobs; ++i) {
+    const std::string id = "J" + std::to_string(i);
+    addJob(id, 1);
+    addInvoice(1, today, "1000.00", [&] {
+      ARI.JobID = id;
+      ARI.Type = 2;
+    });
+  }
+  for (const Byte separate : {Byte(0), Byte(1)}) {
+    SCOPED_TRACE(separate ? "a page per job" : "jobs share pages");
+    const std::string text = runReport(jobFormat([separate] { ARL.SeparateByJob = separate; }),
+                                       "AR Job Status Report.pdf", [] { PrintARJobStatus(); });
+    std::vector<std::string> pages;
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = std::min(text.find('\f', at), text.size());
+      if (end > at) pages.push_back(text.substr(at, end - at));
+      at = end + 1;
+    }
+    const auto count = [](const std::string& page, const std::string& what) {
+      int n = 0;
+      for (std::size_t at = page.find(what); at != std::string::npos; at = page.find(what, at + 1)) ++n;
+      return n;
+    };
+    int printed = 0;
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+      const int heads = count(pages[p], " - Job J"), summaries = count(pages[p], "Outstanding Retention:");
+      EXPECT_EQ(heads, summaries) << "page " << p + 1 << ": every job whole on it\n" << pages[p];
+      EXPECT_GE(heads, 1) << "page " << p + 1 << " holds a job\n" << pages[p];
+      if (separate) {
+        EXPECT_EQ(heads, 1) << "page " << p + 1;
+      }
+      printed += heads;
+    }
+    EXPECT_EQ(printed, jobs);
+    if (!separate) {
+      EXPECT_LE(pages.size(), 3u) << "three jobs to a page";
+    }
+  }
 }
 
 }  // namespace

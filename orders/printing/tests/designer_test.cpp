@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "frame/pdf/defaulthooks.h"
+#include "frame/userfiles.h"
 #include "orders/orderprocs.h"
 #include "orders/printing/printprocs.h"
 #include "orders/printing/tests/print_company.h"
@@ -99,9 +101,29 @@ TEST(DesignerPrints, EachPrintsItsFormAfterALabelIsAddedInTheDesigner) {
         s.expectMessage("Would you prefer to print a Pick Ticket for the highlighted |order, or for multiple orders?")
             .answer("&Highlighted");
     }
-    s.expectWindow("Print Preview").press("?PDF").expectWindow(c.quote ? "Price Quotes" : "Sales Orders").press("?Close");
+    // The PDF button asks where, proposing the print's own name, as every report's does.
+    const std::string own = ar::userOutputFile(std::string(c.type) + ".pdf");
+    std::filesystem::remove(own);
+    std::string proposed;
+    ar::ReportOutputHooks hooks = ar::defaultReportOutputHooks();
+    const auto dialog = hooks.chooseFile;
+    hooks.chooseFile = [&](std::string_view title, std::string& file, std::string_view filter) {
+      proposed = file;
+      return dialog(title, file, filter);
+    };
+    ar::setReportOutputHooks(hooks);
+    s.expectWindow("Print Preview")
+        .press("?PDF")
+        .expectFileDialog("PDF File Name and Location")
+        .answer(own)
+        .expectMessage("Do you wish to view the PDF file when it is created?", "View PDF?", ICON::Question)
+        .answer(BUTTON::No)
+        .expectWindow(c.quote ? "Price Quotes" : "Sales Orders")
+        .press("?Close");
     if (c.quote) runWithScript(s, [] { ar::BrowseQuote(); });
     else runWithScript(s, [] { ar::BrowseOrder(); });
+    ar::installDefaultReportOutputHooks();
+    EXPECT_EQ(proposed, own) << "the dialog offers the print's name";
     // The print hands its PDF on in PDFFILENAME: the user's own file, not the data folder's.
     EXPECT_EQ(std::filesystem::path(PDFFILENAME.clip()).filename().string(), std::string(c.type) + ".pdf");
     EXPECT_FALSE(std::filesystem::exists(co.dir() + "/" + c.type + ".pdf"));

@@ -511,6 +511,43 @@ TEST_F(DriverTest, FilesComeOnlyFromTheSessionsUploadsAndGoOutAsDownloads) {
                      "export " + (folder / "download" / token / "My Export.csv").string(), "dropped c,d\n"}));
 }
 
+// A print on a thread of its own asks where its file goes, writes it and ends, with no
+// window left to flush: the file is offered as soon as the thread ends, the browser sending
+// nothing more meanwhile.
+TEST_F(DriverTest, AFileWrittenByAThreadThatEndsIsOfferedAtOnce) {
+  start([&] {
+    Window menu("MENU", "Menu");
+    menu.button("?Print", "Print").at(4, 4, 40, 14);
+    menu.button("?Quit", "Quit").at(50, 4, 40, 14);
+    menu.open();
+    while (menu.accept()) {
+      if (EVENT() != EVENT::Accepted) continue;
+      if (ACCEPTED() == menu.feq("?Quit")) break;
+      START([] {
+        std::string out = "Draw Application.pdf";
+        if (!FILEDIALOG("PDF File Name and Location", out, "PDF Files|*.pdf", FILEDLG::Save)) return;
+        MESSAGE("Do you wish to view the PDF file when it is created?", "View PDF?", ICON::Question,
+                BUTTON::Yes + BUTTON::No, BUTTON::Yes);
+        std::this_thread::sleep_for(200ms);  // the writing takes its time
+        std::ofstream(out) << "%PDF-1.4 the application";
+      });
+    }
+  });
+  json menu = browser->next("open");
+  const int m = menu["window"];
+  browser->act(m, {{"action", "press"}, {"control", feqOf(menu, "?Print")}});
+  json save = browser->next("file");
+  EXPECT_EQ(save["request"]["suggested"], "Draw Application.pdf");
+  browser->send({{"dialog", save["dialog"]}, {"name", "Draw Application.pdf"}});
+  json view = browser->next("message");
+  browser->send({{"dialog", view["dialog"]}, {"answer", 2}});
+  json offer = browser->next("download");
+  EXPECT_EQ(offer["name"], "Draw Application.pdf");
+  EXPECT_EQ(offer["size"], 24);
+  browser->act(m, {{"action", "press"}, {"control", feqOf(menu, "?Quit")}});
+  EXPECT_EQ(finish(), 0);
+}
+
 // The menu starts a second window on its own thread; each thread hears only its own
 // window's actions, and when the menu closes the other window is asked to close too.
 TEST_F(DriverTest, WindowsOnSeveralThreadsEachGetTheirOwnActions) {
