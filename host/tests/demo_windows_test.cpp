@@ -148,6 +148,9 @@ TEST_F(DemoWindows, AFormTypedAsAFileOfTheCompanyNeverReplacesIt) {
   ASSERT_FALSE(fs::is_empty(keys));
   const std::map<std::string, std::string> before = companyFilesOf(root, keys);
   ASSERT_TRUE(before.count("Company.ini") && before.count("settings/QYSetup.ini")) << before.size();
+  std::map<std::string, std::string> shippedForms;
+  for (const char* f : {"SalesOrder.frm", "PickTicket.frm", "PackSlip.frm", "PriceQuote.frm"})
+    shippedForms[f] = readFile((root / "Forms" / f).string()).value_or("?");
 
   std::vector<std::string> typed{"company.db", "company.db-wal", "company.db-shm", "../company.db",
                                  (root / "company.db").string(), "KL/Export.txt", "../KL/Export.txt",
@@ -178,8 +181,15 @@ TEST_F(DemoWindows, AFormTypedAsAFileOfTheCompanyNeverReplacesIt) {
   }
   EXPECT_GT(saved, 5);
   EXPECT_EQ(companyFilesOf(root, keys), before);
+  // The saved forms beside the sample's own forms of the order and quote prints, which stay
+  // as they were shipped.
   for (const auto& e : fs::directory_iterator(root / "Forms")) {
     EXPECT_EQ(e.path().extension(), ".frm") << e.path();
+    const auto shipped = shippedForms.find(e.path().filename().string());
+    if (shipped != shippedForms.end()) {
+      EXPECT_EQ(readFile(e.path().string()).value_or(""), shipped->second) << e.path();
+      continue;
+    }
     EXPECT_EQ(designer::FormFile::load(e.path().string())->reportType, "PrintAIAContinuationFM") << e.path();
   }
   for (const fs::path& p : testing::filesContaining(root, "crv-report-form"))
