@@ -30,7 +30,7 @@ class NoticeWindow {
     w.string("?DECLINEMESSAGE", DeclineMessage, "@s120").at(12, 32, 196, 30).hide();
     w.string("?DECIMALVARIABLE", DECIMALVARIABLE, "@n-15.2").at(90, 14, 70, 12);
     w.prompt("?GLO:RefNo:Prompt", "Reference No:").at(12, 34);
-    w.string("?GLO:REFNO", GLO.REFNO, "@s16").at(90, 34, 80, 12);
+    w.string("?GLO:REFNO", GLO.REFNO, "@s40").at(90, 34, 120, 12);
     w.prompt("?GLO:AuthCode:Prompt", "Authorization:").at(12, 52);
     w.string("?GLO:AuthCode", GLO.AUTHCODE, "@s16").at(90, 52, 80, 12);
     w.button("?OK", "OK").at(85, 86, 50, 14).def();

@@ -114,7 +114,7 @@ class CardReceipt : public ReportFrame {
     Rpt.addString(band, "?CSAB:Amount", {1900, y, 900, 180}, blankZero ? "@n-13.2b" : "@n-13.2", bind(CSAB.Amount))
         .align = report::HAlign::Right;
     Rpt.addLabel(band, {0, y + 200, 1000, 180}, "Reference #:");
-    Rpt.addString(band, "?CSAB:RefNo", {1000, y + 200, 1800, 180}, "@s16", bind(CSAB.RefNo));
+    Rpt.addString(band, "?CSAB:RefNo", {1000, y + 200, 1800, 180}, "@s40", bind(CSAB.RefNo));
     Rpt.addLabel(band, {0, y + 400, 1000, 180}, "Auth:");
     Rpt.addString(band, "?CSAB:AuthCode", {1000, y + 400, 1800, 180}, "@s16", bind(CSAB.AuthCode));
     Rpt.addLabel(band, {0, y + 600, 1000, 180}, "Entry:");

@@ -96,7 +96,8 @@ void runTransaction() {
     GLO.AcqRefData = control.ResultsFields.UniqueTransId;
     GLO.CVVRESULT = control.ResultsFields.CVVResponseCode;
     GLO.CARDNUMBER = masked16(control.ResultsFields.MaskedAccount);
-    GLO.REFNO = GLO.AcqRefData.clip().substr(0, 16);
+    // The whole id: its first 16 characters do not tell one transaction from another.
+    GLO.REFNO = GLO.AcqRefData.clip();
   } else {
     DECIMALVARIABLE = Decimal(0);
     clearResults();

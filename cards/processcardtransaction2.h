@@ -4,8 +4,8 @@
 // parameters. In: ReportFilter the card kind ("Credit Card", "Gift Card", "Gift Card Issue",
 // "Gift Card Reload", "Gift Card Balance", "GenericVoid"), DECIMALVARIABLE the amount,
 // USERID the cashier, GLO.AcqRefData the transaction a "GenericVoid" reverses. Out, when
-// approved: GLO.REFNO (the first 16 characters of the new transaction's id), GLO.AcqRefData
-// (the whole id), GLO.AUTHCODE, GLO.CVVRESULT and GLO.CARDNUMBER (the masked account,
+// approved: GLO.REFNO and GLO.AcqRefData (the new
+// transaction's whole id, kept and printed whole), GLO.AUTHCODE, GLO.CVVRESULT and GLO.CARDNUMBER (the masked account,
 // 16 characters, "?"-filled on the left). Not approved: GLO.REFNO and the other results
 // blank, DECIMALVARIABLE 0 — except that a kind this processor does not take ("Debit Card")
 // and a server that cannot be reached send nothing and leave DECIMALVARIABLE as it was.

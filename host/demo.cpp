@@ -21,6 +21,7 @@
 #include "host/company.h"
 #include "host/users.h"
 #include "pos/salework.h"
+#include "platform/components/designer/formfile.h"
 #include "platform/db/file.h"
 #include "platform/db/rows.h"
 #include "platform/runtime/decimal.h"
@@ -2554,6 +2555,176 @@ void writeItemPicture(Date asOf) {
   must(STOREIMAGEFILE(), "the item picture");
 }
 
+
+// ---- the designed forms of orders, quotes, pick tickets and packing slips ----------------------
+//
+// A form of each of the four designer prints in the forms folder, named in the company's
+// settings while the documents still print on the standard forms: set a format to "ZazaDivov"
+// (corvane company set) and the document prints on its form, which the menu's designer opens.
+// Each form shows only the printing user's work rows.
+
+designer::FormObject formField(std::string expr, report::Rect at, std::string picture = {}, bool bold = false,
+                               report::HAlign align = report::HAlign::Left) {
+  designer::FormObject o;
+  o.kind = designer::ObjectKind::Field;
+  o.expression = std::move(expr);
+  o.at = at;
+  o.picture = std::move(picture);
+  o.font.bold = bold;
+  o.align = align;
+  return o;
+}
+
+designer::FormObject formLabel(std::string text, report::Rect at, bool bold = false,
+                               report::HAlign align = report::HAlign::Left) {
+  designer::FormObject o = formField(std::move(text), at, {}, bold, align);
+  o.kind = designer::ObjectKind::Label;
+  return o;
+}
+
+designer::FormObject formRule(report::Rect at) {
+  designer::FormObject o;
+  o.kind = designer::ObjectKind::Line;
+  o.at = at;
+  return o;
+}
+
+enum class DesignedDoc { Order, PickTicket, PackSlip, Quote };
+
+designer::FormFile designedForm(DesignedDoc doc) {
+  using designer::BandKind;
+  using designer::FormBand;
+  using report::HAlign;
+  const bool quote = doc == DesignedDoc::Quote;
+  const std::string h = quote ? "ORQPH:" : "ORPH:";
+  const std::string d = quote ? "ORQPD:" : "ORPD:";
+  const char* types[] = {"PrintSalesOrderFM", "PrintSOPickTicketFM", "PrintSOPackSlipFM", "PrintPriceQuoteFM"};
+  const char* names[] = {"Sales Order", "Pick Ticket", "Packing Slip", "Price Quote"};
+  const char* titles[] = {"SALES ORDER", "PICK TICKET", "PACKING SLIP", "PRICE QUOTE"};
+  const int k = static_cast<int>(doc);
+  designer::FormFile f;
+  f.reportType = types[k];
+  f.reportName = names[k];
+  f.filter = h + "UserID = UserID";
+  f.order = h + (quote ? "QuoteID" : "OrderID") + ", " + d + "SequenceNo";
+
+  FormBand head{BandKind::GroupHeader, "Document", 2800, h + (quote ? "QuoteID" : "OrderID"), true, {}};
+  head.objects = {
+      formField("CompanyName", {0, 0, 4200, 260}, "", true),
+      formField("CompanyLine1", {0, 270, 4200, 200}),
+      formField("CompanyLine2", {0, 470, 4200, 200}),
+      formField("CompanyLine3", {0, 670, 4200, 200}),
+      formLabel(titles[k], {4500, 0, 3000, 300}, true, HAlign::Right),
+      formLabel(quote ? "Quote No:" : "Order No:", {4500, 350, 1300, 200}),
+      formField(h + (quote ? "QuoteNumber" : "OrderNumber"), {5900, 350, 1600, 200}, "", false, HAlign::Right),
+      formLabel("Date:", {4500, 550, 1300, 200}),
+      formField(h + (quote ? "QuoteDate" : "OrderDate"), {5900, 550, 1600, 200}, "@d2", false, HAlign::Right),
+      formLabel(quote ? "Expires:" : "Customer PO:", {4500, 750, 1300, 200}),
+      quote ? formField(h + "QuoteExpirationDate", {5900, 750, 1600, 200}, "@d2", false, HAlign::Right)
+            : formField(h + "PurchaseOrder", {5900, 750, 1600, 200}, "", false, HAlign::Right),
+      formLabel("Bill To:", {0, 1050, 1000, 200}, true),
+      formField(h + "CustName", {0, 1250, 3600, 200}),
+      formField(h + "AddressLine1", {0, 1450, 3600, 200}),
+      formField(h + "AddressLine2", {0, 1650, 3600, 200}),
+      formField(h + "AddressLine3", {0, 1850, 3600, 200}),
+      formLabel("Ship To:", {3900, 1050, 1000, 200}, true),
+      formField("CHOOSE(CLIP(" + h + "ShipToName) = '', " + h + "CustName, " + h + "ShipToName)", {3900, 1250, 3600, 200}),
+      formField(h + "ShipToLine1", {3900, 1450, 3600, 200}),
+      formField(h + "ShipToLine2", {3900, 1650, 3600, 200}),
+      formField(h + "ShipToLine3", {3900, 1850, 3600, 200}),
+      formLabel("Ship Via:", {0, 2150, 900, 200}),
+      formField(h + "ShipVia", {900, 2150, 2500, 200}),
+      formLabel("Terms:", {3900, 2150, 900, 200}),
+      formField(h + "Terms", {4800, 2150, 2700, 200}),
+      formRule({0, 2760, 7500, 0}),
+  };
+  const std::string qty = quote ? d + "QuoteQuantity" : d + "Quantity";
+  // Quantities and prices with the places they have: four, more when the value has them.
+  const auto shown = [&](const std::string& value, const char* picture) {
+    return "CHOOSE(" + d + "TextFlag = 1, '', FORMAT(" + value + ", '" + picture + "'))";
+  };
+  const auto headings = [&](std::initializer_list<std::pair<const char*, report::Rect>> cols) {
+    for (const auto& [text, at] : cols)
+      head.objects.push_back(formLabel(text, {at.x, 2540, at.w, 200}, true,
+                                       std::string_view(text) == "Description" || std::string_view(text) == "Item"
+                                           ? HAlign::Left
+                                           : HAlign::Right));
+  };
+  FormBand detail{BandKind::Detail, "Line", 220, "", false, {}};
+  const std::string description = "CHOOSE(" + d + "TextFlag = 1, CLIP(" + d + "Text), CLIP(" + d + "Description))";
+  if (doc == DesignedDoc::Order || doc == DesignedDoc::Quote) {
+    headings({{"Quantity", {0, 0, 900, 0}}, {"Item", {1000, 0, 1200, 0}}, {"Description", {2250, 0, 2900, 0}},
+              {"Unit Price", {5150, 0, 1150, 0}}, {"Amount", {6350, 0, 1150, 0}}});
+    detail.objects = {
+        formField(shown(qty, "@n-12.4"), {0, 0, 900, 200}, "", false, HAlign::Right),
+        formField(d + "ItemID", {1000, 0, 1200, 200}),
+        formField(description, {2250, 0, 2900, 200}),
+        formField(shown(d + (quote ? "QuoteUnitPrice" : "UnitPrice"), "@n-14.4"), {5150, 0, 1150, 200}, "", false,
+                  HAlign::Right),
+        formField(shown(d + (quote ? "QuoteAmount" : "Amount"), "@n-14.2"), {6350, 0, 1150, 200}, "", false,
+                  HAlign::Right),
+    };
+  } else {
+    const bool pick = doc == DesignedDoc::PickTicket;
+    headings({{"Quantity", {0, 0, 900, 0}}, {"Unit", {950, 0, 600, 0}}, {"Item", {1650, 0, 1300, 0}},
+              {"Description", {3000, 0, pick ? 2700 : 4500, 0}}});
+    if (pick) headings({{"Location", {5750, 0, 850, 0}}, {"Bin", {6650, 0, 850, 0}}});
+    detail.objects = {
+        formField(shown(qty, "@n-12.4"), {0, 0, 900, 200}, "", false, HAlign::Right),
+        formField(d + "UnitName", {1050, 0, 500, 200}),
+        formField(d + "ItemID", {1650, 0, 1300, 200}),
+        formField(description, {3000, 0, pick ? 2700 : 4500, 200}),
+    };
+    if (pick) {
+      detail.objects.push_back(formField(d + "LocationID", {5750, 0, 850, 200}, "", false, HAlign::Right));
+      detail.objects.push_back(formField(d + "BinID", {6650, 0, 850, 200}, "", false, HAlign::Right));
+    }
+  }
+  FormBand foot{BandKind::GroupFooter, "Totals", 400, head.groupBy, false, {}};
+  foot.objects = {formRule({0, 50, 7500, 0})};
+  if (doc == DesignedDoc::Order || doc == DesignedDoc::Quote) {
+    foot.height = 1300;
+    const std::string sub = h + (quote ? "QuoteSubtotal" : "OrderSubtotal");
+    const std::pair<const char*, std::string> rows[] = {
+        {"Subtotal:", sub}, {"Sales Tax:", h + "Tax"}, {"Shipping:", h + "Shipping"}, {"Other:", h + "Other"}};
+    int y = 120;
+    for (const auto& [caption, value] : rows) {
+      foot.objects.push_back(formLabel(caption, {5150, y, 1150, 200}, false, HAlign::Right));
+      foot.objects.push_back(formField(value, {6350, y, 1150, 200}, "@n-14.2", false, HAlign::Right));
+      y += 200;
+    }
+    foot.objects.push_back(formRule({5150, y + 10, 2350, 0}));
+    foot.objects.push_back(formLabel("Total:", {5150, y + 30, 1150, 220}, true, HAlign::Right));
+    foot.objects.push_back(formField(h + "Amount", {6350, y + 30, 1150, 220}, "@n$-15.2", true, HAlign::Right));
+  } else if (doc == DesignedDoc::PackSlip) {
+    foot.objects.push_back(formLabel("Thank You", {0, 120, 7500, 220}, true, HAlign::Centre));
+  }
+  f.bands = {head, detail, foot};
+  return f;
+}
+
+void writeDesignedForms() {
+  const std::string folder = designer::formsFolder();
+  must(!folder.empty(), "the forms folder");
+  struct Named {
+    DesignedDoc doc;
+    const char* file;
+    Str<250> SYSTEMS_Rec::*setting;
+  };
+  const Named forms[] = {{DesignedDoc::Order, "SalesOrder.frm", &SYSTEMS_Rec::SalesOrderForm},
+                         {DesignedDoc::PickTicket, "PickTicket.frm", &SYSTEMS_Rec::PickTicketForm},
+                         {DesignedDoc::PackSlip, "PackSlip.frm", &SYSTEMS_Rec::PackSlipForm},
+                         {DesignedDoc::Quote, "PriceQuote.frm", &SYSTEMS_Rec::QuoteForm}};
+  SET(SYS.KEYRECORDID);
+  must(NEXT(SYSTEMS), "company settings");
+  for (const Named& n : forms) {
+    std::string why;
+    must(designedForm(n.doc).save(folder + "/" + n.file, &why), "a designed form");
+    // Named from the company folder, the sessions' current folder, so the folder can move.
+    SYS.*n.setting = std::string("Forms\\") + n.file;
+  }
+  must(PUT(SYSTEMS), "company settings");
+}
 }  // namespace
 
 const std::vector<db::File>& demoTables() {
@@ -2589,6 +2760,7 @@ void writeDemoCompany(Date asOf, const std::string& clerkPasswordHash) {
   writeRegisterDay(asOf);
   writeContactManager(asOf);
   writeSavedFormats(asOf);
+  writeDesignedForms();
 }
 
 }  // namespace crv::host

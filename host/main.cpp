@@ -55,11 +55,18 @@ constexpr const char* kUsage =
     "  corvane company set [DIR] [--invoice-format CODE] [--order-format CODE] [--order-form FILE]\n"
     "                      [--quote-format CODE] [--quote-form FILE] [--pick-format CODE]\n"
     "                      [--pick-form FILE] [--pack-format CODE] [--pack-form FILE]\n"
-    "                      [--card-processor 0|1|2]\n"
+    "                      [--card-processor 0|1|2] [--ACCOUNT-account NUMBER]...\n"
     "      the company's print forms and card processor: an invoice format code (13006,\n"
     "      13006PF, 13405, 9040, 9050, 13006C, \"Blank Page\", ZazaDivov, Custom); an order\n"
     "      format \"\" (the standard form), Vessmont (the work order) or ZazaDivov (a designed\n"
-    "      form, named by its --…-form file); the card processor 0 (none), 1 or 2\n"
+    "      form, named by its --…-form file); the card processor 0 (none), 1 or 2; and ledger\n"
+    "      accounts (\"\" clears one): the cash drawer's --transit-account,\n"
+    "      --cash-vault-account and --bank-deposit-account, and the control accounts a\n"
+    "      miscellaneous receipt asks about: --ap-account, --subcontracts-payable-account,\n"
+    "      --retention-payable-account, --ar-account, --retention-receivable-account,\n"
+    "      --labor-costs-account, --material-costs-account, --subcontract-costs-account,\n"
+    "      --equipment-costs-account, --general-costs-account, --burden-costs-account,\n"
+    "      --job-income-account\n"
     "\n"
     "  --db URL   a PostgreSQL database (postgresql://user@host:port/name) instead of the\n"
     "             company's own SQLite file; its password belongs in ~/.pgpass\n"
@@ -270,10 +277,11 @@ int runCompanySettings(int argc, char** argv) {
   if (argc < 3) throw UsageError("company takes show or set");
   const std::string what = argv[2];
   if (what != "show" && what != "set") throw UsageError("company takes show or set");
-  const Args a = parse(argc, argv, 3,
-                       {"--db", "--invoice-format", "--order-format", "--order-form", "--quote-format", "--quote-form",
-                        "--pick-format", "--pick-form", "--pack-format", "--pack-form", "--card-processor"},
-                       {});
+  std::vector<std::string> valued{"--db",          "--invoice-format", "--order-format", "--order-form",
+                                   "--quote-format", "--quote-form",     "--pick-format",  "--pick-form",
+                                   "--pack-format",  "--pack-form",      "--card-processor"};
+  for (const CompanyAccount& account : companyAccounts()) valued.emplace_back(account.option);
+  const Args a = parse(argc, argv, 3, valued, {});
   if (a.positional.size() > 1) throw UsageError("company " + what + " takes at most one folder");
   const fs::path folder = a.positional.empty() ? fs::path(".") : fs::path(a.positional[0]);
   CompanySettingsChange c;
@@ -290,12 +298,18 @@ int runCompanySettings(int argc, char** argv) {
     if (*v != "0" && *v != "1" && *v != "2") throw UsageError("--card-processor takes 0, 1 or 2");
     c.cardProcessor = std::stoi(*v);
   }
+  for (const CompanyAccount& account : companyAccounts())
+    if (auto v = option(a, std::string(account.option))) c.accounts[std::string(account.option)] = *v;
   if (what == "show" && a.options.size() != (option(a, "--db") ? 1u : 0u))
     throw UsageError("company show takes only a folder and --db");
   checkCompanySettings(c);
   Company company = loadCompany(folder, option(a, "--db"));
   connectCompany(company);
-  if (what == "set") changeCompanySettings(c);
+  if (what == "set") {
+    changeCompanySettings(c);
+    for (const std::string& account : accountsNotInLedger(c))
+      std::cerr << "Note: account " << account << " is not in the general ledger yet.\n";
+  }
   for (const std::string& line : companySettingsLines()) std::cout << line << "\n";
   std::cout.flush();
   crv::db::closeConnection();

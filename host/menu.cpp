@@ -4,15 +4,21 @@
 #include <array>
 #include <map>
 
+#include "invoice_print/designerprints.h"
 #include "platform/abc/exports.h"
 #include "platform/components/designer/runtimereport.h"
+#include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/ar/arlimits.h"
+#include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/sys/systems.h"
+#include "platform/suite/crvmisc/companysettings.h"
 #include "platform/ui/ui.h"
 
 namespace crv::host {
 
 namespace {
 
-constexpr std::array<MenuEntry, 42> kPlan{{
+constexpr std::array<MenuEntry, 50> kPlan{{
     {"&Customers", "&Customers", "BrowseARCust"},
     {"&Customers", "Customer &Listings", "BrowseARCustomerListLimits"},
     {"&Customers", "Contact &Manager", "BrowseCMMasterAct"},
@@ -22,21 +28,27 @@ constexpr std::array<MenuEntry, 42> kPlan{{
     {"&Customers", "Print Contact &Reports", "BrowseContactListing"},
     {"&Invoices", "Invoice &Batches", "BrowseARBatch"},
     {"&Invoices", "&Print Invoices", "LimitPrintInvoices"},
-    {"&Invoices", "&Reprint Invoices", "LimitReprintInvoices"},
+    // The reprint works on one customer's invoices, as the customer form opens it.
+    {"&Invoices", "&Reprint Invoices", "LimitReprintInvoices", false, MenuFirst::PickCustomer},
     {"&Invoices", "Invoice Proof &Listing", "BrowseARProofLimits"},
     {"&Invoices", "&Void Invoices/Receipts", "BrowseInvoiceVoid"},
     {"&Invoices", "I&mport Invoices", "ImportARInv"},
     {"&Invoices", "E&xport Invoices", "ExportARInv"},
+    {"&Invoices", "&Finance Charge Billing", "FinanceChargeBill"},
+    {"&Invoices", "Invoice &Designer", "PrintARInvFM", true},
+    {"&Invoices", "Pro&gress Billing Designer", "PrintARBillFM", true},
     {"&Receipts", "Cash &Receipts", "BrowseARRecpt"},
     {"&Receipts", "Re&concile Posted Receipts", "ReconcileBrowse"},
     {"&Receipts", "Receipt &Proof Listing", "BrowseARReceiptProofLimits"},
     {"&Receipts", "&Export Posted Receipts", "ExportPostedReceipts"},
-    {"Re&ports", "&Aging", "BrowseARAgingLimits"},
-    {"Re&ports", "Customer &Statements", "BrowseARStatementLimits"},
-    {"Re&ports", "&Open Invoices As Of", "BrowseARAsOfLimits"},
+    {"Re&ports", "&Aging", "BrowseARAgingLimits", false, MenuFirst::FillPayStatus, "Posted Invoice Analysis"},
+    {"Re&ports", "Customer &Statements", "BrowseARStatementLimits", false, MenuFirst::FillPayStatus, "Statement"},
+    {"Re&ports", "&Open Invoices As Of", "BrowseARAsOfLimits", false, MenuFirst::FillPayStatus,
+     "As Of Invoice Analysis"},
     {"Re&ports", "&Job Status", "BrowseARJobStatLimits"},
     {"Re&ports", "Sales &Tax", "BrowseARTaxLimits"},
     {"Re&ports", "&Phase Totals", "BrowsePhaseTotalLimits"},
+    {"Re&ports", "Statement &Designer", "PrintARStatementFM", true},
     {"&Billing", "&Draw Requests", "BrowseAIA"},
     {"&Billing", "&Automatic Billing", "BrowseAutoJob"},
     {"&Billing", "&Time Billing", "BrowseTMBilling"},
@@ -50,6 +62,10 @@ constexpr std::array<MenuEntry, 42> kPlan{{
     {"&Orders", "Order &Listing", "BrowseOrderListLimits"},
     {"&Orders", "Quote L&isting", "BrowseQuoteListLimits"},
     {"&Orders", "&Backorders", "BrowseBackorderListLimits"},
+    {"&Orders", "Sales Order Desi&gner", "PrintSalesOrderFM", true},
+    {"&Orders", "Pick &Ticket Designer", "PrintSOPickTicketFM", true},
+    {"&Orders", "Packing Sli&p Designer", "PrintSOPackSlipFM", true},
+    {"&Orders", "Quote &Designer", "PrintPriceQuoteFM", true},
     {"Re&gister", "&Point of Sale", "PointOfSale"},
     {"Re&gister", "Cash &Register", "BrowseCSBatch"},
     {"Re&gister", "Register &History", "BrowseCSHistoryLimits"},
@@ -78,10 +94,45 @@ bool callable(std::string_view name) {
 
 std::span<const MenuEntry> menuPlan() { return kPlan; }
 
+const MenuEntry* menuEntryOf(std::string_view procedure) {
+  for (const MenuEntry& e : kPlan)
+    if (e.procedure == procedure) return &e;
+  return nullptr;
+}
+
+std::string designedFormOf(std::string_view procedure) {
+  SYSTEMS_Rec s;
+  ar::readCompanySettings(s);
+  if (procedure == "PrintSalesOrderFM") return s.SalesOrderForm.clip();
+  if (procedure == "PrintSOPickTicketFM") return s.PickTicketForm.clip();
+  if (procedure == "PrintSOPackSlipFM") return s.PackSlipForm.clip();
+  if (procedure == "PrintPriceQuoteFM") return s.QuoteForm.clip();
+  if (procedure == "PrintARStatementFM") return s.StatementDesignerFile.clip();
+  // The invoice prints fall back on the shipped form, as the print server does.
+  if (procedure == "PrintARInvFM")
+    return s.ZazaDivovInvoice.blank() ? ar::defaultInvoiceForm(true) : s.ZazaDivovInvoice.clip();
+  if (procedure == "PrintARBillFM")
+    return s.ZazaDivovBilling.blank() ? ar::defaultInvoiceForm(false) : s.ZazaDivovBilling.clip();
+  return {};
+}
+
 void runMenuEntry(const MenuEntry& entry) {
+  if (entry.first == MenuFirst::PickCustomer) {
+    CLEAR(ARC);
+    GLOBALREQUEST = SelectRecord;
+    abc::openProcedure("BrowseARCust");
+    if (GLOBALRESPONSE != RequestCompleted) return;
+  } else if (entry.first == MenuFirst::FillPayStatus) {
+    CLEAR(ARL);
+    ARL.Report = std::string(entry.reportText);
+    abc::callProcedure("FILLPAYSTATUSFLAG");
+  }
   if (entry.designs) {
-    designer::FRB::REPORTSEARCHPATH = "";
-    designer::FRB::REPORTFILENAME = "";
+    // The form's folder and name as the prints take them: split at its last separator.
+    const std::string form = designedFormOf(entry.procedure);
+    const std::size_t cut = form.find_last_of("\\/");
+    designer::FRB::REPORTSEARCHPATH = cut == std::string::npos ? std::string() : form.substr(0, cut + 1);
+    designer::FRB::REPORTFILENAME = cut == std::string::npos ? form : form.substr(cut + 1);
     designer::FRB::REPORTEDITACTION = 1;
   }
   abc::openProcedure(entry.procedure);

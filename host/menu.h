@@ -11,13 +11,28 @@
 
 namespace crv::host {
 
+// What the menu does before it opens an entry's procedure.
+enum class MenuFirst : unsigned char {
+  Nothing,
+  // Asks for the customer (the customer list as a look-up): the procedure works on the
+  // customer in the ARCUST buffer, as the customer form leaves it.
+  PickCustomer,
+  // Fills the posted invoices' pay status when one has none (FILLPAYSTATUSFLAG): the
+  // reports the procedure prints read it. Its question names the entry's report text.
+  FillPayStatus,
+};
+
 struct MenuEntry {
   std::string_view group;      // the menu and the box the entry sits in
   std::string_view caption;    // with its access key
   std::string_view procedure;  // the export table's name for it
-  // The entry opens the report designer on a new form instead of printing one: a designer
-  // print run from the menu has no form named and nothing to print.
+  // The entry opens the report designer instead of printing: on the form the company's
+  // settings name for the print (a new form saved under that name when it is not there
+  // yet), or on a new form when they name none.
   bool designs = false;
+  MenuFirst first = MenuFirst::Nothing;
+  // With FillPayStatus: the report's text ("A/R Aging/History Report").
+  std::string_view reportText = {};
 };
 
 // Every entry the menu can show, in order.
@@ -26,6 +41,11 @@ std::span<const MenuEntry> menuPlan();
 std::vector<MenuEntry> availableMenuEntries();
 // What choosing the entry does, on the thread the menu starts for it.
 void runMenuEntry(const MenuEntry& entry);
+// The entry that opens `procedure` (nullptr when the menu has none).
+const MenuEntry* menuEntryOf(std::string_view procedure);
+// The form file the company's settings name for a designer print ("Forms\SalesOrder.frm"),
+// the shipped form of an invoice print when they name none; empty when there is none.
+std::string designedFormOf(std::string_view procedure);
 
 inline constexpr std::string_view kMenuCaption = "Corvane Accounts Receivable";
 inline constexpr std::string_view kNothingAvailable =

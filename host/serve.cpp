@@ -15,6 +15,7 @@
 #include "host/menu.h"
 #include "host/procedures.h"
 #include "platform/abc/errors.h"
+#include "platform/abc/exports.h"
 #include "platform/abc/ini.h"
 #include "platform/components/crypto/cardcipher.h"
 #include "platform/components/crypto/secrets.h"
@@ -142,6 +143,12 @@ void warmSessions(const Company& company) {
   std::string what = failed.front();
   for (std::size_t i = 1; i < failed.size(); ++i) what += " and " + failed[i];
   throw HostError(what + " could not be read");
+}
+
+void startSessionModule(abc::ErrorClass* errors, abc::INIClass* ini) {
+  ar::CRVAR_INIT(errors, ini);
+  GLO.EASYAUTOENTRY = 0;
+  abc::callProcedure("ToggleEasyAutoEntryAR");
 }
 
 bool loadUserRecord() {
@@ -286,7 +293,7 @@ web::SessionRunner prepareCompanySession(const Company& company, const std::vect
     const int rc = web::runUiSession(
         channel,
         [&] {
-          ar::CRVAR_INIT(&prepared->errors, &prepared->ini);
+          startSessionModule(&prepared->errors, &prepared->ini);
           if (!loadUserRecord()) logLine("corvane: the user's record could not be read: " + ERROR());
           startReportOutput(company);
           ReceivablesMenu(menu);

@@ -12,6 +12,11 @@
 #include "host/company.h"
 #include "platform/web/worker.h"
 
+namespace crv::abc {
+class ErrorClass;
+class INIClass;
+}  // namespace crv::abc
+
 namespace crv::host {
 
 struct ServeOptions {
@@ -64,6 +69,13 @@ void setSessionGlobals(const Company& company, const std::string& userId);
 // thread and holds nothing of a user. Throws HostError naming what could not be built; what
 // was built stays.
 void warmSessions(const Company& company);
+
+// Starts the module for a session as the suite's host does: CRVAR:INIT with the session's
+// error and INI objects, then the suite's remembered-entries setting applied with
+// ToggleEasyAutoEntryAR (its store in the company's data folder). The setting is off: the
+// browser's entry fields offer no remembered entries, so keeping what users type would only
+// store it.
+void startSessionModule(abc::ErrorClass* errors, abc::INIClass* ini);
 
 // Puts the signed-in user's USERFILE row in this thread's buffer (forms read rights there);
 // false when it cannot be read, and the buffer is then cleared (no rights).

@@ -8,11 +8,39 @@
 #include "platform/db/file.h"
 #include "platform/runtime/str.h"
 #include "platform/runtime/errors.h"
+#include "platform/db/rows.h"
+#include "platform/suite/crvdata/gl/glmaster.h"
 #include "platform/suite/crvdata/sys/systems.h"
 
 namespace crv::host {
 
 namespace {
+
+constexpr CompanyAccount kAccounts[] = {
+    {"--transit-account", "transit account", &SYSTEMS_Rec::TransitAccount},
+    {"--cash-vault-account", "cash vault account", &SYSTEMS_Rec::CashVaultAccount},
+    {"--bank-deposit-account", "bank deposit account", &SYSTEMS_Rec::BankDepositAccount},
+    {"--ap-account", "accounts payable control account", &SYSTEMS_Rec::APAccount},
+    {"--subcontracts-payable-account", "subcontracts payable control account", &SYSTEMS_Rec::SubcontractsPayable},
+    {"--retention-payable-account", "retention payable control account", &SYSTEMS_Rec::RetentionPayable},
+    {"--ar-account", "accounts receivable control account", &SYSTEMS_Rec::ARAccount},
+    {"--retention-receivable-account", "retention receivable control account", &SYSTEMS_Rec::RetentionReceivable},
+    {"--labor-costs-account", "labor costs on open jobs control account", &SYSTEMS_Rec::LaborCostsOnOpenJobs},
+    {"--material-costs-account", "material costs on open jobs control account", &SYSTEMS_Rec::MaterialCostsOnOpenJobs},
+    {"--subcontract-costs-account", "subcontract costs on open jobs control account",
+     &SYSTEMS_Rec::SubcontractCostsOnOpenJobs},
+    {"--equipment-costs-account", "equipment costs on open jobs control account",
+     &SYSTEMS_Rec::EquipmentCostsOnOpenJobs},
+    {"--general-costs-account", "general costs on open jobs control account", &SYSTEMS_Rec::GeneralCostsOnOpenJobs},
+    {"--burden-costs-account", "burden costs on open jobs control account", &SYSTEMS_Rec::BurdenCostsOnOpenJobs},
+    {"--job-income-account", "job income on open jobs control account", &SYSTEMS_Rec::JobIncomeOnOpenJobs},
+};
+
+const CompanyAccount* accountOf(std::string_view option) {
+  for (const CompanyAccount& a : kAccounts)
+    if (a.option == option) return &a;
+  return nullptr;
+}
 
 constexpr std::array<std::string_view, 9> kInvoiceFormats{"13006", "13006PF", "13405",    "9040",  "9050",
                                                           "13006C", "Blank Page", "ZazaDivov", "Custom"};
@@ -62,6 +90,18 @@ std::string shown(std::string_view format, std::string_view form) {
 
 }  // namespace
 
+std::span<const CompanyAccount> companyAccounts() { return kAccounts; }
+
+std::vector<std::string> accountsNotInLedger(const CompanySettingsChange& c) {
+  std::vector<std::string> out;
+  for (const auto& [option, account] : c.accounts) {
+    if (account.empty()) continue;
+    GLMASTER_Rec g;
+    if (!db::find(g, &GLMASTER_Rec::KEYACCOUNT, [&](GLMASTER_Rec& k) { k.Account = account; })) out.push_back(account);
+  }
+  return out;
+}
+
 void checkCompanySettings(const CompanySettingsChange& c) {
   checkCode(c.invoiceFormat, kInvoiceFormats, "invoice format");
   checkCode(c.orderFormat, kOrderFormats, "order format");
@@ -70,17 +110,28 @@ void checkCompanySettings(const CompanySettingsChange& c) {
   checkCode(c.packFormat, kOtherFormats, "packing slip format");
   if (c.cardProcessor && (*c.cardProcessor < 0 || *c.cardProcessor > 2))
     throw HostError("The card processor is 0 (none), 1 (the first) or 2 (the second).");
+  for (const auto& [option, account] : c.accounts) {
+    if (!accountOf(option)) throw HostError("There is no company account " + option + ".");
+    if (account.size() > decltype(SYSTEMS_Rec::TransitAccount)::capacity)
+      throw HostError("An account number has at most 12 characters: " + account + ".");
+  }
 }
 
 std::vector<std::string> companySettingsLines() {
   OpenSystems s;
   const int cards = SYS.CreditCardSystem;
-  return {"invoice format: " + SYS.InvoiceFormat.clip(),
-          "order format: " + shown(SYS.SalesOrderFormat.clip(), SYS.SalesOrderForm.clip()),
-          "quote format: " + shown(SYS.QuoteFormat.clip(), SYS.QuoteForm.clip()),
-          "pick ticket format: " + shown(SYS.PickTicketFormat.clip(), SYS.PickTicketForm.clip()),
-          "packing slip format: " + shown(SYS.PackSlipFormat.clip(), SYS.PackSlipForm.clip()),
-          "card processor: " + std::string(cards == 0 ? "none" : cards == 1 ? "1 (the first)" : "2 (the second)")};
+  std::vector<std::string> lines{
+      "invoice format: " + SYS.InvoiceFormat.clip(),
+      "order format: " + shown(SYS.SalesOrderFormat.clip(), SYS.SalesOrderForm.clip()),
+      "quote format: " + shown(SYS.QuoteFormat.clip(), SYS.QuoteForm.clip()),
+      "pick ticket format: " + shown(SYS.PickTicketFormat.clip(), SYS.PickTicketForm.clip()),
+      "packing slip format: " + shown(SYS.PackSlipFormat.clip(), SYS.PackSlipForm.clip()),
+      "card processor: " + std::string(cards == 0 ? "none" : cards == 1 ? "1 (the first)" : "2 (the second)")};
+  for (const CompanyAccount& a : kAccounts) {
+    const std::string account = (SYS.*a.field).clip();
+    lines.push_back(std::string(a.shown) + ": " + (account.empty() ? std::string("none") : account));
+  }
+  return lines;
 }
 
 void changeCompanySettings(const CompanySettingsChange& c) {
@@ -100,6 +151,7 @@ void changeCompanySettings(const CompanySettingsChange& c) {
   if (c.packFormat) SYS.PackSlipFormat = *c.packFormat;
   if (c.packForm) SYS.PackSlipForm = *c.packForm;
   if (c.cardProcessor) SYS.CreditCardSystem = static_cast<Byte>(*c.cardProcessor);
+  for (const auto& [option, account] : c.accounts) SYS.*accountOf(option)->field = account;
   if (!db::PUT(SYSTEMS)) throw HostError("The company settings cannot be saved: " + ERROR());
 }
 

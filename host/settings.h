@@ -2,10 +2,18 @@
 // `corvane company`: the company-wide print and card choices the suite's company set-up keeps
 // in the SYSTEMS row, from the command line: the invoice format, the forms orders, quotes,
 // pick tickets and packing slips print in (the customer-specific work order, a designed
-// form), and the card processor the windows send card payments to.
+// form), the card processor the windows send card payments to, and the ledger accounts the
+// windows take from the company: the cash drawer's Transit, Cash Vault and Bank Deposit
+// accounts and the control accounts a miscellaneous receipt asks about before it credits one.
+#include <map>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "platform/runtime/str.h"
+#include "platform/suite/crvdata/sys/systems.h"
 
 namespace crv::host {
 
@@ -18,10 +26,26 @@ struct CompanySettingsChange {
   std::optional<std::string> pickFormat, pickForm;
   std::optional<std::string> packFormat, packForm;
   std::optional<int> cardProcessor;  // 0 none, 1 the first processor, 2 the second
+  // Ledger accounts by their option ("--transit-account"); "" clears one.
+  std::map<std::string, std::string> accounts;
 };
 
+// An account of the company settings that `set` can change.
+struct CompanyAccount {
+  std::string_view option;  // "--transit-account"
+  std::string_view shown;   // "transit account", as `show` names it
+  Str<12> SYSTEMS_Rec::*field;
+};
+// The drawer's three accounts, then the twelve control accounts in the order a miscellaneous
+// receipt checks them.
+std::span<const CompanyAccount> companyAccounts();
+
+// The accounts of a change that the general ledger does not hold (they are set all the same:
+// the ledger is kept by the suite's ledger, and a company may be set up before it).
+std::vector<std::string> accountsNotInLedger(const CompanySettingsChange& change);
+
 // Refuses (HostError) a format code the windows do not print, a designed-form format without
-// its form, and a card processor other than 0, 1 or 2.
+// its form, a card processor other than 0, 1 or 2, and an account longer than 12 characters.
 void checkCompanySettings(const CompanySettingsChange& change);
 // The settings as lines for the terminal ("invoice format: 13006").
 std::vector<std::string> companySettingsLines();

@@ -832,6 +832,13 @@ class BatchList {
         invoiceEntry::reloadBatches = 1;
       } else if (number == 2) {
         const Byte type = INVMOD.InvoiceType;
+        if (type == 4) {
+          // A finance charge (an imported one) opens the finance-charge billing, which adds
+          // the month's charges to a batch and leaves the row as it is.
+          openProcedure("FinanceChargeBill");
+          p.refreshAll();
+          return;
+        }
         openProcedure(type == 2 || type == 3 ? "UpdateARBill" : "UpdateARInv");
       }
     }

@@ -430,7 +430,7 @@ class LineFulfilment {
                                    Column(&ShipRow::Date, "Date", 60).pic("@d1"),
                                    Column(&ShipRow::Quantity, "Quantity Shipped", 70).right().pic("@n-14.2"),
                                }};
-  Window QuickWindow{"P113$QUICKWINDOW", "Line Item Fulfillment"};
+  Window QuickWindow{"P113$QUICKWINDOW", "Updating Fulfillment"};
 
   struct ThisWindowClass : ProcedureWindow {
     LineFulfilment& p;
@@ -441,7 +441,7 @@ class LineFulfilment {
       AddUpdateFile(Relate::get(ORDETAIL));
       OKControl = p.QuickWindow.feq("?OK");
       CancelControl = p.QuickWindow.feq("?Cancel");
-      ChangeMessage = "Line Item Fulfillment";
+      ChangeMessage = "Updating Fulfillment";
       ViewMessage = "View Record";
       InsertAction = InsertMode::None;
       DeleteAction = DeleteMode::None;

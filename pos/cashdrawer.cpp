@@ -1,5 +1,7 @@
 #include "pos/cashdrawer.h"
 
+#include <cctype>
+
 #include <array>
 #include <string>
 
@@ -220,6 +222,13 @@ class DrawerWindow {
     return false;
   }
 
+  // Where the company's own account of a party is set: the program's company set-up.
+  static std::string setItWith(const std::string& party) {
+    std::string option;
+    for (char c : party) option += c == ' ' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return "Set it with: corvane company set --" + option + "-account NUMBER";
+  }
+
   // The ledger account the cash comes from or goes to: one the ledger holds, or the entry
   // could never be posted and would hold up the register's posting.
   bool accountHeld() {
@@ -233,7 +242,7 @@ class DrawerWindow {
     std::string why;
     if (r.failed()) why = std::string(CLIP(ERROR())) + " Reading GLMaster";
     else if (account.empty() && other) why = "Please enter the ledger account of the cash moved.";
-    else if (account.empty()) why = "The company has no " + party + " account.|Enter it in the company settings, or choose Other and an account.";
+    else if (account.empty()) why = "The company has no " + party + " account.|" + setItWith(party) + ",|or choose Other and an account.";
     else why = "Account " + account + " is not in the general ledger.";
     MESSAGE(why, "Invalid Account", ICON::Exclamation);
     SELECT(other ? "?MOD:DestinationAccount" : "?MOD:Destination");

@@ -125,7 +125,7 @@ class RegisterReceipt : public ar::OnceReportFrame {
     Rpt.addString(band, "?AmountLabel", {0, y + 200, 1900, 180}, "@s30", bind(AmountLabel));
     money(band, "?CSAB:Amount", {1900, y + 200, 900, 180}, Amount, "@n-15.2b");
     Rpt.addLabel(band, {0, y + 400, 1000, 180}, "Reference #:");
-    Rpt.addString(band, "?CSAB:RefNo", {1000, y + 400, 1800, 180}, "@s16", bind(RefNo));
+    Rpt.addString(band, "?CSAB:RefNo", {1000, y + 400, 1800, 180}, "@s40", bind(RefNo));
     Rpt.addLabel(band, {0, y + 600, 1000, 180}, "Auth:");
     Rpt.addString(band, "?CSAB:AuthCode", {1000, y + 600, 1800, 180}, "@s16", bind(AuthCode));
     Rpt.addLabel(band, {0, y + 800, 1000, 180}, "Entry:");
@@ -309,7 +309,8 @@ class RegisterReceipt : public ar::OnceReportFrame {
   Dec<15, 2> TenderAmount;
   Str<40> CardText;
   Str<6> EntryText;
-  Str<16> RefNo, AuthCode;
+  Str<40> RefNo;
+  Str<16> AuthCode;
 };
 
 // The receipt printer: the one kept, the setting, or the user's choice.

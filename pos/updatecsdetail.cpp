@@ -169,15 +169,17 @@ class LineForm {
     void Opened() override {
       p.showKind();
       Window& w = p.QuickWindow;
-      if (CSDB.TextFlag) SELECT("?CSDB:Text");
-      else if (Request == InsertRecord && CSDB.ItemID.blank()) SELECT("?CSDB:Description");
-      else if (Request == InsertRecord) SELECT("?CSDB:UnitPrice");
-      else SELECT("?CSDB:Quantity");
+      // The field the window starts on (the frame selects it once the window is open).
+      FirstField = w.feq(CSDB.TextFlag                                     ? "?CSDB:Text"
+                         : Request == InsertRecord && CSDB.ItemID.blank() ? "?CSDB:Description"
+                         : Request == InsertRecord                         ? "?CSDB:UnitPrice"
+                                                                           : "?CSDB:Quantity");
       p.Case.Apply(w);
-      // The item's own fields are the item's: only a line typed by hand (no item) takes them.
+      // The item's own fields are the item's: only a line typed by hand (no item) takes a
+      // description. The item id is never typed here: a hand-entered line is no item's.
       const bool byHand = Request != ViewRecord && CSDB.ItemID.blank();
       w["?CSDB:Description"].disable(!byHand);
-      w["?CSDB:ItemID"].disable(!byHand);
+      w["?CSDB:ItemID"].disable();
     }
 
     Level TakeFieldEvent() override {

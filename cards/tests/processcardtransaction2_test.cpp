@@ -41,7 +41,8 @@ TEST_F(SecondProcessorCallTest, ApprovedSaleAndItsReversal) {
   const auto j = journal();
   ASSERT_EQ(j.size(), 1U);
   EXPECT_EQ(GLO.AcqRefData.clip(), j[0].refNo);
-  EXPECT_EQ(GLO.REFNO.clip(), j[0].refNo.substr(0, 16));
+  EXPECT_EQ(GLO.REFNO.clip(), j[0].refNo) << "the whole reference, not its first 16 characters";
+  EXPECT_GT(j[0].refNo.size(), 16U);
   EXPECT_EQ(GLO.AUTHCODE.clip(), j[0].authCode);
   EXPECT_EQ(GLO.CARDNUMBER.clip(), "????XXXXXXXX1111") << "a 12-character account is filled to 16";
   EXPECT_EQ(Decimal(DECIMALVARIABLE), Decimal::fromText("25.00"));
@@ -51,7 +52,7 @@ TEST_F(SecondProcessorCallTest, ApprovedSaleAndItsReversal) {
   call("GenericVoid", "25.00");
   EXPECT_FALSE(GLO.REFNO.blank());
   EXPECT_NE(GLO.AcqRefData.clip(), sale) << "the reversal's own id replaces the sale's";
-  EXPECT_EQ(GLO.REFNO.clip(), GLO.AcqRefData.clip().substr(0, 16));
+  EXPECT_EQ(GLO.REFNO.clip(), GLO.AcqRefData.clip());
   EXPECT_TRUE(journal().at(0).voided);
 
   cards::EasyIntegrator::PresentCard("41111111111111111111");

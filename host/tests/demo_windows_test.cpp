@@ -21,11 +21,13 @@
 #include "host/procedures.h"
 #include "host/serve.h"
 #include "host/tests/host_fixture.h"
+#include "host/settings.h"
 #include "host/users.h"
 #include "platform/abc/errors.h"
 #include "platform/abc/exports.h"
 #include "platform/abc/ini.h"
 #include "platform/components/designer/formfile.h"
+#include "platform/components/designer/runtimereport.h"
 #include "platform/db/file.h"
 #include "platform/components/preview/reportrun.h"
 #include "platform/db/rows.h"
@@ -41,6 +43,10 @@
 #include "platform/suite/crvdata/ar/arinvb.h"
 #include "platform/suite/crvdata/ar/arinvrec.h"
 #include "platform/suite/crvdata/ar/arrcpt.h"
+#include "platform/suite/crvdata/ar/arrcptb.h"
+#include "platform/suite/crvdata/cs/csbatch.h"
+#include "platform/suite/crvdata/sys/systems.h"
+#include "platform/suite/libs/autoentry.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys/images.h"
 #include "platform/suite/crvmisc/attachments.h"
@@ -49,7 +55,6 @@
 #include "platform/suite/crvdata/gl/gltrans.h"
 #include "platform/suite/crvmisc/postinvoices.h"
 #include "platform/suite/crvmisc/setupfile.h"
-#include "platform/suite/crvdata/sys/systems.h"
 #include "platform/runtime/queue.h"
 #include "platform/ui/list.h"
 #include "platform/ui/script.h"
@@ -95,7 +100,7 @@ class DemoWindows : public ::testing::Test {
     startModuleServices();
     errors_.Init();
     ini_.Init((company_.folder.settingsFolder() / "Corvane.ini").string());
-    ar::CRVAR_INIT(&errors_, &ini_);
+    startSessionModule(&errors_, &ini_);
     ASSERT_TRUE(loadUserRecord());
   }
   void TearDown() override {
@@ -150,6 +155,9 @@ TEST_F(DemoWindows, AFormTypedAsAFileOfTheCompanyNeverReplacesIt) {
   ASSERT_FALSE(fs::is_empty(keys));
   const std::map<std::string, std::string> before = companyFilesOf(root, keys);
   ASSERT_TRUE(before.count("Company.ini") && before.count("settings/QYSetup.ini")) << before.size();
+  std::map<std::string, std::string> shippedForms;
+  for (const char* f : {"SalesOrder.frm", "PickTicket.frm", "PackSlip.frm", "PriceQuote.frm"})
+    shippedForms[f] = readFile((root / "Forms" / f).string()).value_or("?");
 
   std::vector<std::string> typed{"company.db", "company.db-wal", "company.db-shm", "../company.db",
                                  (root / "company.db").string(), "KL/Export.txt", "../KL/Export.txt",
@@ -185,8 +193,15 @@ TEST_F(DemoWindows, AFormTypedAsAFileOfTheCompanyNeverReplacesIt) {
   }
   EXPECT_GT(saved, 5);
   EXPECT_EQ(companyFilesOf(root, keys), before);
+  // The saved forms beside the sample's own forms of the order and quote prints, which stay
+  // as they were shipped.
   for (const auto& e : fs::directory_iterator(root / "Forms")) {
     EXPECT_EQ(e.path().extension(), ".frm") << e.path();
+    const auto shipped = shippedForms.find(e.path().filename().string());
+    if (shipped != shippedForms.end()) {
+      EXPECT_EQ(readFile(e.path().string()).value_or(""), shipped->second) << e.path();
+      continue;
+    }
     EXPECT_EQ(designer::FormFile::load(e.path().string())->reportType, "PrintAIAContinuationFM") << e.path();
   }
   for (const fs::path& p : testing::filesContaining(root, "crv-report-form"))
@@ -759,6 +774,314 @@ TEST_F(DemoWindows, TheDrawHistoryListsTheBilledApplicationAndReprintsIt) {
     EXPECT_NE(text.find(figure), std::string::npos) << figure << "\n" << text;
 }
 
+
+// ---- what the menu opens ------------------------------------------------------------------------
+
+constexpr const char* kWhichOrders =
+    "Would you prefer to print a Sales Order Form for |the highlighted order, or for multiple orders?";
+
+const MenuEntry& entryOf(std::string_view procedure) {
+  const MenuEntry* e = menuEntryOf(procedure);
+  if (!e) throw std::logic_error("the menu has no entry for " + std::string(procedure));
+  return *e;
+}
+
+// The text of a PDF as pdftotext lays it out; the PDF kept in CRV_DEMO_PRINTS when that names
+// a folder, to be looked at.
+std::string pdfTextOf(const std::string& pdf) {
+  if (const char* keep = std::getenv("CRV_DEMO_PRINTS"); keep && *keep) {
+    std::error_code ec;
+    fs::create_directories(keep, ec);
+    static int kept = 0;
+    fs::copy_file(pdf, fs::path(keep) / (std::to_string(++kept) + " " + fs::path(pdf).filename().string()),
+                  fs::copy_options::overwrite_existing, ec);
+  }
+  const std::string txt = pdf + ".txt";
+  if (std::system(("pdftotext -layout '" + pdf + "' '" + txt + "'").c_str()) != 0) return "(pdftotext failed)";
+  return readFile(txt).value_or("");
+}
+
+// Every session starts the module as the suite's host does: the remembered-entries setting is
+// applied, off, with its store in the company's data folder (not the folder the program was
+// started in).
+TEST_F(DemoWindows, TheSessionAppliesTheRememberedEntriesSettingInTheDataFolder) {
+  signIn("ADM");
+  EXPECT_EQ(ar::ModuleAutoEntry.storeFile(), mapPath(DATAPATH.clip() + "\\EasyAutoEntry.tps"));
+  EXPECT_EQ(fs::path(ar::ModuleAutoEntry.storeFile()).parent_path(), company_.folder.root);
+  EXPECT_FALSE(ar::ModuleAutoEntry.enabled());
+}
+
+// Invoices → "Finance Charge Billing" opens the window; an imported finance charge (type 4)
+// highlighted in the batch list opens the same window, which leaves the row as it is.
+TEST_F(DemoWindows, TheFinanceChargeBillingOpensFromTheMenuAndForAFinanceChargeRow) {
+  signIn("ADM");
+  Script menu;
+  menu.expectWindow("Finance Charge Billing").expectText("?SelectCustomers", "0").press("?Cancel");
+  runWithScript(menu, [] { runMenuEntry(entryOf("FinanceChargeBill")); });
+
+  // A batch of its own holding the finance charge the invoice importer wrote.
+  CLEAR(ARB);
+  ARB.BatchID = 9;
+  ARB.Description = "Imported charges";
+  ARB.ARAccount = "1200";
+  ASSERT_TRUE(db::add(ARB)) << ERROR();
+  ARINVB_Rec charge;
+  CLEAR(charge);
+  charge.BatchNo = "9";
+  charge.CustomerID = 1;
+  charge.Type = 4;
+  charge.InvoiceNo = "FC-77";
+  charge.InvoiceDate = DATE(6, 30, 2025);
+  charge.Amount = Decimal::fromText("12.50");
+  charge.ARAccount = "1200";
+  ASSERT_TRUE(db::add(charge)) << ERROR();
+  const auto rowsOfBatch = [] {
+    int n = 0;
+    (void)db::forAll(&ARINVB_Rec::KEYINVOICEID, [&](const ARINVB_Rec& i) { n += i.BatchNo.clip() == "9"; });
+    return n;
+  };
+  Script s;
+  s.expectWindow("Accounts Receivable Invoices")
+      .pickRow("?Browse:1", "Imported charges")
+      .expectRows("?Browse:2", 1)
+      .pickRow("?Browse:2", 1)
+      .press("?Change")
+      .expectWindow("Finance Charge Billing")
+      .press("?Cancel")
+      .expectWindow("Accounts Receivable Invoices")
+      .expectRows("?Browse:2", 1)
+      .press("?Close");
+  runWithScript(s, [] { runMenuEntry(entryOf("BrowseARBatch")); });
+  EXPECT_EQ(rowsOfBatch(), 1);
+  ARINVB_Rec after;
+  ASSERT_TRUE(db::find(after, &ARINVB_Rec::KEYINVOICEID, [&](ARINVB_Rec& k) { k.InvoiceID = charge.InvoiceID; }));
+  EXPECT_EQ(after.Type, 4);
+  EXPECT_EQ(Decimal(after.Amount), Decimal::fromText("12.50"));
+}
+
+// Each designer print opens from the menu on the form the company's settings name: the
+// sample's own forms of orders, pick tickets, packing slips and quotes, the invoices' shipped
+// forms, and a new form where the settings name none (the statement's).
+TEST_F(DemoWindows, EachDesignerPrintOpensOnTheFormTheSettingsName) {
+  signIn("ADM");
+  CurrentFolderSaver back;
+  ASSERT_TRUE(SETPATH(company_.folder.root.string()));
+  struct Case {
+    const char* procedure;
+    const char* caption;
+    const char* file;
+  };
+  for (const Case& c : {Case{"PrintSalesOrderFM", "Report Designer - Sales Order", "SalesOrder.frm"},
+                        Case{"PrintSOPickTicketFM", "Report Designer - Pick Ticket", "PickTicket.frm"},
+                        Case{"PrintSOPackSlipFM", "Report Designer - Packing Slip", "PackSlip.frm"},
+                        Case{"PrintPriceQuoteFM", "Report Designer - Price Quote", "PriceQuote.frm"},
+                        Case{"PrintARInvFM", "Report Designer - Invoice", "PrintARInvFM.frm"},
+                        Case{"PrintARBillFM", "Report Designer - Progress Billing", "PrintARBillFM.frm"},
+                        Case{"PrintARStatementFM", "Report Designer - New report", ""}}) {
+    SCOPED_TRACE(c.procedure);
+    const MenuEntry& e = entryOf(c.procedure);
+    EXPECT_TRUE(e.designs);
+    Script s;
+    s.expectWindow(c.caption).expectText("?FileName", c.file).press("?Close");
+    runWithScript(s, [&] { runMenuEntry(e); });
+    EXPECT_EQ(designer::FRB::REPORTEDITACTION, 0);
+  }
+}
+
+// The road the sample ships: the sales order format set to the designer's, the order prints on
+// the sample's form; a form named in the settings that is not there yet is made in the menu's
+// designer under that name, and the next order prints on it.
+TEST_F(DemoWindows, AnOrderPrintsOnTheSamplesFormAndOnAFormMadeInTheDesigner) {
+  signIn("ADM");
+  CurrentFolderSaver back;
+  ASSERT_TRUE(SETPATH(company_.folder.root.string()));
+  CompanySettingsChange designed;
+  designed.orderFormat = "ZazaDivov";
+  changeCompanySettings(designed);
+  const auto printOrder = [&](int row) {
+    PDFFILENAME = "";
+    Script s;
+    s.expectWindow("Sales Orders")
+        .pickRow("?Browse:1", row)
+        .press("?PrintOrders")
+        .expectMessage(kWhichOrders)
+        .answer("&Highlighted")
+        .expectWindow("Print Preview")
+        .press("?PDF")
+        .expectWindow("Sales Orders")
+        .press("?Close");
+    runWithScript(s, [] { runMenuEntry(entryOf("BrowseOrder")); });
+    return pdfTextOf(PDFFILENAME.clip());
+  };
+  const std::string shipped = printOrder(1);
+  for (const char* want : {"SALES ORDER", "Harbor Ridge Contracting", "Order No:", "5001", "Total:"})
+    EXPECT_NE(shipped.find(want), std::string::npos) << want << "\n" << shipped;
+
+  // A form of the user's own, named before it exists: the print says it is missing, the
+  // designer makes it.
+  CompanySettingsChange mine;
+  mine.orderForm = "Forms\\YardOrder.frm";
+  changeCompanySettings(mine);
+  Script missing;
+  missing.expectWindow("Sales Orders")
+      .pickRow("?Browse:1", 2)
+      .press("?PrintOrders")
+      .expectMessage(kWhichOrders)
+      .answer("&Highlighted")
+      .expectMessage("ZazaDivov filename: Forms\\YardOrder.frm does not exist.")
+      .answer(BUTTON::OK)
+      .press("?Close");
+  runWithScript(missing, [] { runMenuEntry(entryOf("BrowseOrder")); });
+  Script design;
+  design.expectWindow("Report Designer - New report")
+      .expectText("?FileName", "YardOrder.frm")
+      .press("?AddBand")
+      .pickRow("?Bands", 1)
+      .choose("?ObjectKind", "Label")
+      .type("?Expression", "Made in the yard's own form")
+      .type("?W", "4000")
+      .press("?AddObject")
+      .press("?Save")
+      .press("?Close");
+  runWithScript(design, [] { runMenuEntry(entryOf("PrintSalesOrderFM")); });
+  ASSERT_TRUE(fs::exists(company_.folder.root / "Forms" / "YardOrder.frm"));
+  const std::string own = printOrder(2);
+  EXPECT_NE(own.find("Made in the yard's own form"), std::string::npos) << own;
+
+  CompanySettingsChange standard;
+  standard.orderFormat = "";
+  standard.orderForm = "Forms\\SalesOrder.frm";
+  changeCompanySettings(standard);
+}
+
+// Invoices → "Reprint Invoices" asks for the customer first, as the customer form hands it
+// over; closing the customer list reprints nothing.
+TEST_F(DemoWindows, TheMenusReprintAsksForTheCustomerFirst) {
+  signIn("ADM");
+  ARINV_Rec first;
+  ASSERT_TRUE(db::first(first, &ARINV_Rec::KEYINVOICEID, [](ARINV_Rec&) {},
+                        [](const ARINV_Rec& i) { return i.Posted == 1 && i.Type == 0; }));
+  ARCUST_Rec customer;
+  ASSERT_TRUE(db::find(customer, &ARCUST_Rec::KEYCUSTOMERID, [&](ARCUST_Rec& k) { k.CustomerID = first.CustomerID; }));
+  const std::string name = customer.CustomerName.clip();
+
+  Script closed;
+  closed.expectWindow("Customer Entry").press("?Close");
+  runWithScript(closed, [] { runMenuEntry(entryOf("LimitReprintInvoices")); });
+
+  PDFFILENAME = "";
+  Script s;
+  s.expectWindow("Customer Entry")
+      .pickRow("?Browse:1", name)
+      .press("?Select")
+      .expectWindow("Select Invoices to Reprint")
+      .expectText("?LOC:CustomerName", "(" + std::to_string(customer.CustomerID) + ") " + name)
+      .press("?Print")
+      .expectWindow("Print Preview")
+      .press("?PDF");
+  runWithScript(s, [] { runMenuEntry(entryOf("LimitReprintInvoices")); });
+  // The PDF of the one invoice reprinted is named after it (and handed on, not kept).
+  EXPECT_NE(PDFFILENAME.clip().find("Invoice " + first.InvoiceNo.clip() + " from"), std::string::npos)
+      << PDFFILENAME.clip();
+}
+
+// The reports that read the posted invoices' pay status fill it first when an invoice has
+// none (a file brought over from elsewhere): the menu asks, names the report, and the list
+// opens on flags all set.
+TEST_F(DemoWindows, TheAgingFillsABlankPayStatusBeforeItsListOpens) {
+  signIn("ADM");
+  ARINV_Rec blank;
+  ASSERT_TRUE(db::first(blank, &ARINV_Rec::KEYINVOICEID, [](ARINV_Rec&) {}, [](const ARINV_Rec&) { return true; }));
+  const std::string was = blank.PayStatusFlag.clip();
+  ASSERT_FALSE(db::update(&ARINV_Rec::KEYINVOICEID, [&](ARINV_Rec& k) { k.InvoiceID = blank.InvoiceID; },
+                          [](ARINV_Rec& i) {
+                            i.PayStatusFlag = "";
+                            return true;
+                          })
+                   .failed());
+  const std::string question = GNAME.clip() + " has determined that your Accounts Receivable Invoice file needs to be "
+                               "sorted.  Choose 'Proceed' if you want your file to sort at this time.  The Posted "
+                               "Invoice Analysis cannot print until this process is complete.";
+  Script s;
+  s.expectMessage(question, "Proceed with Invoice File Sort?")
+      .answer("&Proceed")
+      .expectWindow("AR Aging & History Reports")
+      .press("?Close");
+  runWithScript(s, [] { runMenuEntry(entryOf("BrowseARAgingLimits")); });
+  int blanks = 0;
+  (void)db::forAll(&ARINV_Rec::KEYINVOICEID, [&](const ARINV_Rec& i) { blanks += i.PayStatusFlag.blank(); });
+  EXPECT_EQ(blanks, 0);
+  ARINV_Rec after;
+  ASSERT_TRUE(db::find(after, &ARINV_Rec::KEYINVOICEID, [&](ARINV_Rec& k) { k.InvoiceID = blank.InvoiceID; }));
+  EXPECT_EQ(after.PayStatusFlag.clip(), was);
+
+  // Nothing blank: no question.
+  Script again;
+  again.expectWindow("AR Aging & History Reports").press("?Close");
+  runWithScript(again, [] { runMenuEntry(entryOf("BrowseARAgingLimits")); });
+}
+
+// `corvane company set` sets the drawer's accounts and the control accounts: with no Transit
+// account the drawer names the command that sets it; with the payables control account set, a
+// miscellaneous receipt credited to it asks first.
+TEST_F(DemoWindows, TheCompanyCommandSetsTheDrawersAndTheControlAccounts) {
+  const std::string dir = (tmp_->path() / "company").string();
+  const auto cleared = testing::runCorvane({"company", "set", dir, "--transit-account", "", "--ap-account", "2000"});
+  ASSERT_EQ(cleared.exitCode, 0) << cleared.err;
+  EXPECT_NE(cleared.out.find("transit account: none"), std::string::npos) << cleared.out;
+  EXPECT_NE(cleared.out.find("accounts payable control account: 2000"), std::string::npos) << cleared.out;
+  signIn("ADM");
+  Script drawer;
+  drawer.expectWindow("Select a Cash Register")
+      .press("?SELECT")
+      .expectWindow("Adding Money to Cash Drawer")
+      .choose("?MOD:Destination", "Transit")
+      .type("?MOD:Amount", "10.00")
+      .press("?OK")
+      .expectMessage("The company has no Transit account.|Set it with: corvane company set --transit-account "
+                     "NUMBER,|or choose Other and an account.",
+                     "Invalid Account")
+      .answer(BUTTON::OK)
+      .press("?Cancel");
+  runWithScript(drawer, [] {
+    CLEAR(CSB);
+    runMenuEntry(entryOf("AdjustDrawerFloat"));
+  });
+
+  const std::string question =
+      "You have entered an account number which is currently set up|as a Control Account for the " + GNAME.clip() +
+      "| module & category shown below:||" + std::string(20, ' ') + "Accounts Payable" + std::string(24, ' ') +
+      "||If you post directly to this account, by-passing the |Accounts Payable Ledger, you run the risk of losing "
+      "|the balance between the General Ledger and the |Accounts Payable Ledger||Are you sure you wish to charge to "
+      "this account?";
+  Script receipt;
+  receipt.expectWindow("Receipts Entry")
+      .press("?INSERT:2")
+      .expectWindow("Receipt Type")
+      .press("?MiscReceipt")
+      .expectWindow("P300$QUICKWINDOW")
+      .choose("?ReceiptSource", 2)
+      .type("?ARRB:MiscSource", "Scrap dealer")
+      .type("?ARRB:Amount", "20.00")
+      .type("?ARRB:CreditAccount", "2000")
+      .press("?OK")
+      .expectBeep(SOUND::SystemExclamation)
+      .expectMessage(question, "Confirm Charge to Control Account", ICON::Question)
+      .answer(2)
+      .expectWindow("P300$QUICKWINDOW")
+      .press("?Cancel")
+      .expectWindow("Receipts Entry")
+      .press("?CLOSE");
+  runWithScript(receipt, [] { runMenuEntry(entryOf("BrowseARRecpt")); });
+  int credited = 0;
+  (void)db::forAll(&ARRCPTB_Rec::KEYRECEIPTNUMBER, [&](const ARRCPTB_Rec& r) { credited += r.CreditAccount.clip() == "2000"; });
+  EXPECT_EQ(credited, 1);
+
+  TearDown();
+  const auto back = testing::runCorvane({"company", "set", dir, "--transit-account", "1005", "--ap-account", ""});
+  ASSERT_EQ(back.exitCode, 0) << back.err;
+  EXPECT_NE(back.out.find("transit account: 1005"), std::string::npos) << back.out;
+}
 }  // namespace
 }  // namespace crv::host
 

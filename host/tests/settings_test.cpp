@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "host/company.h"
 #include "host/tests/host_fixture.h"
@@ -72,6 +73,66 @@ TEST(CompanyCommand, SetsThePrintFormsAndTheCardProcessorTheWindowsRead) {
   ASSERT_EQ(designed.exitCode, 0) << designed.err;
   EXPECT_THAT(testing::runCorvane({"company", "show", dir.string()}).out,
               HasSubstr("quote format: ZazaDivov (form Quote.frm)"));
+}
+
+// A company made without the sample has none of the drawer's accounts and none of the
+// control accounts: the command sets each of the fifteen, shows them, clears one with "", and
+// refuses an account longer than the settings hold, changing nothing.
+TEST(CompanyCommand, SetsTheDrawersAccountsAndTheControlAccounts) {
+  testing::TempFolder tmp;
+  const fs::path dir = tmp.path() / "co";
+  const fs::path pw = testing::writePasswordFile(tmp.path(), "Harbor-Ridge-2025!");
+  ASSERT_EQ(testing::runCorvane({"init", dir.string(), "--password-file", pw.string()}).exitCode, 0);
+  const struct {
+    const char* option;
+    const char* shown;
+    Str<12> SYSTEMS_Rec::*field;
+    const char* account;
+  } accounts[] = {
+      {"--transit-account", "transit account", &SYSTEMS_Rec::TransitAccount, "1005"},
+      {"--cash-vault-account", "cash vault account", &SYSTEMS_Rec::CashVaultAccount, "1008"},
+      {"--bank-deposit-account", "bank deposit account", &SYSTEMS_Rec::BankDepositAccount, "1010"},
+      {"--ap-account", "accounts payable control account", &SYSTEMS_Rec::APAccount, "2000"},
+      {"--subcontracts-payable-account", "subcontracts payable control account", &SYSTEMS_Rec::SubcontractsPayable, "2010"},
+      {"--retention-payable-account", "retention payable control account", &SYSTEMS_Rec::RetentionPayable, "2020"},
+      {"--ar-account", "accounts receivable control account", &SYSTEMS_Rec::ARAccount, "1201"},
+      {"--retention-receivable-account", "retention receivable control account", &SYSTEMS_Rec::RetentionReceivable, "1210"},
+      {"--labor-costs-account", "labor costs on open jobs control account", &SYSTEMS_Rec::LaborCostsOnOpenJobs, "1410"},
+      {"--material-costs-account", "material costs on open jobs control account", &SYSTEMS_Rec::MaterialCostsOnOpenJobs, "1420"},
+      {"--subcontract-costs-account", "subcontract costs on open jobs control account",
+       &SYSTEMS_Rec::SubcontractCostsOnOpenJobs, "1430"},
+      {"--equipment-costs-account", "equipment costs on open jobs control account", &SYSTEMS_Rec::EquipmentCostsOnOpenJobs, "1440"},
+      {"--general-costs-account", "general costs on open jobs control account", &SYSTEMS_Rec::GeneralCostsOnOpenJobs, "1450"},
+      {"--burden-costs-account", "burden costs on open jobs control account", &SYSTEMS_Rec::BurdenCostsOnOpenJobs, "1460"},
+      {"--job-income-account", "job income on open jobs control account", &SYSTEMS_Rec::JobIncomeOnOpenJobs, "2500"},
+  };
+  const auto shown = testing::runCorvane({"company", "show", dir.string()});
+  ASSERT_EQ(shown.exitCode, 0) << shown.err;
+  EXPECT_THAT(shown.out, HasSubstr("transit account: none"));
+  std::vector<std::string> args{"company", "set", dir.string()};
+  for (const auto& a : accounts) {
+    args.push_back(a.option);
+    args.push_back(a.account);
+  }
+  const auto set = testing::runCorvane(args);
+  ASSERT_EQ(set.exitCode, 0) << set.err;
+  // The new company's ledger is empty: each account is set with a note.
+  EXPECT_THAT(set.err, HasSubstr("account 1005 is not in the general ledger yet"));
+  SYSTEMS_Rec s = settingsRow(dir);
+  for (const auto& a : accounts) {
+    EXPECT_EQ((s.*a.field).clip(), a.account) << a.option;
+    EXPECT_THAT(set.out, HasSubstr(std::string(a.shown) + ": " + a.account)) << a.option;
+  }
+
+  const auto cleared = testing::runCorvane({"company", "set", dir.string(), "--cash-vault-account", ""});
+  ASSERT_EQ(cleared.exitCode, 0) << cleared.err;
+  EXPECT_THAT(cleared.out, HasSubstr("cash vault account: none"));
+  const auto refused = testing::runCorvane({"company", "set", dir.string(), "--transit-account", "1005-0000-0001"});
+  EXPECT_NE(refused.exitCode, 0);
+  EXPECT_THAT(refused.err, HasSubstr("at most 12 characters"));
+  s = settingsRow(dir);
+  EXPECT_EQ(s.TransitAccount.clip(), "1005");
+  EXPECT_EQ(s.CashVaultAccount.clip(), "");
 }
 
 }  // namespace

@@ -41,7 +41,9 @@ struct Values {
   Str<50> ship[4];
   Str<20> locationArea;
   Dec<15, 2> quantityNeeded, weight, totalWeight;
-  Dec<15, 4> required, shipped, backordered, bundleQty;
+  Dec<15, 4> bundleQty;
+  // The packing slip's quantities keep a fifth place when they have one.
+  Dec<15, 5> required, shipped, backordered;
   Str<60> description, bundleDescription;
   Str<15> itemId;
   Str<8> unit;
@@ -102,6 +104,13 @@ struct TicketForm {
   Letterhead head;
   Values v;
   Id det = 0, text = 0, space = 0, asmHeader = 0, asmDetail = 0, foot = 0, falseFoot = 0, weightPrompt = 0, header = 0;
+  Id required = 0, shipped = 0, backordered = 0;  // the packing slip's quantities
+
+  // The packing slip's quantities print as the prices do: four places, five when one of the
+  // document's quantities has a fifth.
+  void quantityPlaces(bool fifth) {
+    for (Id q : {required, shipped, backordered}) rpt.control(q).picture = fifth ? "@n-14.5b" : "@n-14.4b";
+  }
 
   explicit TicketForm(bool pick) {
     rpt.setPaper(report::paper::Letter);
@@ -225,9 +234,10 @@ struct TicketForm {
     } else {
       // Each figure and text under its caption (the rows stand at the page's corner, the
       // captions 250 in from it).
-      d.field(det, "ORD:Quantity", 396, 0, 700, "@n-12.2b", report::bind(v.required), HAlign::Right, 9);
-      d.field(det, "QuantityShipped", 1150, 0, 700, "@n-12.2b", report::bind(v.shipped), HAlign::Right, 9);
-      d.field(det, "QuantityBackordered", 1900, 0, 750, "@n-12.2b", report::bind(v.backordered), HAlign::Right, 9);
+      required = d.field(det, "ORD:Quantity", 396, 0, 700, "@n-14.4b", report::bind(v.required), HAlign::Right, 9).id;
+      shipped = d.field(det, "QuantityShipped", 1150, 0, 700, "@n-14.4b", report::bind(v.shipped), HAlign::Right, 9).id;
+      backordered =
+          d.field(det, "QuantityBackordered", 1900, 0, 750, "@n-14.4b", report::bind(v.backordered), HAlign::Right, 9).id;
       d.field(det, "ORD:UnitName", 2750, 0, 450, "@s8", report::bind(v.unit), HAlign::Left, 9);
       d.field(det, "ORD:ItemID", 3250, 0, 1000, "@s15", report::bind(v.itemId), HAlign::Left, 9);
       d.wrap(det, "ORD:Description", 4300, 0, 2100, report::bind(v.description), 9);
@@ -316,13 +326,13 @@ class TicketRun : public DocumentRun {
     for (const ORDETAIL_Rec& d : own) {
       if (d.Status == 3) continue;
       Rows::Row r = row(d.TextFlag ? form.text : form.det, d, Decimal::fromDouble(d.Quantity, 4));
-      if (!pick_) packFigures(r.v, d, Decimal::fromDouble(d.Quantity, 4));
+      if (!pick_) packFigures(r.v, d, Decimal::fromDouble(d.Quantity, 5));
       rows.rows.push_back(r);
     }
     for (const ORASHD_Rec& b : bundles)
       for (const ORDETAIL_Rec& d : partsOf(b.AssemblyID)) {
         Rows::Row r = row(form.det, d, Decimal::fromDouble(d.ExtQuantity, 4));
-        if (!pick_) packFigures(r.v, d, Decimal::fromDouble(d.ExtQuantity, 4));
+        if (!pick_) packFigures(r.v, d, Decimal::fromDouble(d.ExtQuantity, 5));
         rows.rows.push_back(r);
       }
     if (pick_) {
@@ -359,6 +369,13 @@ class TicketRun : public DocumentRun {
       if (!c.Email.blank()) doc.emailAddress = c.Email.clip();
       doc.emailName = c.Contact.blank() ? c.CustomerName.clip() : c.Contact.clip();
     }
+    if (!pick_) {
+      bool fifth = false;
+      for (const Rows::Row& r : rows.rows)
+        for (const Decimal q : {Decimal(r.v.required), Decimal(r.v.shipped), Decimal(r.v.backordered)})
+          fifth = fifth || q != q.rounded(4);
+      form.quantityPlaces(fifth);
+    }
     form.v = base;
     Begin(doc);
     int counter = 1;
@@ -384,8 +401,8 @@ class TicketRun : public DocumentRun {
   // of the units shipped.
   static void packFigures(Values& v, const ORDETAIL_Rec& d, Decimal required) {
     v.required = required;
-    v.shipped = Decimal::fromDouble(d.QuantityShipped, 4);
-    v.backordered = Decimal::fromDouble(d.QuantityBackordered, 4);
+    v.shipped = Decimal::fromDouble(d.QuantityShipped, 5);
+    v.backordered = Decimal::fromDouble(d.QuantityBackordered, 5);
     std::vector<Long> ids;
     if (d.SerialID != 0) ids.push_back(d.SerialID);
     const Long line = d.DetailID;

@@ -452,18 +452,18 @@ TEST(OrderFaults, OpeningAStoredShipmentMovesNoStock) {
   OPEN(ORDETAIL);
   ASSERT_TRUE(GET(ORDETAIL, ORD.KEYDETAILID));
   Script s;
-  s.expectWindow("Line Item Fulfillment")
+  s.expectWindow("Updating Fulfillment")
       .pickRow("?Browse:1", 1)
       .press("?Change")
       .expectWindow("Changing a Shipment")
       .press("?Cancel")
-      .expectWindow("Line Item Fulfillment")
+      .expectWindow("Updating Fulfillment")
       .run([&] { EXPECT_EQ(company.count("INITEM", "\"ItemID\" = 'WIDGET' AND \"QuantityOut\" = 20000"), 1); })
       .press("?Change")
       .expectWindow("Changing a Shipment")
       .type("?ORS:QuantityShipped", "3")
       .press("?OK")
-      .expectWindow("Line Item Fulfillment")
+      .expectWindow("Updating Fulfillment")
       .expectText("?ORD:QuantityShipped", "3.00")
       .press("?OK");
   runWithScript(s, [] {
@@ -737,7 +737,7 @@ TEST(OrderFaults, ARefusedStockMoveIsToldAfterTheShipmentsSaveHasEnded) {
   OPEN(ORDETAIL);
   ASSERT_TRUE(GET(ORDETAIL, ORD.KEYDETAILID));
   Script s;
-  s.expectWindow("Line Item Fulfillment")
+  s.expectWindow("Updating Fulfillment")
       .press("?Insert")
       .expectWindow("Adding a Shipment")
       .type("?ORS:QuantityShipped", "2")
@@ -746,7 +746,7 @@ TEST(OrderFaults, ARefusedStockMoveIsToldAfterTheShipmentsSaveHasEnded) {
       .answer("OK")
       .expectWindow("Adding a Shipment")
       .press("?Cancel")
-      .expectWindow("Line Item Fulfillment")
+      .expectWindow("Updating Fulfillment")
       .press("?Cancel");
   runWithScript(s, [] {
     GLOBALREQUEST = ChangeRecord;

@@ -119,7 +119,7 @@ TEST_F(SerialShipment, TaggingAsFilledAsksForTheUnitsAndTheShipmentMarksThemSold
   s.expectWindow("Fulfilling an Order")
       .pickRow("?Browse:1", 1)
       .press("?TagFilled")
-      .expectWindow("Line Item Fulfillment")
+      .expectWindow("Updating Fulfillment")
       .press("?Insert")
       .expectWindow("Adding a Shipment")
       .expectRows("?SerialList", 2)
@@ -139,7 +139,7 @@ TEST_F(SerialShipment, TaggingAsFilledAsksForTheUnitsAndTheShipmentMarksThemSold
       .doubleClick("?SerialList", 1)
       .expectRow("?SerialList", 1, {"*", "SN-100"})
       .press("?OK")
-      .expectWindow("Line Item Fulfillment")
+      .expectWindow("Updating Fulfillment")
       .expectText("?ORD:QuantityShipped", "2.00")
       .press("?OK")
       .expectWindow("Fulfilling an Order")
@@ -168,14 +168,14 @@ TEST_F(SerialShipment, AUnitUntaggedInALaterSaveIsFreeAgain) {
   OPEN(ORDETAIL);
   ASSERT_TRUE(GET(ORDETAIL, ORD.KEYDETAILID));
   Script s;
-  s.expectWindow("Line Item Fulfillment")
+  s.expectWindow("Updating Fulfillment")
       .press("?Insert")
       .expectWindow("Adding a Shipment")
       .type("?ORS:QuantityShipped", "2")
       .doubleClick("?SerialList", 1)
       .doubleClick("?SerialList", 2)
       .press("?OK")
-      .expectWindow("Line Item Fulfillment")
+      .expectWindow("Updating Fulfillment")
       .pickRow("?Browse:1", 1)
       .press("?Change")
       .expectWindow("Changing a Shipment")
@@ -185,7 +185,7 @@ TEST_F(SerialShipment, AUnitUntaggedInALaterSaveIsFreeAgain) {
       .pickRow("?SerialList", 2)
       .press("?TagSerial")
       .press("?OK")
-      .expectWindow("Line Item Fulfillment")
+      .expectWindow("Updating Fulfillment")
       .press("?OK");
   runWithScript(s, [] {
     GLOBALREQUEST = ChangeRecord;
@@ -207,7 +207,7 @@ TEST_F(SerialShipment, AnotherAreaOffersItsUnitsAndAnUnknownAreaOpensTheList) {
   OPEN(ORDETAIL);
   ASSERT_TRUE(GET(ORDETAIL, ORD.KEYDETAILID));
   Script s;
-  s.expectWindow("Line Item Fulfillment")
+  s.expectWindow("Updating Fulfillment")
       .press("?Insert")
       .expectWindow("Adding a Shipment")
       .expectRows("?SerialList", 2)
@@ -219,7 +219,7 @@ TEST_F(SerialShipment, AnotherAreaOffersItsUnitsAndAnUnknownAreaOpensTheList) {
       .press("?Close")
       .expectWindow("Adding a Shipment")
       .press("?Cancel")
-      .expectWindow("Line Item Fulfillment")
+      .expectWindow("Updating Fulfillment")
       .press("?Cancel");
   runWithScript(s, [] {
     GLOBALREQUEST = ChangeRecord;
@@ -247,14 +247,14 @@ TEST_F(SerialShipment, DeletingAnOrderUndoesItsShipmentsAndFreesItsUnits) {
   OPEN(ORDETAIL);
   ASSERT_TRUE(GET(ORDETAIL, ORD.KEYDETAILID));
   Script ship;
-  ship.expectWindow("Line Item Fulfillment")
+  ship.expectWindow("Updating Fulfillment")
       .press("?Insert")
       .expectWindow("Adding a Shipment")
       .type("?ORS:QuantityShipped", "2")
       .doubleClick("?SerialList", 1)
       .doubleClick("?SerialList", 2)
       .press("?OK")
-      .expectWindow("Line Item Fulfillment")
+      .expectWindow("Updating Fulfillment")
       .press("?OK");
   runWithScript(ship, [] {
     GLOBALREQUEST = ChangeRecord;

@@ -299,6 +299,28 @@ class SecondProcessorRoad : public AbandonRoad {
   cards::sim::StateFile state2() const { return cards::EasyIntegrator::state(co.company.dir()); }
 };
 
+// A card paid through the second processor keeps the processor's whole reference with the
+// payment and prints it whole on the register receipt: cut to 16 characters, the references
+// of one day read alike.
+TEST_F(SecondProcessorRoad, ACardPaymentKeepsAndPrintsTheProcessorsWholeReference) {
+  Script s;
+  toTender(s)
+      .key(KEY::F5)
+      .expectWindow("P443$WINDOW")
+      .press("?OK")
+      .expectWindow("Sale Total")
+      .expectText("?Remaining", "0.00");
+  finishAndClose(s);
+  run(s);
+  const auto j = journal2();
+  ASSERT_EQ(j.size(), 1u);
+  const std::string reference = j[0].refNo;
+  ASSERT_GT(reference.size(), 16u);
+  EXPECT_EQ(co.count("CSAUTHB", "\"RefNo\" = '" + reference + "'"), 1);
+  EXPECT_TRUE(co.printed.has("Reference #:")) << co.printed.text();
+  EXPECT_TRUE(co.printed.has(reference)) << co.printed.text();
+}
+
 // A debit card is not counted as paid when the processor takes no debit transaction.
 TEST_F(SecondProcessorRoad, ADebitTenderIsRefusedNotCountedAsPaid) {
   Script s;

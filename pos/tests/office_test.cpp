@@ -602,7 +602,8 @@ TEST_P(DrawerAccount, AnAccountTheLedgerDoesNotHoldIsRefusedAtTheWindow) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, DrawerAccount,
     ::testing::Values(AccountCase{"TransitNotSetUp", "", "Transit", "",
-                                  "The company has no Transit account.|Enter it in the company settings, or choose Other and an account."},
+                                  "The company has no Transit account.|Set it with: corvane company set "
+                                  "--transit-account NUMBER,|or choose Other and an account."},
                       AccountCase{"TransitNotInTheLedger", "1999", "Transit", "", "Account 1999 is not in the general ledger."},
                       AccountCase{"OtherBlank", "1010", "Other", "", "Please enter the ledger account of the cash moved."},
                       AccountCase{"OtherNotInTheLedger", "1010", "Other", "7777", "Account 7777 is not in the general ledger."}),

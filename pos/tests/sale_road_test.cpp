@@ -547,6 +547,37 @@ TEST_F(SaleRoad, TheHighlightedLineShowsItsItemsPictureFromTheStore) {
   run(s);
 }
 
+// A line entered by hand takes its description and price; its item id stays disabled, as on
+// an item's own line: the line is no item's.
+TEST_F(SaleRoad, AHandEnteredLineKeepsItsItemIdDisabled) {
+  Script s;
+  s.expectWindow("Select a Cash Register")
+      .press("?SELECT")
+      .expectWindow("Adding a Cash Register Sale")
+      .press("?INSERT")
+      .expectWindow("Adding a Sale")
+      .expectFocus("?CSDB:Description")
+      .expect("?CSDB:Description", PROP::Disable, 0)
+      .expect("?CSDB:ItemID", PROP::Disable, 1)
+      .type("?CSDB:Description", "Delivery to site")
+      .type("?CSDB:UnitPrice", "35.00")
+      .press("?OK")
+      .expectWindow("Adding a Cash Register Sale")
+      .expectRows("?LIST", 1)
+      .pickRow("?LIST", 1)
+      .press("?CHANGE")
+      .expectWindow("Changing a Sale")
+      .expect("?CSDB:ItemID", PROP::Disable, 1)
+      .press("?Cancel")
+      .expectWindow("Adding a Cash Register Sale")
+      .press("?EXIT")
+      .expectMessage("Are you sure you want to cancel?|The current sale information will be lost!", "Confirm Cancel")
+      .answer(1)
+      .expectWindow("Select a Cash Register")
+      .press("?CLOSE");
+  run(s);
+}
+
 TEST_F(SaleRoad, StartingTheRegisterClearsLinesOfNoSale) {
   TestCompany::add(CSDETB, [] {
     CSDB.HeaderID = 0;

@@ -3,6 +3,7 @@
 // server on 127.0.0.1; the print counts and the reprint questions.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <variant>
 #include <string>
@@ -141,7 +142,7 @@ TEST(OrderForms, EachFormPreviewsMakesItsPdfAndReachesTheCustomer) {
   for (const char* want : {"PACKING SLIP", "Thank You", "Steel widget", "Abbott Street Builders", "Same", "Origin",
                            "Page 1 of 1", "3.00"})
     EXPECT_TRUE(has(text, want)) << want << "\n" << text;
-  EXPECT_FALSE(has(text, "3.0000")) << "quantities print with two decimals, as on the order and the pick ticket";
+  EXPECT_TRUE(has(text, "3.0000")) << "quantities print with four places, as the prices do";
   EXPECT_EQ(co.orderCount(order, "PackSlipCount"), 1);
 
   // The quote, from the quote list.
@@ -274,6 +275,53 @@ TEST(OrderForms, AMissingDesignerFormPrintsNothing) {
 
 // The order form's Print and Pick Ticket buttons write the header first and read it back
 // after the print counted it, so OK then saves without a clash; the quote form prints too.
+// The packing slip prints its quantities with the places the prices have: four, and five on
+// every row when one quantity has a fifth; 2.125 units never read 2.13.
+TEST(OrderForms, ThePackingSlipPrintsQuantitiesWithTheirPlaces) {
+  PrintCompany co;
+  const Long order = co.order("1", "Shelving");
+  ordertest::PageCheck check;
+  ar::orderprint::watchDocumentPages([&](const std::string& name, const std::vector<std::string>& pages) {
+    check.take(name, pages);
+  });
+  struct Case {
+    const char* quantity;
+    std::vector<std::string> shows, never;
+  };
+  const std::vector<Case> cases{{"2.125", {"2.1250", "1.0000"}, {"2.13", "2.12500"}},
+                                {"2.12345", {"2.12345", "1.00000"}, {"2.1235"}}};
+  std::size_t mailed = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.quantity);
+    co.exec(std::string("UPDATE \"ORDETAIL\" SET \"Quantity\" = ") + c.quantity + " WHERE \"OrderID\" = " +
+            std::to_string(order) + " AND \"ItemID\" = 'WIDGET' AND \"AssemblyID\" = 0");
+    Script s;
+    s.expectWindow("Sales Orders").pickRow("?Browse:1", 1).press("?PrintPackSlip");
+    if (mailed > 0)
+      s.expectMessage("The Packing Slip for this order has already been |printed once.  Are you sure you wish to "
+                      "reprint |the Packing Slip?")
+          .answer("&Yes");
+    s.expectWindow("Print Preview").press("?Email").expectWindow("Sales Orders").press("?Close");
+    fromOrderList(s);
+    const std::string pdf = co.mailedPdf(mailed++, "Packing Slip 5001 from Harbor Ridge Contracting.pdf");
+    // Kept in CRV_DEMO_PRINTS when that names a folder, to be looked at.
+    if (const char* keep = std::getenv("CRV_DEMO_PRINTS"); keep && *keep) {
+      std::error_code ec;
+      std::filesystem::create_directories(keep, ec);
+      std::filesystem::copy_file(pdf, std::filesystem::path(keep) / ("packing slip " + std::string(c.quantity) + ".pdf"),
+                                 std::filesystem::copy_options::overwrite_existing, ec);
+    }
+    const std::string text = co.pdfText(pdf);
+    for (const std::string& want : c.shows) EXPECT_TRUE(has(text, want)) << want << "\n" << text;
+    for (const std::string& not_ : c.never) EXPECT_FALSE(has(text, not_)) << not_ << "\n" << text;
+  }
+  ar::orderprint::watchDocumentPages({});
+  EXPECT_EQ(check.pages().size(), cases.size());
+  std::string faults;
+  for (const std::string& f : check.faults()) faults += f + "\n";
+  EXPECT_EQ(faults, "");
+}
+
 TEST(OrderForms, TheOrderAndQuoteFormsPrintTheirDocument) {
   PrintCompany co;
   const Long order = co.order("1", "Shelving");

@@ -139,7 +139,7 @@ struct GloGroup {
   // Card hand-off. An empty REFNO after a card call means not approved; clear card data
   // is wiped after each call and never kept.
   Str<16> CARDNUMBER;
-  Str<16> REFNO;
+  Str<40> REFNO;  // a processor's whole reference (the second processor's ids run past 16)
   Str<16> AUTHCODE;
   Str<40> AVSRESULT;
   Str<40> CVVRESULT;

@@ -15,7 +15,7 @@ namespace crv {
   F(TranCode, STRING, 20)     \
   F(CardType, STRING, 20)     \
   F(Amount, DECIMAL, 15, 2)   \
-  F(RefNo, STRING, 16)        \
+  F(RefNo, STRING, 40)        \
   F(AuthCode, STRING, 16)     \
   F(InvoiceNo, STRING, 16)    \
   F(CardNumber, STRING, 16)   \
