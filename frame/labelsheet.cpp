@@ -52,6 +52,7 @@ LabelSheet::LabelSheet(report::Report& r, const Stock& s)
                        report::Source::view([&text]() -> std::string_view { return text; }));
       t.align = l.align;
       t.font.bold = l.bold;
+      t.shorten = l.shorten;
       controls_[c].push_back(t.id);
     }
     if (s_.frame) {

@@ -50,6 +50,8 @@ struct Line {
   bool closeUp = false;
   report::HAlign align = report::HAlign::Left;
   bool bold = false;
+  // A value wider than the line ends in "…" rather than being cut with nothing to say so.
+  bool shorten = false;
 };
 
 struct Stock {

@@ -55,12 +55,13 @@ const Stock& stock(std::string_view procedure) {
        {paper::Letter, {250, 500, 8500, 10104}, 4000, 666, 0, 0,
         {{f(Field::Name), 31, 229, 3854, 155, "@s60", false, HAlign::Centre}}, kFields}},
       // A card: the name, the address block, then phone and fax, then e-mail, website and
-      // contact, one column. A 35-letter bold name fills the card's width less the phone, so
-      // the phone and fax take lines of their own rather than print over it; the lines are
-      // the card's width, so an address, e-mail or website prints whole, not cut short.
+      // contact, one column. A long bold name fills the card's width less the phone, so the
+      // phone and fax take lines of their own rather than print over it; a name wider than the
+      // card ends in "…". The lines are the card's width, so an address, e-mail or website
+      // prints whole, not cut short.
       {"ARAvery5385", "P811$",
        {0, {375, 1396, 7750, 10104}, 3875, 2167, 0, 0,
-        {{f(Field::Name), 167, 0, 3625, kLine, "@s35", false, HAlign::Left, true},
+        {{f(Field::Name), 167, 0, 3625, kLine, "@s50", false, HAlign::Left, true, true},
          {f(Field::Address), 167, 167, 3625, kLine, "@s50", true},
          {f(Field::Address2), 167, 333, 3625, kLine, "@s50", true},
          {f(Field::CityStateZip), 167, 500, 3625, kLine, "@s60", true},

@@ -174,15 +174,21 @@ TEST_F(Labels, The5385LabelShowsItsPrefixedLines) {
   // The card's line holds the prefix and the whole address: a cut address reaches nobody.
   EXPECT_NE(t.find("Email: orders@charlie-concrete-supply.example"), std::string::npos) << t;
   EXPECT_NE(t.find("9 Quarry Ln, Building 300"), std::string::npos) << "the address whole, " << t;
-  EXPECT_NE(t.find("Charlie Concrete and Aggregate Supp"), std::string::npos);
-  EXPECT_EQ(t.find("Supply Co"), std::string::npos) << "the name is cut at 35";
+  // The name is never cut with nothing to say so: whole when the card holds it, else ending in "…".
+  const std::string whole = "Charlie Concrete and Aggregate Supply Co";
+  const std::size_t at = t.find("Charlie Concrete");
+  ASSERT_NE(at, std::string::npos) << t;
+  const std::string shown = t.substr(at, t.find_first_of("\n", at) - at);
+  const std::size_t ellipsis = shown.find("\u2026");
+  EXPECT_TRUE(shown.rfind(whole, 0) == 0 || (ellipsis != std::string::npos && whole.rfind(shown.substr(0, ellipsis), 0) == 0))
+      << shown;
   const std::vector<Word> all = words(kPdf);
   const Word* contact = find(all, "Contact:");
   const Word* email = find(all, "Email:");
   ASSERT_TRUE(contact && email);
   EXPECT_NEAR(contact->y - email->y, (1073 - 906) * kPt, 0.5) << "no website: the contact closes up";
-  // A name cut at 35 letters takes the card's width: the phone has a line of its own under
-  // the address, where it cannot print over the name.
+  // A long name takes the card's width: the phone has a line of its own under the address,
+  // where it cannot print over the name.
   const Word* name = find(all, "Charlie");
   const Word* phone = find(all, "Ph:");
   const Word* zip = find(all, "19901");
