@@ -743,6 +743,30 @@ TEST_F(WebServerTest, RequestsRefusedBeforeTheirBodyCloseTheirConnection) {
   EXPECT_FALSE(raw.closed);
 }
 
+// A client that asks before it sends a body ("Expect: 100-continue") is invited only once the
+// request has passed every check that comes before the body.
+TEST_F(WebServerTest, ABodyIsInvitedOnlyOnceItsRequestPassedItsChecks) {
+  start();
+  auto alice = signedIn("alice", "wonderland");
+  const std::string head = "POST /api/upload?name=a.txt HTTP/1.1\r\nHost: " + host() +
+                           "\r\nContent-Type: application/octet-stream\r\nContent-Length: 5\r\n"
+                           "Expect: 100-continue\r\nCookie: crv_session=" + alice->cookie + "\r\n";
+  {
+    RawConnection raw(server->port());
+    ASSERT_TRUE(raw.send(head + "X-CSRF-Token: " + alice->csrf + "\r\n\r\n"));
+    EXPECT_EQ(raw.receive(500ms), "HTTP/1.1 100 Continue\r\n\r\n");
+    ASSERT_TRUE(raw.send("hello"));
+    EXPECT_THAT(raw.receive(500ms), HasSubstr("HTTP/1.1 201"));
+  }
+  {
+    RawConnection raw(server->port());
+    ASSERT_TRUE(raw.send(head + "\r\n"));  // no token
+    const std::string got = raw.receive(500ms);
+    EXPECT_EQ(got.substr(0, 12), "HTTP/1.1 403");
+    EXPECT_TRUE(raw.closed);
+  }
+}
+
 TEST_F(WebServerTest, BodiesWithoutALengthAreRefusedBeforeTheyAreRead) {
   start();
   struct Case {
