@@ -2563,31 +2563,7 @@ void writeItemPicture(Date asOf) {
 // (corvane company set) and the document prints on its form, which the menu's designer opens.
 // Each form shows only the printing user's work rows.
 
-designer::FormObject formField(std::string expr, report::Rect at, std::string picture = {}, bool bold = false,
-                               report::HAlign align = report::HAlign::Left) {
-  designer::FormObject o;
-  o.kind = designer::ObjectKind::Field;
-  o.expression = std::move(expr);
-  o.at = at;
-  o.picture = std::move(picture);
-  o.font.bold = bold;
-  o.align = align;
-  return o;
-}
-
-designer::FormObject formLabel(std::string text, report::Rect at, bool bold = false,
-                               report::HAlign align = report::HAlign::Left) {
-  designer::FormObject o = formField(std::move(text), at, {}, bold, align);
-  o.kind = designer::ObjectKind::Label;
-  return o;
-}
-
-designer::FormObject formRule(report::Rect at) {
-  designer::FormObject o;
-  o.kind = designer::ObjectKind::Line;
-  o.at = at;
-  return o;
-}
+using FormObj = designer::FormObject;
 
 enum class DesignedDoc { Order, PickTicket, PackSlip, Quote };
 
@@ -2610,33 +2586,33 @@ designer::FormFile designedForm(DesignedDoc doc) {
 
   FormBand head{BandKind::GroupHeader, "Document", 2800, h + (quote ? "QuoteID" : "OrderID"), true, {}};
   head.objects = {
-      formField("CompanyName", {0, 0, 4200, 260}, "", true),
-      formField("CompanyLine1", {0, 270, 4200, 200}),
-      formField("CompanyLine2", {0, 470, 4200, 200}),
-      formField("CompanyLine3", {0, 670, 4200, 200}),
-      formLabel(titles[k], {4500, 0, 3000, 300}, true, HAlign::Right),
-      formLabel(quote ? "Quote No:" : "Order No:", {4500, 350, 1300, 200}),
-      formField(h + (quote ? "QuoteNumber" : "OrderNumber"), {5900, 350, 1600, 200}, "", false, HAlign::Right),
-      formLabel("Date:", {4500, 550, 1300, 200}),
-      formField(h + (quote ? "QuoteDate" : "OrderDate"), {5900, 550, 1600, 200}, "@d2", false, HAlign::Right),
-      formLabel(quote ? "Expires:" : "Customer PO:", {4500, 750, 1300, 200}),
-      quote ? formField(h + "QuoteExpirationDate", {5900, 750, 1600, 200}, "@d2", false, HAlign::Right)
-            : formField(h + "PurchaseOrder", {5900, 750, 1600, 200}, "", false, HAlign::Right),
-      formLabel("Bill To:", {0, 1050, 1000, 200}, true),
-      formField(h + "CustName", {0, 1250, 3600, 200}),
-      formField(h + "AddressLine1", {0, 1450, 3600, 200}),
-      formField(h + "AddressLine2", {0, 1650, 3600, 200}),
-      formField(h + "AddressLine3", {0, 1850, 3600, 200}),
-      formLabel("Ship To:", {3900, 1050, 1000, 200}, true),
-      formField("CHOOSE(CLIP(" + h + "ShipToName) = '', " + h + "CustName, " + h + "ShipToName)", {3900, 1250, 3600, 200}),
-      formField(h + "ShipToLine1", {3900, 1450, 3600, 200}),
-      formField(h + "ShipToLine2", {3900, 1650, 3600, 200}),
-      formField(h + "ShipToLine3", {3900, 1850, 3600, 200}),
-      formLabel("Ship Via:", {0, 2150, 900, 200}),
-      formField(h + "ShipVia", {900, 2150, 2500, 200}),
-      formLabel("Terms:", {3900, 2150, 900, 200}),
-      formField(h + "Terms", {4800, 2150, 2700, 200}),
-      formRule({0, 2760, 7500, 0}),
+      FormObj::field("CompanyName", {0, 0, 4200, 260}, "", true),
+      FormObj::field("CompanyLine1", {0, 270, 4200, 200}),
+      FormObj::field("CompanyLine2", {0, 470, 4200, 200}),
+      FormObj::field("CompanyLine3", {0, 670, 4200, 200}),
+      FormObj::label(titles[k], {4500, 0, 3000, 300}, true, HAlign::Right),
+      FormObj::label(quote ? "Quote No:" : "Order No:", {4500, 350, 1300, 200}),
+      FormObj::field(h + (quote ? "QuoteNumber" : "OrderNumber"), {5900, 350, 1600, 200}, "", false, HAlign::Right),
+      FormObj::label("Date:", {4500, 550, 1300, 200}),
+      FormObj::field(h + (quote ? "QuoteDate" : "OrderDate"), {5900, 550, 1600, 200}, "@d2", false, HAlign::Right),
+      FormObj::label(quote ? "Expires:" : "Customer PO:", {4500, 750, 1300, 200}),
+      quote ? FormObj::field(h + "QuoteExpirationDate", {5900, 750, 1600, 200}, "@d2", false, HAlign::Right)
+            : FormObj::field(h + "PurchaseOrder", {5900, 750, 1600, 200}, "", false, HAlign::Right),
+      FormObj::label("Bill To:", {0, 1050, 1000, 200}, true),
+      FormObj::field(h + "CustName", {0, 1250, 3600, 200}),
+      FormObj::field(h + "AddressLine1", {0, 1450, 3600, 200}),
+      FormObj::field(h + "AddressLine2", {0, 1650, 3600, 200}),
+      FormObj::field(h + "AddressLine3", {0, 1850, 3600, 200}),
+      FormObj::label("Ship To:", {3900, 1050, 1000, 200}, true),
+      FormObj::field("CHOOSE(CLIP(" + h + "ShipToName) = '', " + h + "CustName, " + h + "ShipToName)", {3900, 1250, 3600, 200}),
+      FormObj::field(h + "ShipToLine1", {3900, 1450, 3600, 200}),
+      FormObj::field(h + "ShipToLine2", {3900, 1650, 3600, 200}),
+      FormObj::field(h + "ShipToLine3", {3900, 1850, 3600, 200}),
+      FormObj::label("Ship Via:", {0, 2150, 900, 200}),
+      FormObj::field(h + "ShipVia", {900, 2150, 2500, 200}),
+      FormObj::label("Terms:", {3900, 2150, 900, 200}),
+      FormObj::field(h + "Terms", {4800, 2150, 2700, 200}),
+      FormObj::rule({0, 2760, 7500, 0}),
   };
   const std::string qty = quote ? d + "QuoteQuantity" : d + "Quantity";
   // Quantities and prices with the places they have: four, more when the value has them.
@@ -2645,7 +2621,7 @@ designer::FormFile designedForm(DesignedDoc doc) {
   };
   const auto headings = [&](std::initializer_list<std::pair<const char*, report::Rect>> cols) {
     for (const auto& [text, at] : cols)
-      head.objects.push_back(formLabel(text, {at.x, 2540, at.w, 200}, true,
+      head.objects.push_back(FormObj::label(text, {at.x, 2540, at.w, 200}, true,
                                        std::string_view(text) == "Description" || std::string_view(text) == "Item"
                                            ? HAlign::Left
                                            : HAlign::Right));
@@ -2656,12 +2632,12 @@ designer::FormFile designedForm(DesignedDoc doc) {
     headings({{"Quantity", {0, 0, 900, 0}}, {"Item", {1000, 0, 1200, 0}}, {"Description", {2250, 0, 2900, 0}},
               {"Unit Price", {5150, 0, 1150, 0}}, {"Amount", {6350, 0, 1150, 0}}});
     detail.objects = {
-        formField(shown(qty, "@n-12.4"), {0, 0, 900, 200}, "", false, HAlign::Right),
-        formField(d + "ItemID", {1000, 0, 1200, 200}),
-        formField(description, {2250, 0, 2900, 200}),
-        formField(shown(d + (quote ? "QuoteUnitPrice" : "UnitPrice"), "@n-14.4"), {5150, 0, 1150, 200}, "", false,
+        FormObj::field(shown(qty, "@n-12.4"), {0, 0, 900, 200}, "", false, HAlign::Right),
+        FormObj::field(d + "ItemID", {1000, 0, 1200, 200}),
+        FormObj::field(description, {2250, 0, 2900, 200}),
+        FormObj::field(shown(d + (quote ? "QuoteUnitPrice" : "UnitPrice"), "@n-14.4"), {5150, 0, 1150, 200}, "", false,
                   HAlign::Right),
-        formField(shown(d + (quote ? "QuoteAmount" : "Amount"), "@n-14.2"), {6350, 0, 1150, 200}, "", false,
+        FormObj::field(shown(d + (quote ? "QuoteAmount" : "Amount"), "@n-14.2"), {6350, 0, 1150, 200}, "", false,
                   HAlign::Right),
     };
   } else {
@@ -2670,18 +2646,18 @@ designer::FormFile designedForm(DesignedDoc doc) {
               {"Description", {3000, 0, pick ? 2700 : 4500, 0}}});
     if (pick) headings({{"Location", {5750, 0, 850, 0}}, {"Bin", {6650, 0, 850, 0}}});
     detail.objects = {
-        formField(shown(qty, "@n-12.4"), {0, 0, 900, 200}, "", false, HAlign::Right),
-        formField(d + "UnitName", {1050, 0, 500, 200}),
-        formField(d + "ItemID", {1650, 0, 1300, 200}),
-        formField(description, {3000, 0, pick ? 2700 : 4500, 200}),
+        FormObj::field(shown(qty, "@n-12.4"), {0, 0, 900, 200}, "", false, HAlign::Right),
+        FormObj::field(d + "UnitName", {1050, 0, 500, 200}),
+        FormObj::field(d + "ItemID", {1650, 0, 1300, 200}),
+        FormObj::field(description, {3000, 0, pick ? 2700 : 4500, 200}),
     };
     if (pick) {
-      detail.objects.push_back(formField(d + "LocationID", {5750, 0, 850, 200}, "", false, HAlign::Right));
-      detail.objects.push_back(formField(d + "BinID", {6650, 0, 850, 200}, "", false, HAlign::Right));
+      detail.objects.push_back(FormObj::field(d + "LocationID", {5750, 0, 850, 200}, "", false, HAlign::Right));
+      detail.objects.push_back(FormObj::field(d + "BinID", {6650, 0, 850, 200}, "", false, HAlign::Right));
     }
   }
   FormBand foot{BandKind::GroupFooter, "Totals", 400, head.groupBy, false, {}};
-  foot.objects = {formRule({0, 50, 7500, 0})};
+  foot.objects = {FormObj::rule({0, 50, 7500, 0})};
   if (doc == DesignedDoc::Order || doc == DesignedDoc::Quote) {
     foot.height = 1300;
     const std::string sub = h + (quote ? "QuoteSubtotal" : "OrderSubtotal");
@@ -2689,15 +2665,15 @@ designer::FormFile designedForm(DesignedDoc doc) {
         {"Subtotal:", sub}, {"Sales Tax:", h + "Tax"}, {"Shipping:", h + "Shipping"}, {"Other:", h + "Other"}};
     int y = 120;
     for (const auto& [caption, value] : rows) {
-      foot.objects.push_back(formLabel(caption, {5150, y, 1150, 200}, false, HAlign::Right));
-      foot.objects.push_back(formField(value, {6350, y, 1150, 200}, "@n-14.2", false, HAlign::Right));
+      foot.objects.push_back(FormObj::label(caption, {5150, y, 1150, 200}, false, HAlign::Right));
+      foot.objects.push_back(FormObj::field(value, {6350, y, 1150, 200}, "@n-14.2", false, HAlign::Right));
       y += 200;
     }
-    foot.objects.push_back(formRule({5150, y + 10, 2350, 0}));
-    foot.objects.push_back(formLabel("Total:", {5150, y + 30, 1150, 220}, true, HAlign::Right));
-    foot.objects.push_back(formField(h + "Amount", {6350, y + 30, 1150, 220}, "@n$-15.2", true, HAlign::Right));
+    foot.objects.push_back(FormObj::rule({5150, y + 10, 2350, 0}));
+    foot.objects.push_back(FormObj::label("Total:", {5150, y + 30, 1150, 220}, true, HAlign::Right));
+    foot.objects.push_back(FormObj::field(h + "Amount", {6350, y + 30, 1150, 220}, "@n$-15.2", true, HAlign::Right));
   } else if (doc == DesignedDoc::PackSlip) {
-    foot.objects.push_back(formLabel("Thank You", {0, 120, 7500, 220}, true, HAlign::Centre));
+    foot.objects.push_back(FormObj::label("Thank You", {0, 120, 7500, 220}, true, HAlign::Centre));
   }
   f.bands = {head, detail, foot};
   return f;

@@ -508,29 +508,7 @@ void runDesignerPrint(bool trade) {
 
 // ---- the shipped forms ------------------------------------------------------------------------
 
-designer::FormObject field(std::string expr, report::Rect at, std::string picture = {}, bool bold = false,
-                           report::HAlign align = report::HAlign::Left) {
-  designer::FormObject o;
-  o.kind = designer::ObjectKind::Field;
-  o.expression = std::move(expr);
-  o.at = at;
-  o.picture = std::move(picture);
-  o.font.bold = bold;
-  o.align = align;
-  return o;
-}
-designer::FormObject label(std::string text, report::Rect at, bool bold = false,
-                           report::HAlign align = report::HAlign::Left) {
-  designer::FormObject o = field(std::move(text), at, {}, bold, align);
-  o.kind = designer::ObjectKind::Label;
-  return o;
-}
-designer::FormObject line(report::Rect at) {
-  designer::FormObject o;
-  o.kind = designer::ObjectKind::Line;
-  o.at = at;
-  return o;
-}
+using FormObj = designer::FormObject;
 
 designer::FormFile defaultForm(bool trade) {
   using designer::BandKind;
@@ -542,74 +520,74 @@ designer::FormFile defaultForm(bool trade) {
   f.reportName = trade ? "Invoice" : "Progress Billing";
   FormBand head{BandKind::GroupHeader, "InvoiceHeader", 2600, n("ARIP:InvoiceID", "ARIP:Invoice ID"), true, {}};
   head.objects = {
-      field("CompanyName", {0, 0, 4000, 260}, "", true),
-      field("CompanyLine1", {0, 270, 4000, 200}),
-      field("CompanyLine2", {0, 470, 4000, 200}),
-      field("CompanyLine3", {0, 670, 4000, 200}),
-      label(trade ? "INVOICE" : "PROGRESS BILLING", {4500, 0, 3000, 300}, true, HAlign::Right),
-      label("Invoice No:", {4500, 350, 1300, 200}),
-      field(n("ARIP:InvoiceNo", "ARIP:Invoice No"), {5900, 350, 1600, 200}),
-      label("Date:", {4500, 550, 1300, 200}),
-      field(n("ARIP:InvoiceDate", "ARIP:Invoice Date"), {5900, 550, 1600, 200}, "@d2"),
-      field(n("ARIP:CopyLabel", "ARIP:Copy Label"), {4500, 750, 3000, 200}, "", false, HAlign::Right),
-      label("Bill To:", {0, 1000, 1000, 200}, true),
-      field(n("ARIP:AddressLine1", "ARIP:Address Line 1"), {0, 1200, 4000, 200}),
-      field(n("ARIP:AddressLine2", "ARIP:Address Line 2"), {0, 1400, 4000, 200}),
-      field(n("ARIP:AddressLine3", "ARIP:Address Line 3"), {0, 1600, 4000, 200}),
-      field(n("ARIP:AddressLine4", "ARIP:Address Line 4"), {0, 1800, 4000, 200}),
+      FormObj::field("CompanyName", {0, 0, 4000, 260}, "", true),
+      FormObj::field("CompanyLine1", {0, 270, 4000, 200}),
+      FormObj::field("CompanyLine2", {0, 470, 4000, 200}),
+      FormObj::field("CompanyLine3", {0, 670, 4000, 200}),
+      FormObj::label(trade ? "INVOICE" : "PROGRESS BILLING", {4500, 0, 3000, 300}, true, HAlign::Right),
+      FormObj::label("Invoice No:", {4500, 350, 1300, 200}),
+      FormObj::field(n("ARIP:InvoiceNo", "ARIP:Invoice No"), {5900, 350, 1600, 200}),
+      FormObj::label("Date:", {4500, 550, 1300, 200}),
+      FormObj::field(n("ARIP:InvoiceDate", "ARIP:Invoice Date"), {5900, 550, 1600, 200}, "@d2"),
+      FormObj::field(n("ARIP:CopyLabel", "ARIP:Copy Label"), {4500, 750, 3000, 200}, "", false, HAlign::Right),
+      FormObj::label("Bill To:", {0, 1000, 1000, 200}, true),
+      FormObj::field(n("ARIP:AddressLine1", "ARIP:Address Line 1"), {0, 1200, 4000, 200}),
+      FormObj::field(n("ARIP:AddressLine2", "ARIP:Address Line 2"), {0, 1400, 4000, 200}),
+      FormObj::field(n("ARIP:AddressLine3", "ARIP:Address Line 3"), {0, 1600, 4000, 200}),
+      FormObj::field(n("ARIP:AddressLine4", "ARIP:Address Line 4"), {0, 1800, 4000, 200}),
   };
   FormBand detail{BandKind::Detail, "Detail", trade ? 220 : 1800, "", false, {}};
   FormBand foot{BandKind::GroupFooter, "InvoiceFooter", trade ? 1150 : 900, head.groupBy, false, {}};
   if (trade) {
-    head.objects.push_back(field("ARIP:JobIDAndName", {4500, 1000, 3000, 200}));
-    head.objects.push_back(label("Item", {0, 2300, 1200, 200}, true));
-    head.objects.push_back(label("Description", {1250, 2300, 3000, 200}, true));
-    head.objects.push_back(label("Quantity", {4300, 2300, 900, 200}, true, HAlign::Right));
-    head.objects.push_back(label("Unit Price", {5250, 2300, 1100, 200}, true, HAlign::Right));
-    head.objects.push_back(label("Amount", {6400, 2300, 1100, 200}, true, HAlign::Right));
-    head.objects.push_back(line({0, 2540, 7500, 0}));
+    head.objects.push_back(FormObj::field("ARIP:JobIDAndName", {4500, 1000, 3000, 200}));
+    head.objects.push_back(FormObj::label("Item", {0, 2300, 1200, 200}, true));
+    head.objects.push_back(FormObj::label("Description", {1250, 2300, 3000, 200}, true));
+    head.objects.push_back(FormObj::label("Quantity", {4300, 2300, 900, 200}, true, HAlign::Right));
+    head.objects.push_back(FormObj::label("Unit Price", {5250, 2300, 1100, 200}, true, HAlign::Right));
+    head.objects.push_back(FormObj::label("Amount", {6400, 2300, 1100, 200}, true, HAlign::Right));
+    head.objects.push_back(FormObj::rule({0, 2540, 7500, 0}));
     detail.objects = {
-        field("ARDP:ItemID", {0, 0, 1200, 200}),
-        field("CHOOSE(ARDP:TextFlag = 1, CLIP(ARDP:Text), CLIP(ARDP:Description))", {1250, 0, 3000, 200}),
-        field("CHOOSE(ARDP:TextFlag = 1, '', FORMAT(ARDP:Quantity, '@n-10.2'))", {4300, 0, 900, 200}, "", false,
+        FormObj::field("ARDP:ItemID", {0, 0, 1200, 200}),
+        FormObj::field("CHOOSE(ARDP:TextFlag = 1, CLIP(ARDP:Text), CLIP(ARDP:Description))", {1250, 0, 3000, 200}),
+        FormObj::field("CHOOSE(ARDP:TextFlag = 1, '', FORMAT(ARDP:Quantity, '@n-10.2'))", {4300, 0, 900, 200}, "", false,
               HAlign::Right),
-        field("CHOOSE(ARDP:TextFlag = 1, '', FORMAT(ARDP:UnitPrice, '@n-14.2'))", {5250, 0, 1100, 200}, "", false,
+        FormObj::field("CHOOSE(ARDP:TextFlag = 1, '', FORMAT(ARDP:UnitPrice, '@n-14.2'))", {5250, 0, 1100, 200}, "", false,
               HAlign::Right),
-        field("CHOOSE(ARDP:TextFlag = 1, '', FORMAT(ARDP:Amount, '@n-14.2'))", {6400, 0, 1100, 200}, "", false,
+        FormObj::field("CHOOSE(ARDP:TextFlag = 1, '', FORMAT(ARDP:Amount, '@n-14.2'))", {6400, 0, 1100, 200}, "", false,
               HAlign::Right),
     };
     // Every part of the total has its own row, so the page adds up to the amount due.
     const auto row = [](const char* caption, const char* value, int32_t y) {
-      return std::array{label(caption, {5250, y, 1100, 200}, false, HAlign::Right),
-                        field(std::string("FORMAT(") + value + ", '@n-14.2')", {6400, y, 1100, 200}, "", false,
+      return std::array{FormObj::label(caption, {5250, y, 1100, 200}, false, HAlign::Right),
+                        FormObj::field(std::string("FORMAT(") + value + ", '@n-14.2')", {6400, y, 1100, 200}, "", false,
                               HAlign::Right)};
     };
-    foot.objects = {line({0, 50, 7500, 0}), field("ARIP:Memo", {0, 120, 4200, 600})};
+    foot.objects = {FormObj::rule({0, 50, 7500, 0}), FormObj::field("ARIP:Memo", {0, 120, 4200, 600})};
     for (const auto& r : {row("Subtotal:", "ARIP:PreTaxAmount", 120),
                           row("Sales Tax:", "ARIP:Tax1 + ARIP:Tax2 + ARIP:Tax3 + ARIP:Tax4 + ARIP:Tax5 + ARIP:VATaxAmount", 320),
                           row("Freight:", "ARIP:Freight", 520), row("Other:", "ARIP:MiscCharge", 720)})
       foot.objects.insert(foot.objects.end(), r.begin(), r.end());
-    foot.objects.push_back(line({5250, 910, 2250, 0}));
-    foot.objects.push_back(label("Total:", {5250, 930, 1100, 220}, true, HAlign::Right));
-    foot.objects.push_back(field("ARIP:Amount", {6400, 930, 1100, 220}, "@n$15.2", true, HAlign::Right));
+    foot.objects.push_back(FormObj::rule({5250, 910, 2250, 0}));
+    foot.objects.push_back(FormObj::label("Total:", {5250, 930, 1100, 220}, true, HAlign::Right));
+    foot.objects.push_back(FormObj::field("ARIP:Amount", {6400, 930, 1100, 220}, "@n$15.2", true, HAlign::Right));
   } else {
-    head.objects.push_back(field("'Job: ' & CLIP(JCH:Job ID) & ' ' & CLIP(JCH:Job Name)", {4500, 1000, 3000, 200}));
+    head.objects.push_back(FormObj::field("'Job: ' & CLIP(JCH:Job ID) & ' ' & CLIP(JCH:Job Name)", {4500, 1000, 3000, 200}));
     detail.objects = {
-        field("ARIP:Description", {0, 0, 7500, 200}),
-        label("Work completed to date", {0, 300, 4000, 200}),
-        field("ARIP:Current Total Billing", {5000, 300, 1500, 200}, "@n-15.2", false, HAlign::Right),
-        label("Less prior billings", {0, 500, 4000, 200}),
-        field("ARIP:Prior Billings", {5000, 500, 1500, 200}, "@n-15.2", false, HAlign::Right),
-        label("Amount this billing", {0, 700, 4000, 200}),
-        field("ARIP:Gross Amount This Invoice", {5000, 700, 1500, 200}, "@n-15.2", false, HAlign::Right),
-        label("Less retention", {0, 900, 4000, 200}),
-        field("ARIP:Retention", {5000, 900, 1500, 200}, "@n-15.2", false, HAlign::Right),
-        label("Net amount due", {0, 1100, 4000, 200}, true),
-        field("ARIP:Net Billing Amount", {5000, 1100, 1500, 200}, "@n$-15.2", true, HAlign::Right),
-        label("Percent complete", {0, 1400, 4000, 200}),
-        field("ARIP:Current Percent Complete", {5000, 1400, 1500, 200}, "@n-7.2", false, HAlign::Right),
+        FormObj::field("ARIP:Description", {0, 0, 7500, 200}),
+        FormObj::label("Work completed to date", {0, 300, 4000, 200}),
+        FormObj::field("ARIP:Current Total Billing", {5000, 300, 1500, 200}, "@n-15.2", false, HAlign::Right),
+        FormObj::label("Less prior billings", {0, 500, 4000, 200}),
+        FormObj::field("ARIP:Prior Billings", {5000, 500, 1500, 200}, "@n-15.2", false, HAlign::Right),
+        FormObj::label("Amount this billing", {0, 700, 4000, 200}),
+        FormObj::field("ARIP:Gross Amount This Invoice", {5000, 700, 1500, 200}, "@n-15.2", false, HAlign::Right),
+        FormObj::label("Less retention", {0, 900, 4000, 200}),
+        FormObj::field("ARIP:Retention", {5000, 900, 1500, 200}, "@n-15.2", false, HAlign::Right),
+        FormObj::label("Net amount due", {0, 1100, 4000, 200}, true),
+        FormObj::field("ARIP:Net Billing Amount", {5000, 1100, 1500, 200}, "@n$-15.2", true, HAlign::Right),
+        FormObj::label("Percent complete", {0, 1400, 4000, 200}),
+        FormObj::field("ARIP:Current Percent Complete", {5000, 1400, 1500, 200}, "@n-7.2", false, HAlign::Right),
     };
-    foot.objects = {field("ARIP:Memo", {0, 100, 7500, 600})};
+    foot.objects = {FormObj::field("ARIP:Memo", {0, 100, 7500, 600})};
   }
   f.bands = {head, detail, foot};
   return f;

@@ -14,6 +14,7 @@
 
 #include "frame/module.h"
 #include "frame/pdf/defaulthooks.h"
+#include "frame/pdf/outputhooks.h"
 #include "frame/userfiles.h"
 #include "host/demo.h"
 #include "host/init.h"
@@ -899,7 +900,10 @@ TEST_F(DemoWindows, AnOrderPrintsOnTheSamplesFormAndOnAFormMadeInTheDesigner) {
   designed.orderFormat = "ZazaDivov";
   changeCompanySettings(designed);
   const auto printOrder = [&](int row) {
-    PDFFILENAME = "";
+    // The PDF button asks where, then whether to view it, as every report's does.
+    const ar::ReportOutputHooks before = ar::reportOutputHooks();
+    ar::installDefaultReportOutputHooks();
+    const std::string pdf = ar::userOutputFile("Sales Order " + std::to_string(row) + ".pdf");
     Script s;
     s.expectWindow("Sales Orders")
         .pickRow("?Browse:1", row)
@@ -908,10 +912,15 @@ TEST_F(DemoWindows, AnOrderPrintsOnTheSamplesFormAndOnAFormMadeInTheDesigner) {
         .answer("&Highlighted")
         .expectWindow("Print Preview")
         .press("?PDF")
+        .expectFileDialog("PDF File Name and Location")
+        .answer(pdf)
+        .expectMessage("Do you wish to view the PDF file when it is created?", "View PDF?", ICON::Question)
+        .answer(BUTTON::No)
         .expectWindow("Sales Orders")
         .press("?Close");
     runWithScript(s, [] { runMenuEntry(entryOf("BrowseOrder")); });
-    return pdfTextOf(PDFFILENAME.clip());
+    ar::setReportOutputHooks(before);
+    return pdfTextOf(pdf);
   };
   const std::string shipped = printOrder(1);
   for (const char* want : {"SALES ORDER", "Harbor Ridge Contracting", "Order No:", "5001", "Total:"})

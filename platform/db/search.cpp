@@ -456,8 +456,13 @@ bool makePostgresSearch(Connection& c, const TableSql& t) {
            d.quote(*schema) + ".gin_trgm_ops);\n";
   }
   // An earlier declaration's indexes would be kept up for nothing.
-  Statement st = c.prepare("SELECT indexname FROM pg_indexes WHERE schemaname = current_schema() AND tablename = ? "
-                           "AND starts_with(indexname, ?) AND indexdef LIKE '% USING gin %'");
+  // Read from the catalogue's tables, not pg_indexes: its definition text is made for every
+  // index it meets, and an index another connection drops meanwhile fails the whole query.
+  Statement st = c.prepare(
+      "SELECT ci.relname FROM pg_index i JOIN pg_class ci ON ci.oid = i.indexrelid "
+      "JOIN pg_class ct ON ct.oid = i.indrelid JOIN pg_namespace n ON n.oid = ct.relnamespace "
+      "JOIN pg_am am ON am.oid = ci.relam WHERE n.nspname = current_schema() AND ct.relname = ? "
+      "AND starts_with(ci.relname, ?) AND am.amname = 'gin'");
   if (!st) return false;
   st.bind({Param(t.def->name), Param(searchTable(*t.def) + "_")});
   std::vector<std::string> stale;

@@ -53,10 +53,15 @@ std::function<bool()>& formSaveCheck() {
 
 // Saving to `path` would replace a form other than the one being edited (`editing`, the form
 // the designer opened or last saved): anything of that name in the folder, a link included.
-bool replacesAnother(const std::string& path, const std::string& editing) {
+// Whether saving to `path` would replace a form of this print other than the one being edited.
+// A file there that is no form of this print is not asked about: the save refuses it anyway,
+// and a question about replacing it would promise what cannot happen.
+bool replacesAnother(const std::string& path, const std::string& editing, std::string_view reportType) {
   std::error_code ec;
   if (!std::filesystem::exists(std::filesystem::symlink_status(path, ec))) return false;
-  return editing.empty() || !std::filesystem::equivalent(path, mapPath(editing), ec);
+  if (!editing.empty() && std::filesystem::equivalent(path, mapPath(editing), ec)) return false;
+  const auto existing = FormFile::load(path);
+  return existing && existing->reportType == reportType;
 }
 
 }  // namespace
@@ -355,7 +360,7 @@ int CRuntimeReport::EditPage() {
       // form already there (another user's, maybe) other than the one being edited is replaced
       // only when the user says so.
       if (formSaveCheck() && !formSaveCheck()()) continue;
-      if (replacesAnother(named.path, FullFileName) &&
+      if (replacesAnother(named.path, FullFileName, ReportType) &&
           MESSAGE("A form named " + named.name + " is already in the forms folder.|Do you want to replace it?",
                   "Replace Form", ICON::Question, "&Yes|&No") != 1) {
         SELECT("?FileName");

@@ -107,6 +107,31 @@ FormObject objectFromJson(const json& j) {
 
 }  // namespace
 
+FormObject FormObject::field(std::string expression, report::Rect at, std::string picture, bool bold,
+                             report::HAlign align) {
+  FormObject o;
+  o.kind = ObjectKind::Field;
+  o.expression = std::move(expression);
+  o.at = at;
+  o.picture = std::move(picture);
+  o.font.bold = bold;
+  o.align = align;
+  return o;
+}
+
+FormObject FormObject::label(std::string text, report::Rect at, bool bold, report::HAlign align) {
+  FormObject o = field(std::move(text), at, {}, bold, align);
+  o.kind = ObjectKind::Label;
+  return o;
+}
+
+FormObject FormObject::rule(report::Rect at) {
+  FormObject o;
+  o.kind = ObjectKind::Line;
+  o.at = at;
+  return o;
+}
+
 std::string_view objectKindName(ObjectKind k) { return kObjectNames[static_cast<std::size_t>(k)]; }
 std::optional<ObjectKind> objectKindFromName(std::string_view name) {
   for (std::size_t i = 0; i < kObjectNames.size(); ++i) {

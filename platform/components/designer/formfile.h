@@ -43,6 +43,14 @@ struct FormObject {
   report::HAlign align = report::HAlign::Left;
   int32_t penWidth = 10;   // Box and Line
   bool operator==(const FormObject&) const = default;
+
+  // The objects a form written in code is made of: a field showing `expression` through its
+  // picture, a label of fixed `text`, a rule over `at` (from its corner to the opposite one).
+  static FormObject field(std::string expression, report::Rect at, std::string picture = {}, bool bold = false,
+                          report::HAlign align = report::HAlign::Left);
+  static FormObject label(std::string text, report::Rect at, bool bold = false,
+                          report::HAlign align = report::HAlign::Left);
+  static FormObject rule(report::Rect at);
 };
 
 struct FormBand {
