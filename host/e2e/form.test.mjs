@@ -244,9 +244,12 @@ test('signing out closes each window through its own close, then the worker ends
   const { readdirSync, existsSync } = await import('node:fs');
   const sessions = path.join(process.env.CRV_E2E_COMPANY, 'temp', 'sessions');
   // The running server keeps one folder of its own, holding its lock; no session's folder is left.
-  if (existsSync(sessions)) {
-    for (const server of readdirSync(sessions)) {
-      assert.deepEqual(readdirSync(path.join(sessions, server)).filter((f) => f !== '.server-lock'), []);
-    }
-  }
+  // The worker ends by itself and its folder goes with it: on a busy machine that takes a while.
+  const left = () =>
+    existsSync(sessions)
+      ? readdirSync(sessions).flatMap((server) =>
+          readdirSync(path.join(sessions, server)).filter((f) => f !== '.server-lock'))
+      : [];
+  for (let waited = 0; left().length && waited < 15000; waited += 250) await sleep(250);
+  assert.deepEqual(left(), []);
 });
