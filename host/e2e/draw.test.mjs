@@ -21,7 +21,12 @@ before(async () => {
   await signIn(page);
 });
 
-after(() => closeBrowser(session));
+// Signed out, so its worker ends and leaves no session behind for the tests that follow.
+after(async () => {
+  await page.locator('#sign-out').click();
+  await page.getByText('You have signed out.').waitFor();
+  await closeBrowser(session);
+});
 
 function pdfText(file) {
   const r = spawnSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' });
