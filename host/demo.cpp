@@ -1487,21 +1487,26 @@ Long billDraw(const std::string& jobId, Date end, const char* prefix) {
 
 // A posted invoice paid, less the retention it holds, by a check entered in the daily deposits
 // as the receipt window applies it, and posted that day by the receipt posting run.
+// Posts the receipt batch through the posting run, as the office would, and dates its last
+// posting the day the cheque came.
+void postSampleReceipts(UShort batch, Date paidOn, const std::string& what) {
+  const ReceiptPostingResult posted = postReceiptBatches({batch});
+  if (!posted.posted)
+    throw HostError(what + " could not be posted: " + (posted.reasons.empty() ? std::string() : posted.reasons.front()));
+  CLEAR(ARBR);
+  ARBR.BatchID = batch;
+  must(GET(ARBATCHR, ARBR.KEYBATCHID), "receipt batches");
+  ARBR.DateLastPosting = paidOn;
+  must(PUT(ARBATCHR), "receipt batches");
+}
+
 void payLessRetention(Long invoiceId, Date paidOn, const std::string& check) {
   constexpr UShort kBatch = 1;  // "Daily Deposits"
   ARI.InvoiceID = invoiceId;
   must(GET(ARINV, ARI.KEYINVOICEID), "posted invoices");
   enterReceipt(kBatch, invoiceId, Decimal(ARI.Amount) - Decimal(ARI.Retention), paidOn, check,
                "Payment of invoice " + ARI.InvoiceNo.clip() + " less retention");
-  const ReceiptPostingResult posted = postReceiptBatches({kBatch});
-  if (!posted.posted)
-    throw HostError("A payment of the sample could not be posted: " +
-                    (posted.reasons.empty() ? std::string() : posted.reasons.front()));
-  CLEAR(ARBR);
-  ARBR.BatchID = kBatch;
-  must(GET(ARBATCHR, ARBR.KEYBATCHID), "receipt batches");
-  ARBR.DateLastPosting = paidOn;
-  must(PUT(ARBATCHR), "receipt batches");
+  postSampleReceipts(kBatch, paidOn, "A payment of the sample");
 }
 
 // The church's re-roof, billed by draw applications and finished: the first application (the
@@ -2453,15 +2458,7 @@ void writeUnappliedReceipt(Date asOf, const History& h) {
                "Invoice " + ARI.InvoiceNo.clip() + ", part; the rest held for the building manager's word");
   ARRB.Amount = check;
   must(PUT(ARRCPTB), "batch receipts");
-  const ReceiptPostingResult posted = postReceiptBatches({kBatch});
-  if (!posted.posted)
-    throw HostError("The sample's part-applied cheque could not be posted: " +
-                    (posted.reasons.empty() ? std::string() : posted.reasons.front()));
-  CLEAR(ARBR);
-  ARBR.BatchID = kBatch;
-  must(GET(ARBATCHR, ARBR.KEYBATCHID), "receipt batches");
-  ARBR.DateLastPosting = paidOn;
-  must(PUT(ARBATCHR), "receipt batches");
+  postSampleReceipts(kBatch, paidOn, "The sample's part-applied cheque");
 }
 
 // A picture of the paint, drawn here so the sample carries no image file of its own: the sale
