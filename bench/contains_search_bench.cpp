@@ -16,14 +16,18 @@
 //
 // The search's own costs beside the pages: "generated ... in N s" (the customers loaded many
 // to a statement, the search's tables kept as they go), the size of PostgreSQL's walk table
-// against the customer table's, ChangeAddress (an address changed by one character and back,
-// ours with the search's triggers; raw the same statement without them: PostgreSQL's walk
-// table's triggers left out by session_replication_role, SQLite's FTS5 ones by a copy of the
-// table without them) and, on PostgreSQL, FirstFill: the walk table made again over the rows
+// against the customer table's, ChangeAddress and ChangeName (an address, or a name, changed by
+// one character and back, ours with the search's triggers; raw the same statement without
+// them: PostgreSQL's walk table's triggers left out by session_replication_role, SQLite's FTS5
+// ones by a copy of the table without them) and, on PostgreSQL, FirstFill: the walk table made again over the rows
 // there, fill_s, while another user changes addresses (writer_max_ms, the longest of those
 // changes; writer_failed, those that gave up waiting).
 //
-// Goal: the first page at 1,000,000 customers in at most 50 ms on both engines, whatever the
+// Beside the first page, each text's next page (ContainsNextPage: the view opened after the
+// first page's last row) and a page back up (ContainsPageBack: opened at the third page's first
+// row, read backwards), raw the same page by hand from the row's place in the order.
+//
+// Goal: every page at 1,000,000 customers in at most 50 ms on both engines, whatever the
 // text. scan_ms is the same page found without the text index (the text matched in every
 // row, in a form no index answers), once, for comparison; matches, the customers that hold
 // the text.
@@ -196,6 +200,99 @@ void BM_ContainsFirstPage(benchmark::State& state, const SearchCase* k) {
   if (scanned != expect) state.SkipWithError("the scan did not find the page of customers");
 }
 
+// The row ids of the text's page that starts after (forward) or ends before the row `from`
+// in the name order, read the way a list pages: the view opened at that row's position.
+struct Page {
+  std::vector<std::int64_t> ids;
+  ViewPosition first, last;  // the positions of its first and last rows as read
+};
+
+Page readPage(const std::string& text, const ViewPosition* from, bool forward) {
+  Page p;
+  View v(ARCUST);
+  v.setOrder(ARC.KEYCUSTOMERNAME);
+  v.setBatchSize(kPage);
+  v.setContains(text);
+  if (!(from ? v.openAt(*from) : v.open())) return p;
+  v.fetch(kPage, forward, [&] {
+    if (p.ids.empty()) p.first = v.position();
+    p.last = v.position();
+    p.ids.push_back(v.rowId());
+  });
+  v.close();
+  return p;
+}
+
+// The same page by hand: the text's rows after (before) the row `row` in the name order.
+std::vector<std::int64_t> rawPage(const Dialect& d, const std::string& text, std::int64_t row, bool forward) {
+  const std::string key = d.quote("crv_ci_CustomerName") + ", " + d.quote("CustomerID") + ", " + d.quote("crv_rowid");
+  const bool sqlite = d.engine() == Engine::SQLite;
+  const char* dir = forward ? "" : " DESC";
+  const std::string sql =
+      "SELECT " + d.quote("crv_rowid") + " FROM " + d.quote("ARCUST") + " WHERE " +
+      (sqlite ? d.quote("crv_rowid") + " IN (SELECT rowid FROM \"ARCUST_crv_search\" WHERE \"ARCUST_crv_search\" MATCH ?)"
+              : d.searchCollated(lineSql(d)) + " ILIKE ?") +
+      " AND (" + key + ") " + (forward ? ">" : "<") + " (SELECT " + key + " FROM " + d.quote("ARCUST") + " WHERE " +
+      d.quote("crv_rowid") + " = ?) ORDER BY " + d.quote("crv_ci_CustomerName") + dir + ", " + d.quote("CustomerID") +
+      dir + ", " + d.quote("crv_rowid") + dir + " LIMIT " + std::to_string(kPage);
+  Statement st = connection()->prepare(sql);
+  if (!st) {
+    std::fprintf(stderr, "raw page: %s\n", connection()->lastError().detail.c_str());
+    std::abort();
+  }
+  st.bind({sqlite ? Param("\"" + text + "\"") : Param("%" + text + "%"), Param(row)});
+  std::vector<std::int64_t> ids;
+  while (st.step() == Step::Row) ids.push_back(st.int64(0));
+  return ids;
+}
+
+// A page after the first: the next one (forward) or, read backwards from the third page's
+// first row, the second. Each run's rows are checked against the hand-written page's.
+void BM_ContainsPage(benchmark::State& state, const SearchCase* k, bool forward) {
+  const Dialect& d = connection()->dialect();
+  const std::string text = k->text;
+  const Page first = readPage(text, nullptr, true);
+  Page second = readPage(text, first.ids.empty() ? nullptr : &first.last, true);
+  Page third = readPage(text, second.ids.empty() ? nullptr : &second.last, true);
+  if (first.ids.size() < static_cast<std::size_t>(kPage) || second.ids.empty() ||
+      (!forward && third.ids.empty())) {
+    state.SkipWithError("the text has too few customers for this page");
+    for (auto _ : state) {
+    }
+    return;
+  }
+  const ViewPosition& from = forward ? first.last : third.first;
+  const std::int64_t fromRow = forward ? first.ids.back() : third.ids.front();
+  double ours = 0, rawMs = 0;
+  int n = 0;
+  for (auto _ : state) {
+    std::vector<std::int64_t> mine, theirs;
+    double one = 0;
+    auto runOurs = [&] {
+      const auto t = bench::Clock::now();
+      mine = readPage(text, &from, forward).ids;
+      one = bench::ms(bench::Clock::now() - t);
+      ours += one;
+    };
+    auto runRaw = [&] {
+      const auto t = bench::Clock::now();
+      theirs = rawPage(d, text, fromRow, forward);
+      rawMs += bench::ms(bench::Clock::now() - t);
+    };
+    if (n % 2 == 0) {
+      runOurs();
+      runRaw();
+    } else {
+      runRaw();
+      runOurs();
+    }
+    if (mine != theirs || mine.empty()) state.SkipWithError("the page differs from the hand-written one");
+    state.SetIterationTime(one / 1000.0);
+    ++n;
+  }
+  bench::reportRaw(state, ours, rawMs, n);
+}
+
 // The rows the address benchmarks change: spread through the table.
 std::vector<std::int64_t> sampleRows(int n) {
   std::vector<std::int64_t> out;
@@ -206,18 +303,21 @@ std::vector<std::int64_t> sampleRows(int n) {
   return out;
 }
 
-// Changes a row's address by one character and back: the two statements' mean.
-double changeTwice(Connection& c, const std::string& table, std::int64_t row) {
-  const std::string sql = "UPDATE " + table + " SET \"Address\" = ? WHERE \"crv_rowid\" = ?";
+// Changes a row's address (or another text column) by one character and back: the two
+// statements' mean.
+double changeTwice(Connection& c, const std::string& table, std::int64_t row, const char* column = "\"Address\"") {
+  const std::string sql = "UPDATE " + table + " SET " + column + " = ? WHERE \"crv_rowid\" = ?";
   std::string was;
   {
-    Statement read = c.prepare("SELECT \"Address\" FROM " + table + " WHERE \"crv_rowid\" = ?");
+    Statement read = c.prepare("SELECT " + std::string(column) + " FROM " + table + " WHERE \"crv_rowid\" = ?");
     read.bind({Param(row)});
     if (read.step() != Step::Row) return -1;
     was = std::string(read.text(0));
   }
+  // The first character: an address's house number, a name's first letter (its place in the
+  // name order moves, a little).
   std::string changed = was;
-  if (!changed.empty()) changed[0] = changed[0] == '9' ? '8' : static_cast<char>(changed[0] + 1);
+  if (!changed.empty()) changed[0] = changed[0] == '9' ? '8' : changed[0] == 'Z' ? 'Y' : static_cast<char>(changed[0] + 1);
   const auto t = bench::Clock::now();
   for (const std::string& v : {changed, was}) {
     Statement st = c.prepare(sql);
@@ -230,7 +330,7 @@ double changeTwice(Connection& c, const std::string& table, std::int64_t row) {
   return bench::ms(bench::Clock::now() - t) / 2;
 }
 
-void BM_ChangeAddress(benchmark::State& state) {
+void BM_Change(benchmark::State& state, const char* column) {
   Connection& c = *connection();
   const bool sqlite = c.engine() == Engine::SQLite;
   const std::vector<std::int64_t> rows = sampleRows(400);
@@ -245,14 +345,14 @@ void BM_ChangeAddress(benchmark::State& state) {
   for (auto _ : state) {
     const std::int64_t row = rows[static_cast<std::size_t>(n) % rows.size()];
     double one = 0;
-    auto runOurs = [&] { ours += one = changeTwice(c, "\"ARCUST\"", row); };
+    auto runOurs = [&] { ours += one = changeTwice(c, "\"ARCUST\"", row, column); };
     auto runRaw = [&] {
       if (sqlite) {
-        raw += changeTwice(c, "\"ARCUST_plain\"", row);
+        raw += changeTwice(c, "\"ARCUST_plain\"", row, column);
       } else {
         // Changed and changed back: the walk table, left out here, stays right.
         c.exec("SET session_replication_role = replica");
-        raw += changeTwice(c, "\"ARCUST\"", row);
+        raw += changeTwice(c, "\"ARCUST\"", row, column);
         c.exec("SET session_replication_role = DEFAULT");
       }
     };
@@ -368,10 +468,14 @@ int main(int argc, char** argv) {
   else connection()->exec("VACUUM ANALYZE");
 
   reportSizes();
-  benchmark::RegisterBenchmark("ChangeAddress", BM_ChangeAddress)
-      ->UseManualTime()
-      ->Unit(benchmark::kMillisecond)
-      ->Iterations(200);
+  for (const char* column : {"Address", "CustomerName"}) {
+    const std::string quoted = connection()->dialect().quote(column);
+    benchmark::RegisterBenchmark(std::string(column[0] == 'A' ? "ChangeAddress" : "ChangeName").c_str(),
+                                 [quoted](benchmark::State& s) { BM_Change(s, quoted.c_str()); })
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(200);
+  }
   if (connection()->engine() == Engine::PostgreSQL && url)
     benchmark::RegisterBenchmark("FirstFill", BM_FirstFill)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
   for (const SearchCase& k : kCases)
@@ -379,6 +483,17 @@ int main(int argc, char** argv) {
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(10);
+  for (const SearchCase& k : kCases) {
+    if (k.name == std::string("Rare")) continue;  // one page holds all of them
+    benchmark::RegisterBenchmark((std::string("ContainsNextPage/") + k.name).c_str(), BM_ContainsPage, &k, true)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(10);
+    benchmark::RegisterBenchmark((std::string("ContainsPageBack/") + k.name).c_str(), BM_ContainsPage, &k, false)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(10);
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
