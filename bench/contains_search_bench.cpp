@@ -13,6 +13,7 @@
 //   CRV_BENCH_URL    the company database (default: a SQLite file in a temporary folder); a
 //                    database that already holds customers is used as it is
 //   CRV_BENCH_ROWS   customers to generate (default 10000; the goal is set at 1000000)
+//   CRV_BENCH_SAMPLE another set of rows for the change benchmarks (a number, default 0)
 //
 // The search's own costs beside the pages: "generated ... in N s" (the customers loaded many
 // to a statement, the search's tables kept as they go), the size of PostgreSQL's walk table
@@ -293,13 +294,16 @@ void BM_ContainsPage(benchmark::State& state, const SearchCase* k, bool forward)
   bench::reportRaw(state, ours, rawMs, n);
 }
 
-// The rows the address benchmarks change: spread through the table.
+// The rows the address benchmarks change: spread through the table. CRV_BENCH_SAMPLE moves
+// them, so a run can change rows whose pages no run before it has read.
 std::vector<std::int64_t> sampleRows(int n) {
+  const char* shift = std::getenv("CRV_BENCH_SAMPLE");
+  const std::size_t from = shift ? static_cast<std::size_t>(std::atoll(shift)) * 1009u : 0;
   std::vector<std::int64_t> out;
   Statement st = connection()->prepare("SELECT \"crv_rowid\" FROM \"ARCUST\" ORDER BY \"crv_rowid\"");
   std::vector<std::int64_t> all;
   while (st.step() == Step::Row) all.push_back(st.int64(0));
-  for (int i = 0; i < n && !all.empty(); ++i) out.push_back(all[(static_cast<std::size_t>(i) * 7919u * 131u) % all.size()]);
+  for (int i = 0; i < n && !all.empty(); ++i) out.push_back(all[(static_cast<std::size_t>(i) * 7919u * 131u + from) % all.size()]);
   return out;
 }
 
