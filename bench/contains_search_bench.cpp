@@ -42,6 +42,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,17 @@ std::int64_t countMatches(const Dialect& d, const std::string& text) {
   return st.step() == Step::Row ? st.int64(0) : -1;
 }
 
+// Ours and raw taking turns at going first, so neither always meets the warmer cache.
+void inTurns(int n, const std::function<void()>& ours, const std::function<void()>& raw) {
+  if (n % 2 == 0) {
+    ours();
+    raw();
+  } else {
+    raw();
+    ours();
+  }
+}
+
 int readRows(const std::string& sql, const std::vector<Param>& params) {
   Statement st = connection()->prepare(sql);
   if (!st) {
@@ -178,13 +190,7 @@ void BM_ContainsFirstPage(benchmark::State& state, const SearchCase* k) {
       theirs = readRows(raw, {rawParam});
       rawMs += bench::ms(bench::Clock::now() - t);
     };
-    if (n % 2 == 0) {
-      runOurs();
-      runRaw();
-    } else {
-      runRaw();
-      runOurs();
-    }
+    inTurns(n, runOurs, runRaw);
     if (mine != expect || theirs != expect) state.SkipWithError("the search did not find the page of customers");
     state.SetIterationTime(one / 1000.0);
     ++n;
@@ -280,13 +286,7 @@ void BM_ContainsPage(benchmark::State& state, const SearchCase* k, bool forward)
       theirs = rawPage(d, text, fromRow, forward);
       rawMs += bench::ms(bench::Clock::now() - t);
     };
-    if (n % 2 == 0) {
-      runOurs();
-      runRaw();
-    } else {
-      runRaw();
-      runOurs();
-    }
+    inTurns(n, runOurs, runRaw);
     if (mine != theirs || mine.empty()) state.SkipWithError("the page differs from the hand-written one");
     state.SetIterationTime(one / 1000.0);
     ++n;
@@ -360,13 +360,7 @@ void BM_Change(benchmark::State& state, const char* column) {
         c.exec("SET session_replication_role = DEFAULT");
       }
     };
-    if (n % 2 == 0) {
-      runOurs();
-      runRaw();
-    } else {
-      runRaw();
-      runOurs();
-    }
+    inTurns(n, runOurs, runRaw);
     state.SetIterationTime(std::max(one, 0.0) / 1000.0);
     ++n;
   }
