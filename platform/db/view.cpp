@@ -308,7 +308,15 @@ struct View::Impl {
     return locate(ref.address());
   }
 
-  const TableSql& sqlOf(int table) const { return tableSql(*tables[static_cast<std::size_t>(table)].def, engine); }
+  // Each table's SQL shape, found once for the engine rather than under the shapes' lock for
+  // every row of every page.
+  std::vector<const TableSql*> sqls;
+  Engine sqlsEngine = Engine::SQLite;
+  const TableSql& sqlOf(int table) const {
+    const auto t = static_cast<std::size_t>(table);
+    if (t < sqls.size() && sqlsEngine == engine) return *sqls[t];
+    return tableSql(*tables[t].def, engine);
+  }
   const ColumnInfo& columnOf(const FieldLoc& f) const { return sqlOf(f.table).column(f.field, f.element); }
   int columnIndex(const FieldLoc& f) const {
     return sqlOf(f.table).firstColumn[static_cast<std::size_t>(f.field)] + f.element;
@@ -864,6 +872,11 @@ bool View::Impl::build(Connection& c) {
   engine = c.engine();
   for (ViewTable& vt : tables)
     if (!ensureTable(c, *vt.def)) return false;
+  if (sqls.size() != tables.size() || sqlsEngine != engine) {
+    sqls.clear();
+    for (const ViewTable& vt : tables) sqls.push_back(&tableSql(*vt.def, engine));
+    sqlsEngine = engine;
+  }
   // The select list and the joins depend on the tables alone: made once for each shape.
   if (shapeTables != tables.size() || shapeEngine != engine) buildShape(d);
   if (conditionsHold()) {
