@@ -1424,7 +1424,7 @@ void View::Impl::serve(Walk& w) {
     RowPool& pool = *w.pools[t];
     FileState& s = stateOf(*vt.def, vt.buffer);
     if (pool.rowIds[i] != 0) {
-      (w.listed ? listedCopies : copies)[t](vt.buffer, pool.records[i]);
+      (w.listed && t < listedCopies.size() ? listedCopies : copies)[t](vt.buffer, pool.records[i]);
       // A list's row is not whole: it is no row to write back.
       s.hasCurrent = !w.listed;
       s.noCurrentError = Err::RecordNotFound;

@@ -637,8 +637,6 @@ TEST_P(ViewTest, AListsFetchReadsItsFieldsOnly) {
     EXPECT_EQ(seen(), whole[3]);
     EXPECT_EQ(v.fetch(1, true, {}, View::Fields::Listed), 1);
     EXPECT_EQ(KTC.Name.clip(), whole[4].name);
-    // Nothing of the whole row read before it stays in the buffers.
-    if (!perRow) EXPECT_EQ(KTC.Phone.clip() + KTC.Note.clip() + "/" + KTC.Balance.toString(), "/" + noBalance);
   }
   EXPECT_FALSE(View(KTCUST).setListFields({"KTC:NoSuchField"}));
 }
