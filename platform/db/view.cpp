@@ -1369,7 +1369,8 @@ bool View::Impl::fetch(Connection& c, Walk& w, bool forward, bool resume) {
         RowPool& pool = *w.pools[t];
         void* rec = pool.slot(slot);
         const TableSql& ts = sqlOf(static_cast<int>(t));
-        if (st.isNull(first[t])) {
+        // Only an outer join's table can be missing from a row.
+        if (!tables[t].inner && st.isNull(first[t])) {
           tables[t].def->clearRecord(rec);
           pool.rowIds[slot] = 0;
           pool.versions[slot] = 0;
