@@ -1,5 +1,6 @@
 #include "frame/browselist.h"
 
+#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -97,11 +98,19 @@ void BrowseList::bind(abc::BrowseClass& browse) {
 }
 
 void BrowseList::load(ListRow& row) const {
-  row.values.resize(columns_.size() + carried_.size());
-  row.colors.assign(columns_.size(), ui::CellColors{});
-  row.icons.assign(columns_.size(), std::string());
-  row.styles.assign(columns_.size(), 0);
-  for (std::size_t i = 0; i < columns_.size(); ++i) {
+  // Every row of every page comes here: the row's storage is reset in place, not rebuilt.
+  const std::size_t n = columns_.size();
+  row.values.resize(n + carried_.size());
+  if (row.colors.size() == n && row.icons.size() == n && row.styles.size() == n) {
+    std::fill(row.colors.begin(), row.colors.end(), ui::CellColors{});
+    for (std::string& i : row.icons) i.clear();
+    std::fill(row.styles.begin(), row.styles.end(), 0);
+  } else {
+    row.colors.assign(n, ui::CellColors{});
+    row.icons.assign(n, std::string());
+    row.styles.assign(n, 0);
+  }
+  for (std::size_t i = 0; i < n; ++i) {
     const ListColumn& c = columns_[i];
     if (c.field) {
       row.values[i] = c.field.read();
@@ -111,7 +120,7 @@ void BrowseList::load(ListRow& row) const {
     if (c.iconOf) row.icons[i] = c.iconOf();
     if (c.styleOf) row.styles[i] = c.styleOf();
   }
-  for (std::size_t j = 0; j < carried_.size(); ++j) row.values[columns_.size() + j] = carried_[j].read();
+  for (std::size_t j = 0; j < carried_.size(); ++j) row.values[n + j] = carried_[j].read();
 }
 
 void BrowseList::store(const ListRow& row) const {

@@ -3,7 +3,9 @@
 #include "platform/db/view.h"
 
 #include <algorithm>
+#include <cstring>
 #include <optional>
+#include <type_traits>
 
 #include "platform/db/access_impl.h"
 #include "platform/db/search.h"
@@ -121,6 +123,74 @@ std::string caseSql(const std::string& inner, bool upper, Engine engine) {
          ") FROM (SELECT " + chain(inner, 0, half) + " AS \"crv_y\"))";
 }
 
+// A row put into its buffer field by field: the numbers, dates and decimals as their bytes
+// (each run of them together), each text by its own assignment, and only where either side
+// holds characters -- the record's own assignment calls every text's, and a list's row holds
+// a few texts among many left blank. The same record in the end as that assignment gives.
+static_assert(std::is_standard_layout_v<Str<1>> && sizeof(Str<1>) == sizeof(std::string) &&
+                  std::is_standard_layout_v<Blob> && sizeof(Blob) == sizeof(std::string),
+              "a text or blob field is its string");
+static_assert(std::is_trivially_copyable_v<Dec<15, 2>> && std::is_trivially_copyable_v<Date> &&
+                  std::is_trivially_copyable_v<Time>,
+              "a number, date or decimal field is its bytes");
+
+struct RecordCopy {
+  std::vector<std::pair<std::size_t, std::size_t>> runs;  // offset, bytes
+  std::vector<std::size_t> texts;                          // offsets of the texts' strings
+  // For a list's rows, whose records hold no text but the listed ones: the texts copied, and
+  // the others only blanked where the buffer holds characters (the records' are not looked at).
+  std::vector<std::size_t> blanks;
+
+  // `listed`: the offsets of the texts a list reads, or null for every text copied.
+  RecordCopy(const TableDef& def, const std::vector<std::size_t>* listed) {
+    for (const FieldDef& f : def.fields) {
+      const bool text = f.isText() || f.type == FieldType::Blob;
+      for (int i = 0; i < f.dim; ++i) {
+        const std::size_t at = f.offset + f.elementSize * static_cast<std::size_t>(i);
+        if (text) {
+          const bool copied = !listed || std::find(listed->begin(), listed->end(), at) != listed->end();
+          (copied ? texts : blanks).push_back(at);
+        } else if (!runs.empty() && runs.back().first + runs.back().second == at) {
+          runs.back().second += f.elementSize;
+        } else {
+          runs.emplace_back(at, f.elementSize);
+        }
+      }
+    }
+  }
+
+  static std::string& text(char* record, std::size_t at) { return *static_cast<std::string*>(static_cast<void*>(record + at)); }
+  static const std::string& text(const char* record, std::size_t at) {
+    return *static_cast<const std::string*>(static_cast<const void*>(record + at));
+  }
+
+  void operator()(void* to, const void* from) const {
+    auto* t = static_cast<char*>(to);
+    const auto* f = static_cast<const char*>(from);
+    for (const auto& [at, bytes] : runs) {
+      // Most runs are one number: a copy of a known size, not a call.
+      switch (bytes) {
+        case 1: std::memcpy(t + at, f + at, 1); break;
+        case 2: std::memcpy(t + at, f + at, 2); break;
+        case 4: std::memcpy(t + at, f + at, 4); break;
+        case 8: std::memcpy(t + at, f + at, 8); break;
+        case 16: std::memcpy(t + at, f + at, 16); break;
+        case 32: std::memcpy(t + at, f + at, 32); break;
+        default: std::memcpy(t + at, f + at, bytes); break;
+      }
+    }
+    for (const std::size_t at : texts) {
+      std::string& dst = text(t, at);
+      const std::string& src = text(f, at);
+      if (!dst.empty() || !src.empty()) dst = src;
+    }
+    for (const std::size_t at : blanks) {
+      std::string& dst = text(t, at);
+      if (!dst.empty()) dst.clear();
+    }
+  }
+};
+
 std::string clipped(std::string_view s) { return std::string(clipView(s)); }
 
 std::optional<std::int64_t> integral(const Value& v) {
@@ -191,6 +261,9 @@ struct View::Impl {
   std::vector<int> listedFirstCol;
   std::vector<std::vector<int>> listedCols;
   Walk walk;
+  // How each table's rows go into its buffer (made with the shape), and a list's rows (made
+  // with its fields).
+  std::vector<RecordCopy> copies, listedCopies;
   Stats stats;
   std::string lastQuery;  // the SELECT sent last
 
@@ -235,7 +308,15 @@ struct View::Impl {
     return locate(ref.address());
   }
 
-  const TableSql& sqlOf(int table) const { return tableSql(*tables[static_cast<std::size_t>(table)].def, engine); }
+  // Each table's SQL shape, found once for the engine rather than under the shapes' lock for
+  // every row of every page.
+  std::vector<const TableSql*> sqls;
+  Engine sqlsEngine = Engine::SQLite;
+  const TableSql& sqlOf(int table) const {
+    const auto t = static_cast<std::size_t>(table);
+    if (t < sqls.size() && sqlsEngine == engine) return *sqls[t];
+    return tableSql(*tables[t].def, engine);
+  }
   const ColumnInfo& columnOf(const FieldLoc& f) const { return sqlOf(f.table).column(f.field, f.element); }
   int columnIndex(const FieldLoc& f) const {
     return sqlOf(f.table).firstColumn[static_cast<std::size_t>(f.field)] + f.element;
@@ -791,6 +872,11 @@ bool View::Impl::build(Connection& c) {
   engine = c.engine();
   for (ViewTable& vt : tables)
     if (!ensureTable(c, *vt.def)) return false;
+  if (sqls.size() != tables.size() || sqlsEngine != engine) {
+    sqls.clear();
+    for (const ViewTable& vt : tables) sqls.push_back(&tableSql(*vt.def, engine));
+    sqlsEngine = engine;
+  }
   // The select list and the joins depend on the tables alone: made once for each shape.
   if (shapeTables != tables.size() || shapeEngine != engine) buildShape(d);
   if (conditionsHold()) {
@@ -813,6 +899,8 @@ bool View::Impl::build(Connection& c) {
 void View::Impl::buildShape(const Dialect& d) {
   shapeTables = tables.size();
   shapeEngine = engine;
+  copies.clear();
+  for (const ViewTable& vt : tables) copies.emplace_back(*vt.def, nullptr);
   selectSql.clear();
   fromSql.clear();
   firstCol.clear();
@@ -1079,6 +1167,7 @@ void View::Impl::buildListed(const Dialect& d) {
   listedSql.clear();
   listedFirstCol.clear();
   listedCols.assign(tables.size(), {});
+  listedCopies.clear();
   if (!canList) return;
   // The order's fields come too: the next page seeks from the last row's values.
   auto want = [&](const FieldLoc& f) { listedCols[static_cast<std::size_t>(f.table)].push_back(columnIndex(f)); };
@@ -1099,6 +1188,13 @@ void View::Impl::buildListed(const Dialect& d) {
     for (int c : read) listedSql += ", " + qualified(d, alias, ts.columns[static_cast<std::size_t>(c)].name);
     listedFirstCol.push_back(col);
     col += 2 + static_cast<int>(read.size());
+    std::vector<std::size_t> texts;
+    for (int c : read) {
+      const ColumnInfo& ci = ts.columns[static_cast<std::size_t>(c)];
+      const FieldDef& f = tables[t].def->fields[static_cast<std::size_t>(ci.field)];
+      texts.push_back(f.offset + f.elementSize * static_cast<std::size_t>(ci.element));
+    }
+    listedCopies.emplace_back(*tables[t].def, &texts);
   }
 }
 
@@ -1125,7 +1221,8 @@ bool View::Impl::fetch(Connection& c, Walk& w, bool forward, bool resume) {
   const bool listed = w.listed;
   const std::string& select = listed ? listedSql : selectSql;
   const std::vector<int>& first = listed ? listedFirstCol : firstCol;
-  if (w.pools.size() != tables.size()) {
+  // A list's records hold its fields as they are now, and nothing else.
+  if (w.pools.size() != tables.size() || (listed && w.poolsGen != gen)) {
     w.pools.clear();
     for (const ViewTable& vt : tables) w.pools.push_back(std::make_unique<RowPool>(vt.def));
     w.poolsGen = gen;
@@ -1272,7 +1369,8 @@ bool View::Impl::fetch(Connection& c, Walk& w, bool forward, bool resume) {
         RowPool& pool = *w.pools[t];
         void* rec = pool.slot(slot);
         const TableSql& ts = sqlOf(static_cast<int>(t));
-        if (st.isNull(first[t])) {
+        // Only an outer join's table can be missing from a row.
+        if (!tables[t].inner && st.isNull(first[t])) {
           tables[t].def->clearRecord(rec);
           pool.rowIds[slot] = 0;
           pool.versions[slot] = 0;
@@ -1327,7 +1425,7 @@ void View::Impl::serve(Walk& w) {
     RowPool& pool = *w.pools[t];
     FileState& s = stateOf(*vt.def, vt.buffer);
     if (pool.rowIds[i] != 0) {
-      vt.def->copyRecord(vt.buffer, pool.records[i]);
+      (w.listed && t < listedCopies.size() ? listedCopies : copies)[t](vt.buffer, pool.records[i]);
       // A list's row is not whole: it is no row to write back.
       s.hasCurrent = !w.listed;
       s.noCurrentError = Err::RecordNotFound;

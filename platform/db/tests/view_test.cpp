@@ -581,10 +581,13 @@ TEST_P(ViewTest, PagesBothWaysFromAnyRow) {
 TEST_P(ViewTest, AListsFetchReadsItsFieldsOnly) {
   fill();
   struct Seen {
-    std::string name, city, phone, note;
+    std::string name, city, phone, note, balance;
     bool operator==(const Seen&) const = default;
   };
-  auto seen = [] { return Seen{KTC.Name.clip(), KTC.City.clip(), KTC.Phone.clip(), KTC.Note.clip()}; };
+  auto seen = [] {
+    return Seen{KTC.Name.clip(), KTC.City.clip(), KTC.Phone.clip(), KTC.Note.clip(), KTC.Balance.toString()};
+  };
+  const std::string noBalance = Dec<11, 2>().toString();
   for (const char* filter : {"KTC:Active = 1 OR ShowActive = 0", "IsOdd(KTC:CustomerID) OR KTC:Active = 1"}) {
     SCOPED_TRACE(filter);
     const bool perRow = std::string(filter).find("IsOdd") != std::string::npos;
@@ -603,6 +606,9 @@ TEST_P(ViewTest, AListsFetchReadsItsFieldsOnly) {
     EXPECT_EQ(v.fetch(3, true, [&] {
       listed.push_back(seen());
       rowIds.push_back(v.rowId());
+      // What the code writes into the buffers between rows is gone with the next row.
+      KTC.Phone = "555-0100";
+      KTC.Balance = 12.5;
     }, View::Fields::Listed), 3);
     for (std::size_t i = 0; i < listed.size(); ++i) {
       EXPECT_EQ(listed[i].name, whole[i].name) << "the order's field comes with the row";
@@ -610,7 +616,7 @@ TEST_P(ViewTest, AListsFetchReadsItsFieldsOnly) {
       EXPECT_NE(rowIds[i], 0);
       // A filter judged per row may read any field: such a view reads whole rows.
       if (perRow) EXPECT_EQ(listed[i], whole[i]);
-      else EXPECT_EQ(listed[i].phone + listed[i].note, "");
+      else EXPECT_EQ(listed[i].phone + listed[i].note + "/" + listed[i].balance, "/" + noBalance);
     }
     if (!perRow) {
       // Nothing to write back: a PUT would write the blanks over the row.
