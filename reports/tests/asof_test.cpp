@@ -199,5 +199,29 @@ TEST_F(OpenAsOf, SummaryPrintsACustomerPerBlockAndCustomersWithoutItemsWhenAsked
   EXPECT_NE(text.find("- Summary"), std::string::npos);
 }
 
+TEST_F(OpenAsOf, DocumentsOfACustomerNotOnFileAreLeftOutAndTheNextCustomersKeepTheirs) {
+  // Customer 2 is not on file: its documents are not listed, and customer 3's still are --
+  // in id order (the documents read without the customer file) and by name (joined to it).
+  addCustomer(1, "Acme Builders");
+  addCustomer(3, "Cole Masonry");
+  for (Long customer : {1, 2, 3}) addInvoice(customer, today - 10, "10.00");
+  for (Long customer : {2, 3}) addReceipt(customer, today - 5, "4.00");
+  for (const char* order : {"I", "N"}) {
+    CLEAR(ARL);
+    ARL.LimitID = asOfFormat([&] { ARL.PrintOrder = order; });
+    OPEN(ARLIMITS);
+    GET(ARLIMITS, ARL.KEYLIMITID);
+    analysis::AsOfSelection sel;
+    sel.format = ARL;
+    sel.period = P;
+    sel.date = today;
+    std::string listed;
+    ASSERT_TRUE(analysis::forEachAsOfCustomer(sel, [&](const analysis::AsOfCustomer& c) {
+      listed += std::to_string(c.customerId) + ":" + std::to_string(c.lines.size()) + " ";
+    }));
+    EXPECT_EQ(listed, "1:1 3:2 ") << "order " << order;
+  }
+}
+
 }  // namespace
 }  // namespace crv::ar
