@@ -27,9 +27,11 @@
 // checked against the report's count -, raw_totals_ms the totals
 // alone by aggregate SQL, which checks both sides), ratio (ours /
 // raw), peak_mb (the peak resident memory of the process during the report, measured from
-// a reset peak: flat when the report streams), ours_cpu_ms and raw_cpu_ms (this process's
-// processor time for each; ours counts the removal of its page files, done after it
-// returns) and entries (documents listed).
+// a reset peak: flat when the report streams), ours_cpu_ms and raw_cpu_ms (the processor
+// time of each: this process's, and on PostgreSQL the server's as well, which
+// server_ours_cpu_ms and server_raw_cpu_ms give alone; ours counts the removal of its page
+// files, done after it returns), cpu_ratio (ours_cpu_ms / raw_cpu_ms) and entries
+// (documents listed).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -39,6 +41,7 @@
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <initializer_list>
 #include <map>
@@ -102,6 +105,65 @@ double cpuMs() {
   return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
+// The PostgreSQL server's processor time so far, when the company is on one (0 on SQLite):
+// the server runs on this machine, and a report's queries cost it as much as they cost this
+// process, spread over the backends of every connection the run uses (the walk's parts each
+// read on one of their own). Counted over the whole server: the postmaster's own time and
+// that of the children it reaped (a connection closed during the run), and every live child's
+// from /proc. The postmaster is found as the parent of this thread's backend.
+double serverCpuMs() {
+  static long ticks = sysconf(_SC_CLK_TCK);
+  static std::string postmaster;  // its pid, once found; "-" when there is none
+  static std::string url;
+  // The fields after the command (which may hold blanks): state ppid ... utime stime cutime cstime.
+  struct Stat {
+    long ppid = 0;
+    unsigned long long utime = 0, stime = 0;
+    long long cutime = 0, cstime = 0;
+  };
+  auto readStat = [](const std::string& pid, Stat& out) {
+    std::FILE* f = std::fopen(("/proc/" + pid + "/stat").c_str(), "r");
+    if (!f) return false;
+    char buf[1024];
+    const std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    buf[n] = 0;
+    const char* close = std::strrchr(buf, ')');
+    if (!close) return false;
+    // Fields 3 (state) to 17 (cstime).
+    char state = 0;
+    long pgrp = 0, session = 0, tty = 0, tpgid = 0;
+    unsigned long flags = 0, minflt = 0, cminflt = 0, majflt = 0, cmajflt = 0;
+    return std::sscanf(close + 2, "%c %ld %ld %ld %ld %ld %lu %lu %lu %lu %lu %llu %llu %lld %lld", &state, &out.ppid,
+                       &pgrp, &session, &tty, &tpgid, &flags, &minflt, &cminflt, &majflt, &cmajflt, &out.utime,
+                       &out.stime, &out.cutime, &out.cstime) == 15;
+  };
+  db::Connection* c = db::connection();
+  if (!c || c->engine() != db::Engine::PostgreSQL) return 0;
+  if (url != db::database()) {
+    url = db::database();
+    postmaster = "-";
+    Stat backend;
+    if (const std::optional<std::int64_t> pid = c->queryInt("SELECT pg_backend_pid()");
+        pid && readStat(std::to_string(*pid), backend))
+      postmaster = std::to_string(backend.ppid);
+    else
+      std::fprintf(stderr, "the server's processes cannot be read: its processor time is not counted\n");
+  }
+  if (postmaster == "-") return 0;
+  Stat pm;
+  if (!readStat(postmaster, pm)) return 0;
+  const long parent = std::atol(postmaster.c_str());
+  long long sum = static_cast<long long>(pm.utime + pm.stime) + pm.cutime + pm.cstime;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+    Stat child;
+    if (readStat(pid, child) && child.ppid == parent) sum += static_cast<long long>(child.utime + child.stime);
+  }
+  return static_cast<double>(sum) * 1000.0 / static_cast<double>(ticks);
+}
+
 [[noreturn]] void die(const std::string& what) {
   std::fprintf(stderr, "%s: %d %s\n", what.c_str(), ERRORCODE(), ERROR().c_str());
   std::exit(1);
@@ -137,7 +199,7 @@ std::array<Decimal, 5> sumAges(const std::string& inv, const std::string& rec) {
 // or after it: the counters ours_ms, raw_ms, ratio and peak_mb.
 template <class Raw>
 void timeReport(benchmark::State& state, Long format, void (*report)(), Raw&& raw) {
-  double oursMs = 0, rawMs = 0, oursCpu = 0, rawCpu = 0, removalCpu = 0, peak = 0;
+  double oursMs = 0, rawMs = 0, oursCpu = 0, rawCpu = 0, oursServer = 0, rawServer = 0, removalCpu = 0, peak = 0;
   int n = 0;
   // The side that runs first meets a colder cache, so they take turns. The benchmarks run
   // one iteration each, so the turn is kept per report, size and engine across calls: under
@@ -151,15 +213,18 @@ void timeReport(benchmark::State& state, Long format, void (*report)(), Raw&& ra
     ReportFilter = std::to_string(format);
     const bool rawFirst = turn++ % 2 == 1;
     const auto runRaw = [&] {
+      const double server = serverCpuMs();
       const Clock::time_point t = Clock::now();
       const double cpu = cpuMs();
       benchmark::DoNotOptimize(raw());
       rawMs += std::chrono::duration<double, std::milli>(Clock::now() - t).count();
       rawCpu += cpuMs() - cpu;
+      rawServer += serverCpuMs() - server;
     };
     if (rawFirst) runRaw();
     const long before = bench::statusKb("VmRSS:");
     bench::resetPeak();
+    const double server = serverCpuMs();
     const Clock::time_point t = Clock::now();
     const double cpu = cpuMs();
     report();
@@ -170,6 +235,7 @@ void timeReport(benchmark::State& state, Long format, void (*report)(), Raw&& ra
     report::finishPageFileRemovals();
     removalCpu += cpuMs() - returned;
     oursCpu += cpuMs() - cpu;
+    oursServer += serverCpuMs() - server;
     const long hwm = bench::statusKb("VmHWM:");
     ui::setDriver(nullptr);
     if (!rawFirst) runRaw();
@@ -182,10 +248,16 @@ void timeReport(benchmark::State& state, Long format, void (*report)(), Raw&& ra
   state.counters["raw_ms"] = rawMs / n;
   state.counters["ratio"] = oursMs / rawMs;
   state.counters["peak_mb"] = peak;
-  // This process's processor time alone: steadier than the wall clock on a busy machine
-  // (on PostgreSQL the server's share is not in it).
-  state.counters["ours_cpu_ms"] = oursCpu / n;
-  state.counters["raw_cpu_ms"] = rawCpu / n;
+  // Processor time: steadier than the wall clock on a busy machine. This process's, and on
+  // PostgreSQL the server's too (both sides' queries run there): ours_cpu_ms and raw_cpu_ms
+  // hold both, server_ours_cpu_ms and server_raw_cpu_ms the server's share alone.
+  state.counters["ours_cpu_ms"] = (oursCpu + oursServer) / n;
+  state.counters["raw_cpu_ms"] = (rawCpu + rawServer) / n;
+  state.counters["cpu_ratio"] = rawCpu + rawServer > 0 ? (oursCpu + oursServer) / (rawCpu + rawServer) : 0;
+  if (db::connection()->engine() == db::Engine::PostgreSQL) {
+    state.counters["server_ours_cpu_ms"] = oursServer / n;
+    state.counters["server_raw_cpu_ms"] = rawServer / n;
+  }
   // Of ours: the processor time spent after the report returned, waiting for the removal of
   // its page files (what the removal took beyond that ran while the report did).
   state.counters["removal_cpu_ms"] = removalCpu / n;

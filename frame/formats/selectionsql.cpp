@@ -102,6 +102,14 @@ void customerConditions(Sql& q, const ARLIMITS_Rec& f, const std::string& doc, c
       q.where("upper(COALESCE(c.\"UD" + std::to_string(k.field) + "\", '')) = ?", {Param(upper(k.value))});
 }
 
+bool limitsReadCustomerColumns(const ARLIMITS_Rec& f, const FormatPicks& picks) {
+  const std::string type = f.CustomerType.clip();
+  if (f.PrintOrder.clip() != "I" || type == "B" || type == "O") return true;
+  for (const auto& k : picks.conditions)
+    if (!k.job && k.field >= 1 && k.field <= 15) return true;
+  return false;
+}
+
 // Jobs, the job-access restriction or the project manager, and the job user-defined limits.
 void jobConditions(Sql& q, const ARLIMITS_Rec& f, std::uint16_t restriction, const std::string& doc,
                    const FormatPicks& picks, int projectManager, bool invoices) {

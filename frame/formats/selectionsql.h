@@ -98,6 +98,12 @@ bool accountInRange(const ARLIMITS_Rec& f, std::string_view account);
 // the id range of a walk's part (on top of the format's own range or list).
 void customerConditions(Sql& q, const ARLIMITS_Rec& f, const std::string& doc, const FormatPicks& picks,
                         const std::optional<std::pair<Long, Long>>& chunk = std::nullopt);
+// Whether the customer limits or the printed order read the customer's own columns (name
+// order, balance-forward or open-item, user-defined conditions): the documents' queries then
+// join the customer file. Otherwise they need not -- in id order a cursor over the customer
+// file beside them meets their customers in turn, which saves a key search into the customer
+// file for every document row.
+bool limitsReadCustomerColumns(const ARLIMITS_Rec& f, const FormatPicks& picks);
 // The job limits on the document `doc`: range or list, the job-access restriction (an
 // employee, 0 none) or else the format's project manager -- `projectManager` 1: a document
 // without a job passes only when it is a finance charge (receipts never), 2: it passes; 0:

@@ -40,7 +40,10 @@ struct IdleConnections {
   std::mutex mutex;
   std::vector<std::pair<std::string, std::unique_ptr<Connection>>> list;  // by database setting
 };
-constexpr std::size_t kMaxIdleConnections = 4;
+// Room for a report's walk: its own connection and one for each part it reads at once (five),
+// so a second run finds them all warm (statements compiled, pages cached) instead of opening
+// one afresh every run.
+constexpr std::size_t kMaxIdleConnections = 8;
 
 IdleConnections& idleConnections() {
   static IdleConnections p;

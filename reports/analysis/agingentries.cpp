@@ -113,6 +113,14 @@ std::shared_ptr<const AgingCustomer> readCustomer(const Row& r, int at) {
   return c;
 }
 
+// Whether the documents' queries join the customer file for the customer's columns: when
+// the limits or the order read them, or the documents are grouped by job first (their
+// customers then do not come in id order). Otherwise each customer's columns are read once,
+// from a cursor over the customer file beside the documents (limitsReadCustomerColumns).
+bool joinsCustomers(const ARLIMITS_Rec& f, const FormatPicks& picks) {
+  return f.SortDetailByJob == 2 || limitsReadCustomerColumns(f, picks);
+}
+
 const std::string& upperName(const AgingEntry& e) {
   static const std::string none;
   return e.customer ? e.customer->upperName : none;
@@ -141,7 +149,7 @@ class Stream {
 // and its further link rows into the head entry, false when the document is not listed.
 class DocumentStream : public Stream {
  public:
-  bool ok() const { return static_cast<bool>(*st_); }
+  bool ok() const { return static_cast<bool>(*st_) && !customers_.failed; }
   bool failed() const { return failed_; }
   bool advance() override {
     has_ = false;
@@ -150,12 +158,18 @@ class DocumentStream : public Stream {
         has_ = true;
         return true;
       }
-    failed_ = rows_->failed();
+    failed_ = failed_ || rows_->failed();
     return false;
   }
 
  protected:
-  DocumentStream(db::Connection& c, const AgingSelection& sel) : c_(c), sel_(sel) {}
+  DocumentStream(db::Connection& c, const AgingSelection& sel, const FormatPicks& picks)
+      : c_(c), sel_(sel), joined_(joinsCustomers(sel.format, picks)) {}
+  // The customer columns (and their join) of the document query, when it joins them.
+  std::string customerColumns() const { return joined_ ? ", " + std::string(kCustomerColumns) : std::string(); }
+  std::string customerJoin(const std::string& doc) const {
+    return joined_ ? " LEFT JOIN \"ARCUST\" c ON c.\"CustomerID\" = " + doc + ".\"CustomerID\"" : std::string();
+  }
   // Adds the customer limits and the printed order to `q`, the document id (`doc`.`id`)
   // last: a document's rows follow each other, and SQLite walks the customer key in order
   // instead of sorting the whole result. Then prepares and streams it.
@@ -165,16 +179,32 @@ class DocumentStream : public Stream {
     st_.emplace(c_.prepare(q.text));
     if (*st_) st_->streamRows().bind(q.params);
     rows_.emplace(*st_, 0);
+    if (!joined_) {
+      // The customers the documents are limited to, in the same order.
+      Sql cq;
+      cq.text = "SELECT " + std::string(kCustomerColumns) + ", c.\"CustomerID\" FROM \"ARCUST\" c";
+      customerConditions(cq, sel_.format, "c", picks, sel_.chunk);
+      cq.text += " ORDER BY c.\"CustomerID\"";
+      customers_.open(c_, cq);
+    }
   }
   virtual bool read(const Row& r) = 0;
   // The customer columns of the head entry from `r` at `at`: read (and upper-cased) once per
   // customer, as a customer's documents follow each other, and shared by its entries.
   void readCustomerOnce(const Row& r, int at) {
     if (!customer_ || customerId_ != head_.customerId) {
-      customer_ = readCustomer(r, at);
+      customer_ = joined_ ? readCustomer(r, at) : nextCustomer(head_.customerId);
       customerId_ = head_.customerId;
     }
     head_.customer = customer_;
+  }
+  // The customer `id` from the customer cursor, which the documents' customers follow in
+  // order; one not on file reads as the join reads it (not found, every column blank).
+  std::shared_ptr<const AgingCustomer> nextCustomer(Long id) {
+    while (customers_.has && customers_.st->int64(6) < id) customers_.next();
+    if (customers_.failed) failed_ = true;
+    if (customers_.has && customers_.st->int64(6) == id) return readCustomer(Row{*customers_.st, c_.engine()}, 0);
+    return std::make_shared<AgingCustomer>();
   }
   // Starts the head entry from a document's row (its id and customer first): false when its
   // receivables account is outside the format's range.
@@ -192,13 +222,15 @@ class DocumentStream : public Stream {
   std::optional<db::Statement> st_;
   std::optional<DocumentRows> rows_;
   bool failed_ = false;
+  const bool joined_;  // the customer columns come with the documents' rows
+  Cursor customers_;   // or else from here
   std::shared_ptr<const AgingCustomer> customer_;  // the last customer read
   Long customerId_ = 0;
 };
 
 class InvoiceStream : public DocumentStream {
  public:
-  InvoiceStream(db::Connection& c, const AgingSelection& sel, const FormatPicks& picks) : DocumentStream(c, sel) {
+  InvoiceStream(db::Connection& c, const AgingSelection& sel, const FormatPicks& picks) : DocumentStream(c, sel, picks) {
     const ARLIMITS_Rec& f = sel.format;
     Sql q;
     q.text =
@@ -207,10 +239,9 @@ class InvoiceStream : public DocumentStream {
         "i.\"DiscountReconciled\", i.\"RetentionBillingsApplied\","
         " " + linkAmount("CASE WHEN p.\"Posted\" <> 0 THEN r.\"AmountReceived\" + r.\"DiscountTaken\" ELSE 0 END") +
         ", " + linkAmount("CASE WHEN p.\"Posted\" <> 0 THEN r.\"RetentionReceived\" ELSE 0 END") +
-        ", i.\"ARAccount\", " + std::string(kCustomerColumns) +
+        ", i.\"ARAccount\"" + customerColumns() +
         " FROM \"ARINV\" i LEFT JOIN \"ARINVREC\" r ON r.\"InvoiceID\" = i.\"InvoiceID\""
-        " LEFT JOIN \"ARRCPT\" p ON p.\"ReceiptNumber\" = r.\"ReceiptNumber\""
-        " LEFT JOIN \"ARCUST\" c ON c.\"CustomerID\" = i.\"CustomerID\"";
+        " LEFT JOIN \"ARRCPT\" p ON p.\"ReceiptNumber\" = r.\"ReceiptNumber\"" + customerJoin("i");
     q.where("i.\"PayStatusFlag\" <> 'P'");
     const Byte wanted[4] = {f.TradeInvoices, f.TMBillings, f.ProgressBillings, f.SelectedInvoices};
     for (int t = 0; t < 4; ++t)
@@ -270,7 +301,7 @@ class InvoiceStream : public DocumentStream {
 
 class ReceiptStream : public DocumentStream {
  public:
-  ReceiptStream(db::Connection& c, const AgingSelection& sel, const FormatPicks& picks) : DocumentStream(c, sel) {
+  ReceiptStream(db::Connection& c, const AgingSelection& sel, const FormatPicks& picks) : DocumentStream(c, sel, picks) {
     const ARLIMITS_Rec& f = sel.format;
     Sql q;
     q.text =
@@ -278,9 +309,9 @@ class ReceiptStream : public DocumentStream {
         "p.\"CheckNumber\", p.\"DepositRef\", p.\"Amount\", p.\"DiscountTaken\", p.\"RetentionPaid\", " +
         refundedAmount("p") + ", " + linkAmount("r.\"AmountReceived\"") + ", " +
         linkAmount("r.\"DiscountTaken\"") + ", " + linkAmount("r.\"RetentionReceived\"") +
-        ", p.\"ARAccount\", " + std::string(kCustomerColumns) +
-        " FROM \"ARRCPT\" p LEFT JOIN \"ARINVREC\" r ON r.\"ReceiptNumber\" = p.\"ReceiptNumber\""
-        " LEFT JOIN \"ARCUST\" c ON c.\"CustomerID\" = p.\"CustomerID\"";
+        ", p.\"ARAccount\"" + customerColumns() +
+        " FROM \"ARRCPT\" p LEFT JOIN \"ARINVREC\" r ON r.\"ReceiptNumber\" = p.\"ReceiptNumber\"" +
+        customerJoin("p");
     q.where("p.\"Posted\" <> 0 AND p.\"VoidID\" = 0");
     // The kinds the format asks for; a customer's miscellaneous receipts when its
     // "Miscellaneous Receipts" option is on, as its limit texts say.

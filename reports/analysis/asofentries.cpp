@@ -75,6 +75,14 @@ bool forEachAsOfCustomer(const AsOfSelection& sel, const std::function<void(AsOf
   customerConditions(cq, f, "c", picks, sel.chunk);
   cq.text += byName ? " ORDER BY upper(c.\"CustomerName\"), c.\"CustomerID\"" : " ORDER BY c.\"CustomerID\"";
 
+  // Without customer columns to read the customer cursor drives, and documents of customers
+  // not on file are stepped over below.
+  const bool customerColumns = limitsReadCustomerColumns(f, picks);
+  auto customerJoin = [&](const char* doc) {
+    return customerColumns ? " JOIN \"ARCUST\" c ON c.\"CustomerID\" = " + std::string(doc) + ".\"CustomerID\""
+                           : std::string();
+  };
+
   Sql iq;
   iq.text =
       "SELECT i.\"CustomerID\", i.\"InvoiceID\", i.\"InvoiceNo\", i.\"FPPosted\", i.\"FPPostedLabel\", i.\"JobID\","
@@ -83,7 +91,7 @@ bool forEachAsOfCustomer(const AsOfSelection& sel, const std::function<void(AsOf
       ", " + linkAmount("CASE WHEN " + kInvoiceLinkPosted + " THEN r.\"DiscountTaken\" ELSE 0 END") + ", " +
       linkAmount("CASE WHEN " + kInvoiceLinkPosted + " THEN r.\"RetentionReceived\" ELSE 0 END") +
       ", COALESCE(b.rel, 0)"
-      " FROM \"ARINV\" i JOIN \"ARCUST\" c ON c.\"CustomerID\" = i.\"CustomerID\""
+      " FROM \"ARINV\" i" + customerJoin("i") +
       // The releases carry their invoice's customer, so that they join in the invoices' own
       // order (customer, invoice) and the rows stream without a sort of the whole result.
       " LEFT JOIN (SELECT hi.\"CustomerID\" AS cust, d.held AS inv, SUM(d.amt) AS rel FROM (SELECT DISTINCT"
@@ -110,7 +118,7 @@ bool forEachAsOfCustomer(const AsOfSelection& sel, const std::function<void(AsOf
       linkAmount("CASE WHEN " + kReceiptLinkPosted + " THEN r.\"DiscountTaken\" ELSE 0 END") + ", " +
       linkAmount("CASE WHEN " + kReceiptLinkPosted + " THEN r.\"RetentionReceived\" ELSE 0 END") + ","
       " " + refundedAmount("p") +  // the refund check goes out with the receipt's own posting
-      " FROM \"ARRCPT\" p JOIN \"ARCUST\" c ON c.\"CustomerID\" = p.\"CustomerID\""
+      " FROM \"ARRCPT\" p" + customerJoin("p") +
       " LEFT JOIN \"ARINVREC\" r ON r.\"ReceiptNumber\" = p.\"ReceiptNumber\""
       " LEFT JOIN \"ARINV\" li ON li.\"InvoiceID\" = r.\"InvoiceID\"";
   rq.params = {P, P, P};
@@ -151,6 +159,10 @@ bool forEachAsOfCustomer(const AsOfSelection& sel, const std::function<void(AsOf
     cur.lines.clear();
     // Documents come in the same customer order; those of customers not selected are
     // already left out by the same limits, so the streams meet customer by customer.
+    if (!customerColumns) {
+      while (inv.has && inv.st->int64(0) < cur.customerId) inv.next();
+      while (rec.has && rec.st->int64(0) < cur.customerId) rec.next();
+    }
     while (inv.has && inv.st->int64(0) == cur.customerId) {
       const Row r{*inv.st, engine};
       if (accountInRange(f, r.text(11))) {

@@ -80,10 +80,7 @@ bool forEachHistoryCustomer(const HistorySelection& sel, const std::function<voi
   // In customer id order with no test on the customer's own columns, the documents need not
   // join the customer file: the customer cursor drives and documents of customers not on
   // file are stepped over below. That saves a key search per document row.
-  const std::string type = f.CustomerType.clip();
-  bool customerColumns = f.PrintOrder.clip() != "I" || type == "B" || type == "O";
-  for (const auto& k : picks.conditions)
-    if (!k.job && k.field >= 1 && k.field <= 15) customerColumns = true;
+  const bool customerColumns = limitsReadCustomerColumns(f, picks);
   auto customerJoin = [&](const char* doc) {
     return customerColumns ? " JOIN \"ARCUST\" c ON c.\"CustomerID\" = " + std::string(doc) + ".\"CustomerID\""
                            : std::string();

@@ -48,18 +48,23 @@ constexpr const char* kAmount = "@n-19.2B";
 std::string money15(const Decimal& v) { return CLIP(LEFT(FORMAT(v, "@n-15.2"))); }
 std::string num(long v) { return std::to_string(v); }
 std::string dateText(long d) { return d == 0 ? std::string() : FORMAT(static_cast<long>(d), "@d1"); }
+// An amount's column text: the picture leaves a zero blank, and four of an entry's five age
+// columns are zero, so those are not formatted at all.
+std::string amountText(const Decimal& v) { return v.isZero() ? std::string() : columnText(v, kAmount); }
 
 struct Totals {
   std::array<Decimal, 5> age;
   Decimal disc, retn, total;
   void add(const AgingEntry& e) {
-    const Decimal a[5] = {e.current, e.past1, e.past2, e.past3, e.past4};
-    for (int i = 0; i < 5; ++i) {
-      age[i] = age[i] + a[i];
-      total = total + a[i];
+    // An entry's amount is in one age column: the other four are zero and add nothing.
+    const Decimal* a[5] = {&e.current, &e.past1, &e.past2, &e.past3, &e.past4};
+    for (std::size_t i = 0; i < 5; ++i) {
+      if (a[i]->isZero()) continue;
+      age[i] = age[i] + *a[i];
+      total = total + *a[i];
     }
-    disc = disc + e.discount;
-    retn = retn + e.retention;
+    if (!e.discount.isZero()) disc = disc + e.discount;
+    if (!e.retention.isZero()) retn = retn + e.retention;
   }
   void add(const Totals& t) {
     for (std::size_t i = 0; i < age.size(); ++i) age[i] = age[i] + t.age[i];
@@ -76,12 +81,12 @@ struct EntryTexts {
   explicit EntryTexts(const AgingEntry& e)
       : date(e.invoiceDate ? FORMAT(static_cast<long>(e.invoiceDate), "@d1") : std::string()),
         due(e.dueDate ? FORMAT(static_cast<long>(e.dueDate), "@d1") : std::string()),
-        discRet(columnText(e.discount + e.retention, kAmount)),
-        current(columnText(e.current, kAmount)),
-        past1(columnText(e.past1, kAmount)),
-        past2(columnText(e.past2, kAmount)),
-        past3(columnText(e.past3, kAmount)),
-        past4(columnText(e.past4, kAmount)),
+        discRet(amountText(e.discount + e.retention)),
+        current(amountText(e.current)),
+        past1(amountText(e.past1)),
+        past2(amountText(e.past2)),
+        past3(amountText(e.past3)),
+        past4(amountText(e.past4)),
         ref(columnText(static_cast<long long>(e.recordNo), "@n_8")) {}
   EntryTexts() = default;
 };

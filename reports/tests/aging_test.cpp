@@ -5,8 +5,10 @@
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "frame/reportrun.h"
 #include "platform/runtime/datetime.h"
@@ -280,6 +282,48 @@ TEST_F(AgingReport, ByNameAndByJobOrders) {
         "Job J1 Totals Total Amount Due: 55.00", "Totals for (1) Zenith Steel Total Amount Due: 11.00",
         "Job J2 Totals Total Amount Due: 11.00", "Total Amount Due: 66.00"})
     EXPECT_NE(byJob.find(total), std::string::npos) << total << "\n" << byJob;
+}
+
+TEST_F(AgingReport, DocumentsOfACustomerNotOnFileAreListedUnnamedInEveryOrder) {
+  // Customer 2 is not on file: its documents are listed all the same, without a name, and
+  // its neighbours keep theirs -- whether the customer's columns come joined to each
+  // document or from the customer file read beside them, and in a part of the walk alone.
+  addCustomer(1, "Acme Builders");
+  addCustomer(3, "Cole Masonry");
+  for (Long customer : {1, 2, 3}) addInvoice(customer, today - 10, "10.00");
+  for (Long customer : {2, 3}) addReceipt(customer, today - 5, "4.00");
+  ARL.LimitID = format();
+  GET(ARLIMITS, ARL.KEYLIMITID);
+  struct Case {
+    const char* order;
+    Short sort;
+    std::optional<std::pair<Long, Long>> chunk;
+    const char* listed;  // customer:found:name of each entry, in order
+  };
+  const Case cases[] = {
+      {"I", 1, std::nullopt, "1:1:Acme Builders 2:0: 2:0: 3:1:Cole Masonry 3:1:Cole Masonry "},
+      {"I", 3, std::nullopt, "1:1:Acme Builders 2:0: 2:0: 3:1:Cole Masonry 3:1:Cole Masonry "},
+      {"I", 2, std::nullopt, "1:1:Acme Builders 2:0: 2:0: 3:1:Cole Masonry 3:1:Cole Masonry "},
+      {"N", 1, std::nullopt, "2:0: 2:0: 1:1:Acme Builders 3:1:Cole Masonry 3:1:Cole Masonry "},
+      {"I", 1, std::pair<Long, Long>{2, 3}, "2:0: 2:0: 3:1:Cole Masonry 3:1:Cole Masonry "},
+  };
+  for (const Case& c : cases) {
+    analysis::AgingSelection sel;
+    sel.format = ARL;
+    sel.format.PrintOrder = c.order;
+    sel.format.SortDetailByJob = c.sort;
+    sel.chunk = c.chunk;
+    sel.days.today = today;
+    std::string listed;
+    ASSERT_TRUE(analysis::forEachAgingEntry(sel, [&](const analysis::AgingEntry& e, bool) {
+      ASSERT_TRUE(e.customer);
+      listed += std::to_string(e.customerId) + ":" + (e.customer->found ? "1" : "0") + ":" + e.customer->name + " ";
+    }));
+    EXPECT_EQ(listed, c.listed) << c.order << " sort " << c.sort << (c.chunk ? " in a part" : "");
+  }
+  const std::string text = run(ARL.LimitID);
+  EXPECT_NE(text.find("(2) Non-Existent Customer"), std::string::npos) << text;
+  EXPECT_NE(text.find("(3) Cole Masonry"), std::string::npos) << text;
 }
 
 TEST_F(AgingReport, RetentionInvoicesAloneStillListFinanceChargesAndMiscReceiptsFollowTheirOption) {

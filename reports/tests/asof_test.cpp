@@ -2,6 +2,7 @@
 // links, retention releases and refunds of that period or earlier, and nothing written.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -35,8 +36,9 @@ class OpenAsOf : public AnalysisCompany {
       if (more) more();
     });
   }
-  // The lines of every customer by document text.
-  std::map<std::string, analysis::AsOfLine> lines(Long format, analysis::AsOfResult* res = nullptr) {
+  // Walks the customers of a format as of period P.
+  bool customers(Long format, const std::function<void(const analysis::AsOfCustomer&)>& each,
+                 analysis::AsOfResult* res = nullptr) {
     CLEAR(ARL);
     ARL.LimitID = format;
     OPEN(ARLIMITS);
@@ -45,9 +47,13 @@ class OpenAsOf : public AnalysisCompany {
     sel.format = ARL;
     sel.period = P;
     sel.date = today;
+    return analysis::forEachAsOfCustomer(sel, [&](analysis::AsOfCustomer& c) { each(c); }, res);
+  }
+  // The lines of every customer by document text.
+  std::map<std::string, analysis::AsOfLine> lines(Long format, analysis::AsOfResult* res = nullptr) {
     std::map<std::string, analysis::AsOfLine> out;
-    EXPECT_TRUE(analysis::forEachAsOfCustomer(
-        sel, [&](const analysis::AsOfCustomer& c) {
+    EXPECT_TRUE(customers(
+        format, [&](const analysis::AsOfCustomer& c) {
           for (const auto& l : c.lines) out[l.text] = l;
         },
         res));
@@ -197,6 +203,22 @@ TEST_F(OpenAsOf, SummaryPrintsACustomerPerBlockAndCustomersWithoutItemsWhenAsked
   EXPECT_NE(text.find("Cedar Glass (2)"), std::string::npos);
   EXPECT_NE(text.find("Combined: 75.00"), std::string::npos);
   EXPECT_NE(text.find("- Summary"), std::string::npos);
+}
+
+TEST_F(OpenAsOf, DocumentsOfACustomerNotOnFileAreLeftOutAndTheNextCustomersKeepTheirs) {
+  // Customer 2 is not on file: its documents are not listed, and customer 3's still are --
+  // in id order (the documents read without the customer file) and by name (joined to it).
+  addCustomer(1, "Acme Builders");
+  addCustomer(3, "Cole Masonry");
+  for (Long customer : {1, 2, 3}) addInvoice(customer, today - 10, "10.00");
+  for (Long customer : {2, 3}) addReceipt(customer, today - 5, "4.00");
+  for (const char* order : {"I", "N"}) {
+    std::string listed;
+    ASSERT_TRUE(customers(asOfFormat([&] { ARL.PrintOrder = order; }), [&](const analysis::AsOfCustomer& c) {
+      listed += std::to_string(c.customerId) + ":" + std::to_string(c.lines.size()) + " ";
+    }));
+    EXPECT_EQ(listed, "1:1 3:2 ") << "order " << order;
+  }
 }
 
 }  // namespace
