@@ -42,8 +42,10 @@ struct IdleConnections {
 };
 // Room for a report's walk: its own connection and one for each part it reads at once (five),
 // so a second run finds them all warm (statements compiled, pages cached) instead of opening
-// one afresh every run.
+// one afresh every run. A PostgreSQL connection is a server process that counts against the
+// server's limit for every session's worker, so fewer of those are kept idle.
 constexpr std::size_t kMaxIdleConnections = 8;
+constexpr std::size_t kMaxIdleServerConnections = 4;
 
 IdleConnections& idleConnections() {
   static IdleConnections p;
@@ -75,7 +77,8 @@ void giveBack(const std::string& url, std::unique_ptr<Connection> c) {
   for (auto& idle : p.list)
     if (idle.first != url) gone.push_back(std::move(idle));
   std::erase_if(p.list, [](const auto& idle) { return !idle.second; });
-  if (p.list.size() < kMaxIdleConnections) p.list.emplace_back(url, std::move(c));
+  const std::size_t room = c->engine() == Engine::PostgreSQL ? kMaxIdleServerConnections : kMaxIdleConnections;
+  if (p.list.size() < room) p.list.emplace_back(url, std::move(c));
 }
 
 void closeIdle() {
