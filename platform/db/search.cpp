@@ -304,7 +304,11 @@ constexpr double kFillBatchMs = 200;
 // session is making (its maker gone) goes on with it.
 bool fillWalkTable(Connection& c, const TableSql& t, const WalkTable& w) {
   const Dialect& d = c.dialect();
-  const std::optional<std::int64_t> key = c.queryInt("SELECT hashtext(" + quoteText("crv search fill " + w.name) + ")");
+  // Advisory locks are the database's, not the schema's: a company in another schema filling
+  // its table of the same name is not this fill's maker.
+  const std::optional<std::int64_t> key =
+      c.queryInt("SELECT hashtext(" + quoteText("crv search fill ") + " || current_schema() || '.' || " +
+                 quoteText(w.name) + ")");
   if (!key) return false;
   const std::optional<std::int64_t> mine = c.queryInt("SELECT CAST(pg_try_advisory_lock(" + std::to_string(*key) +
                                                       ") AS integer)");
@@ -432,6 +436,8 @@ bool makeWalkTable(Connection& c, const TableSql& t) {
   // Until the walk index is made, a change of a row already entered finds the row's entries
   // by its id (the batches enter rows in the order of their ids, so this index grows at its end).
   ddl += "CREATE INDEX " + d.quote(w->name + "_fill") + " ON " + ws.q + " (" + rowId + ");\n";
+  // A fill row left by a table of this name dropped since is stale: this fill starts anew.
+  ddl += "DELETE FROM " + d.quote(kFillTable) + " WHERE walk = " + quoteText(w->name) + ";\n";
   ddl += "INSERT INTO " + d.quote(kFillTable) + " (walk, upto, last) SELECT " + quoteText(w->name) +
          ", COALESCE(min(" + rowId + "), 1), COALESCE(max(" + rowId + "), 0) FROM " + t.table + ";\n";
   return c.exec(ddl) && fillWalkTable(c, t, *w);

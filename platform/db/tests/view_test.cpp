@@ -6,6 +6,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <thread>
 
 #include "platform/db/access_impl.h"
 #include "platform/db/tests/access_fixture.h"
@@ -1175,6 +1176,39 @@ TEST_P(ViewTest, ContainsSearchPagesWholeBothWaysAtItsEdges) {
       << raw().lastError().detail;
   ASSERT_TRUE(makeSearchIndex(raw(), t)) << raw().lastError().detail;
   for (const char* text : {"oak same", "tail", "50%"}) check(text);
+
+  // Two companies of one database, each in its own schema, fill their tables of one name at
+  // the same time: neither takes the other's fill for its own and leaves its table unfilled.
+  const Dialect& d = raw().dialect();
+  const std::string other = schema_ + "_b";
+  ASSERT_TRUE(admin_->exec("CREATE SCHEMA " + d.quote(other) + "; CREATE TABLE " + d.quote(other) + "." + t.table +
+                           " (LIKE " + d.quote(schema_) + "." + t.table + " INCLUDING ALL)"))
+      << admin_->lastError().detail;
+  std::string url = url_.substr(0, url_.rfind("%3D") + 3) + other;
+  Error err;
+  std::unique_ptr<Connection> second = Connection::open(url, &err);
+  ASSERT_TRUE(second) << err.text;
+  const std::string many = " (\"CustomerID\", \"Name\", \"City\") SELECT 100000 + g, 'Many ' || g, 'Oslo' "
+                           "FROM generate_series(1, 30000) g";
+  for (Connection* c : {&raw(), second.get()}) {
+    ASSERT_TRUE(c->exec("DROP FUNCTION IF EXISTS \"" + walks[0] + "_ai\"() CASCADE; DROP FUNCTION IF EXISTS \"" + walks[0] +
+                        "_ad\"() CASCADE; DROP FUNCTION IF EXISTS \"" + walks[0] + "_au\"() CASCADE; DROP TABLE IF EXISTS \"" +
+                        walks[0] + "\"; INSERT INTO " + t.table + many))
+        << c->lastError().detail;
+  }
+  bool made[2] = {false, false};
+  {
+    std::thread b([&] { made[1] = makeSearchIndex(*second, t); });
+    made[0] = makeSearchIndex(raw(), t);
+    b.join();
+  }
+  EXPECT_TRUE(made[0]) << raw().lastError().detail;
+  EXPECT_TRUE(made[1]) << second->lastError().detail;
+  for (Connection* c : {&raw(), second.get()})
+    EXPECT_EQ(c->queryInt("SELECT count(*) FROM crv_search_fill"), 0) << "every fill finished";
+  for (const char* text : {"oak same", "many 2999"}) check(text);
+  second.reset();
+  admin_->exec("DROP SCHEMA " + d.quote(other) + " CASCADE");
 }
 
 TEST_P(ViewTest, ContainsSearchOfATableWithoutSearchFieldsRefusesToOpen) {
