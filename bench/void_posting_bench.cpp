@@ -4,7 +4,7 @@
 //   void_posting_bench [--benchmark_filter=...] [--benchmark_repetitions=N]
 //   CRV_BENCH_VOIDS     documents voided a run (default 5000): that many open invoices, or
 //                       that many receipts each paying one invoice
-//   CRV_BENCH_PG_URL    a PostgreSQL database to run on as well (its tables are emptied)
+//   CRV_BENCH_PG_URL    a PostgreSQL server to run on as well (each round on a new database there)
 //
 // Each round sets up a fresh company (not timed): 1,000 customers, twice CRV_BENCH_VOIDS posted
 // invoices of two lines each with their ledger entries, the second half paid by posted receipts
@@ -406,8 +406,8 @@ void rawVoidReceipts() {
 
 enum class What { Invoices, Receipts };
 
-// A company of its own for each run on SQLite (the last one's files removed); on PostgreSQL the
-// one database, emptied.
+// A company of its own for each run: a new SQLite file (the last one's removed), or a new
+// PostgreSQL database (the last one's dropped).
 void BM_Void(benchmark::State& state, What what, std::string pgUrl) {
   const bool invoices = what == What::Invoices;
   VoidPostingResult r;
