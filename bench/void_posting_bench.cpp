@@ -259,12 +259,13 @@ void rawReadLedger(const std::vector<std::int64_t>& customers) {
   for (std::int64_t c : customers) rawRead(sql, {Param(std::to_string(c))});
 }
 
-// Each customer's balance from its open invoices.
+// Each customer's balance from its invoices not marked paid (open, or not marked yet), picked out
+// of the customer and pay status index as the run reads them, so the paid ones are not passed over.
 void rawBalances(const std::vector<std::int64_t>& customers) {
   const std::string balance = "UPDATE " + q("ARCUST") + " SET " + q("CurrentBalance") + " = (SELECT COALESCE(SUM(" +
                               q("Amount") + " - " + q("AmountReconciled") + " - " + q("DiscountReconciled") + "), 0) FROM " +
-                              q("ARINV") + " WHERE " + q("ARINV") + "." + q("CustomerID") + " = ? AND " + q("Voided") +
-                              " = 0 AND " + q("PayStatusFlag") + " <> 'P') WHERE " + q("CustomerID") + " = ?";
+                              q("ARINV") + " WHERE " + q("ARINV") + "." + q("CustomerID") + " = ? AND " + q("PayStatusFlag") +
+                              " IN ('O', '') AND " + q("Voided") + " = 0) WHERE " + q("CustomerID") + " = ?";
   for (std::int64_t c : customers) rawExec(balance, {Param(c), Param(c)});
 }
 
