@@ -3,7 +3,7 @@
 //
 //   autobilling_bench [--benchmark_filter=...]
 //   CRV_BENCH_TRANSACTIONS  billable transactions (default 100000), over one job per hundred
-//   CRV_BENCH_PG_URL        a PostgreSQL database to run on as well (its tables are emptied)
+//   CRV_BENCH_PG_URL        a PostgreSQL server to run on as well (each round on a new database there)
 //
 // Each round makes a fresh company (not timed) and bills every job through the run ("ours_ms"),
 // then makes the same company again and, as prepared SQL in one transaction, reads the same
@@ -172,8 +172,8 @@ void rawBill() {
   if (!c->commit()) die("raw commit");
 }
 
-// A company of its own for each run on SQLite (the last one's files removed); on PostgreSQL the
-// one database, emptied.
+// A company of its own for each run: a new SQLite file (the last one's removed), or a new
+// PostgreSQL database (the last one's dropped).
 void BM_AutoBilling(benchmark::State& state, std::string pgUrl) {
   double rss = 0, before = 0;
   billing::AutoBillingSettings settings;

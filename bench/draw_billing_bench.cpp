@@ -4,7 +4,7 @@
 //   draw_billing_bench [--benchmark_filter=...]
 //   CRV_BENCH_JOBS     jobs whose draw is billed (default 20)
 //   CRV_BENCH_LINES    continuation-sheet lines of each job (default 300)
-//   CRV_BENCH_PG_URL   a PostgreSQL database to run on as well (its tables are emptied)
+//   CRV_BENCH_PG_URL   a PostgreSQL server to run on as well (each round on a new database there)
 //
 // Each round makes a fresh company (not timed): the jobs at their third application, every
 // line with work this period and its retainage, every tenth with stored material, and the

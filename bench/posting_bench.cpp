@@ -2,7 +2,7 @@
 //
 //   posting_bench [--benchmark_filter=...]
 //   CRV_BENCH_INVOICES  invoices in the batch (default 10000), five lines each
-//   CRV_BENCH_PG_URL    a PostgreSQL database to run on as well (its AR tables are emptied)
+//   CRV_BENCH_PG_URL    a PostgreSQL server to run on as well (each round on a new database there)
 //
 // Each round sets up a fresh company with one batch (not timed), posts it through the run
 // (the reported time, "ours_ms"), sets the same company up again and writes what the run
@@ -223,10 +223,8 @@ void rawPost() {
   if (!c->commit()) die("raw commit");
 }
 
-// A company of its own for each run on SQLite (the last one's files removed); on PostgreSQL the
-// one database, emptied.
-void useCompany(const std::string& pgUrl, const std::string& name) { crvbench::useCompany(gFolder, pgUrl, name); }
-
+// A company of its own for each run: a new SQLite file (the last one's removed), or a new
+// PostgreSQL database (the last one's dropped).
 void BM_PostBatch(benchmark::State& state, std::string pgUrl) {
   double rss = 0, before = 0;
   InvoicePostingResult r;
@@ -252,12 +250,13 @@ void BM_PostBatch(benchmark::State& state, std::string pgUrl) {
 void BM_BatchListPages(benchmark::State& state, std::string pgUrl) {
   // Called again while the library settles the iterations: the company is made once.
   // The list's company stays from one call to the next (useCompany would clear the folder).
-  static std::map<std::string, bool> made;
-  if (!made[pgUrl]) useCompany(pgUrl, "list");
+  static std::map<std::string, std::string> made;  // by server: the list's company
+  std::string& company = made[pgUrl];
+  const bool make = company.empty();
+  if (make) company = crvbench::useCompany(gFolder, pgUrl, "list");
   closeConnection();
-  setDatabase(pgUrl.empty() ? "sqlite:" + gFolder + "/list.db" : pgUrl);
-  if (!made[pgUrl]) setUpCompany();
-  made[pgUrl] = true;
+  setDatabase(company);
+  if (make) setUpCompany();
   for (auto _ : state) {
     auto t0 = Clock::now();
     View v(ARINVB);
@@ -295,6 +294,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  crvbench::dropLastRoundDatabase();
   closeConnection();
   std::filesystem::remove_all(gFolder);
   return 0;

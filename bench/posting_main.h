@@ -1,7 +1,8 @@
 #pragma once
 // The frame of a posting benchmark's program: each case runs on SQLite, and on PostgreSQL as
-// well when CRV_BENCH_PG_URL names a database (its tables are emptied); the companies are made
-// in a scratch folder that is removed when the program ends.
+// well when CRV_BENCH_PG_URL names a database on a server (each round's company is a database
+// of its own made there and dropped after); the SQLite companies are made in a scratch folder
+// that is removed when the program ends.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -30,15 +31,11 @@ inline std::vector<RunsOn> engines() {
   return out;
 }
 
-// Opens a case's tables for a fresh company: on PostgreSQL the database is kept from round to
-// round, so its tables and numbering start empty again.
+// Opens a case's tables on a round's fresh company (crvbench::useCompany), where they and
+// their numbering start empty.
 inline void openEmptied(const std::vector<db::File>& tables) {
   for (const db::File& f : tables)
     if (!db::isOpen(f) && !db::OPEN(f)) crvbench::die("open");
-  if (db::connection()->engine() == db::Engine::PostgreSQL) {
-    for (const db::File& f : tables) db::EMPTY(f);
-    db::connection()->execute("DELETE FROM crv_sequences");
-  }
 }
 
 // Registers a case timed by hand in milliseconds, `iterations` rounds a repetition.
@@ -63,6 +60,7 @@ inline int runPostingBenchmarks(int argc, char** argv, const std::string& scratc
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  crvbench::dropLastRoundDatabase();
   db::closeConnection();
   std::filesystem::remove_all(folder);
   return 0;

@@ -1,6 +1,9 @@
 #pragma once
 // Plain SQL for the benchmarks' "raw" side: an insert of every field of a record, bound the
 // way its column stores it, and a statement with parameters, on the current connection.
+#include <unistd.h>
+
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -85,17 +88,67 @@ inline void rawExec(const std::string& sql, std::initializer_list<crv::db::Param
   if (!st.run()) die("raw: " + connection()->lastError().text);
 }
 
-// A round's company: on SQLite a new file in `folder`, which holds only that round's (the
-// last round's files go, so a long run does not fill the disk); on PostgreSQL the server's
-// database, which the round's set-up empties.
-inline void useCompany(const std::string& folder, const std::string& pgUrl, const std::string& name) {
+// The URL of database `name` on the server `url` names (its database part replaced).
+inline std::string databaseUrl(const std::string& url, const std::string& name) {
+  const std::size_t scheme = url.find("://");
+  const std::size_t start = scheme == std::string::npos ? 0 : scheme + 3;
+  const std::size_t query = url.find('?', start);
+  const std::size_t path = url.find('/', start);
+  const std::size_t end = query == std::string::npos ? url.size() : query;
+  const std::size_t cut = path == std::string::npos || path > end ? end : path;
+  return url.substr(0, cut) + "/" + name + url.substr(end);
+}
+
+// The PostgreSQL database of the last round, on its server: dropped when the next round's is
+// made, and when the program ends.
+struct RoundDatabase {
+  std::string server, name;
+};
+inline RoundDatabase& lastRoundDatabase() {
+  static RoundDatabase last;
+  return last;
+}
+
+// Drops the last round's PostgreSQL database, if any, from a connection to its server's
+// database, which is left open.
+inline void dropLastRoundDatabase() {
+  RoundDatabase& last = lastRoundDatabase();
+  if (last.name.empty()) return;
+  crv::db::closeConnection();
+  crv::db::setDatabase(last.server);
+  crv::db::Connection* c = crv::db::connection();
+  if (!c) die("server " + last.server);
+  if (!c->exec("DROP DATABASE IF EXISTS " + c->dialect().quote(last.name) + " WITH (FORCE)")) die("drop " + last.name);
+  last.name.clear();
+}
+
+// A round's company, new for each round so no rows, dead rows, trigger work or statistics of an
+// earlier round's company carry over into the timing: on SQLite a new file in `folder`, which
+// holds only that round's (the last round's files go, so a long run does not fill the disk); on
+// PostgreSQL a new database on the server `pgUrl` names, the last round's dropped. The company's
+// URL.
+inline std::string useCompany(const std::string& folder, const std::string& pgUrl, const std::string& name) {
   crv::db::closeConnection();
   if (pgUrl.empty()) {
     for (const auto& e : std::filesystem::directory_iterator(folder)) std::filesystem::remove(e.path());
-    crv::db::setDatabase("sqlite:" + folder + "/" + name + ".db");
-  } else {
-    crv::db::setDatabase(pgUrl);
+    const std::string url = "sqlite:" + folder + "/" + name + ".db";
+    crv::db::setDatabase(url);
+    return url;
   }
+  dropLastRoundDatabase();
+  crv::db::setDatabase(pgUrl);
+  crv::db::Connection* c = crv::db::connection();
+  if (!c) die("server " + pgUrl);
+  // Named after the process as well, so two programs on one server never meet.
+  std::string db = "crv_bench_" + std::to_string(getpid()) + "_" + name;
+  for (char& ch : db)
+    if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
+  if (!c->exec("CREATE DATABASE " + c->dialect().quote(db))) die("create " + db);
+  lastRoundDatabase() = {pgUrl, db};
+  crv::db::closeConnection();
+  const std::string url = databaseUrl(pgUrl, db);
+  crv::db::setDatabase(url);
+  return url;
 }
 
 // A round's set-up for bench::pairedRounds: the fresh company `name` (see useCompany), made

@@ -4,13 +4,16 @@
 //   CRV_BENCH_RECEIPTS  receipts in the batch (default 10000), each paying one posted invoice
 //   CRV_BENCH_PAID_HISTORY  paid invoices each customer already has (default 0): the posting's
 //                       cost should not grow with them
-//   CRV_BENCH_PG_URL    a PostgreSQL database to run on as well (its AR tables are emptied)
+//   CRV_BENCH_PG_URL    a PostgreSQL server to run on as well (each round on a new database there)
 //
 // Each round sets up a fresh company (not timed): posted open invoices, one receipt batch with
-// one applied receipt per invoice. It posts the batch through the run ("ours_ms"), sets the
-// same company up again and writes what the run writes -- the posted receipts and links, the
-// invoices reconciled, the ledger rows, the customers' balances, the removal of the unposted
-// rows -- as prepared SQL statements in one transaction ("raw_ms"). "ratio" is ours / raw.
+// one applied receipt per invoice, and for each customer an open invoice the batch does not pay
+// and its paid history. It posts the batch through the run ("ours_ms"), sets the same company
+// up again and writes what the run writes -- the posted receipts and links, the invoices
+// reconciled, the ledger rows, the customers' balances summed from their invoices not marked
+// paid (read through the customer and pay status index, as the run reads them), the removal of
+// the unposted rows -- as prepared SQL statements in one transaction ("raw_ms"). "ratio" is
+// ours / raw. Both sides' balances are checked against the invoices left open.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -27,6 +30,7 @@
 #include "bench/timing.h"
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
+#include "platform/db/rows.h"
 #include "platform/db/transaction.h"
 #include "platform/runtime/errors.h"
 #include "platform/suite/crvdata/ar/arbatchr.h"
@@ -73,6 +77,23 @@ const std::vector<File>& tables() {
 
 Decimal amountOf(std::int64_t i) { return Decimal::fromScaled(5000 + (i * 37) % 90000, 2); }
 Long customerOf(std::int64_t i) { return static_cast<Long>(1 + i % kCustomers); }
+Decimal openAmountOf(std::int64_t customer) { return Decimal::fromScaled(10000 + customer * 13, 2); }
+
+// "" when every customer's balance is what its invoice left open holds, else the first that is not.
+std::string balancesWrong() {
+  std::string wrong;
+  std::int64_t seen = 0;
+  const Read r = forAll(&ARCUST_Rec::KEYCUSTOMERID, [&](const ARCUST_Rec& c) {
+    ++seen;
+    if (Decimal(c.CurrentBalance) == openAmountOf(c.CustomerID) && Decimal(c.CurrentFinanceCharge).isZero()) return true;
+    wrong = "customer " + std::to_string(c.CustomerID) + " has a balance of " + Decimal(c.CurrentBalance).toString() +
+            ", not " + openAmountOf(c.CustomerID).toString();
+    return false;
+  });
+  if (r.failed()) return "the balances could not be read";
+  if (wrong.empty() && seen != kCustomers) return "customers missing";
+  return wrong;
+}
 
 void setUpCompany() {
   crv::bench::openEmptied(tables());
@@ -147,6 +168,19 @@ void setUpCompany() {
       ARI.ARAccount = "1200";
       if (!invoices.add()) die("paid invoice");
     }
+  // One invoice for each customer the batch leaves open: the balance each side must write.
+  for (std::int64_t c = 1; c <= kCustomers; ++c) {
+    CLEAR(ARI);
+    ARI.InvoiceID = ++next;
+    ARI.CustomerID = static_cast<Long>(c);
+    ARI.InvoiceNo = std::to_string(500000 + next);
+    ARI.InvoiceDate = DATE(3, 15, 2026);
+    ARI.Amount = openAmountOf(c);
+    ARI.Posted = 1;
+    ARI.PayStatusFlag = "O";
+    ARI.ARAccount = "1200";
+    if (!invoices.add()) die("open invoice");
+  }
   if (!customers.finish() || !invoices.finish() || !receipts.finish() || !links.finish() || !t.commit()) die("rows");
 }
 
@@ -164,11 +198,16 @@ void rawPost() {
                                 " = ?, " + q("CheckNo") + " = ? WHERE " + q("InvoiceID") + " = ?";
   const std::string delReceipt = "DELETE FROM " + q("ARRCPTB") + " WHERE " + q("ReceiptNumber") + " = ?";
   const std::string delLinks = "DELETE FROM " + q("ARINVREB") + " WHERE " + q("ReceiptNumber") + " = ?";
-  // The balances follow from the customers' open invoices, summed again as the run does.
-  const std::string balance = "UPDATE " + q("ARCUST") + " SET " + q("CurrentBalance") + " = (SELECT COALESCE(SUM(" +
-                              q("Amount") + " - " + q("AmountReconciled") + " - " + q("DiscountReconciled") + "), 0) FROM " +
-                              q("ARINV") + " WHERE " + q("ARINV") + "." + q("CustomerID") + " = ? AND " + q("Voided") +
-                              " = 0 AND " + q("PayStatusFlag") + " <> 'P') WHERE " + q("CustomerID") + " = ?";
+  // The balances follow from the customers' invoices not marked paid (open, or not marked yet),
+  // summed again as the run does: equal customer and pay status pick them out of the index on
+  // both, so neither passes over the paid history.
+  const std::string open = q("Amount") + " - " + q("AmountReconciled") + " - " + q("DiscountReconciled") + " - " +
+                           q("RetentionBillingsApplied");
+  const std::string balance = "UPDATE " + q("ARCUST") + " SET (" + q("CurrentBalance") + ", " + q("CurrentFinanceCharge") +
+                              ") = (SELECT COALESCE(SUM(" + open + "), 0), COALESCE(SUM(CASE WHEN " + q("Type") +
+                              " = 4 THEN " + open + " ELSE 0 END), 0) FROM " + q("ARINV") + " WHERE " + q("ARINV") + "." +
+                              q("CustomerID") + " = ? AND " + q("PayStatusFlag") + " IN ('O', '') AND " + q("Voided") +
+                              " = 0) WHERE " + q("CustomerID") + " = ?";
   if (!c->begin(30, {"ARRCPT", "ARINVREC", "ARINV", "GLTRANS", "ARRCPTB", "ARINVREB", "ARCUST", "ARBATCHR"})) die("raw begin");
   ARRCPTB_Rec rb;
   ARRCPT_Rec r;
@@ -232,18 +271,23 @@ void rawPost() {
   if (!c->commit()) die("raw commit");
 }
 
-// A company of its own for each run on SQLite (the last one's files removed); on PostgreSQL the
-// one database, emptied.
+// A company of its own for each run: a new SQLite file (the last one's removed), or a new
+// PostgreSQL database (the last one's dropped).
 void BM_PostReceipts(benchmark::State& state, std::string pgUrl) {
   ReceiptPostingResult r;
   bench::pairedRounds(state, {.setUp = crvbench::freshCompany(gFolder, pgUrl, setUpCompany),
                               .ours = [&] { r = postReceiptBatches({5}); },
                               .check = [&]() -> std::string {
-                                if (r.posted && r.receipts == gReceipts) return {};
-                                return r.reasons.empty() ? "not posted" : r.reasons.front();
+                                if (!r.posted || r.receipts != gReceipts)
+                                  return r.reasons.empty() ? "not posted" : r.reasons.front();
+                                return balancesWrong();
                               },
                               .beforeRaw = nullptr,
-                              .raw = rawPost},
+                              .raw = rawPost,
+                              .checkRaw = [] {
+                                const std::string wrong = balancesWrong();
+                                return wrong.empty() ? wrong : "raw: " + wrong;
+                              }},
                       pgUrl);
   state.counters["receipts"] = static_cast<double>(gReceipts);
   state.counters["paid_history"] = static_cast<double>(gPaidHistory);

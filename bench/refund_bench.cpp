@@ -4,7 +4,7 @@
 //   refund_bench [--benchmark_filter=...]
 //   CRV_BENCH_RECEIPTS  posted receipts on file (default 20000), over one customer per ten
 //   CRV_BENCH_REFUNDS   receipts marked for a refund and posted in one press (default 500)
-//   CRV_BENCH_PG_URL    a PostgreSQL database to run on as well (its tables are emptied)
+//   CRV_BENCH_PG_URL    a PostgreSQL server to run on as well (each round on a new database there)
 //
 // Each round makes a fresh company (not timed): the posted receipts, the ledger's periods and
 // the check batch. It posts every marked refund as the list's "Post" does, one refund after the

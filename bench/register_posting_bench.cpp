@@ -3,7 +3,7 @@
 //
 //   register_posting_bench [--benchmark_filter=...] [--benchmark_repetitions=N]
 //   CRV_BENCH_SALES     sales in the register (default 1000)
-//   CRV_BENCH_PG_URL    a PostgreSQL database to run on as well (its tables are emptied)
+//   CRV_BENCH_PG_URL    a PostgreSQL server to run on as well (each round on a new database there)
 //
 // Each round sets up a fresh company (not timed): a register, stocked items with prices, and
 // the register's sales rung up the way the sale window rings them -- a new sale primed, two
@@ -239,8 +239,8 @@ void rawPost(const Register& reg) {
   if (!c->commit()) die("raw commit");
 }
 
-// A company of its own for each run on SQLite (the last one's files removed); on PostgreSQL the
-// one database, emptied.
+// A company of its own for each run: a new SQLite file (the last one's removed), or a new
+// PostgreSQL database (the last one's dropped).
 void BM_PostRegister(benchmark::State& state, std::string pgUrl) {
   RegisterPostingResult r;
   Register reg;

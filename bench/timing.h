@@ -48,6 +48,8 @@ struct PairedRound {
   // The raw SQL of the same work (timed), with what it reads first (not timed), if anything.
   std::function<void()> beforeRaw;
   std::function<void()> raw;
+  // What the raw SQL did checked (not timed), if anything: "" when right, else what is wrong.
+  std::function<std::string()> checkRaw = nullptr;
 };
 
 // The rounds of the benchmark: ours and raw each on a fresh company ("ours-N", "raw-N", N new
@@ -80,13 +82,14 @@ inline void pairedRounds(benchmark::State& state, const PairedRound& round, cons
       const Clock::time_point t0 = Clock::now();
       round.raw();
       theirs = since(t0);
+      if (round.checkRaw) wrong = round.checkRaw();
     };
     if (oursFirst) {
       runOurs();
       if (wrong.empty()) runRaw();
     } else {
       runRaw();
-      runOurs();
+      if (wrong.empty()) runOurs();
     }
     if (!wrong.empty()) {
       state.SkipWithError(wrong.c_str());

@@ -4,7 +4,7 @@
 //   unitprice_billing_bench [--benchmark_filter=...]
 //   CRV_BENCH_JOBS     unit-price jobs billed (default 40)
 //   CRV_BENCH_PHASES   phases of each job (default 250)
-//   CRV_BENCH_PG_URL   a PostgreSQL database to run on as well (its tables are emptied)
+//   CRV_BENCH_PG_URL   a PostgreSQL server to run on as well (each round on a new database there)
 //
 // Each round makes a fresh company (not timed): the jobs, their phases with this month's
 // quantities (every fifth phase has none), a subcontracted cost code behind every fourth phase.

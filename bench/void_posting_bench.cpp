@@ -4,7 +4,7 @@
 //   void_posting_bench [--benchmark_filter=...] [--benchmark_repetitions=N]
 //   CRV_BENCH_VOIDS     documents voided a run (default 5000): that many open invoices, or
 //                       that many receipts each paying one invoice
-//   CRV_BENCH_PG_URL    a PostgreSQL database to run on as well (its tables are emptied)
+//   CRV_BENCH_PG_URL    a PostgreSQL server to run on as well (each round on a new database there)
 //
 // Each round sets up a fresh company (not timed): 1,000 customers, twice CRV_BENCH_VOIDS posted
 // invoices of two lines each with their ledger entries, the second half paid by posted receipts
@@ -259,12 +259,13 @@ void rawReadLedger(const std::vector<std::int64_t>& customers) {
   for (std::int64_t c : customers) rawRead(sql, {Param(std::to_string(c))});
 }
 
-// Each customer's balance from its open invoices.
+// Each customer's balance from its invoices not marked paid (open, or not marked yet), picked out
+// of the customer and pay status index as the run reads them, so the paid ones are not passed over.
 void rawBalances(const std::vector<std::int64_t>& customers) {
   const std::string balance = "UPDATE " + q("ARCUST") + " SET " + q("CurrentBalance") + " = (SELECT COALESCE(SUM(" +
                               q("Amount") + " - " + q("AmountReconciled") + " - " + q("DiscountReconciled") + "), 0) FROM " +
-                              q("ARINV") + " WHERE " + q("ARINV") + "." + q("CustomerID") + " = ? AND " + q("Voided") +
-                              " = 0 AND " + q("PayStatusFlag") + " <> 'P') WHERE " + q("CustomerID") + " = ?";
+                              q("ARINV") + " WHERE " + q("ARINV") + "." + q("CustomerID") + " = ? AND " + q("PayStatusFlag") +
+                              " IN ('O', '') AND " + q("Voided") + " = 0) WHERE " + q("CustomerID") + " = ?";
   for (std::int64_t c : customers) rawExec(balance, {Param(c), Param(c)});
 }
 
@@ -406,8 +407,8 @@ void rawVoidReceipts() {
 
 enum class What { Invoices, Receipts };
 
-// A company of its own for each run on SQLite (the last one's files removed); on PostgreSQL the
-// one database, emptied.
+// A company of its own for each run: a new SQLite file (the last one's removed), or a new
+// PostgreSQL database (the last one's dropped).
 void BM_Void(benchmark::State& state, What what, std::string pgUrl) {
   const bool invoices = what == What::Invoices;
   VoidPostingResult r;
