@@ -371,9 +371,10 @@ bool RefundRun::post(Long receipt, const Decimal& amount, Long glBatch, std::str
       return false;
     }
     Decimal checks;
-    read = db::forAll(&GLTRANSGROUP_Rec::KEYGROUPNO, [&](const GLTRANSGROUP_Rec& g) {
-      if (g.ReceiptNumber == receipt) checks += Decimal(g.CheckAmount);
-    });
+    read = db::forEach(
+        &GLTRANSGROUP_Rec::KEYRECEIPTNUMBER, [&](GLTRANSGROUP_Rec& k) { k.ReceiptNumber = receipt; },
+        [&](const GLTRANSGROUP_Rec& g) { return g.ReceiptNumber == receipt; },
+        [&](const GLTRANSGROUP_Rec& g) { checks += Decimal(g.CheckAmount); });
     if (read.failed()) {
       error = std::string(CLIP(read.error)) + " Getting GLTransGroup";
       return false;

@@ -25,9 +25,12 @@ namespace crv {
   F(CustomerID, LONG)              \
   F(ReceiptNumber, LONG)           \
   F(Memo, STRING, 50)
-#define GLTRANSGROUP_KEYS(K)                   \
-  K(KEYGROUPNO, "+GroupNo", "primary autoinc") \
-  K(KEYBATCHID, "+BatchID,+GroupNo", "")
+// KEYRECEIPTNUMBER: a receipt's refund checks, which a refund adds up before it writes
+// another (without it, every refund read every group of the ledger).
+#define GLTRANSGROUP_KEYS(K)                             \
+  K(KEYGROUPNO, "+GroupNo", "primary autoinc")           \
+  K(KEYBATCHID, "+BatchID,+GroupNo", "")                 \
+  K(KEYRECEIPTNUMBER, "+ReceiptNumber,+GroupNo", "")
 CRV_DECLARE_TABLE(GLTRANSGROUP, GLTG)
 
 }  // namespace crv
