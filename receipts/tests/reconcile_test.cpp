@@ -231,6 +231,31 @@ TEST_F(Refund, TheReceiptAndItsCheckAreWrittenTogether) {
   for (const ReconcileRow& row : loadReconcileRows()) EXPECT_NE(row.receiptNumber, r);
 }
 
+// The checks already written for a receipt come off what is open when its refund posts; the
+// checks of other receipts, and the ledger's own, do not.
+TEST_F(Refund, TheReceiptsEarlierChecksComeOffWhatIsOpen) {
+  TestCompany::add(GLBATCH, [] {
+    GLB.BatchID = 7;
+    GLB.Description = "Checks";
+  });
+  co.company.exec("UPDATE \"SYSTEMS\" SET \"RefundsPayable\" = '2300', \"BankAccount\" = '1000'");
+  const Long r = postedReceipt(120);
+  const Long other = postedReceipt(500);
+  for (const auto& [receipt, amount] : {std::pair<Long, int>{other, 400}, {r, 90}, {0, 1000}})
+    TestCompany::add(GLTRANSGROUP, [&] {
+      GLTG.ReceiptNumber = receipt;
+      GLTG.CheckAmount = amount;
+    });
+  std::string error;
+  Decimal open;
+  RefundRun run;
+  EXPECT_FALSE(run.post(r, 40, 7, error, &open));
+  EXPECT_EQ(open, Decimal(30));
+  EXPECT_TRUE(run.post(r, 30, 7, error)) << error;
+  EXPECT_EQ(co.company.count("GLTRANSGROUP", "\"ReceiptNumber\" = " + std::to_string(r)), 2);
+  EXPECT_EQ(co.company.count("ARRCPT", "\"RefundAmount\" = 3000"), 1) << "30.00, in cents";
+}
+
 // One press of "Post" refunding three receipts: each gets its own check in its own period,
 // the lines numbered apart; one that cannot be refunded leaves the others written.
 TEST_F(Refund, ARunOfRefundsWritesEachCheckInItsPeriod) {
