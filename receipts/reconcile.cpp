@@ -140,11 +140,13 @@ std::vector<ReconcileRow> loadReconcileRows(std::string* error) {
     receipts.push_back(r);
   });
   if (read.failed()) return failed(read, " Getting ARRcpt");
-  // Refund checks already written, by receipt.
+  // Refund checks already written, by receipt: the groups of the ledger that name a receipt,
+  // not every group it holds.
   std::map<Long, Decimal> refunded;
-  read = db::forAll(&GLTRANSGROUP_Rec::KEYGROUPNO, [&](const GLTRANSGROUP_Rec& g) {
-    if (g.ReceiptNumber != 0) refunded[g.ReceiptNumber] += Decimal(g.CheckAmount);
-  });
+  read = db::forEach(
+      &GLTRANSGROUP_Rec::KEYRECEIPTNUMBER, [](GLTRANSGROUP_Rec& k) { k.ReceiptNumber = 1; },
+      [](const GLTRANSGROUP_Rec&) { return true; },
+      [&](const GLTRANSGROUP_Rec& g) { refunded[g.ReceiptNumber] += Decimal(g.CheckAmount); });
   if (read.failed()) return failed(read, " Getting GLTransGroup");
   for (const ARRCPT_Rec& rc : receipts) {
     ReconcileRow row;
