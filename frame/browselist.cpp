@@ -1,6 +1,5 @@
 #include "frame/browselist.h"
 
-#include <algorithm>
 #include <exception>
 #include <utility>
 
@@ -98,18 +97,13 @@ void BrowseList::bind(abc::BrowseClass& browse) {
 }
 
 void BrowseList::load(ListRow& row) const {
-  // Every row of every page comes here: the row's storage is reset in place, not rebuilt.
+  // Every row of every page comes here: assign() over a row of the same size resets its
+  // storage in place.
   const std::size_t n = columns_.size();
   row.values.resize(n + carried_.size());
-  if (row.colors.size() == n && row.icons.size() == n && row.styles.size() == n) {
-    std::fill(row.colors.begin(), row.colors.end(), ui::CellColors{});
-    for (std::string& i : row.icons) i.clear();
-    std::fill(row.styles.begin(), row.styles.end(), 0);
-  } else {
-    row.colors.assign(n, ui::CellColors{});
-    row.icons.assign(n, std::string());
-    row.styles.assign(n, 0);
-  }
+  row.colors.assign(n, ui::CellColors{});
+  row.icons.assign(n, std::string());
+  row.styles.assign(n, 0);
   for (std::size_t i = 0; i < n; ++i) {
     const ListColumn& c = columns_[i];
     if (c.field) {

@@ -101,13 +101,6 @@ bool recount(const std::vector<Count>& counts, double now, const std::function<l
   return true;
 }
 
-// A hash of a random password: an id the company does not have is checked against it, so its
-// answer takes as long as a wrong password's.
-const std::string& decoyHash() {
-  static const std::string hash = crypto::hashPassword(crypto::randomToken(16));
-  return hash;
-}
-
 // The try: refused unheard while the counts say wait; otherwise counted as a failure before
 // the check (so tries made together from several sessions all count), and taken back when the
 // password was right.
@@ -126,7 +119,7 @@ PasswordAnswer confirm(const std::string& target, const std::function<std::optio
   const std::optional<std::string> hash = storedHash();
   bool right = false;
   if (hash) right = check(*hash);
-  else check(decoyHash());  // as long as a wrong password takes, and as wrong
+  else check(crypto::decoyPasswordHash());  // as long as a wrong password takes, and as wrong
   if (!right) return {PasswordAnswer::Kind::Wrong, 0};
   // The user guessed at, and the pair, start again; the typist keeps the failures before this one.
   db::Transaction t({PASSFAIL});

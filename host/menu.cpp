@@ -5,6 +5,7 @@
 #include <map>
 
 #include "invoice_print/designerprints.h"
+#include "reports/statements/statementdesigner.h"
 #include "platform/abc/exports.h"
 #include "platform/components/designer/runtimereport.h"
 #include "platform/suite/crvdata/ar/arcust.h"
@@ -128,11 +129,10 @@ void runMenuEntry(const MenuEntry& entry) {
     abc::callProcedure("FILLPAYSTATUSFLAG");
   }
   if (entry.designs) {
-    // The form's folder and name as the prints take them: split at its last separator.
-    const std::string form = designedFormOf(entry.procedure);
-    const std::size_t cut = form.find_last_of("\\/");
-    designer::FRB::REPORTSEARCHPATH = cut == std::string::npos ? std::string() : form.substr(0, cut + 1);
-    designer::FRB::REPORTFILENAME = cut == std::string::npos ? form : form.substr(cut + 1);
+    // The form's folder and name as the prints take them, opened to be designed.
+    const ar::DesignerFileParts form = ar::designerFileParts(designedFormOf(entry.procedure));
+    designer::FRB::REPORTSEARCHPATH = form.searchPath;
+    designer::FRB::REPORTFILENAME = form.fileName;
     designer::FRB::REPORTEDITACTION = 1;
   }
   abc::openProcedure(entry.procedure);

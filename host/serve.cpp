@@ -48,13 +48,6 @@ bool isFrontEnd(const fs::path& folder) {
   return !folder.empty() && fs::is_regular_file(folder / "index.html", ec);
 }
 
-// A hash of a random password: a sign-in with an unknown user id is checked against it, so
-// it takes as long as one with a known id and the answer's timing does not tell which ids exist.
-const std::string& decoyHash() {
-  static const std::string hash = crypto::hashPassword(crypto::randomToken(16));
-  return hash;
-}
-
 std::mutex& logMutex() {
   static std::mutex m;
   return m;
@@ -169,7 +162,7 @@ bool loadUserRecord() {
 std::optional<web::UserInfo> authenticateUser(const std::string& user, const std::string& password) {
   const auto id = normaliseUserId(user);
   if (!id || password.empty() || password.size() > 1024) {
-    crypto::verifyPassword(decoyHash(), password.substr(0, 1024));
+    crypto::verifyPassword(crypto::decoyPasswordHash(), password.substr(0, 1024));
     return std::nullopt;
   }
   std::optional<web::UserInfo> who;
@@ -193,7 +186,7 @@ std::optional<web::UserInfo> authenticateUser(const std::string& user, const std
     unavailable("the users (USERFILE) cannot be read");
   }
   if (!found) {
-    crypto::verifyPassword(decoyHash(), password);
+    crypto::verifyPassword(crypto::decoyPasswordHash(), password);
   } else if (crypto::verifyPassword(hash, password)) {
     who = web::UserInfo{USR.UserID.clip(), nlohmann::json{{"full_name", USR.FullName.clip()}}};
     if (crypto::passwordNeedsRehash(hash)) {
@@ -335,7 +328,7 @@ int serveCompany(const ServeOptions& o, std::ostream& out) {
   // No connection may be open when the worker launcher is forked.
   db::closeConnection();
   if (users <= 0) throw HostError("The company has no users; nobody could sign in.");
-  (void)decoyHash();
+  (void)crypto::decoyPasswordHash();
 
   web::WebConfig config;
   config.address = o.address;

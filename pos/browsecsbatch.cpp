@@ -368,7 +368,7 @@ class RegisterList {
     if (!db::find(b, &CSBATCH_Rec::KEYBATCHID, [&](CSBATCH_Rec& k) { k.BatchID = r.BatchID; })) return;
     if (!tagged(r.BatchID)) {
       const std::string holder = b.InUseBy.clip();
-      if (!holder.empty() && UPPER(holder) != UPPER(USERID.clip()) &&
+      if (heldByAnother(b) &&
           db::exists(&NETUSER_Rec::KEYUSERCOMPANY, [&](NETUSER_Rec& k) {
             k.UserID = holder;
             k.CompanyID = COMPANYID;
@@ -390,7 +390,7 @@ class RegisterList {
   void tagAll() {
     bool held = false;
     db::forAll(&CSBATCH_Rec::KEYBATCHID, [&](const CSBATCH_Rec& b) {
-      if (!b.InUseBy.blank() && UPPER(b.InUseBy.clip()) != UPPER(USERID.clip())) held = true;
+      if (heldByAnother(b)) held = true;
     });
     if (held) {
       MESSAGE("At least one register is currently in use by another user", "Cannot Tag All", ICON::Exclamation);

@@ -310,11 +310,10 @@ struct View::Impl {
 
   // Each table's SQL shape, found once for the engine rather than under the shapes' lock for
   // every row of every page.
-  std::vector<const TableSql*> sqls;
-  Engine sqlsEngine = Engine::SQLite;
+  std::vector<const TableSql*> sqls;  // made with the shape
   const TableSql& sqlOf(int table) const {
     const auto t = static_cast<std::size_t>(table);
-    if (t < sqls.size() && sqlsEngine == engine) return *sqls[t];
+    if (t < sqls.size() && shapeEngine == engine) return *sqls[t];
     return tableSql(*tables[t].def, engine);
   }
   const ColumnInfo& columnOf(const FieldLoc& f) const { return sqlOf(f.table).column(f.field, f.element); }
@@ -872,11 +871,6 @@ bool View::Impl::build(Connection& c) {
   engine = c.engine();
   for (ViewTable& vt : tables)
     if (!ensureTable(c, *vt.def)) return false;
-  if (sqls.size() != tables.size() || sqlsEngine != engine) {
-    sqls.clear();
-    for (const ViewTable& vt : tables) sqls.push_back(&tableSql(*vt.def, engine));
-    sqlsEngine = engine;
-  }
   // The select list and the joins depend on the tables alone: made once for each shape.
   if (shapeTables != tables.size() || shapeEngine != engine) buildShape(d);
   if (conditionsHold()) {
@@ -899,6 +893,8 @@ bool View::Impl::build(Connection& c) {
 void View::Impl::buildShape(const Dialect& d) {
   shapeTables = tables.size();
   shapeEngine = engine;
+  sqls.clear();
+  for (const ViewTable& vt : tables) sqls.push_back(&tableSql(*vt.def, engine));
   copies.clear();
   for (const ViewTable& vt : tables) copies.emplace_back(*vt.def, nullptr);
   selectSql.clear();

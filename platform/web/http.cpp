@@ -162,7 +162,6 @@ struct Server::Impl {
   std::thread loop_thread;
   std::atomic<bool> stopping{false};
   bool started = false;
-  bool stopped = false;
   GrowingPool pool;
 
   // Counted in as it is accepted; false (not counted) past a limit.
@@ -256,10 +255,7 @@ class Connection : public Link, public std::enable_shared_from_this<Connection<S
     });
   }
 
-  void abort() override {
-    beast::error_code ec;
-    lowest().socket().close(ec);
-  }
+  void abort() override { close(); }
 
  private:
   beast::tcp_stream& lowest() { return beast::get_lowest_layer(stream_); }
@@ -702,9 +698,7 @@ void Server::start() {
 
 void Server::stop() {
   Impl& d = *impl_;
-  if (!d.started || d.stopped) return;
-  d.stopped = true;
-  d.stopping = true;
+  if (!d.started || d.stopping.exchange(true)) return;
   asio::post(d.loop, [&d] {
     beast::error_code ec;
     d.acceptor.close(ec);

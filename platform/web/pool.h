@@ -24,9 +24,8 @@ class GrowingPool {
   // `onStart` (when given) runs first on each thread the pool starts.
   GrowingPool(std::size_t max, std::size_t kept, std::chrono::milliseconds idleEnd, std::function<void()> onStart = {})
       : max_(std::max<std::size_t>(1, max)), kept_(kept), idleEnd_(idleEnd), onStart_(std::move(onStart)) {}
-  void enqueue(std::function<void()> fn) { add(std::move(fn), false); }
-  // As enqueue, but false (and `fn` not kept) once the pool is shut down.
-  bool submit(std::function<void()> fn) { return add(std::move(fn), true); }
+  // Queues `fn` for a thread; false (and `fn` not kept) once the pool is shut down.
+  bool submit(std::function<void()> fn) { return add(std::move(fn)); }
   // Runs what is queued, then joins every thread; later work is refused by submit().
   void shutdown() {
     std::map<std::thread::id, std::thread> all;
@@ -50,9 +49,9 @@ class GrowingPool {
   }
 
  private:
-  bool add(std::function<void()> fn, bool refuseAfterShutdown) {
+  bool add(std::function<void()> fn) {
     std::lock_guard lock(mutex_);
-    if (refuseAfterShutdown && shutdown_) return false;
+    if (shutdown_) return false;
     reapRetired();
     jobs_.push_back(std::move(fn));
     if (jobs_.size() > idle_ && threads_.size() < max_) {

@@ -121,6 +121,17 @@ bool joinsCustomers(const ARLIMITS_Rec& f, const FormatPicks& picks) {
   return f.SortDetailByJob == 2 || limitsReadCustomerColumns(f, picks);
 }
 
+// The customers the format selects in the walk's part, in the printed order: their columns,
+// then their id.
+Sql customerQuery(const AgingSelection& sel, const FormatPicks& picks) {
+  Sql q;
+  q.text = "SELECT " + std::string(kCustomerColumns) + ", c.\"CustomerID\" FROM \"ARCUST\" c";
+  customerConditions(q, sel.format, "c", picks, sel.chunk);
+  q.text += sel.format.PrintOrder.clip() != "I" ? " ORDER BY upper(c.\"CustomerName\"), c.\"CustomerID\""
+                                                : " ORDER BY c.\"CustomerID\"";
+  return q;
+}
+
 const std::string& upperName(const AgingEntry& e) {
   static const std::string none;
   return e.customer ? e.customer->upperName : none;
@@ -179,14 +190,9 @@ class DocumentStream : public Stream {
     st_.emplace(c_.prepare(q.text));
     if (*st_) st_->streamRows().bind(q.params);
     rows_.emplace(*st_, 0);
-    if (!joined_) {
-      // The customers the documents are limited to, in the same order.
-      Sql cq;
-      cq.text = "SELECT " + std::string(kCustomerColumns) + ", c.\"CustomerID\" FROM \"ARCUST\" c";
-      customerConditions(cq, sel_.format, "c", picks, sel_.chunk);
-      cq.text += " ORDER BY c.\"CustomerID\"";
-      customers_.open(c_, cq);
-    }
+    // The customers the documents are limited to, in the same order (by id: a join is
+    // made for any other).
+    if (!joined_) customers_.open(c_, customerQuery(sel_, picks));
   }
   virtual bool read(const Row& r) = 0;
   // The customer columns of the head entry from `r` at `at`: read (and upper-cased) once per
@@ -362,11 +368,7 @@ class ReceiptStream : public DocumentStream {
 class CustomerStream : public Stream {
  public:
   CustomerStream(db::Connection& c, const AgingSelection& sel, const FormatPicks& picks) : c_(c) {
-    Sql q;
-    q.text = "SELECT " + std::string(kCustomerColumns) + ", c.\"CustomerID\" FROM \"ARCUST\" c";
-    customerConditions(q, sel.format, "c", picks, sel.chunk);
-    q.text += sel.format.PrintOrder.clip() != "I" ? " ORDER BY upper(c.\"CustomerName\"), c.\"CustomerID\""
-                                                  : " ORDER BY c.\"CustomerID\"";
+    const Sql q = customerQuery(sel, picks);
     st_.emplace(c.prepare(q.text));
     if (*st_) st_->streamRows().bind(q.params);
   }

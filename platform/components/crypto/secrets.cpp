@@ -142,6 +142,11 @@ void sharePasswordChecks(std::size_t places) {
 
 std::size_t passwordChecksMostAtOnce() { return checkPlaces().most->load(); }
 
+const std::string& decoyPasswordHash() {
+  static const std::string hash = hashPassword(randomToken(16));
+  return hash;
+}
+
 std::string hashPassword(std::string_view password) {
   startSodium();
   std::string_view pw = clipped(password);

@@ -19,6 +19,11 @@ std::string hashPassword(std::string_view password);
 // False for a wrong password and for anything that is not a hash of ours. Waits for one of
 // the places for password checks (below) and holds it while it checks.
 bool verifyPassword(std::string_view hash, std::string_view password);
+// A hash of a random password, made once a process: a sign-in or confirmation with a user id
+// that does not exist is checked against it, so its answer takes as long as a wrong
+// password's and its timing does not tell which ids exist. Made at start-up by a server that
+// forks its workers, so each inherits it.
+const std::string& decoyPasswordHash();
 
 // Password checks take a core and tens of MiB each, so only a few run at once: the sign-ins
 // and the passwords that confirm an action in the sessions take turns at the same places.

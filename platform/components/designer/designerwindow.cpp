@@ -51,9 +51,8 @@ std::function<bool()>& formSaveCheck() {
   return check;
 }
 
-// Saving to `path` would replace a form other than the one being edited (`editing`, the form
-// the designer opened or last saved): anything of that name in the folder, a link included.
-// Whether saving to `path` would replace a form of this print other than the one being edited.
+// Whether saving to `path` would replace a form of this print other than the one being edited
+// (`editing`, the form the designer opened or last saved).
 // A file there that is no form of this print is not asked about: the save refuses it anyway,
 // and a question about replacing it would promise what cannot happen.
 bool replacesAnother(const std::string& path, const std::string& editing, std::string_view reportType) {
