@@ -89,10 +89,13 @@ class TextEngine {
   PangoLayout* layout(const Font& font, std::string_view text, int32_t wrapWidth) {
     PangoLayout* l = pango_layout_new(ctx_);
     pango_layout_set_font_description(l, description(font));
-    if (font.underline || font.strike) {
+    // A word broken over two lines gets no hyphen: what prints is the value itself (an
+    // e-mail address, a part number), never a character it does not hold.
+    if (font.underline || font.strike || wrapWidth > 0) {
       PangoAttrList* attrs = pango_attr_list_new();
       if (font.underline) pango_attr_list_insert(attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
       if (font.strike) pango_attr_list_insert(attrs, pango_attr_strikethrough_new(TRUE));
+      if (wrapWidth > 0) pango_attr_list_insert(attrs, pango_attr_insert_hyphens_new(FALSE));
       pango_layout_set_attributes(l, attrs);
       pango_attr_list_unref(attrs);
     }

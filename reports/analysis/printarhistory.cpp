@@ -402,21 +402,31 @@ class HistoryReport : public WalkingReport<HistoryItem> {
     fax_ = c.fax.empty() ? "" : "FX: " + c.fax;
     cust_ = item.totals;
     ct_ = &item.totalTexts;
-    int n = 1;
+    std::size_t last = c.lines.size();  // the last line the detail prints
+    if (format_ == "D")
+      for (std::size_t at = 0; at < c.lines.size(); ++at)
+        if (c.lines[at].printable) last = at;
+    // n counts the customer's lines on the page, and the first four lines of a page say whose
+    // they are: a customer continued on a new page is named there again. The export has no
+    // pages: its leads run once per customer.
+    int n = 1, exported = 0;
     for (std::size_t at = 0; at < c.lines.size(); ++at) {
       const HistoryLine& l = c.lines[at];
       if (format_ == "D" && l.printable) {
-        if (newPage_ && n == 1 && !firstCustomer_) printBreak();
+        if (newPage_ && exported == 0 && !firstCustomer_) printBreak();
+        if (at == last) keepWithTotals();
+        const std::size_t rc = l.receipt ? 4 : 0;
+        if (n > 1 && !fits(bands_[rc])) n = 1;
         // Read by the line's controls while it prints; no copy per line.
         l_ = &l;
         t_ = &item.texts[at];
-        const int k = std::min(n, 4) - 1;
-        Print(bands_[static_cast<std::size_t>((l.receipt ? 4 : 0) + k)]);
+        Print(bands_[rc + static_cast<std::size_t>(std::min(n, 4) - 1)]);
         if (exporting_) {
           const std::string leads[4] = {name_, "Customer " + num(custId_) + "  " + phone_, fax_, ""};
-          exportLine(lineExport(l, leads[k]));
+          exportLine(lineExport(l, leads[std::min(exported, 3)]));
         }
         ++n;
+        ++exported;
       }
       if (commissions_ && !l.receipt) commissionLines(l.recordNo);
     }
@@ -424,9 +434,12 @@ class HistoryReport : public WalkingReport<HistoryItem> {
       const bool named = format_ == "S" || (withNoInvoices_ && n == 1);
       custNameLocal_ = named ? name_.substr(0, 30) : "";
       custIdLocal_ = named ? custId_ : 0;
-      if (n == 2) subtotal(sub2_, "Customer " + num(custId_) + "  " + phone_);
-      else if (n == 3) subtotal(sub3_, fax_);
-      else if (n > 3) subtotal(sub4_, custNameLocal_);
+      const std::string exportLead = exported == 1   ? "Customer " + num(custId_) + "  " + phone_
+                                     : exported == 2 ? fax_
+                                                     : custNameLocal_;
+      if (n == 2) subtotal(sub2_, exportLead);
+      else if (n == 3) subtotal(sub3_, exportLead);
+      else if (n > 3) subtotal(sub4_, exportLead);
       if (n > 1) {
         space();
       } else if (format_ == "S" ? (withNoInvoices_ || cust_.any()) : withNoInvoices_) {
@@ -439,6 +452,20 @@ class HistoryReport : public WalkingReport<HistoryItem> {
     l_ = &misc_;  // the customer's lines go with it
     t_ = &miscTexts_;
     ct_ = &noTotals_;
+  }
+
+  // Whether the band prints on the page open now; a closed page means a new one follows.
+  bool fits(report::Id band) {
+    report::ReportRun& run = page();
+    return run.pageOpen() && run.spaceLeft() >= report().band(band).at.h;
+  }
+
+  // The customer's last line goes with its subtotal, so the totals never start a page alone.
+  void keepWithTotals() {
+    report::ReportRun& run = page();
+    const report::Report& r = report();
+    const int32_t needed = r.band(bands_[0]).at.h + r.band(sub4_).at.h;
+    if (run.pageOpen() && run.spaceLeft() < needed) run.ENDPAGE();
   }
 
   void subtotal(report::Id band, const std::string& lead) {

@@ -76,8 +76,8 @@ class DetailListing : public CustomerReport {
     auto txt = [&c](auto member) { return [&c, member] { return Value((c.*member).clip()); }; };
 
     // The customer block.
-    block_ = r.addDetail("?DETAIL", 1820);
-    box(block_, {42, 63, 2156, 1719}, "Name and Address");
+    block_ = r.addDetail("?DETAIL", 1956);
+    box(block_, {42, 63, 2156, 1855}, "Name and Address");
     field(block_, {94, 219, 1500, kH}, txt(&ARCUST_Rec::CustomerName), "@s50");
     amount(block_, {1615, 219, 520, kH}, [&c] { return Value(static_cast<long>(c.CustomerID)); }, "@n_8");
     field(block_, {94, 354, 2050, kH}, txt(&ARCUST_Rec::Address), "@s50");
@@ -93,18 +93,21 @@ class DetailListing : public CustomerReport {
     label(block_, 94, 1312, "Fax:");
     field(block_, {573, 1312, 1000, kH}, txt(&ARCUST_Rec::Fax), "@s20");
     label(block_, 94, 1447, "E-Mail:");
-    field(block_, {573, 1447, 1600, kH}, txt(&ARCUST_Rec::Email), "@s60");
-    label(block_, 94, 1583, "WebSite:");
-    field(block_, {573, 1583, 1600, kH}, txt(&ARCUST_Rec::WebSite), "@s40");
+    // An address is printed whole: one too long for its line goes on in the line below.
+    report::Control& email = r.addText(block_, "", {573, 1447, 1573, 2 * kH}, fn(txt(&ARCUST_Rec::Email)), false);
+    email.picture = "@s60";
+    email.shorten = true;
+    label(block_, 94, 1718, "WebSite:");
+    field(block_, {573, 1718, 1600, kH}, txt(&ARCUST_Rec::WebSite), "@s40");
 
-    box(block_, {2281, 63, 854, 1719}, "Due Terms");
+    box(block_, {2281, 63, 854, 1855}, "Due Terms");
     field(block_, {2333, 219, 780, kH}, txt(&ARCUST_Rec::DueTerms), "@s20");
     label(block_, 2333, 375, "Type:", 400);
     field(block_, {2750, 375, 300, kH}, txt(&ARCUST_Rec::DueType), "@s1");
     label(block_, 2333, 531, "Days:", 400);
     field(block_, {2750, 531, 300, kH}, [&c] { return Value(Decimal(c.DueDays)); }, "@n2");
 
-    box(block_, {3219, 63, 854, 1719}, "Discount Terms");
+    box(block_, {3219, 63, 854, 1855}, "Discount Terms");
     field(block_, {3271, 219, 780, kH}, txt(&ARCUST_Rec::DiscountTerms), "@s20");
     label(block_, 3271, 375, "Type:", 400);
     field(block_, {3688, 375, 300, kH}, txt(&ARCUST_Rec::DiscountType), "@s1");
@@ -113,7 +116,7 @@ class DetailListing : public CustomerReport {
     label(block_, 3271, 687, "Percent:", 400);
     amount(block_, {3688, 687, 360, kH}, [&c] { return Value(Decimal(c.DiscountRate)); }, "@n6.2");
 
-    box(block_, {4156, 63, 1354, 1719}, "Last Payment");
+    box(block_, {4156, 63, 1354, 1855}, "Last Payment");
     label(block_, 4208, 219, "Amount:", 500);
     amount(block_, {4700, 219, 760, kH}, [&c] { return Value(Decimal(c.AmountLastPayment)); });
     label(block_, 4208, 375, "Date:", 500);
@@ -123,7 +126,7 @@ class DetailListing : public CustomerReport {
     r.addCheck(block_, "?ARC:Active", {4208, 900, 1250, kH}, "Customer is Active",
                fn([&c] { return Value(static_cast<long>(c.Active)); }));
 
-    box(block_, {5604, 63, 1792, 1719}, "Miscellaneous");
+    box(block_, {5604, 63, 1792, 1855}, "Miscellaneous");
     label(block_, 5656, 219, "Sales Tax Rate:", 1000);
     amount(block_, {6600, 219, 740, kH}, [&c] { return Value(FORMAT(c.TaxRate, "@n6.2") + "%"); }, "");
     label(block_, 5656, 375, "Sales Tax Code:", 1000);

@@ -240,5 +240,35 @@ TEST_F(History, DocumentsOfCustomersNotOnFileAreLeftOutInEitherOrder) {
   }
 }
 
+// A customer whose lines run onto a new page is named again at its top, and its last line
+// goes with its totals.
+TEST_F(History, ACustomerContinuedOnANewPageIsNamedThere) {
+  addCustomer(15, "Tacoma Tideflats Terminal", "O", "(253) 555-0115");
+  for (int i = 0; i < 80; ++i) addInvoice(15, today - 10 - i, "100.00");
+  const std::string text = runReport(historyFormat(), "History Report.pdf", [] { PrintARHistory(); });
+  std::vector<std::string> pages;
+  for (std::size_t at = 0, next; at < text.size(); at = next + 1) {
+    next = text.find('\f', at);
+    if (next == std::string::npos) next = text.size();
+    pages.push_back(text.substr(at, next - at));
+  }
+  ASSERT_GE(pages.size(), 2u) << text;
+  int withLines = 0;
+  for (std::size_t p = 0; p < pages.size(); ++p) {
+    const std::size_t first = pages[p].find("Inv. I");
+    if (first == std::string::npos) continue;
+    ++withLines;
+    const std::size_t lineStart = pages[p].rfind('\n', first) + 1;
+    EXPECT_NE(pages[p].substr(lineStart, first - lineStart).find("Tacoma Tideflats"), std::string::npos)
+        << "page " << p + 1 << " starts the customer's lines without its name:\n" << pages[p];
+  }
+  EXPECT_GE(withLines, 2);
+  const std::size_t totals = text.find("Customer Totals");
+  ASSERT_NE(totals, std::string::npos);
+  const std::size_t pageOfTotals = text.rfind('\f', totals);
+  EXPECT_NE(text.find("Inv. I", pageOfTotals == std::string::npos ? 0 : pageOfTotals), std::string::npos)
+      << "the totals start a page without a line of the customer";
+}
+
 }  // namespace
 }  // namespace crv::ar

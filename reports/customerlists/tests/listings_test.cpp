@@ -195,8 +195,11 @@ TEST_F(Listings, TheDetailListingPrintsTheSectionsAskedFor) {
     ARC.State = "DE";
     ARC.Zip = "19901";
     ARC.CurrentBalance = Decimal::fromText("-1234.50");
+    // Longer than its line: printed whole on two (the page check fails a clipped one).
+    ARC.Email = "receivables@abbottstreetbuilders-and-sons.example.com";
+    ARC.WebSite = "www.abbottstreetbuilders.example.com";
   });
-  addCustomer(2, "Cedar Glass");
+  addCustomer(2, "Cedar Glass", [] { ARC.Email = "dana.whitfield@abbottstreet.example.com"; });
   TestCompany::add(ARSHIPTO, [] {
     ARS.CustomerID = 1;
     ARS.Name = "Yard North";
@@ -231,6 +234,14 @@ TEST_F(Listings, TheDetailListingPrintsTheSectionsAskedFor) {
                            "Use the north gate.", "Cedar Glass", "User-Defined Values NOT Included",
                            "Ship-to Addresses Included", "Additional Phone Numbers NOT Included", "Notes Included"})
     EXPECT_NE(t.find(want), std::string::npos) << want << "\n" << t;
+  // The words left of the Due Terms box, in reading order: an address run onto its second
+  // line reads whole.
+  std::string joined;
+  for (const Word& w : words(kPdf))
+    if (w.x < (500 + 2281) * 0.072) joined += w.text;
+  for (const char* whole : {"receivables@abbottstreetbuilders-and-sons.example.com",
+                            "dana.whitfield@abbottstreet.example.com", "www.abbottstreetbuilders.example.com"})
+    EXPECT_NE(joined.find(whole), std::string::npos) << whole << "\n" << joined;
   EXPECT_EQ(t.find("Additional Phone Numbers\n"), std::string::npos) << "a section not asked for";
   EXPECT_EQ(t.find("Ship-To Addresses"), t.rfind("Ship-To Addresses")) << "Cedar Glass has none: no heading";
 
