@@ -596,6 +596,30 @@ TEST_F(DemoWindows, TheSavedFormatsPrintTheSamplesDay) {
   }
 }
 
+// The aging, the history and the customer list print the sample's customers, with its longest
+// names and e-mail addresses, on pages that pass the page check.
+TEST_F(DemoWindows, TheAgingHistoryAndCustomerListPrintCleanPages) {
+  signIn("ADM");
+  const struct {
+    const char* procedure;
+    const char* caption;
+    int row;
+    const char* shows;
+  } cases[] = {{"BrowseARAgingLimits", "AR Aging & History Reports", 1, "Rainier Medical Plaza"},
+               {"BrowseARAgingLimits", "AR Aging & History Reports", 2, "Rainier Medical Plaza"},
+               {"BrowseARCustomerListLimits", "Customer Listings", 1, "Pacific Crest Insurance"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.procedure) + " " + std::to_string(c.row));
+    CaughtPrints prints(tmp_->path() / "prints", true);
+    Script s;
+    s.expectWindow(c.caption).choose("?Browse:1", c.row).press("?Print").expectWindow(c.caption).press("?Close");
+    const std::string procedure = c.procedure;
+    runWithScript(s, [&] { ar::callProcedure(procedure); });
+    const std::string text = prints.onlyText();
+    EXPECT_NE(text.find(c.shows), std::string::npos) << text;
+  }
+}
+
 // The waiting batches' invoices and billings printed from the invoice printing window in the
 // sample's own format, in the stock format 13006 drawn for the preview, and in two customers'
 // pairs: every page passes the page check, so no description is cut at a picture's length, and
