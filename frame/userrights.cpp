@@ -16,11 +16,18 @@ bool userHolds(Byte USERFILE_Rec::*right) {
   return u.*right != 0;
 }
 
-bool userMay(Byte USERFILE_Rec::*right, std::string_view what) {
+bool userMay(Byte USERFILE_Rec::*right, std::string_view what, std::string_view needs) {
   if (userHolds(right)) return true;
   using namespace crv::ui;
   BEEP(SOUND::SystemExclamation);
-  MESSAGE("This user is not allowed to " + std::string(what) + ".", "Access Denied", ICON::Exclamation);
+  std::string text = "This user is not allowed to " + std::string(what) + ".";
+  if (!needs.empty()) {
+    text += "||It takes the right \"" + std::string(needs) + "\", which an administrator grants|with: corvane user set ";
+    text += USERID.clip();
+    text += " --grant ";
+    text += needs;
+  }
+  MESSAGE(text, "Access Denied", ICON::Exclamation);
   return false;
 }
 
@@ -29,7 +36,8 @@ namespace {
 // The designer saves into the forms folder, which every user's prints read, only for a user
 // holding the right to design forms.
 [[maybe_unused]] const bool kFormSaveChecked = [] {
-  designer::setFormSaveCheck([] { return userMay(&USERFILE_Rec::DesignForms, "save forms into |the company's forms folder"); });
+  designer::setFormSaveCheck(
+      [] { return userMay(&USERFILE_Rec::DesignForms, "save forms into |the company's forms folder", "design-forms"); });
   return true;
 }();
 

@@ -11,7 +11,9 @@ namespace crv::ar {
 bool userHolds(Byte USERFILE_Rec::*right);
 
 // The gate of a road: true when the user holds the right; otherwise the exclamation sound,
-// "This user is not allowed to <what>." ("Access Denied") and false.
-bool userMay(Byte USERFILE_Rec::*right, std::string_view what);
+// "This user is not allowed to <what>." ("Access Denied") and false. Given the right's name as
+// the user command knows it (`needs`), the refusal also says which right it takes and how an
+// administrator grants it.
+bool userMay(Byte USERFILE_Rec::*right, std::string_view what, std::string_view needs = {});
 
 }  // namespace crv::ar

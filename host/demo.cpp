@@ -1605,6 +1605,12 @@ void writeDrawJob(Date asOf) {
   crv::JCCOH.OriginationDate = asOf - 20;
   crv::JCCOH.ApprovedDate = asOf - 9;
   must(ADD(FILES::JCCOH), "change orders");
+  // Approved, it raised the job's contract, as approving a change order does.
+  CLEAR(JCH);
+  JCH.JobID = dj.id;
+  must(GET(JCHEADER, JCH.KEYJOBID), "jobs");
+  JCH.CurrentContract = Decimal(JCH.CurrentContract) + Decimal(crv::JCCOH.ApprovedAmt);
+  must(PUT(JCHEADER), "jobs");
 }
 
 // What the office needs beside the books: the register's batch and the card processor, the
@@ -2259,6 +2265,7 @@ void writeRegisterDay(Date asOf) {
   CSHB.Date = day;
   CSHB.Time = TIME(17, 30, 0, 0);
   CSHB.SoldBy = "ADM";
+  CSHB.TransitUserID = std::string(kDemoClerk);  // the second user who confirmed the cash moved
   CSHB.BillToLine1 = "Cash Removed from Drawer, sent to Bank Deposit";
   CSHB.Total = -cashKept;
   CSHB.DrawerAmount = -cashKept;

@@ -152,11 +152,7 @@ void InvoiceForm::ThisWindowClass::PrimeFields() {
       JCH.JobID = INVMOD.TMBillingJobID;
       if (Access::get(JCHEADER).TryFetch(JCH.KEYJOBID) == Level::Benign) {
         ARIB.IncomeAccount = JCH.IncomeControl;
-        if (JCH.CustomerID != 0 && p.readCustomer(JCH.CustomerID)) {
-          ARIB.CustomerID = ARC.CustomerID;
-          p.EnteredCustomer = std::to_string(ARC.CustomerID);
-          p.LocalCustomerName = ARC.CustomerName;
-        }
+        if (JCH.CustomerID != 0 && p.readCustomer(JCH.CustomerID)) ARIB.CustomerID = ARC.CustomerID;
         // What is left to bill goes on as the invoice's one line, under the job's income
         // account; the line hangs off the new invoice's number, so a cancelled invoice
         // takes it along. A job that cannot be read gets no line: its account is unknown.
@@ -174,6 +170,11 @@ void InvoiceForm::ThisWindowClass::PrimeFields() {
           ARDB.IncomeAccount = JCH.IncomeControl;
           if (!ADD(ARDETB)) MESSAGE(ERROR() + " Inserting ARDetB");
         }
+        // The customer and the job bring what they bring when the clerk enters them (terms,
+        // due date, tax code, sales rep …), once the line is in for the tax to fall on.
+        if (ARIB.CustomerID != 0) p.customerChosen();
+        p.jobDefaults();
+        p.recompute();
       }
     }
   }

@@ -65,11 +65,15 @@ void InvoiceForm::takeCustomerNumber() {
     lookupCustomer();
     return;
   }
+  customerChosen();
+  ThisWindow.Reset(true);
+}
+
+void InvoiceForm::customerChosen() {
   EnteredCustomer = std::to_string(ARIB.CustomerID);
   customerDefaults();
   importantNotes();
   TEST = ARIB.CustomerID;
-  ThisWindow.Reset(true);
 }
 
 void InvoiceForm::customerDefaults() {
@@ -189,12 +193,16 @@ bool InvoiceForm::acceptJob() {
     ARIB.CustomerID = JCH.CustomerID;
     takeCustomerNumber();
   }
-  if (!JCH.DefaultPONumber.blank()) ARIB.PurchaseOrderID = JCH.DefaultPONumber;
-  if (!JCH.IncomeControl.blank()) ARIB.IncomeAccount = JCH.IncomeControl;
-  if (!JCH.TaxCode.blank()) ARIB.TaxCode = JCH.TaxCode;
+  jobDefaults();
   QuickWindow["?Retention"].enable();
   recompute();
   return true;
+}
+
+void InvoiceForm::jobDefaults() {
+  if (!JCH.DefaultPONumber.blank()) ARIB.PurchaseOrderID = JCH.DefaultPONumber;
+  if (!JCH.IncomeControl.blank()) ARIB.IncomeAccount = JCH.IncomeControl;
+  if (!JCH.TaxCode.blank()) ARIB.TaxCode = JCH.TaxCode;
 }
 
 // ---- taxes and totals

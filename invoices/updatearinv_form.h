@@ -83,9 +83,14 @@ class InvoiceForm {
   void acceptTypedCustomer();
   void lookupCustomer();
   void takeCustomerNumber();
+  // What choosing the customer in ARC brings, however it was chosen (typed, looked up, named
+  // by the job or handed over with a job to bill): its number, its defaults and its notes.
+  void customerChosen();
   void customerDefaults();
   void importantNotes();
   bool acceptJob();
+  // What the job in JCH brings: its purchase order, income account and tax code.
+  void jobDefaults();
   void recompute();
   void shipToTypeChosen();
   // A ship-to job, vendor or customer typed (or 0/blank: nothing to fill); one that is not on

@@ -493,6 +493,11 @@ TEST_F(DrawPrinting, ASavedContinuationFormOpensAgainPreviewsAndPrints) {
 // The forms folder is the office's, read by every user's prints: a user without the right to
 // design forms saves nothing into it, and one with the right replaces a form already there only
 // after saying so.
+// The refusal names the right the user lacks and how it is granted.
+constexpr const char* kNoRightToDesign =
+    "This user is not allowed to save forms into |the company's forms folder.||It takes the right \"design-forms\", "
+    "which an administrator grants|with: corvane user set NOR --grant design-forms";
+
 TEST_F(DrawPrinting, SavingOverAFormOfTheOfficeAsksFirstAndNeedsTheRightToDesignForms) {
   schedule(3);
   TestCompany::giveRight("ADM", &USERFILE_Rec::DesignForms);
@@ -520,10 +525,10 @@ TEST_F(DrawPrinting, SavingOverAFormOfTheOfficeAsksFirstAndNeedsTheRightToDesign
 
   USERID = "NOR";
   design("Office", 3, [](Script& s) {
-    s.expectMessage("This user is not allowed to save forms into |the company's forms folder.", "Access Denied").answer(BUTTON::OK);
+    s.expectMessage(kNoRightToDesign, "Access Denied").answer(BUTTON::OK);
   });
   design("Mine", 3, [](Script& s) {
-    s.expectMessage("This user is not allowed to save forms into |the company's forms folder.", "Access Denied").answer(BUTTON::OK);
+    s.expectMessage(kNoRightToDesign, "Access Denied").answer(BUTTON::OK);
   });
   EXPECT_EQ(fileText(office), saved) << "the office's form is as its designer saved it";
   EXPECT_FALSE(fs::exists(co.dir() + "/Forms/Mine.frm"));

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <regex>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "platform/abc/ini.h"
 #include "platform/components/designer/formfile.h"
 #include "platform/components/designer/runtimereport.h"
+#include "platform/db/engine.h"
 #include "platform/db/file.h"
 #include "platform/components/preview/reportrun.h"
 #include "platform/db/rows.h"
@@ -80,20 +82,26 @@ class DemoWindows : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     tmp_ = new TempFolder;
+    makeSample(tmp_->path());
+  }
+  // The sample company in root/company, its card key in root/keys, as of the sample's day.
+  static fs::path makeSample(const fs::path& root) {
     InitOptions o;
-    o.folder = tmp_->path() / "company";
+    o.folder = root / "company";
     o.demo = true;
     o.asOf = DATE(6, 30, 2025);
-    o.keyFolder = tmp_->path() / "keys";
+    o.keyFolder = root / "keys";
     initCompany(o, kPassword);
+    return o.folder;
   }
   static void TearDownTestSuite() {
     delete tmp_;
     tmp_ = nullptr;
   }
 
-  void signIn(std::string_view user) {
-    company_ = loadCompany(tmp_->path() / "company");
+  void signIn(std::string_view user) { signIn(user, tmp_->path() / "company"); }
+  void signIn(std::string_view user, const fs::path& folder) {
+    company_ = loadCompany(folder);
     connectCompany(company_);
     setClockOverride(DATE(6, 30, 2025), 0);
     setSessionGlobals(company_, std::string(user));
@@ -371,7 +379,7 @@ TEST_F(DemoWindows, TheDrawJobOpensOnItsApplicationAndTakesItsChangeOrder) {
   signIn("ADM");
   Script s;
   s.expectWindow("Contractor Draw Job Selection")
-      .pickRow("?Browse:1", std::string(kDemoDrawJob))
+      .pickRow("?Browse:1", "192,560.00")  // its contract with the approved change order of 4,860.00
       .press("?Change")
       .expectWindow("Contractor Draw Request  (Pacific Crest 9th Floor Tenant Improvement)")
       .expectRows("?List", DemoCounts::drawPhases)
@@ -549,6 +557,35 @@ TEST_F(DemoWindows, TheRegisterHistoryPrintsYesterdaysPostedSales) {
   for (const char* line : {"Interior latex paint", "#4 rebar", "Plywood", "20 yard dumpster",
                            "Cash Removed from Drawer", "-774.75", "Totals for Register"})
     EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  // The trip to the bank with the user who confirmed it, as its proof list showed it.
+  EXPECT_TRUE(std::regex_search(text, std::regex("User: +ADM +Confirmation: +KL +Amount:"))) << text;
+}
+
+// A company whose register history was kept before the history kept the confirming user opens
+// as it is: the history gains the column, blank, and prints its posted rows as before.
+TEST_F(DemoWindows, AnOlderCompanysRegisterHistoryOpensAndPrints) {
+  TempFolder older;
+  fs::copy(tmp_->path() / "company", older.path() / "company", fs::copy_options::recursive);
+  const fs::path file = older.path() / "company" / std::string(kSqliteFileName);
+  {
+    db::Error why;
+    const std::unique_ptr<db::Connection> c = db::Connection::open(file.string(), &why);
+    ASSERT_TRUE(c) << why.text;
+    ASSERT_TRUE(c->exec("ALTER TABLE \"CSHEADER\" DROP COLUMN \"TransitUserID\""));
+  }
+  signIn("ADM", older.path() / "company");
+  CaughtPrints prints(older.path() / "prints", true);
+  Script s;
+  s.expectWindow("Cash Sales History Listing")
+      .press("?Print")
+      .expectWindow("Cash Sales History Listing")
+      .press("?Close");
+  runWithScript(s, [] { ar::callProcedure("BrowseCSHistoryLimits"); });
+  const std::string text = prints.onlyText();
+  for (const char* line : {"Interior latex paint", "Cash Removed from Drawer", "-774.75", "Totals for Register"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+  EXPECT_TRUE(std::regex_search(text, std::regex("User: +ADM +Confirmation: +Amount:"))) << text;
+  TearDown();
 }
 
 // Each saved format printed from its list on the sample's day prints that day's figures, every
@@ -1197,6 +1234,55 @@ TEST_F(DemoWindows, TheTimeAndMaterialListOpensOnTheRepairsJobAndBillsIt) {
   ASSERT_FALSE(db::forAll(&ARDETB_Rec::KEYDETAILID, [&](const ARDETB_Rec& l) { lines += l.ItemID.clip() == "BILL"; })
                    .failed());
   EXPECT_EQ(lines, 0) << "the cancelled billing leaves no line";
+}
+
+// The time-and-material invoice takes what choosing its customer brings, as the clerk's own
+// choice would: the medical plaza's Net 30 terms and due date, its discount terms, its sales rep
+// and the Tacoma tax code, whose 10.3 % falls on the taxable billing line; posted from the batch
+// list, the invoice keeps them. On a sample of its own: the other cases' job stays unbilled.
+TEST_F(DemoWindows, TheTimeAndMaterialInvoiceTakesItsCustomersTermsAndTaxIntoThePosting) {
+  TempFolder own;
+  signIn("ADM", makeSample(own.path()));
+  Long invoice = 0;
+  Script s;
+  s.expectWindow("Time & Material Job Billings")
+      .pickRow("?Jobs", kDemoTimeAndMaterialJob)
+      .press("?InsertTM")
+      .expectWindow("Adding a Trade Invoice in Batch (1) Service Calls")
+      .expectText("?LOCALCUSTOMERNAME", "Rainier Medical Plaza")
+      .expectText("?ARIB:Terms", "Net 30")
+      .expectText("?ARIB:DueDate", "7/30/25")
+      .expectText("?ARIB:DiscTerms", "2% 10, Net 30")
+      .expectText("?ARIB:SalesRep", "Karen Liu")
+      .expectText("?ARIB:TaxCode", "TACOMA")
+      .expectText("?ARIB:PreTaxAmount", "24,000.00")
+      .expectText("?TOTALTAX", "2,472.00")
+      .expectText("?NETINVOICEAMOUNT", "26,472.00")
+      .run([&] { invoice = ARIB.InvoiceID; })
+      .press("?OK")
+      .expectWindow("Time & Material Job Billings")
+      .press("?Close");
+  runWithScript(s, [] { ar::callProcedure("BrowseTMBilling"); });
+  ASSERT_NE(invoice, 0);
+
+  Script post;
+  post.expectWindow("Accounts Receivable Invoices")
+      .pickRow("?Browse:1", 1)
+      .press("?Post")
+      .expectMessage("5 invoices totalling 29,485.71 were posted from batch 1.", "Posting Complete")
+      .answer(BUTTON::OK)
+      .press("?Close");
+  runWithScript(post, [] { ar::callProcedure("BrowseARBatch"); });
+  ARINV_Rec posted;
+  ASSERT_TRUE(db::find(posted, &ARINV_Rec::KEYINVOICEID, [invoice](ARINV_Rec& k) { k.InvoiceID = invoice; }));
+  EXPECT_EQ(posted.Terms.clip(), "Net 30");
+  EXPECT_EQ(posted.DueDate, DATE(7, 30, 2025));
+  EXPECT_EQ(posted.TaxCode.clip(), "TACOMA");
+  EXPECT_EQ(Decimal(posted.Tax1) + Decimal(posted.Tax2) + Decimal(posted.Tax3) + Decimal(posted.Tax4) + Decimal(posted.Tax5),
+            Decimal::fromText("2472.00"));
+  EXPECT_EQ(Decimal(posted.Amount), Decimal::fromText("26472.00"));
+  EXPECT_EQ(posted.SalesRep.clip(), "Karen Liu");
+  TearDown();
 }
 
 // A line of the paint in the sale window shows the paint's picture from the company's store.

@@ -618,9 +618,16 @@ TEST_F(DemoCompanyTest, TheOfficeHasWhatEveryWindowNeeds) {
     EXPECT_EQ(Decimal(JCP.CurrentAmountDue), work - Decimal(JCP.CurrentRetainage));
   }
   EXPECT_EQ(phases, DemoCounts::drawPhases);
-  EXPECT_EQ(contract, Decimal(JCH.CurrentContract));
   EXPECT_GT(stored, Decimal());
   EXPECT_EQ(RECORDS(FILES::JCCOH), DemoCounts::changeOrders);
+  // Approving a change order raised the contract; the draw's lines take it up once it is added.
+  Decimal waiting;
+  SET(FILES::JCCOH);
+  while (NEXT(FILES::JCCOH))
+    if (crv::JCCOH.JobID.clip() == kDemoDrawJob && crv::JCCOH.Status.clip() == "Approved" && crv::JCCOH.InDraw == 0)
+      waiting += crv::JCCOH.ApprovedAmt;
+  EXPECT_EQ(waiting, Decimal::fromText("4860.00"));
+  EXPECT_EQ(contract + waiting, Decimal(JCH.CurrentContract));
 
   // The deposit ticket's MICR line: a routing number that passes the banks' check digit.
   EXPECT_EQ(RECORDS(GLBANK), DemoCounts::bankAccounts);

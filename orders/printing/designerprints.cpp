@@ -1,5 +1,6 @@
 // The designer prints of orders and quotes: one print over four work-file views, told apart
 // by the report type their forms must carry and by the catalogue of names the designer offers.
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -131,6 +132,15 @@ struct Member {
   bool quote;
   bool customerFirst;  // the customer table before the lines (the sales order)
   std::vector<F> head, lines, customer;
+  orderprint::DocumentNames names() const {
+    switch (kind) {
+      case DesignerKind::SalesOrder: return orderprint::salesOrderNames();
+      case DesignerKind::PickTicket: return orderprint::pickTicketNames();
+      case DesignerKind::PackSlip: return orderprint::packingSlipNames();
+      case DesignerKind::PriceQuote: break;
+    }
+    return orderprint::priceQuoteNames();
+  }
 };
 
 Member memberOf(DesignerKind k) {
@@ -192,7 +202,10 @@ class FormEngine : public designer::CRuntimeReport {
   }
   int NextRecord() override {
     while (view_.next()) {
-      if (!filter_.ok() || evaluateFilter(filter_)) return 0;
+      if (filter_.ok() && !evaluateFilter(filter_)) continue;
+      const std::string number = m_.quote ? ORQPH.QuoteNumber.clip() : ORPH.OrderNumber.clip();
+      if (std::find(numbers_.begin(), numbers_.end(), number) == numbers_.end()) numbers_.push_back(number);
+      return 0;
     }
     const int code = ERRORCODE() == 0 ? 33 : ERRORCODE();
     if (RecordsRead() == 0)
@@ -227,9 +240,9 @@ class FormEngine : public designer::CRuntimeReport {
       printed_ = preview::FlushPreview(list, EngineReport());
     }
     if (pdf == 1) {
-      // As every report's PDF: the save dialog proposes the print's name in the user's own
-      // folder, then the question whether to view it.
-      PDFFILENAME = orderprint::dataFile(std::string(m_.type) + ".pdf");
+      // As the standard forms' PDF: the document's name (one document's with its number) in
+      // the user's own folder, then the question whether to view it.
+      PDFFILENAME = m_.names().pdfOf(numbers_);
       PDFReportClass writer;
       ReportPDFRequest request;
       request.orientation = EngineReport().orientation();
@@ -265,6 +278,7 @@ class FormEngine : public designer::CRuntimeReport {
   db::View view_;
   Expression filter_;
   Snap current_, previous_;
+  std::vector<std::string> numbers_;  // the documents printed, in the order read
   bool printed_ = false;
 };
 

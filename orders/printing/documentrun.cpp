@@ -6,6 +6,7 @@
 #include "frame/pdf/pdfreport.h"
 #include "frame/pdf/reportpdf.h"
 #include "frame/userfiles.h"
+#include "orders/printing/workfiles.h"
 #include "platform/components/mail/pdfemailer.h"
 #include "platform/components/preview/printpreview.h"
 #include "platform/runtime/files.h"
@@ -16,6 +17,31 @@
 namespace crv::ar::orderprint {
 
 std::string dataFile(const std::string& name) { return userOutputFile(name); }
+
+std::string DocumentNames::one(const std::string& number) const {
+  return dataFile(kind + " " + number + " from " + COMPANYNAME.clip() + ".pdf");
+}
+
+std::string DocumentNames::pdfOf(const std::vector<std::string>& numbers) const {
+  return numbers.size() == 1 ? one(numbers.front()) : dataFile(many);
+}
+
+std::string salesOrderTitle(const SYSTEMS_Rec& s) {
+  return s.SalesOrderName.blank() ? "Sales Order" : s.SalesOrderName.clip();
+}
+
+DocumentNames salesOrderNames() {
+  const std::string t = salesOrderTitle(companySettings());
+  return {t, t + ".pdf"};
+}
+DocumentNames priceQuoteNames() { return {"Price Quote", "Price Quotes.pdf"}; }
+DocumentNames pickTicketNames() { return {"Pick Ticket", "Pick Tickets.pdf"}; }
+DocumentNames packingSlipNames() { return {"Packing Slip", "Packing Slips.pdf"}; }
+
+void DocumentRun::named(const DocumentNames& names) {
+  pdfOfOne = [names](const Document& d) { return names.one(d.number); };
+  pdfOfMany = names.many;
+}
 
 namespace {
 PagesWatch& pagesWatch() {

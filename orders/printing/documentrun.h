@@ -21,6 +21,7 @@
 #include "frame/reportrun.h"
 #include "platform/report/report.h"
 #include "platform/runtime/types.h"
+#include "platform/suite/crvdata/sys/systems.h"
 
 namespace crv::ar::orderprint {
 
@@ -37,6 +38,24 @@ struct Document {
 // customer's PDF is attached by the run itself and removed once sent.
 std::string dataFile(const std::string& name);
 
+// What the PDF of a kind of document is proposed as, the same whichever form prints it: one
+// document's after the kind and its number ("Pick Ticket 1042 from Harbor Ridge
+// Contracting.pdf"), several documents' after the kind ("Pick Tickets.pdf").
+struct DocumentNames {
+  std::string kind;  // "Pick Ticket"
+  std::string many;  // "Pick Tickets.pdf"
+  // One document's file, in the user's output folder.
+  std::string one(const std::string& number) const;
+  // The file of a run of the documents numbered so: one's own, several's (or none's) the kind's.
+  std::string pdfOf(const std::vector<std::string>& numbers) const;
+};
+// The company's own name for its sales orders ("Sales Order" unless the settings name one).
+std::string salesOrderTitle(const SYSTEMS_Rec& s);
+DocumentNames salesOrderNames();
+DocumentNames priceQuoteNames();
+DocumentNames pickTicketNames();
+DocumentNames packingSlipNames();
+
 // Told the finished page files of every document run of this thread as they go out (a check
 // of the pages' layout reads them here); empty: nobody is told.
 using PagesWatch = std::function<void(const std::string& procedure, const std::vector<std::string>& pages)>;
@@ -49,6 +68,8 @@ class DocumentRun : public OnceReportFrame {
   // The PDF of one document, of several documents of one customer, and of the whole run.
   std::function<std::string(const Document&)> pdfOfOne;
   std::string pdfOfMany;
+  // Both of the above from the kind's names.
+  void named(const DocumentNames& names);
   std::string emailSubject;
   // Once the documents went out: the print counts.
   std::function<void()> counted;

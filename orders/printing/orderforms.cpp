@@ -41,8 +41,6 @@ void recipientOf(Long customer, Document& d) {
   d.emailName = c.Contact.blank() ? c.CustomerName.clip() : c.Contact.clip();
 }
 
-std::string title(const SYSTEMS_Rec& s) { return s.SalesOrderName.blank() ? "Sales Order" : s.SalesOrderName.clip(); }
-
 // The bill-to and ship-to lines of the standard form's header (the first address line of the
 // order stands 10 further right).
 template <class W>
@@ -257,7 +255,7 @@ class OrderRun : public DocumentsRun<OrderWork> {
 
   void PrintDocuments() override {
     const SYSTEMS_Rec s = companySettings();
-    form.bigTitle = UPPER(title(s));
+    form.bigTitle = UPPER(salesOrderTitle(s));
     form.head.fill(s, COMPANYNAME.clip(), true);
     form.logo(s);
     PDFFILENAME = dataFile("Sales Order.pdf");
@@ -430,10 +428,9 @@ class WorkOrderRun : public DocumentsRun<OrderWork> {
 
 void PrintOrder() {
   OrderRun r;
-  const std::string t = title(companySettings());
-  r.pdfOfOne = [t](const Document& d) { return dataFile(t + " " + d.number + " from " + COMPANYNAME.clip() + ".pdf"); };
-  r.pdfOfMany = t + ".pdf";
-  r.emailSubject = t + " from " + COMPANYNAME.clip();
+  const DocumentNames names = salesOrderNames();
+  r.named(names);
+  r.emailSubject = names.kind + " from " + COMPANYNAME.clip();
   r.counted = [] { raiseOrderPrintCounts(); };
   r.countedTable = &ORHEADER;
   r.Run();
@@ -443,7 +440,7 @@ void PrintOrderVessmont() {
   WorkOrderRun r;
   r.pdfOfOne = [](const Document& d) { return dataFile("Sales Order " + d.number + " from " + COMPANYNAME.clip() + ".pdf"); };
   r.pdfOfMany = "Sales Order.pdf";
-  r.emailSubject = title(companySettings()) + " from " + COMPANYNAME.clip();
+  r.emailSubject = salesOrderTitle(companySettings()) + " from " + COMPANYNAME.clip();
   r.counted = [] { raiseOrderPrintCounts(); };
   r.countedTable = &ORHEADER;
   r.Run();
@@ -451,8 +448,7 @@ void PrintOrderVessmont() {
 
 void PrintQuote() {
   QuoteRun r;
-  r.pdfOfOne = [](const Document& d) { return dataFile("Price Quote " + d.number + " from " + COMPANYNAME.clip() + ".pdf"); };
-  r.pdfOfMany = "Price Quotes.pdf";
+  r.named(priceQuoteNames());
   r.emailSubject = "Price Quote from " + COMPANYNAME.clip();
   r.counted = [] { raiseQuotePrintCounts(); };
   r.countedTable = &ORQPHEAD;

@@ -446,11 +446,9 @@ void raiseTicketCounts(const std::vector<Long>& orders, bool pick) {
 
 void runTicket(bool pick) {
   TicketRun r(pick);
-  r.pdfOfOne = [pick](const Document& d) {
-    return dataFile(std::string(pick ? "Pick Ticket " : "Packing Slip ") + d.number + " from " + COMPANYNAME.clip() + ".pdf");
-  };
-  r.pdfOfMany = pick ? "Pick Tickets.pdf" : "Packing Slips.pdf";
-  r.emailSubject = std::string(pick ? "Pick Ticket" : "Packing Slip") + " from " + COMPANYNAME.clip();
+  const DocumentNames names = pick ? pickTicketNames() : packingSlipNames();
+  r.named(names);
+  r.emailSubject = names.kind + " from " + COMPANYNAME.clip();
   r.counted = [&r, pick] { raiseTicketCounts(r.printedOrders, pick); };
   r.countedTable = &ORHEADER;
   r.Run();

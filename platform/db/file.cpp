@@ -1192,8 +1192,10 @@ bool BulkWriter::finish() {
     if (!c) return false;
     const TableSql& t = sqlOf(s, *c);
     std::string ids = "{";
-    for (std::size_t i = 0; i < pending_->walkRows.size(); ++i)
-      ids += (i ? "," : "") + std::to_string(pending_->walkRows[i]);
+    for (std::size_t i = 0; i < pending_->walkRows.size(); ++i) {
+      if (i) ids += ',';
+      ids += std::to_string(pending_->walkRows[i]);
+    }
     ids += "}";
     if (!c->execute(containsWalkEntriesSql(c->dialect(), t), {Param(std::move(ids))})) return failFromDb(*c, s.name, &t);
     pending_->walkRows.clear();

@@ -485,6 +485,21 @@ TEST_F(Office, TheRegisterFormRefusesIdsFrom100AndAddCashWritesAConfirmedDrawerE
   EXPECT_TRUE(pos::isDrawerEntry(h));
 }
 
+// The history listing of every posted row, printed straight (no preview).
+void printDrawerHistory() {
+  TestCompany::add(ARLIMITS, [] {
+    ARL.Report = "POS History Listing";
+    ARL.ReportTitle = "Drawer";
+    ARL.IncludeReconciledItems = 1;
+  });
+  ReportFilter = std::to_string(ARL.LimitID);
+  GLO.PRINTPREVIEW = 0;
+  Script history;
+  runWithScript(history, [] { pos::PrintCSHistoryListing(); });
+  GLO.PRINTPREVIEW = 1;
+  ReportFilter = "";
+}
+
 TEST_F(Office, AdjustDrawerFloatOnItsOwnWritesTheDrawerEntryThatIsListedProvedAndPosted) {
   co.company.exec("UPDATE \"SYSTEMS\" SET \"TransitAccount\" = '1010'");
   CLEAR(CSB);
@@ -532,6 +547,18 @@ TEST_F(Office, AdjustDrawerFloatOnItsOwnWritesTheDrawerEntryThatIsListedProvedAn
   EXPECT_EQ(co.count("CSHEADER"), 1);
   EXPECT_EQ(co.ledger("1000"), Decimal(-40)) << "the cash left the drawer";
   EXPECT_EQ(co.ledger("1010"), Decimal(40)) << "for the transit account";
+
+  // Posted, the entry keeps the user who confirmed it: the history prints MGR beside
+  // "Confirmation:" as the proof list did.
+  printDrawerHistory();
+  ASSERT_FALSE(co.printed.layouts.empty());
+  const report::Page& page = co.printed.layouts.back();
+  const std::vector<report::TextItem> confirmations = textsWith(page, "Confirmation:");
+  ASSERT_EQ(confirmations.size(), 1u) << co.printed.text();
+  int confirmers = 0;
+  for (const report::TextItem& t : textsWith(page, "MGR"))
+    confirmers += t.box.y == confirmations[0].box.y && t.box.x > confirmations[0].box.x;
+  EXPECT_EQ(confirmers, 1) << co.printed.text();
 }
 
 // ---- the drawer window's account, password and direction; the register form's document ------
@@ -858,17 +885,7 @@ TEST_F(Office, AConfirmedDrawerEntryChangesOnlyWithTheRightAndASecondPasswordAnd
             1);
 
   // Posted, they print in the history with the register's posted rows.
-  TestCompany::add(ARLIMITS, [] {
-    ARL.Report = "POS History Listing";
-    ARL.ReportTitle = "Drawer";
-    ARL.IncludeReconciledItems = 1;
-  });
-  ReportFilter = std::to_string(ARL.LimitID);
-  GLO.PRINTPREVIEW = 0;
-  Script history;
-  runWithScript(history, [] { pos::PrintCSHistoryListing(); });
-  GLO.PRINTPREVIEW = 1;
-  ReportFilter = "";
+  printDrawerHistory();
   ASSERT_EQ(co.printed.runs, 2);
   const std::string last = co.printed.pages.empty() ? std::string() : co.printed.pages.back();
   EXPECT_NE(last.find("Account 1010 changed to 1020"), std::string::npos) << last;

@@ -189,7 +189,7 @@ bool forEachAsOfCustomer(const AsOfSelection& sel, const std::function<void(AsOf
         if (!discount.isZero() && !l.open.isZero()) {
           l.discount = discount - U;
           l.column = l.discount;
-          l.flag = "D";
+          l.flag = 'D';
         }
         if (!retention.isZero()) {
           l.retention = retention - V;
@@ -221,7 +221,7 @@ bool forEachAsOfCustomer(const AsOfSelection& sel, const std::function<void(AsOf
         if (!discTaken.isZero()) {
           l.discount = U - discTaken;
           l.column = l.discount;
-          l.flag = "D";
+          l.flag = 'D';
         }
         if (!retPaid.isZero()) {
           l.retention = V - retPaid;

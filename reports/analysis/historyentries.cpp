@@ -143,11 +143,14 @@ bool forEachHistoryCustomer(const HistorySelection& sel, const std::function<voi
   for (int k = 0; k < 3; ++k) rq.params.insert(rq.params.end(), linkParams.begin(), linkParams.end());
   rq.where("p.\"Posted\" = 1");
   std::string kinds;
-  auto kind = [&](const char* k) { kinds += (kinds.empty() ? "" : " OR ") + std::string(k); };
+  auto kind = [&](const char* k) {
+    kinds += kinds.empty() ? "(" : " OR ";
+    kinds += k;
+  };
   if (f.InvoiceReceipts) kind("(p.\"ProgressBillingReceipt\" = 0 AND p.\"MiscReceipt\" = 0)");
   if (f.ProgressBillingReceipts) kind("p.\"ProgressBillingReceipt\" = 1");
   if (f.IncludeReconciledItems) kind("(p.\"ProgressBillingReceipt\" <> 1 AND p.\"MiscReceipt\" = 1)");
-  rq.where("(" + (kinds.empty() ? std::string("1 = 0") : kinds) + ")");
+  rq.where(kinds.empty() ? std::string("(1 = 0)") : kinds + ")");
   jobConditions(rq, f, sel.restriction, "p", picks, 2, false);
   if (f.SelectedFP == 1)
     rq.where("p.\"FPPosted\" BETWEEN ? AND ?", {static_cast<std::int64_t>(Decimal(f.FPFrom).toDouble()),

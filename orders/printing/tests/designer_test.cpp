@@ -52,11 +52,16 @@ TEST(DesignerPrints, EachPrintsItsFormAfterALabelIsAddedInTheDesigner) {
     const char* button;
     bool quote;
     void (*procedure)();
+    const char* named;  // the PDF proposed, as the standard form names the one document
   };
-  for (const Case& c : {Case{"PrintSalesOrderFM", "SalesOrderFormat", "SalesOrderForm", "?PrintOrders", false, ar::PrintSalesOrderFM},
-                        Case{"PrintSOPickTicketFM", "PickTicketFormat", "PickTicketForm", "?PrintPickTickets", false, ar::PrintSOPickTicketFM},
-                        Case{"PrintSOPackSlipFM", "PackSlipFormat", "PackSlipForm", "?PrintPackSlip", false, ar::PrintSOPackSlipFM},
-                        Case{"PrintPriceQuoteFM", "QuoteFormat", "QuoteForm", "?PrintQuote", true, ar::PrintPriceQuoteFM}}) {
+  for (const Case& c : {Case{"PrintSalesOrderFM", "SalesOrderFormat", "SalesOrderForm", "?PrintOrders", false, ar::PrintSalesOrderFM,
+                             "Sales Order 5001 from Harbor Ridge Contracting.pdf"},
+                        Case{"PrintSOPickTicketFM", "PickTicketFormat", "PickTicketForm", "?PrintPickTickets", false, ar::PrintSOPickTicketFM,
+                             "Pick Ticket 5001 from Harbor Ridge Contracting.pdf"},
+                        Case{"PrintSOPackSlipFM", "PackSlipFormat", "PackSlipForm", "?PrintPackSlip", false, ar::PrintSOPackSlipFM,
+                             "Packing Slip 5001 from Harbor Ridge Contracting.pdf"},
+                        Case{"PrintPriceQuoteFM", "QuoteFormat", "QuoteForm", "?PrintQuote", true, ar::PrintPriceQuoteFM,
+                             "Price Quote 7001 from Harbor Ridge Contracting.pdf"}}) {
     SCOPED_TRACE(c.type);
     PrintCompany co;
     co.order("1", "Shelving");
@@ -101,8 +106,8 @@ TEST(DesignerPrints, EachPrintsItsFormAfterALabelIsAddedInTheDesigner) {
         s.expectMessage("Would you prefer to print a Pick Ticket for the highlighted |order, or for multiple orders?")
             .answer("&Highlighted");
     }
-    // The PDF button asks where, proposing the print's own name, as every report's does.
-    const std::string own = ar::userOutputFile(std::string(c.type) + ".pdf");
+    // The PDF button asks where, proposing the document's name, as the standard forms do.
+    const std::string own = ar::userOutputFile(c.named);
     std::filesystem::remove(own);
     std::string proposed;
     ar::ReportOutputHooks hooks = ar::defaultReportOutputHooks();
@@ -123,10 +128,10 @@ TEST(DesignerPrints, EachPrintsItsFormAfterALabelIsAddedInTheDesigner) {
     if (c.quote) runWithScript(s, [] { ar::BrowseQuote(); });
     else runWithScript(s, [] { ar::BrowseOrder(); });
     ar::installDefaultReportOutputHooks();
-    EXPECT_EQ(proposed, own) << "the dialog offers the print's name";
+    EXPECT_EQ(proposed, own) << "the dialog offers the document's name";
     // The print hands its PDF on in PDFFILENAME: the user's own file, not the data folder's.
-    EXPECT_EQ(std::filesystem::path(PDFFILENAME.clip()).filename().string(), std::string(c.type) + ".pdf");
-    EXPECT_FALSE(std::filesystem::exists(co.dir() + "/" + c.type + ".pdf"));
+    EXPECT_EQ(std::filesystem::path(PDFFILENAME.clip()).filename().string(), c.named);
+    EXPECT_FALSE(std::filesystem::exists(co.dir() + "/" + c.named));
     const std::string text = co.pdfText(PDFFILENAME.clip());
     EXPECT_NE(text.find("Thank you for your business"), std::string::npos) << text;
     EXPECT_NE(text.find(c.quote ? "Quote 7001" : "Order 5001"), std::string::npos) << text;

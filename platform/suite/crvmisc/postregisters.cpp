@@ -255,6 +255,8 @@ class RegisterRun : public posting::BatchPostingRun<RegisterRun, RegisterPosting
     deepAssign(out, h);
     out.RecordID = h.RecordID;
     out.HistoryPrinted = 0;
+    // The history keeps who confirmed a drawer entry's cash; a sale has nobody to keep.
+    if (!isDrawerEntry(h)) out.TransitUserID = "";
     if (!heads.add()) return failed(name + " could not be posted");
 
     Ledger ledger;

@@ -1,5 +1,7 @@
 #pragma once
-// The CSHeader table; cs.h gathers its family.
+// The CSHeader table; cs.h gathers its family. TransitUserID: the user who confirmed a drawer
+// entry's cash, kept from the register's row when it posts (a company made before it gains the
+// column, blank, when it opens).
 #include "platform/db/dictionary.h"
 
 namespace crv {
@@ -30,7 +32,8 @@ namespace crv {
   F(Change, DECIMAL, 15, 2)           \
   F(DrawerAccount, STRING, 12)        \
   F(DrawerParty, STRING, 15)          \
-  F(HistoryPrinted, BYTE)
+  F(HistoryPrinted, BYTE)             \
+  F(TransitUserID, STRING, 3)
 #define CSHEADER_KEYS(K)                  \
   K(KEYRECORDID, "+RecordID", "primary")  \
   K(KEYBATCHID, "+BatchID,+RecordID", "")
