@@ -37,7 +37,7 @@ struct CustomValues {
   Str<6> OtherPrompt;
   Str<15> RetentionPrompt;  // "Less Retention:" beside a retention withheld, else blank
   Str<50> TaxableText;
-  Str<50> CoLines12;  // company lines 1 and 2 on one line
+  Str<101> CoLines12;  // company lines 1 and 2 on one line, whole
   Str<120> SummaryCaptions, SummaryFigures;  // the parts of the total, one a line
   Dec<15, 2> RetPercent, TotalRetention, TotalPriorBillings;
 };
@@ -79,7 +79,7 @@ std::string clipLeft(std::string_view s) {
 }
 
 std::string joinedCompanyLines() {
-  return (std::string(CoLine1.clip()) + " " + std::string(CoLine2.clip())).substr(0, 50);
+  return std::string(CoLine1.clip()) + " " + std::string(CoLine2.clip());
 }
 
 // A percentage of two amounts in "n7.2" and "%": the quotient first, then the hundred.
@@ -180,10 +180,8 @@ class TradeRun : public CustomRun {
     ReadCustomer();
     ReadJob();
     const bool job = !ARIP.JobID.clip().empty();
-    if (f_.jobTitleWidth > 0)
-      v.JobTitle = job ? ("Job " + std::string(ARIP.JobID.clip()) + ": " + std::string(JCH.JobName.clip()))
-                             .substr(0, static_cast<std::size_t>(f_.jobTitleWidth))
-                       : std::string();
+    if (f_.jobTitle)
+      v.JobTitle = job ? "Job " + std::string(ARIP.JobID.clip()) + ": " + std::string(JCH.JobName.clip()) : std::string();
     if (f_.jobPurchaseOrder) {
       cv.CoLines12 = joinedCompanyLines();
       cv.TaxableText = salesTaxSentence(job ? JCH.UD5.view() : std::string_view());
@@ -325,6 +323,8 @@ class ProgressRun : public CustomRun {
     v.TotalAmt = retention ? ARIP.Amount.value() : ARIP.GrossAmountThisInvoice.value() - ARIP.Retention.value();
     PrintBand("INVOICEHDR");
     PrintBand(retention ? "RETENTIONDET" : "INVOICEDET");
+    // Each billing's pages are counted on their own, as an invoice's are.
+    NumberPages();
   }
 
   const CustomProgress& f_;

@@ -128,7 +128,7 @@ const LayoutTable progressLayout{8500, 11000, {0, 0, 8500, 11000}, progressBands
 const CustomTrade kTrade{.name = "ARTTelk",
                          .layout = tradeLayout,
                          .font = {"Times New Roman", 10},
-                         .jobTitleWidth = 47,
+                         .jobTitle = true,
                          .discountTexts = true,
                          .retentionRows = true,
                          .costCodeReference = true};
