@@ -77,7 +77,8 @@ const ControlRow tradeControls[] = {
     {"?HEADER", K::Field, "JCH:Salesman", "s20", 1010, 3542},
     {"?HEADER", K::Field, "ARIP:JobID", "s10", 2729, 3542},
     {"?HEADER", K::Field, "ARIP:Terms", "s20", 4146, 3542},
-    {"?HEADER", K::Field, "ARIP:PurchaseOrderID", "s15", 5969, 3542, 1396, 0, Centre},
+    // The job's first user field whole, or as much as the cell holds ending in "…".
+    {"?HEADER", K::Field, "PurchaseOrder", "s40", 5969, 3542, 1396, 0, Centre | Shorten},
     {"INVOICEDET", K::Text, "ARDP:Description", "", 1010, 0, 5250, 0},
     {"INVOICEDET", K::Field, "ARDP:Amount", "n-19.2", 6219, 0},
     {"SPACE", K::Field, "ARDP:TextFlag", "n3", 1281, 0, 0, 0, White},

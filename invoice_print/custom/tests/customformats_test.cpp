@@ -265,7 +265,8 @@ TEST_F(CustomFormats, TelkPrintsRetentionRowsAfterTheLines) {
   company_.exec(
       "UPDATE \"ARINVPRT\" SET \"Tax1\" = 0, \"Tax2\" = 0, \"Tax3\" = 0, \"Tax4\" = 0, \"Tax5\" = 0, "
       "\"VATaxAmount\" = 0, \"MiscCharge\" = 0, \"Freight\" = 0");
-  // The wiring line bills the job's cost code, whose reference takes the item column.
+  // The wiring line bills the job's cost code, whose reference takes the item column: as much
+  // of it as the column holds, ending in "…".
   company_.exec("UPDATE \"ARDETPRT\" SET \"CostCodeBilling\" = 1 WHERE \"Description\" = 'Rough-in wiring'");
   crv::TestCompany::add(crv::JCCOST, [] {
     crv::JCC.RecordID = "J-100-0100-EL-L";
@@ -276,7 +277,7 @@ TEST_F(CustomFormats, TelkPrintsRetentionRowsAfterTheLines) {
   });
   run(ARTTelk);
   std::string text = pdfText(lastPdf());
-  expectTexts(text, {"ELEC-PHASE1-ROU 1.00 Rough-in wiring", "0200-PL 1.00 Plumbing", "0100-EL Not billed by code",
+  expectTexts(text, {"ELEC-PHAS\u2026 1.00 Rough-in wiring", "0200-PL 1.00 Plumbing", "0100-EL Not billed by code",
                      "Subtotal 1,000.00", "Retainage Retainage -10.00% 100.00", "$900.00"});
   EXPECT_EQ(text.find("0.00%"), text.find("-10.00%") + 2) << "the rate prints on the retainage row only";
 
