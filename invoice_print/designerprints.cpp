@@ -536,10 +536,17 @@ designer::FormFile defaultForm(bool trade) {
       FormObj::field(n("ARIP:AddressLine3", "ARIP:Address Line 3"), {0, 1600, 4000, 200}),
       FormObj::field(n("ARIP:AddressLine4", "ARIP:Address Line 4"), {0, 1800, 4000, 200}),
   };
+  // The job's line wraps within its column: a long job's name prints whole on a second line,
+  // clear of everything under it.
+  const auto jobLine = [](std::string expression) {
+    FormObj o = FormObj::field(std::move(expression), {4500, 1000, 3000, 400});
+    o.kind = designer::ObjectKind::Text;
+    return o;
+  };
   FormBand detail{BandKind::Detail, "Detail", trade ? 220 : 1800, "", false, {}};
   FormBand foot{BandKind::GroupFooter, "InvoiceFooter", trade ? 1150 : 900, head.groupBy, false, {}};
   if (trade) {
-    head.objects.push_back(FormObj::field("ARIP:JobIDAndName", {4500, 1000, 3000, 200}));
+    head.objects.push_back(jobLine("ARIP:JobIDAndName"));
     head.objects.push_back(FormObj::label("Item", {0, 2300, 1200, 200}, true));
     head.objects.push_back(FormObj::label("Description", {1250, 2300, 3000, 200}, true));
     head.objects.push_back(FormObj::label("Quantity", {4300, 2300, 900, 200}, true, HAlign::Right));
@@ -571,7 +578,7 @@ designer::FormFile defaultForm(bool trade) {
     foot.objects.push_back(FormObj::label("Total:", {5250, 930, 1100, 220}, true, HAlign::Right));
     foot.objects.push_back(FormObj::field("ARIP:Amount", {6400, 930, 1100, 220}, "@n$15.2", true, HAlign::Right));
   } else {
-    head.objects.push_back(FormObj::field("'Job: ' & CLIP(JCH:Job ID) & ' ' & CLIP(JCH:Job Name)", {4500, 1000, 3000, 200}));
+    head.objects.push_back(jobLine("'Job: ' & CLIP(JCH:Job ID) & ' ' & CLIP(JCH:Job Name)"));
     detail.objects = {
         FormObj::field("ARIP:Description", {0, 0, 7500, 200}),
         FormObj::label("Work completed to date", {0, 300, 4000, 200}),
@@ -585,7 +592,7 @@ designer::FormFile defaultForm(bool trade) {
         FormObj::label("Net amount due", {0, 1100, 4000, 200}, true),
         FormObj::field("ARIP:Net Billing Amount", {5000, 1100, 1500, 200}, "@n$-15.2", true, HAlign::Right),
         FormObj::label("Percent complete", {0, 1400, 4000, 200}),
-        FormObj::field("ARIP:Current Percent Complete", {5000, 1400, 1500, 200}, "@n-7.2", false, HAlign::Right),
+        FormObj::field("ARIP:Current Percent Complete", {5000, 1400, 1500, 200}, "@n-7.2~%~", false, HAlign::Right),
     };
     foot.objects = {FormObj::field("ARIP:Memo", {0, 100, 7500, 600})};
   }

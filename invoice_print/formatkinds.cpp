@@ -55,11 +55,12 @@ struct Trade : InvoiceFormatRun {
     if (d.job != JobTitleStyle::None) {
       ReadJob();
       const bool none = ARIP.JobID.clip().empty();
+      // Whole: its control's picture and box decide what prints, and mark a cut with "…".
       std::string t;
       if (!none)
         t = d.job == JobTitleStyle::JobColon ? "Job " + ARIP.JobID.clip() + ": " + JCH.JobName.clip()
                                              : '(' + ARIP.JobID.clip() + ") " + JCH.JobName.clip();
-      v.JobTitle = t.substr(0, static_cast<std::size_t>(d.jobTitleWidth));
+      v.JobTitle = t;
       v.JobNumberPrompt = none ? "" : "Job:";
     }
     if (!d.phoneFax) {

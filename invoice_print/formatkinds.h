@@ -22,7 +22,6 @@ struct TradeDef {
   std::string_view textLine;     // … of a text line
   Lines footer;                  // export lines after the totals
   JobTitleStyle job = JobTitleStyle::JobColon;
-  int jobTitleWidth = 60;
   int subRetentionWidth = 24;    // the caption is cut to its field
   bool currencyTotal = true;     // the company's currency picture for TotalAmt
   bool adaptivePictures = true;  // quantity and price pictures follow the value

@@ -40,7 +40,8 @@ const ControlRow tradeControls[] = {
     {"?HEADER", K::Field, "ARIP:Terms", "s20", 5521, 1510},
     {"?HEADER", K::Field, "ARIP:Description", "s200", 5521, 1667, 2580, 0, Shorten},
     {"?HEADER", K::Field, "JobNumberPrompt", "s10", 4406, 1823, 1042, 0, Right | Bold},
-    {"?HEADER", K::Text, "JobTitle", "", 5521, 1823, 2594, 344},
+    // Two lines at most, the second ending in "…" when the job's name runs on.
+    {"?HEADER", K::Text, "JobTitle", "", 5521, 1823, 2594, 344, Shorten},
     HCAP("Cust Phone:", 4406, 2135, 1042),
     {"?HEADER", K::Field, "MOD:InvoicePhone", "s52", 5521, 2135},
     HCAP("Cust Fax:", 4406, 2292, 1042),
@@ -141,7 +142,9 @@ const ControlRow progressControls[] = {
     CRV_LABEL_VALUE("INVOICEHDR", 1458, "Billing #:", 5052, "ARIP:InvoiceNo", "s15", 5917),
     CRV_LABEL_VALUE("INVOICEHDR", 1729, "Billing Date:", 5052, "ARIP:InvoiceDate", "d1", 5917),
     CRV_LABEL_VALUE("INVOICEHDR", 2000, "Due Date:", 5052, "ARIP:DueDate", "d1", 5917),
-    CRV_LABEL_VALUE("INVOICEHDR", 2271, "Job Name:", 5052, "JCH:JobName", "s30", 5917),
+    // The name whole within the printer's reach, as the description.
+    {"INVOICEHDR", K::Label, "Job Name:", "", 5052, 2271},
+    {"INVOICEHDR", K::Field, "JCH:JobName", "s50", 5917, 2271, 2300, 0, Shorten},
     CRV_LABEL_VALUE("INVOICEHDR", 2542, "Our Job #:", 5052, "JCH:JobID", "s10", 5917),
     CRV_LABEL_VALUE("INVOICEHDR", 2813, "Contract #:", 5052, "JCH:ContractNo", "s25", 5917),
     {"INVOICEHDR", K::Label, "Description:", "", 5052, 3083},
@@ -156,7 +159,7 @@ const ControlRow progressControls[] = {
     CRV_LABEL_VALUE("INVOICEHDR", 3719, "PO Number:", 521, "ARIP:PurchaseOrderID", "s15", 1396),
     CRV_LABEL_VALUE("INVOICEHDR", 3531, "Customer Phone:", 4219, "MOD:InvoicePhone", "s52", 5344),
     CRV_LABEL_VALUE("INVOICEHDR", 3719, "Customer Fax:", 4219, "MOD:InvoiceFax", "s30", 5344),
-    {"INVOICEDET", K::Field, "JobTitle", "s80", 208, 0, 7760, 0, Centre | Bold},
+    {"INVOICEDET", K::Field, "JobTitle", "s100", 208, 0, 7760, 0, Centre | Bold | Shorten},
     {"INVOICEDET", K::Line, "", "", 250, 219, 7969, 0},
     CRV_LABEL_VALUE("INVOICEDET", 260, "Original Contract:", 417, "JCH:OriginalContract", "n-19.2", 1281),
     CRV_LABEL_VALUE("INVOICEDET", 438, "Change Orders:", 510, "ChangeOrder", "n-19.2", 1281),
@@ -182,7 +185,7 @@ const ControlRow progressControls[] = {
     {"INVOICEDET", K::Field, "TotalAmt", "n$-19.2", 6719, 2125, 0, 0, Bold},
     {"INVOICEDET", K::Image, "NOTEIMAGE", "~PostIt.jpg", 531, 1021, 3396, 2885, Hidden},
     {"INVOICEDET", K::Text, "NQBody", "", 802, 1281, 2771, 2333, Navy | Hidden},
-    {"RETENTIONDET", K::Field, "JobTitle", "s80", 260, 0, 7760, 0, Centre | Bold},
+    {"RETENTIONDET", K::Field, "JobTitle", "s100", 260, 0, 7760, 0, Centre | Bold | Shorten},
     {"RETENTIONDET", K::Line, "", "", 250, 219, 7969, 0},
     CRV_LABEL_VALUE("RETENTIONDET", 260, "Original Contract:", 417, "JCH:OriginalContract", "n-19.2", 1281),
     CRV_LABEL_VALUE("RETENTIONDET", 438, "Change Orders:", 510, "ChangeOrder", "n-19.2", 1281),
@@ -210,7 +213,6 @@ TradeDef trade66L() {
   TradeDef d{{"ART66L", false, true, "Export This Invoice"}, &tradeLayout, kTradeHeader, kTradeItem, kTradeText,
              kTradeFooter};
   d.job = JobTitleStyle::Parenthesised;
-  d.jobTitleWidth = 47;
   d.phoneCaptions = false;
   d.shipToText = true;
   d.currencyTotal = false;

@@ -63,7 +63,7 @@ const ControlRow trade9050Controls[] = {
     {"?HEADER", K::Field, "ARIP:AddressLine6", "s50", 1042, 2229, 2083, 198, N},
     {"?HEADER", K::Field, "MOD:InvoicePhone", "s52", 4031, 1469, 0, 0, N},
     {"?HEADER", K::Field, "MOD:InvoiceFax", "s30", 4031, 1646, 0, 0, N},
-    {"?HEADER", K::Field, "JobTitle", "s60", 250, 2469, 3948, 260, N},
+    {"?HEADER", K::Field, "JobTitle", "s100", 250, 2469, 3948, 260, N | Shorten},
     {"?HEADER", K::Field, "ARIP:Description", "s200", 4115, 2469, 2300, 0, N | Shorten},
     {"?HEADER", K::Label, "Page", "", 6469, 2469, 0, 0, N},
     {"?HEADER", K::PageNo, "", "n4", 6698, 2469, 208, 208, N},
@@ -148,10 +148,10 @@ const ControlRow progress9050Controls[] = {
     {"INVOICEHDR", K::Field, "MOD:InvoicePhone", "s52", 4031, 1813, 0, 0, N},
     {"INVOICEHDR", K::Field, "MOD:InvoiceFax", "s30", 4031, 1979, 0, 0, N},
     // Above the stock's grey bar, not printed across its edge.
-    {"INVOICEHDR", K::Field, "JobTitle", "s60", 4010, 2560, 3800, 208, N},
+    {"INVOICEHDR", K::Field, "JobTitle", "s100", 4010, 2560, 3800, 208, N | Shorten},
     {"INVOICEHDR", K::Label, "Customer #:", "", 708, 2823, 0, 0, N},
     {"INVOICEHDR", K::Field, "ARIP:CustomerID", "n_8", 1365, 2823, 0, 0, N},
-    {"INVOICEDET", K::Field, "JobTitle", "s80", 0, 0, 7833, 208, Centre},
+    {"INVOICEDET", K::Field, "JobTitle", "s100", 0, 0, 7833, 208, Centre | Shorten},
     {"INVOICEDET", K::Line, "", "", 0, 208, 7833, 0},
     CRV_LABEL_VALUE("INVOICEDET", 271, "Original Contract:", 708, "JCH:OriginalContract", "n-19.2", 1510),
     CRV_LABEL_VALUE("INVOICEDET", 448, "Change Orders:", 813, "ChangeOrder", "n-19.2", 1510),
@@ -173,7 +173,7 @@ const ControlRow progress9050Controls[] = {
     {"INVOICEDET", K::Field, "ARIP:Retention", "n-19.2", 5646, 1938},
     {"INVOICEDET", K::Line, "", "", 5969, 2094, 1104, 0},
     CRV_RIGHT_VALUE("INVOICEDET", 2125, "Net Billing:", 3979, 1813, 208, "TotalAmt", "n$-19.2", 5656),
-    {"RETENTIONDET", K::Field, "JobTitle", "s80", 0, 0, 7833, 208, Centre},
+    {"RETENTIONDET", K::Field, "JobTitle", "s100", 0, 0, 7833, 208, Centre | Shorten},
     {"RETENTIONDET", K::Line, "", "", 0, 219, 7833, 0},
     CRV_LABEL_VALUE("RETENTIONDET", 271, "Original Contract:", 729, "JCH:OriginalContract", "n-19.2", 1531),
     CRV_LABEL_VALUE("RETENTIONDET", 438, "Change Orders:", 833, "ChangeOrder", "n-19.2", 1531),
@@ -204,8 +204,9 @@ const BandRow progress9040Bands[] = {
 
 const ControlRow progress9040Controls[] = {
     COMPANY,
-    // As the trade format's title: above the box, inside the printer's reach.
-    {"?FORM", K::Label, "invoice", "", 5771, 170, 0, 0, F | Bold, 30},
+    // As the trade format's title: above the invoice number's row, which ends above the box,
+    // inside the printer's reach.
+    {"?FORM", K::Label, "invoice", "", 5771, 170, 0, 0, F | Bold, 22},
     {"?FORM", K::Label, "SALESPERSON", "", 4927, 667, 0, 0, F, 8},
     {"?FORM", K::Label, "DATE OF INVOICE", "", 6729, 667, 0, 0, F, 8},
     {"?FORM", K::Box, "", "", 4865, 646, 3468, 1417, F},
@@ -245,7 +246,9 @@ const ControlRow progress9040Controls[] = {
     {"?FORM", K::Field, "REPORTFOOTERMESSAGE", "s100", 177, 6364, 2604, 0, F, 6},
     {"?FORM", K::Image, "NOTEIMAGE", "~PostIt.jpg", 125, 5365, 2969, 1583, Hidden},
     {"?FORM", K::Text, "NQBody", "", 219, 5490, 2771, 1354, Navy | Hidden},
-    CRV_LABEL_VALUE("INVOICEHDR", 865, "Invoice #:", 4740, "ARIP:InvoiceNo", "s15", 5420),
+    // The stock has no cell for the number: it stands above the box, as on the trade stock,
+    // not in the salesperson's cell.
+    CRV_LABEL_VALUE("INVOICEHDR", 480, "Invoice #:", 4719, "ARIP:InvoiceNo", "s15", 5420),
     {"INVOICEHDR", K::Field, "ARIP:InvoiceDate", "d1", 6542, 865},
     // As on the trade stock: the customer billed fills the "SOLD TO" box, the ship-to address
     // stands under the company block beside its caption.
@@ -262,7 +265,7 @@ const ControlRow progress9040Controls[] = {
     {"INVOICEHDR", K::Field, "ARIP:CustomerID", "n_8", 52, 2500, 927, 0, Centre},
     CRV_LABEL_VALUE("INVOICEHDR", 2500, "Job #:", 6229, "ARIP:JobID", "s10", 6646),
     {"INVOICEDET", K::Field, "ARIP:Description", "s200", 1135, 21, 6800, 0, Shorten},
-    {"INVOICEDET", K::Field, "JobTitle", "s80", 52, 427, 7865, 208, Centre},
+    {"INVOICEDET", K::Field, "JobTitle", "s100", 52, 427, 7865, 208, Centre | Shorten},
     {"INVOICEDET", K::Line, "", "", 0, 646, 8000, 0},
     CRV_LABEL_VALUE("INVOICEDET", 688, "Original Contract:", 708, "JCH:OriginalContract", "n-19.2", 1510),
     CRV_LABEL_PERCENT("INVOICEDET", 688, "Prior Billings:", 4406, "PriorBillingsPercent", 5250, 650),
@@ -286,7 +289,7 @@ const ControlRow progress9040Controls[] = {
     {"INVOICEDET", K::Line, "", "", 6000, 2542, 1104, 0},
     CRV_RIGHT_VALUE("INVOICEDET", 2594, "Net Billing:", 3969, 1813, 208, "TotalAmt", "n$-19.2", 5656),
     {"RETENTIONDET", K::Field, "ARIP:Description", "s200", 1188, 21, 6700, 0, Shorten},
-    {"RETENTIONDET", K::Field, "JobTitle", "s80", 0, 427, 7917, 208, Centre},
+    {"RETENTIONDET", K::Field, "JobTitle", "s100", 0, 427, 7917, 208, Centre | Shorten},
     {"RETENTIONDET", K::Line, "", "", 0, 635, 8000, 0},
     CRV_LABEL_VALUE("RETENTIONDET", 677, "Original Contract:", 708, "JCH:OriginalContract", "n-19.2", 1510),
     CRV_LABEL_VALUE("RETENTIONDET", 677, "Prior Billings:", 5010, "ARIP:PriorBillings", "n-19.2", 5646),

@@ -40,7 +40,9 @@ struct InvoiceValues {
   Dec<15, 2> SalesTax, TotalAmt, ChangeOrder;
   Str<27> Message1;
   Str<19> Message2;
-  Str<80> JobTitle;
+  // The job's line: "Job " number ": " name, or a billing's "Progress Billing for Job: " number
+  // " - " name: room for the longest number and name, so the line reaches its picture whole.
+  Str<100> JobTitle;
   Str<25> SubRetention;
   Str<12> CurrentPercentComplete;
   Str<9> PriorBillingsPercent, PriorRetentionPer;

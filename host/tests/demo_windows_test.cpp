@@ -23,6 +23,7 @@
 #include "host/procedures.h"
 #include "host/serve.h"
 #include "host/tests/host_fixture.h"
+#include "invoice_print/tests/drawn_text.h"
 #include "host/settings.h"
 #include "host/users.h"
 #include "platform/abc/errors.h"
@@ -99,9 +100,9 @@ class DemoWindows : public ::testing::Test {
     tmp_ = nullptr;
   }
 
-  void signIn(std::string_view user) { signIn(user, tmp_->path() / "company"); }
-  void signIn(std::string_view user, const fs::path& folder) {
-    company_ = loadCompany(folder);
+  // Signs `user` in to the sample, or to a copy of it in `folder`.
+  void signIn(std::string_view user, const fs::path& folder = {}) {
+    company_ = loadCompany(folder.empty() ? tmp_->path() / "company" : folder);
     connectCompany(company_);
     setClockOverride(DATE(6, 30, 2025), 0);
     setSessionGlobals(company_, std::string(user));
@@ -657,18 +658,42 @@ TEST_F(DemoWindows, TheAgingHistoryAndCustomerListPrintCleanPages) {
   }
 }
 
-// The waiting batches' invoices and billings printed from the invoice printing window in the
-// sample's own format, in the stock format 13006 drawn for the preview, and in two customers'
-// pairs: every page passes the page check, so no description is cut at a picture's length, and
-// every page holds its page cell.
+// The waiting batches' invoices and billings printed from the invoice printing window in every
+// invoice format: each stock code, "Blank Page", the designer's "ZazaDivov" and each customer's
+// pair of "Custom", on "Form" and on "Preview" where the code asks which. Among the invoices is
+// the time-and-material invoice of the repairs job, billed through its window, whose name is
+// the sample's longest; among the billings the service bay addition's. Every page passes the
+// page check, so no job's line runs off the page or into the strip a printer cannot print, is
+// cut at its picture or clipped at its box, and no description is cut at a picture's length;
+// the job's name prints whole.
 TEST_F(DemoWindows, TheWaitingInvoicesAndBillingsPrintInTheStockAndCustomerFormats) {
-  signIn("ADM");
+  // A copy of the sample: the invoice billed here stays out of the other tests' company.
+  const fs::path copy = tmp_->path() / "every-format";
+  fs::remove_all(copy);
+  fs::copy(tmp_->path() / "company", copy, fs::copy_options::recursive);
+  signIn("ADM", copy);
+  Script tm;
+  tm.expectWindow("Time & Material Job Billings")
+      .pickRow("?Jobs", std::string(kDemoTimeAndMaterialJob))
+      .press("?InsertTM")
+      .expectWindow("Adding a Trade Invoice in Batch (1) Service Calls")
+      .press("?OK")
+      .expectWindow("Time & Material Job Billings")
+      .press("?Close");
+  runWithScript(tm, [] { ar::callProcedure("BrowseTMBilling"); });
+
   struct Case {
     const char* code;
     const char* pair;  // the customer-specific pair of "Custom"
     bool asks;         // "Form or Preview?"
+    bool tradeJob;     // the trade format prints the invoice's job
+    bool previews = false;  // a designed form: its own preview
   };
-  const Case cases[] = {{"13006C", "", false}, {"13006", "", true}, {"Custom", "Morbeck", false}, {"Custom", "Pellam", false}};
+  const Case cases[] = {{"13006C", "", false, false},   {"13006", "", true, true},       {"13006PF", "", false, true},
+                        {"13405", "", true, true},      {"9040", "", true, true},        {"9050", "", true, true},
+                        {"Blank Page", "", false, true}, {"ZazaDivov", "", false, true, true}, {"Custom", "Telk", false, true},
+                        {"Custom", "Morbeck", false, false}, {"Custom", "Grindell", false, false},
+                        {"Custom", "Pellam", false, false},  {"Custom", "Ravlin", true, true}};
   const std::string setup = suiteSetupFile();
   // The company's format code, as the company set-up writes it.
   const auto setFormat = [](const char* code) {
@@ -680,39 +705,53 @@ TEST_F(DemoWindows, TheWaitingInvoicesAndBillingsPrintInTheStockAndCustomerForma
         }));
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.code) + " " + c.pair);
-    ASSERT_TRUE(setFormat(c.code));
-    if (*c.pair) {
-      ASSERT_TRUE(PUTINI(SuiteSection, "CustomInvoiceFormat", c.pair, setup));
-    }
-    // The invoices, then the billings, each pass into its PDF (kept in CRV_DEMO_PRINTS when
-    // that names a folder, to be looked at).
-    for (const char* pass : {"?InvoiceTypes:Radio1", "?InvoiceTypes:Radio2"}) {
-      FREE(TAGQUE);
-      for (Long b : {1, 2, 3}) {
-        TAG.ID = b;
-        TAGQUE.ADD();
+    for (const char* answer : {"&Form", "&Preview"}) {
+      if (!c.asks && std::string_view(answer) == "&Form") continue;
+      SCOPED_TRACE(std::string(c.code) + " " + c.pair + " " + answer);
+      ASSERT_TRUE(setFormat(c.code));
+      if (*c.pair) {
+        ASSERT_TRUE(PUTINI(SuiteSection, "CustomInvoiceFormat", c.pair, setup));
       }
-      PDFFILENAME = "";
-      UNIVERSALREPORT = 1;
-      const bool checking = report::pageCheckEnabled();
-      report::setPageCheck(true);
-      Script s;
-      s.expectWindow("Invoice Printing Limits").press(pass).check("?SetPrintedFlag", false).press("?Print");
-      if (c.asks)
-        s.expectMessage("Print on pre-printed form or preview for email/pdf?", "Select Print Type").answer("&Preview");
-      runWithScript(s, [] { ar::callProcedure("LimitPrintInvoices"); });
-      report::setPageCheck(checking);
-      UNIVERSALREPORT = 0;
-      FREE(TAGQUE);
-      const fs::path pdf = PDFFILENAME.clip();
-      ASSERT_TRUE(fs::exists(pdf)) << pass;
-      if (const char* keep = std::getenv("CRV_DEMO_PRINTS"); keep && *keep)
-        fs::copy_file(pdf, fs::path(keep) / (std::string(c.code) + c.pair + " " + pdf.filename().string()),
-                      fs::copy_options::overwrite_existing);
+      // The invoices, then the billings, each pass into its PDF (kept in CRV_DEMO_PRINTS when
+      // that names a folder, to be looked at).
+      for (const char* pass : {"?InvoiceTypes:Radio1", "?InvoiceTypes:Radio2"}) {
+        FREE(TAGQUE);
+        for (Long b : {1, 2, 3}) {
+          TAG.ID = b;
+          TAGQUE.ADD();
+        }
+        PDFFILENAME = "";
+        UNIVERSALREPORT = 1;
+        const bool checking = report::pageCheckEnabled();
+        report::setPageCheck(true);
+        Script s;
+        s.expectWindow("Invoice Printing Limits").press(pass).check("?SetPrintedFlag", false).press("?Print");
+        if (c.asks)
+          s.expectMessage("Print on pre-printed form or preview for email/pdf?", "Select Print Type").answer(answer);
+        // A designed form's pages are checked as its run lays them out; its job's line whole
+        // is the designer prints' own tests'.
+        if (c.previews) s.expectWindow("Print Preview").closeWindow();
+        runWithScript(s, [] { ar::callProcedure("LimitPrintInvoices"); });
+        report::setPageCheck(checking);
+        UNIVERSALREPORT = 0;
+        FREE(TAGQUE);
+        if (c.previews) continue;
+        const fs::path pdf = PDFFILENAME.clip();
+        ASSERT_TRUE(fs::exists(pdf)) << pass;
+        const bool trade = std::string_view(pass) == "?InvoiceTypes:Radio1";
+        if (trade ? c.tradeJob : true) {
+          const char* name = trade ? "Rainier Medical Plaza After-Hours Repairs" : "Lakewood Auto Service Bay Addition";
+          const std::string flat = printtest::drawnText(pdf.string());
+          EXPECT_NE(flat.find(name), std::string::npos) << name << "\n" << flat;
+        }
+        if (const char* keep = std::getenv("CRV_DEMO_PRINTS"); keep && *keep)
+          fs::copy_file(pdf,
+                        fs::path(keep) / (std::string(c.code) + c.pair + (c.asks ? answer + 1 : "") + " " +
+                                          pdf.filename().string()),
+                        fs::copy_options::overwrite_existing);
+      }
     }
   }
-  ASSERT_TRUE(setFormat("13006C"));
 }
 
 // Each cheque waiting in the receipt batch holds its invoice as the receipt window leaves it:

@@ -37,7 +37,9 @@ struct CustomValues {
   Str<6> OtherPrompt;
   Str<15> RetentionPrompt;  // "Less Retention:" beside a retention withheld, else blank
   Str<50> TaxableText;
-  Str<50> CoLines12;  // company lines 1 and 2 on one line
+  Str<101> CoLines12;  // company lines 1 and 2 on one line, whole
+  Str<40> PurchaseOrder;  // the job's first user field, whole, or the invoice's own order
+  Str<20> LineItem;       // a line's item, or the reference of the job cost code it bills
   Str<120> SummaryCaptions, SummaryFigures;  // the parts of the total, one a line
   Dec<15, 2> RetPercent, TotalRetention, TotalPriorBillings;
 };
@@ -79,7 +81,7 @@ std::string clipLeft(std::string_view s) {
 }
 
 std::string joinedCompanyLines() {
-  return (std::string(CoLine1.clip()) + " " + std::string(CoLine2.clip())).substr(0, 50);
+  return std::string(CoLine1.clip()) + " " + std::string(CoLine2.clip());
 }
 
 // A percentage of two amounts in "n7.2" and "%": the quotient first, then the hundred.
@@ -129,7 +131,7 @@ class CustomRun : public InvoiceFormatRun {
     static const std::map<std::string, int, std::less<>> names = {
         {"OtherPrompt", 1}, {"TaxableText", 2}, {"CoLines12", 3}, {"RetPercent", 4},
         {"TotalRetention", 5}, {"TotalPriorBillings", 6}, {"SummaryCaptions", 7}, {"SummaryFigures", 8},
-        {"RetentionPrompt", 9}};
+        {"RetentionPrompt", 9}, {"PurchaseOrder", 10}, {"LineItem", 11}};
     const auto it = names.find(name);
     if (it == names.end()) return invprint::resolveValue(name, &run.v);
     switch (it->second) {
@@ -141,6 +143,8 @@ class CustomRun : public InvoiceFormatRun {
       case 7: return report::bind(run.cv.SummaryCaptions);
       case 8: return report::bind(run.cv.SummaryFigures);
       case 9: return report::bind(run.cv.RetentionPrompt);
+      case 10: return report::bind(run.cv.PurchaseOrder);
+      case 11: return report::bind(run.cv.LineItem);
       default: return report::bind(run.cv.TotalPriorBillings);
     }
   }
@@ -180,17 +184,13 @@ class TradeRun : public CustomRun {
     ReadCustomer();
     ReadJob();
     const bool job = !ARIP.JobID.clip().empty();
-    if (f_.jobTitleWidth > 0)
-      v.JobTitle = job ? ("Job " + std::string(ARIP.JobID.clip()) + ": " + std::string(JCH.JobName.clip()))
-                             .substr(0, static_cast<std::size_t>(f_.jobTitleWidth))
-                       : std::string();
+    if (f_.jobTitle)
+      v.JobTitle = job ? "Job " + std::string(ARIP.JobID.clip()) + ": " + std::string(JCH.JobName.clip()) : std::string();
     if (f_.jobPurchaseOrder) {
       cv.CoLines12 = joinedCompanyLines();
       cv.TaxableText = salesTaxSentence(job ? JCH.UD5.view() : std::string_view());
-      if (job)
-        ARIP.PurchaseOrderID = std::string(JCH.UD1.view()).substr(0, 15);
-      else
-        JCH.Salesman = "";
+      cv.PurchaseOrder = job ? JCH.UD1.view() : ARIP.PurchaseOrderID.view();
+      if (!job) JCH.Salesman = "";
     }
     if (f_.projectManager) v.ProjectManager = projectManagerOf(ARIP.JobID.view(), true);
     TradeValues("SalesTax", "ARIP:TaxCode");
@@ -206,6 +206,7 @@ class TradeRun : public CustomRun {
         PrintBand(ARDP.Text.clip().empty() ? "SPACE" : "TEXTLINE");
         return;
       }
+      cv.LineItem = ARDP.ItemID.view();
       if (f_.costCodeReference && ARDP.CostCodeBilling != 0) CostCodeReference();
       PrintBand("INVOICEDET");
     });
@@ -215,8 +216,8 @@ class TradeRun : public CustomRun {
     NumberPages();
   }
 
-  // A line that bills a job cost code prints the code's reference, when it has one, in the
-  // item column (the work row is only printed, never written back).
+  // A line that bills a job cost code prints the code's reference, when it has one, whole in
+  // the item column.
   void CostCodeReference() {
     const std::string job = ARIP.JobID.clip();
     const std::string code = std::string(ARDP.ItemID.view()).substr(0, 14);
@@ -228,7 +229,7 @@ class TradeRun : public CustomRun {
           k.CostCode = code;
         },
         [&](const JCCOST_Rec& r) { return UPPER(r.JobID.clip()) == UPPER(job) && UPPER(r.CostCode.clip()) == UPPER(clipView(code)); });
-    if (found && !cost.Reference.blank()) ARDP.ItemID = std::string(cost.Reference.view()).substr(0, 15);
+    if (found && !cost.Reference.blank()) cv.LineItem = cost.Reference.view();
   }
 
   // Over a layout's lone total, the parts of it the lines do not show, a caption and a
@@ -269,6 +270,7 @@ class TradeRun : public CustomRun {
     auto row = [&](std::string_view item, std::string_view description, const Decimal& amount) {
       db::CLEAR(ARDP);
       ARDP.ItemID = item;
+      cv.LineItem = item;
       ARDP.Description = description;
       ARDP.Amount = amount;
       PrintBand("INVOICEDET");
@@ -325,6 +327,8 @@ class ProgressRun : public CustomRun {
     v.TotalAmt = retention ? ARIP.Amount.value() : ARIP.GrossAmountThisInvoice.value() - ARIP.Retention.value();
     PrintBand("INVOICEHDR");
     PrintBand(retention ? "RETENTIONDET" : "INVOICEDET");
+    // Each billing's pages are counted on their own, as an invoice's are.
+    NumberPages();
   }
 
   const CustomProgress& f_;

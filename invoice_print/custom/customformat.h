@@ -42,7 +42,7 @@ struct CustomTrade {
   const LayoutTable& layout;
   report::Font font;  // the report font
   CurrencyAmounts currency = CurrencyAmounts::AmountDue;
-  int jobTitleWidth = 0;         // "Job " number ": " name, cut to this; 0 none
+  bool jobTitle = false;         // "Job " number ": " name, whole (its control marks a cut)
   bool taxExemptSwitch = false;  // "EXEMPT" shows the tax code in place of the tax
   bool discountTexts = false;    // the discount sentences, blank without a discount
   bool otherPrompt = false;      // "Other:" beside other charges

@@ -13,6 +13,7 @@ using invprint::Bold;
 using invprint::Centre;
 using invprint::PageAfter;
 using invprint::RestartNumbering;
+using invprint::Shorten;
 using invprint::Right;
 using invprint::White;
 
@@ -124,7 +125,7 @@ const ControlRow progressControls[] = {
     // The billing in the form's columns, clear of their rules (1385, 5563 and 6667 on the page):
     // the job, the contract, the captions and the prior percentages in the description
     // column, the prior billings under "UNIT PRICE", the summary's figures under "AMOUNT".
-    {"INVOICEDET", K::Field, "JobTitle", "s80", 1420, 0, 4100, 0, 0, 8},
+    {"INVOICEDET", K::Field, "JobTitle", "s100", 1420, 0, 4100, 0, Shorten, 8},
     CRV_PROGRESS_SUMMARY("INVOICEDET", 375, 7740, 1420, 2240, 3940, 4840, 5440, 3790, 1700, 6830, 7290),
     CRV_RETENTION_SUMMARY("RETENTIONDET", 375, 7740, 1430, 4100, 1430, 2250, 3950, 5450, 2700, 6840),
     {"?FOOTER", K::Text, "ARIP:Memo", "", 583, 292, 4896, 740},

@@ -116,8 +116,9 @@ const LayoutTable tradeLayout{8500, 11000, {0, 5000, 8500, 4500}, tradeBands, tr
 const BandRow progressBands[] = {
     {"?FORM", BandKind::Form, 250, 500, 8000, 10500},
     {"INVOICEHDR", BandKind::Detail, 0, 0, 8500, 5250},
-    {"INVOICEDET", BandKind::Detail, 0, 0, 8219, 2458},
-    {"RETENTIONDET", BandKind::Detail, 0, 0, 8219, 2458},
+    // A billing ends its page, and the next billing's page is its own first.
+    {"INVOICEDET", BandKind::Detail, 0, 0, 8219, 2458, PageAfter | RestartNumbering},
+    {"RETENTIONDET", BandKind::Detail, 0, 0, 8219, 2458, PageAfter | RestartNumbering},
     {"?FOOTER", BandKind::Footer, 0, 9750, 8500, 1000},
 };
 
@@ -126,12 +127,14 @@ const ControlRow progressControls[] = {
     {"INVOICEHDR", K::Field, "ARIP:InvoiceNo", "s15", 5510, 875, 1260, 323, Right | NavyText, 18},
     {"INVOICEHDR", K::Field, "ARIP:InvoiceNo", "s15", 6063, 1406},
     {"INVOICEHDR", K::Field, "ARIP:InvoiceDate", "d1b", 6063, 1760},
+    // Beside the form's "PAGE:", as on the invoice: the billing's page of its pages.
+    {"INVOICEHDR", K::Label, "?CP? of ?PP?", "", 6063, 2094},
     {"INVOICEHDR", K::Field, "ARIP:AddressLine1", "s50", 1021, 2427},
     {"INVOICEHDR", K::Field, "ARIP:AddressLine2", "s50", 1021, 2583},
     {"INVOICEHDR", K::Field, "ARIP:AddressLine3", "s50", 1021, 2740},
     {"INVOICEHDR", K::Field, "ARIP:AddressLine4", "s50", 1021, 2896},
     CRV_LABEL_VALUE("INVOICEHDR", 2427, "Job", 4719, "ARIP:JobID", "s10", 4979),
-    {"INVOICEHDR", K::Field, "JCH:JobName", "s50", 4719, 2583, 3583, 0},
+    {"INVOICEHDR", K::Field, "JCH:JobName", "s50", 4719, 2583, 3583, 0, invprint::Shorten},
     {"INVOICEHDR", K::Field, "ARIP:CustomerID", "n_5", 6031, 3552},
     {"INVOICEHDR", K::Field, "JCH:UD1", "s20", 6031, 3740},
     {"INVOICEHDR", K::Field, "ARIP:DueDate", "d1b", 1740, 4115},

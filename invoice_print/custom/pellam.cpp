@@ -13,6 +13,7 @@ using invprint::Bold;
 using invprint::Centre;
 using invprint::PageAfter;
 using invprint::RestartNumbering;
+using invprint::Shorten;
 using invprint::Right;
 using invprint::Times;
 using invprint::White;
@@ -23,7 +24,7 @@ using invprint::White;
   {"?FORM", K::Label, "INVOICE", "", 4854, 396, 0, 0, Times, 34},                                  \
       {"?FORM", K::Field, "CoName", "s50", 729, 396, 3250, 0, Bold, 16},                           \
       {"?FORM", K::Label, "Paving, grading and site work since 1971", "", 729, 646, 0, 0, Bold | Italic}, \
-      {"?FORM", K::Field, "CoLines12", "s50", 729, 802},                                           \
+      {"?FORM", K::Field, "CoLines12", "s101", 729, 802, 4000, 0, Shorten},                        \
       {"?FORM", K::Field, "CoLine3", "s50", 729, LINE3_Y},                                         \
       {"?FORM", K::Field, "CoPhone", "s21", 729, PHONE_Y}, {"?FORM", K::Field, "CoFax", "s21", 2292, PHONE_Y}, \
       {"?FORM", K::Label, "INVOICE NO:", "", 4760, 1167, 1302, 0, Bold | Right, 9},                \
@@ -76,7 +77,8 @@ const ControlRow tradeControls[] = {
     {"?HEADER", K::Field, "JCH:Salesman", "s20", 1010, 3542},
     {"?HEADER", K::Field, "ARIP:JobID", "s10", 2729, 3542},
     {"?HEADER", K::Field, "ARIP:Terms", "s20", 4146, 3542},
-    {"?HEADER", K::Field, "ARIP:PurchaseOrderID", "s15", 5969, 3542, 1396, 0, Centre},
+    // The job's first user field whole, or as much as the cell holds ending in "…".
+    {"?HEADER", K::Field, "PurchaseOrder", "s40", 5969, 3542, 1396, 0, Centre | Shorten},
     {"INVOICEDET", K::Text, "ARDP:Description", "", 1010, 0, 5250, 0},
     {"INVOICEDET", K::Field, "ARDP:Amount", "n-19.2", 6219, 0},
     {"SPACE", K::Field, "ARDP:TextFlag", "n3", 1281, 0, 0, 0, White},
@@ -118,7 +120,7 @@ const ControlRow progressControls[] = {
     // Within the lines box (855 to 7615 in the band): the captions and the figures before its
     // amount column left of its rule (6605), the summary's figures and their rules in the
     // column.
-    {"INVOICEDET", K::Field, "JobTitle", "s80", 905, 0, 5600, 0},
+    {"INVOICEDET", K::Field, "JobTitle", "s100", 905, 0, 5600, 0, Shorten},
     CRV_PROGRESS_SUMMARY("INVOICEDET", 855, 6760, 1063, 1917, 3521, 4650, 4906, 4115, 2094, 6330, 6700),
     CRV_RETENTION_SUMMARY("RETENTIONDET", 855, 6760, 905, 6660, 1063, 1917, 3521, 4906, 3438, 6052),
     {"?FOOTER", K::Text, "ARIP:Memo", "", 1156, 677, 4771, 625},

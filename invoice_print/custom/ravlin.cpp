@@ -91,8 +91,10 @@ const ControlRow tradeControls[] = {
     {"?HEADER", K::PageNo, "", "n4", 7583, 688, 208, 208},
     // "of" and the count as one text: the count placed on its own would overprint "of".
     {"?HEADER", K::Label, "of ?PP?", "", 7844, 688},
-    {"?HEADER", K::Field, "JobTitle", "s60", 5615, 1600, 2833},
-    {"?HEADER", K::Field, "ARIP:Description", "s200", 5615, 1771, 2600, 0, Shorten},
+    // The job on two lines within the printer's reach (a long job's name does not fit on
+    // one), the description under it.
+    {"?HEADER", K::Text, "JobTitle", "", 5615, 1600, 2600, 334, Shorten},
+    {"?HEADER", K::Field, "ARIP:Description", "s200", 5615, 1938, 2600, 0, Shorten},
     RAVLIN_ADDRESS("?HEADER", 2208, 2396, 2583, 2771),
     {"?HEADER", K::Field, "ARIP:ShipTo1", "s50", 5521, 2208},
     {"?HEADER", K::Field, "ARIP:ShipTo2", "s50", 5521, 2396},
@@ -150,7 +152,7 @@ const ControlRow progressControls[] = {
     {"INVOICEHDR", K::Field, "ARIP:Terms", "s20", 3500, 3396},
     {"INVOICEHDR", K::Field, "ARIP:InvoiceDate", "d1", 4802, 3396},
     {"INVOICEHDR", K::Field, "ARIP:PurchaseOrderID", "s15", 6708, 3396},
-    {"INVOICEDET", K::Field, "JobTitle", "s80", 300, 0, 7900, 0},
+    {"INVOICEDET", K::Field, "JobTitle", "s100", 300, 0, 7900, 0, Shorten},
     {"INVOICEDET", K::Line, "", "", 250, 208, 8000, 0},
     CRV_LEFT_CONTRACT("INVOICEDET", 271, 448, 625, 729, 1583),
     CRV_PRIOR_ROWS("INVOICEDET", 271, 448, 5177, 6135, 6729),
@@ -176,7 +178,7 @@ const LayoutTable progressLayout{8500, 11000, {0, 0, 8500, 11000}, progressBands
 const CustomTrade kTrade{.name = "ARTRavlin",
                          .layout = tradeLayout,
                          .font = {"Arial", 10},
-                         .jobTitleWidth = 60,
+                         .jobTitle = true,
                          .taxExemptSwitch = true,
                          .discountTexts = true,
                          .otherPrompt = true};

@@ -43,7 +43,7 @@
 // the retained amount now due (caption at CAPX, amount at TOTX), within the form's frame (FX,
 // FW).
 #define CRV_RETENTION_SUMMARY(BAND, FX, FW, TX, TW, LX, LV, PCX, PV, CAPX, TOTX)                            \
-  {BAND, K::Field, "JobTitle", "s80", TX, 0, TW, 0}, {BAND, K::Line, "", "", FX, 229, FW, 0},                 \
+  {BAND, K::Field, "JobTitle", "s100", TX, 0, TW, 0, invprint::Shorten}, {BAND, K::Line, "", "", FX, 229, FW, 0},                 \
       CRV_LEFT_CONTRACT(BAND, 271, 448, 625, LX, LV),                                                          \
       CRV_LABEL_VALUE(BAND, 271, "Prior Billings:", PCX, "ARIP:PriorBillings", "n-19.2", PV),                  \
       CRV_LABEL_VALUE(BAND, 448, "Prior Retention:", (PCX) - 135, "ARIP:PriorRetention", "n-19.2", PV),        \

@@ -68,7 +68,8 @@ const ControlRow tradeControls[] = {
     {"?HEADER", K::Field, "ARIP:Terms", "s20", 5500, 4177},
     // The job wraps within its cell of the stationery, under "TMC Project Title".
     {"?HEADER", K::Text, "JobTitle", "", 6780, 4090, 1300, 0, 0, 8},
-    {"INVOICEDET", K::Field, "ARDP:ItemID", "s15", 500, 10},
+    // The item, or the cost code's reference, within the column (to its rule at 1490).
+    {"INVOICEDET", K::Field, "LineItem", "s20", 500, 10, 940, 0, invprint::Shorten},
     {"INVOICEDET", K::Field, "ARDP:Quantity", "n-19.2b", 1208, 10},
     {"INVOICEDET", K::Text, "ARDP:Description", "", 2844, 10, 2417, 0},
     {"INVOICEDET", K::Field, "ARDP:UnitPrice", "n-19.4b", 5313, 10},
@@ -128,7 +129,7 @@ const LayoutTable progressLayout{8500, 11000, {0, 0, 8500, 11000}, progressBands
 const CustomTrade kTrade{.name = "ARTTelk",
                          .layout = tradeLayout,
                          .font = {"Times New Roman", 10},
-                         .jobTitleWidth = 47,
+                         .jobTitle = true,
                          .discountTexts = true,
                          .retentionRows = true,
                          .costCodeReference = true};

@@ -133,6 +133,35 @@ TEST_F(DesignerPrintTest, TheShippedTradeFormShowsEveryPartOfTheTotal) {
     EXPECT_NE(text.find(want), std::string::npos) << want << "\n" << text;
 }
 
+// The shipped forms print a job whose name is longer than its column whole, on a second line
+// (the page check, on for every run, tells a text clipped at its box), and the billing's percent
+// complete as a percentage.
+TEST_F(DesignerPrintTest, TheShippedFormsPrintALongJobWholeAndThePercentComplete) {
+  const std::string name = "Rainier Medical Plaza After-Hours Repairs, Phase 2";
+  co.settings("ZazaDivov");
+  cust = co.customer("Acme Builders");
+  co.job("25-109", Decimal(318900));
+  co.base.exec("UPDATE \"JCHEADER\" SET \"JobName\" = '" + name + "'");
+  co.batch(1);
+  const Long trade = co.unposted(1, {.customer = cust, .type = 0, .amount = Decimal(1234), .job = "25-109", .lines = 1});
+  const Long progress =
+      co.unposted(1, {.customer = cust, .type = 2, .amount = Decimal(5000), .job = "25-109", .lines = 0});
+  co.base.exec("UPDATE \"ARINVB\" SET \"PercentBilled\" = 20.09 WHERE \"InvoiceID\" = " + std::to_string(progress));
+  AssignInvoiceNumber = 'N';
+  // In the order the page draws its texts, a wrapped one's lines together.
+  const auto drawn = [] {
+    const std::string raw = report::testkit::run("pdftotext -raw '" + std::string(PDFFILENAME.clip()) + "' -");
+    return std::regex_replace(raw, std::regex("\\s+"), " ");
+  };
+  printToPdf(trade);
+  std::string text = drawn();
+  EXPECT_NE(text.find("25-109 " + name), std::string::npos) << text;
+  const std::string layout = std::regex_replace(printToPdf(progress), std::regex(" +"), " ");
+  text = drawn();
+  EXPECT_NE(text.find("Job: 25-109 " + name), std::string::npos) << text;
+  EXPECT_NE(layout.find("Percent complete 20.09%"), std::string::npos) << layout;
+}
+
 TEST_F(DesignerPrintTest, AFormOfTheOtherKindOrMissingStopsBeforeAnythingChanges) {
   co.settings("ZazaDivov", 1, [] { SYS.ZazaDivovInvoice = "x"; });
   auto [trade, progress] = invoices();

@@ -16,6 +16,7 @@
 #include "frame/reportrun.h"
 #include "invoice_print/formats.h"
 #include "invoice_print/printfields.h"
+#include "invoice_print/tests/drawn_text.h"
 #include "platform/abc/exports.h"
 #include "platform/components/mail/pdfemailer.h"
 #include "platform/components/mail/tests/smtp_test_server.h"
@@ -175,6 +176,19 @@ class InvoiceFormats : public ::testing::Test {
   void run(void (*format)()) {
     Script s;
     runWithScript(s, [&] { format(); });
+  }
+
+  // One billing or one trade invoice alone, its work row changed by `set` (an SQL assignment),
+  // printed in `format`: the texts of its PDF as the page draws them.
+  std::string printAlone(void (*format)(), bool progress, const std::string& set) {
+    company_.exec("DELETE FROM \"ARINVPRT\"; DELETE FROM \"ARDETPRT\"");
+    if (progress)
+      addProgress("PB-2001", 2, "12000.00", "1200.00", "0");
+    else
+      addTrade("INV-1001", 7, {{"B-1", "Bolts, galvanised", "2", "5", "10.00"}});
+    company_.exec("UPDATE \"ARINVPRT\" SET " + set);
+    run(format);
+    return printtest::drawnText(PDFFILENAME.clip());
   }
 
   // A PDF a run handed on: named `name` in the output folder of `user`'s own folder, and no
@@ -684,42 +698,76 @@ TEST_F(InvoiceFormats, ProgressBillingsRetentionAndAZeroContract) {
   }
 }
 
+// Every format with what it prints: a progress billing or a trade invoice, and whether it
+// shows the job's name (ART13006C prints no job line).
+struct EveryFormat {
+  void (*format)();
+  bool progress;
+  bool job = true;
+};
+const EveryFormat kEveryFormat[] = {
+    {ARP13006, true},   {ARP13006C, true},  {ARP13006Formatted, true}, {ARP13405, true},  {ARP9050, true},
+    {ARP9040, true},    {ARP66L, true},     {ART13006, false},         {ART13006C, false, false},
+    {ART13405, false},  {ART9040, false},   {ART9050, false},          {ART13006Formatted, false}, {ART66L, false}};
+
 // A description longer than its column prints as much as the column holds and ends in "…",
 // never cut at a fixed length with nothing to say so (the page check, on for every run,
 // tells a value its picture cut); one that fits prints whole.
 TEST_F(InvoiceFormats, ALongDescriptionEndsInAnEllipsisWithinItsColumn) {
   const std::string whole = "Progress billing: Lakewood Automotive Service Center, east wing and canopy";
-  struct Case {
-    void (*format)();
-    bool progress;
-  };
-  const Case cases[] = {{ARP13006, true},  {ARP13006C, true}, {ARP13006Formatted, true}, {ARP13405, true},
-                        {ARP9050, true},   {ARP9040, true},   {ARP66L, true},            {ART13006, false},
-                        {ART13006C, false}, {ART13405, false}, {ART9040, false},          {ART9050, false},
-                        {ART13006Formatted, false}, {ART66L, false}};
   PRINTMOD.PreviewForEmail = 1;
-  for (const Case& c : cases) {
+  for (const EveryFormat& c : kEveryFormat) {
+    const std::string text = printAlone(c.format, c.progress, "\"Description\" = '" + whole + "'");
+    SCOPED_TRACE(PDFFILENAME.clip());
+    EXPECT_EQ(printtest::unmarkedCut(text, whole, 26, 31), "");
+  }
+  PRINTMOD.PreviewForEmail = 0;
+}
+
+// A job whose name is as long as a job's name can be prints whole, or where its box truly
+// cannot hold it as much as the box holds ending in "…": never cut in code or at a picture's
+// length with nothing to say so (the page check, on for every run, tells a value its picture
+// cut, one clipped at its box and one off the page or in the strip a printer cannot print).
+TEST_F(InvoiceFormats, ALongJobNamePrintsWholeOrEndsInAnEllipsis) {
+  const std::string name = "Rainier Medical Plaza After-Hours Repairs, Phase 2";
+  company_.exec("UPDATE \"JCHEADER\" SET \"JobName\" = '" + name + "'");
+  for (int drawn = 0; drawn <= 1; ++drawn) {
+    PRINTMOD.PreviewForEmail = static_cast<Byte>(drawn);
+    for (const EveryFormat& c : kEveryFormat) {
+      if (!c.job) continue;
+      const std::string text = printAlone(c.format, c.progress, "\"JobID\" = 'J-100'");
+      SCOPED_TRACE(std::string(PDFFILENAME.clip()) + (drawn ? " drawn" : " on the stock"));
+      EXPECT_EQ(printtest::unmarkedCut(text, name, 15), "");
+    }
+  }
+  PRINTMOD.PreviewForEmail = 0;
+}
+
+// The "9040" stock has no cell for the billing's number: it stands above the box, as on the
+// invoice, not in the cell headed "SALESPERSON".
+TEST_F(InvoiceFormats, The9040BillingsNumberStandsAboveTheBoxNotInTheSalespersonsCell) {
+  PRINTMOD.PreviewForEmail = 1;
+  for (void (*format)() : {ART9040, ARP9040}) {
     company_.exec("DELETE FROM \"ARINVPRT\"; DELETE FROM \"ARDETPRT\"");
-    if (c.progress)
+    if (format == ARP9040)
       addProgress("PB-2001", 2, "12000.00", "1200.00", "0");
     else
-      addTrade("INV-1001", 7, {{"B-1", "Bolts, galvanised", "2", "5", "10.00"}});
-    company_.exec("UPDATE \"ARINVPRT\" SET \"Description\" = '" + whole + "'");
-    run(c.format);
-    SCOPED_TRACE(PDFFILENAME.clip());
-    // In the order the page draws its texts, a wrapped one's lines together.
-    const std::string raw = company_.file("raw.txt");
-    ASSERT_EQ(mail::testing::runProgram({"pdftotext", "-raw", PDFFILENAME.clip(), raw}, company_.file("raw.err")), 0);
-    const std::string flat =
-        std::regex_replace(std::regex_replace(mail::testing::slurp(raw), std::regex("\n"), " "), std::regex(" +"), " ");
-    const std::size_t at = flat.find("Progress billing: Lakewood");
-    ASSERT_NE(at, std::string::npos) << flat;
-    const std::string shown = flat.substr(at, whole.size() + 4);
-    if (shown.rfind(whole, 0) == 0) continue;
-    const std::size_t cut = shown.find("\u2026");
-    ASSERT_NE(cut, std::string::npos) << "cut with nothing to say so: " << shown;
-    EXPECT_EQ(whole.rfind(shown.substr(0, cut), 0), 0u) << shown;
-    EXPECT_GT(cut, 30u) << "as much as the column holds: " << shown;
+      addTrade("PB-2001", 7, {{"B-1", "Bolts", "1", "5", "5.00"}});
+    run(format);
+    const std::string pdf = PDFFILENAME.clip();
+    SCOPED_TRACE(pdf);
+    const auto words = report::testkit::pageWords(pdf);
+    const report::testkit::PageWord caption = report::testkit::findWord(words, "SALESPERSON");
+    const report::testkit::PageWord number = report::testkit::findWord(words, "PB-2001");
+    ASSERT_FALSE(caption.text.empty());
+    ASSERT_FALSE(number.text.empty());
+    EXPECT_LT(number.bottom, caption.top) << "above the box the caption heads";
+    // The cell under the caption (to the rule between it and "DATE OF INVOICE") holds nothing.
+    const report::testkit::PageWord date = report::testkit::findWord(words, "DATE");
+    for (const report::testkit::PageWord& w : words)
+      if (w.top > caption.bottom && w.top < caption.bottom + 250 && w.left >= caption.left - 100 &&
+          w.right < date.left - 100)
+        ADD_FAILURE() << "\"" << w.text << "\" in the salesperson's cell";
   }
   PRINTMOD.PreviewForEmail = 0;
 }

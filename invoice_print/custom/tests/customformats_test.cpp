@@ -13,6 +13,7 @@
 #include "invoice_print/custom/customformats.h"
 #include "invoice_print/custom/tests/custom_company.h"
 #include "invoice_print/printfields.h"
+#include "invoice_print/tests/drawn_text.h"
 #include "platform/components/mail/pdfemailer.h"
 #include "platform/components/mail/tests/smtp_test_server.h"
 #include "platform/runtime/datetime.h"
@@ -129,16 +130,27 @@ TEST_F(CustomFormats, MorbecksPageCellAndPellamsAmountHeadReadCleanly) {
   clearWorkRows();
   addTrade({});
   run(ARTMorbeck);
-  auto words = crv::report::testkit::pageWords(lastPdf());
-  const crv::report::testkit::PageWord caption = crv::report::testkit::findWord(words, "PAGE:");
-  ASSERT_FALSE(caption.text.empty());
-  // The words of the caption's row right of it, left to right.
-  std::sort(words.begin(), words.end(), [](const auto& a, const auto& b) { return a.left < b.left; });
-  std::string row = caption.text;
-  for (const auto& w : words)
-    if (w.left > caption.right && std::abs(w.middle() - caption.middle()) < 60) row += " " + w.text;
-  EXPECT_EQ(row, "PAGE: 1 of 1");
+  // "PAGE:" and the words of its row right of it, left to right.
+  const auto pageCell = [](std::vector<crv::report::testkit::PageWord> words) {
+    const crv::report::testkit::PageWord caption = crv::report::testkit::findWord(words, "PAGE:");
+    if (caption.text.empty()) return std::string("(no caption)");
+    std::sort(words.begin(), words.end(), [](const auto& a, const auto& b) { return a.left < b.left; });
+    std::string row = caption.text;
+    for (const auto& w : words)
+      if (w.left > caption.right && std::abs(w.middle() - caption.middle()) < 60) row += " " + w.text;
+    return row;
+  };
+  const auto words = crv::report::testkit::pageWords(lastPdf());
+  EXPECT_EQ(pageCell(words), "PAGE: 1 of 1");
   for (const auto& w : words) EXPECT_NE(w.text, "Page") << "the caption said twice";
+  // A billing's page cell too, each billing of a run counted on its own.
+  clearWorkRows();
+  addProgress({.number = "PB-2001"});
+  addProgress({.number = "PB-2002"});
+  run(ARPMorbeck);
+  ASSERT_EQ(pdfPages(lastPdf()), 2);
+  for (int page = 1; page <= 2; ++page)
+    EXPECT_EQ(pageCell(crv::report::testkit::pageWords(lastPdf(), page)), "PAGE: 1 of 1") << "billing page " << page;
 
   for (const bool progress : {false, true}) {
     SCOPED_TRACE(progress ? "billing" : "invoice");
@@ -154,6 +166,34 @@ TEST_F(CustomFormats, MorbecksPageCellAndPellamsAmountHeadReadCleanly) {
     EXPECT_GE(head.left - (250 + 6365), 50) << "touches its column's rule";
     EXPECT_LE(head.right, 250 + 6365 + 1010) << "within its column";
   }
+}
+
+// A job whose name is as long as a job's name can be prints whole on every customer's invoice
+// and billing that shows the job, or where its box truly cannot hold it ends in "…": never cut
+// in code with nothing to say so (the page check, on for every run, tells a value its picture
+// cut, one clipped at its box and one in the strip a printer cannot print).
+TEST_F(CustomFormats, ALongJobNamePrintsWholeOrEndsInAnEllipsis) {
+  const std::string name = "Rainier Medical Plaza After-Hours Repairs, Phase 2";
+  company_.exec("UPDATE \"JCHEADER\" SET \"JobName\" = '" + name + "'");
+  struct Case {
+    void (*format)();
+    bool progress;
+  };
+  // The other trade formats print no job's name.
+  const Case cases[] = {{ARTTelk, false},    {ARTRavlin, false},  {ARPTelk, true},  {ARPRavlin, true},
+                        {ARPMorbeck, true},  {ARPGrindell, true}, {ARPPellam, true}};
+  PRINTMOD.PreviewForEmail = 1;
+  for (const Case& c : cases) {
+    clearWorkRows();
+    if (c.progress)
+      addProgress({});
+    else
+      addTrade({.job = "J-100"});
+    run(c.format);
+    SCOPED_TRACE(lastPdf());
+    EXPECT_EQ(printtest::unmarkedCut(printtest::drawnText(lastPdf()), name, 15), "");
+  }
+  PRINTMOD.PreviewForEmail = 0;
 }
 
 // Ravlin's stationery is drawn only for "&Preview"; the others always draw their forms, with
@@ -225,7 +265,8 @@ TEST_F(CustomFormats, TelkPrintsRetentionRowsAfterTheLines) {
   company_.exec(
       "UPDATE \"ARINVPRT\" SET \"Tax1\" = 0, \"Tax2\" = 0, \"Tax3\" = 0, \"Tax4\" = 0, \"Tax5\" = 0, "
       "\"VATaxAmount\" = 0, \"MiscCharge\" = 0, \"Freight\" = 0");
-  // The wiring line bills the job's cost code, whose reference takes the item column.
+  // The wiring line bills the job's cost code, whose reference takes the item column: as much
+  // of it as the column holds, ending in "…".
   company_.exec("UPDATE \"ARDETPRT\" SET \"CostCodeBilling\" = 1 WHERE \"Description\" = 'Rough-in wiring'");
   crv::TestCompany::add(crv::JCCOST, [] {
     crv::JCC.RecordID = "J-100-0100-EL-L";
@@ -236,7 +277,7 @@ TEST_F(CustomFormats, TelkPrintsRetentionRowsAfterTheLines) {
   });
   run(ARTTelk);
   std::string text = pdfText(lastPdf());
-  expectTexts(text, {"ELEC-PHASE1-ROU 1.00 Rough-in wiring", "0200-PL 1.00 Plumbing", "0100-EL Not billed by code",
+  expectTexts(text, {"ELEC-PHAS\u2026 1.00 Rough-in wiring", "0200-PL 1.00 Plumbing", "0100-EL Not billed by code",
                      "Subtotal 1,000.00", "Retainage Retainage -10.00% 100.00", "$900.00"});
   EXPECT_EQ(text.find("0.00%"), text.find("-10.00%") + 2) << "the rate prints on the retainage row only";
 
