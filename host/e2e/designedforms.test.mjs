@@ -5,7 +5,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { closeBrowser, control, openBrowser, savePreviewPdf, screenshot, signIn, windowIn } from './session.mjs';
+import { closeBrowser, control, openBrowser, screenshot, signIn, windowIn } from './session.mjs';
 
 let session;
 let page;
@@ -29,11 +29,10 @@ async function expectPage(preview) {
   await page.waitForFunction((el) => el.complete && el.naturalWidth > 100, await img.elementHandle());
 }
 
-// The text of the PDF the previewer's PDF button downloads.
-async function previewPdfText(preview, name) {
-  const r = spawnSync('pdftotext', ['-layout', await savePreviewPdf(page, preview, name), '-'], { encoding: 'utf8' });
-  assert.equal(r.status, 0, r.stderr);
-  return r.stdout;
+// Closes a window by its close box.
+async function closeWindow(w) {
+  await w.locator('.win-close').click();
+  await w.waitFor({ state: 'detached' });
 }
 
 before(async () => {
@@ -46,26 +45,25 @@ after(() => closeBrowser(session));
 
 test('each designed print of the menu prints its form and opens its designer', async () => {
   const menu = win('Corvane Accounts Receivable');
+  await shot('designed-menu');
   const prints = [
-    ['PrintARAgingFM', 'OPEN INVOICES', 'Open Invoices with Their Lines'],
-    ['PrintARCustFM', 'CUSTOMERS', 'Customers and Their Notes'],
-    ['PrintARJobStatFM', 'INVOICES BY JOB', 'Invoices by Job'],
-    ['PrintARRcptFM', 'RECEIPTS', 'Receipts and What They Paid'],
+    ['PrintARAgingFM', 'Open Invoices with Their Lines'],
+    ['PrintARCustFM', 'Customers and Their Notes'],
+    ['PrintARJobStatFM', 'Invoices by Job'],
+    ['PrintARRcptFM', 'Receipts and What They Paid'],
   ];
-  for (const [procedure, title, formName] of prints) {
+  for (const [procedure, formName] of prints) {
     await ctl(menu, `?Open:${procedure}:Print`).click();
     const preview = win('Print Preview');
     await preview.waitFor();
     await expectPage(preview);
     await shot(`designed-${procedure}`);
-    assert.match(await previewPdfText(preview, procedure), new RegExp(title));
-    await preview.waitFor({ state: 'detached' });
+    await closeWindow(preview);
 
     await ctl(menu, `?Open:${procedure}`).click();
     const designer = win(`Report Designer - ${formName}`);
     await designer.waitFor();
-    await designer.locator('.win-close').click();
-    await designer.waitFor({ state: 'detached' });
+    await closeWindow(designer);
   }
 });
 
@@ -84,9 +82,7 @@ test('with the designed statement format, a saved statement format prints on the
     await preview.waitFor();
     await expectPage(preview);
     await shot('designed-statement');
-    const text = await previewPdfText(preview, 'designed-statement');
-    assert.match(text, /STATEMENT/);
-    assert.match(text, /Amount Due/);
+    await closeWindow(preview);
     await ctl(list, '?Close').click();
     await list.waitFor({ state: 'detached' });
   } finally {

@@ -5,7 +5,7 @@ import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import { spawnSync } from 'node:child_process';
 import path from 'node:path';
-import { closeBrowser, openBrowser, savePreviewPdf, screenshot, url, windowIn } from './session.mjs';
+import { closeBrowser, openBrowser, results, screenshot, url, windowIn } from './session.mjs';
 
 const user = process.env.CRV_E2E_USER;
 const password = process.env.CRV_E2E_PASSWORD;
@@ -133,7 +133,21 @@ test("a customer's notes print from the form, preview, go out by e-mail and down
   await limits.waitFor();
   await ctl(limits, '?OK').click();
   await preview.waitFor();
-  assert.match(pdfText(await savePreviewPdf(page, preview, 'notes')), /payment promised within two weeks/);
+  await ctl(preview, '?PDF').click();
+  const save = page.getByRole('dialog', { name: 'PDF File Name and Location' });
+  await save.waitFor();
+  // The file goes to the browser once the PDF is written, after the view question.
+  const downloading = page.waitForEvent('download', { timeout: 60000 });
+  await save.getByRole('button', { name: 'Save' }).click();
+  const view = page.getByRole('alertdialog');
+  await view.waitFor();
+  assert.match(await view.textContent(), /view the PDF file/);
+  await view.getByRole('button', { name: 'No' }).click();
+  const download = await downloading;
+  assert.match(download.suggestedFilename(), /\.pdf$/);
+  const saved = path.join(results, 'notes.pdf');
+  await download.saveAs(saved);
+  assert.match(pdfText(saved), /payment promised within two weeks/);
   await limits.waitFor({ state: 'detached' });
 
   await ctl(form, '?Cancel').click();

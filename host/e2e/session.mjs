@@ -1,7 +1,6 @@
 // What every browser test file of the real program starts from: a headless Chromium with a
 // profile of its own (gone afterwards), the page it shows, and the administrator's sign-in.
 // The runner (run.mjs) gives the server's address and the user in CRV_E2E_* variables.
-import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import os from 'node:os';
@@ -47,24 +46,4 @@ export async function signIn(page) {
   await page.getByLabel('Password').fill(process.env.CRV_E2E_PASSWORD);
   await page.getByRole('button', { name: 'Sign in' }).click();
   await windowIn(page, 'Corvane Accounts Receivable').waitFor();
-}
-
-// The previewer's "Generate PDF File": the save dialog, then the view question answered No; the
-// PDF the browser downloads, kept with the results as NAME.pdf. Its path.
-export async function savePreviewPdf(page, preview, name) {
-  await control(preview, '?PDF').click();
-  const save = page.getByRole('dialog', { name: 'PDF File Name and Location' });
-  await save.waitFor();
-  // The file goes to the browser once the PDF is written, after the view question.
-  const downloading = page.waitForEvent('download', { timeout: 60000 });
-  await save.getByRole('button', { name: 'Save' }).click();
-  const view = page.getByRole('alertdialog');
-  await view.waitFor();
-  assert.match(await view.textContent(), /view the PDF file/);
-  await view.getByRole('button', { name: 'No' }).click();
-  const download = await downloading;
-  assert.match(download.suggestedFilename(), /\.pdf$/);
-  const saved = path.join(results, `${name}.pdf`);
-  await download.saveAs(saved);
-  return saved;
 }
