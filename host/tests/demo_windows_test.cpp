@@ -159,7 +159,8 @@ TEST_F(DemoWindows, AFormTypedAsAFileOfTheCompanyNeverReplacesIt) {
   const std::map<std::string, std::string> before = companyFilesOf(root, keys);
   ASSERT_TRUE(before.count("Company.ini") && before.count("settings/QYSetup.ini")) << before.size();
   std::map<std::string, std::string> shippedForms;
-  for (const char* f : {"SalesOrder.frm", "PickTicket.frm", "PackSlip.frm", "PriceQuote.frm"})
+  for (const char* f : {"SalesOrder.frm", "PickTicket.frm", "PackSlip.frm", "PriceQuote.frm", "Statement.frm", "Aging.frm",
+                        "Customers.frm", "JobStatus.frm", "Receipts.frm"})
     shippedForms[f] = readFile((root / "Forms" / f).string()).value_or("?");
 
   std::vector<std::string> typed{"company.db", "company.db-wal", "company.db-shm", "../company.db",
