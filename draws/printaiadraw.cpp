@@ -184,7 +184,7 @@ class DrawApplication : public ar::ReportFrame {
     };
     const Row rows[] = {
         {adviser ? "1.  ORIGINAL CONTRACT SUM" : "1. Original Contract Amount:", &PrintFigures::OriginalContractSum},
-        {adviser ? "2.  NET CHANGE BY CHANGE ORDERS" : "2.  Net of Change Orders:", &PrintFigures::NtChgChangeOrder},
+        {adviser ? "2.  Net change by Change Orders" : "2.  Net of Change Orders:", &PrintFigures::NtChgChangeOrder},
         {nullptr, &PrintFigures::ContractSumToDate},
         {adviser ? "4.  TOTAL COMPLETED & STORED TO DATE" : "4.  Total Completed & Stored to Date:",
          &PrintFigures::TotCompStoreToDate},

@@ -19,6 +19,7 @@
 #include "frame/formats/formatregistry.h"
 #include "frame/formats/reportformat.h"
 #include "host/company.h"
+#include "host/demoforms.h"
 #include "host/users.h"
 #include "pos/salework.h"
 #include "platform/components/designer/formfile.h"
@@ -2741,6 +2742,7 @@ void writeDemoCompany(Date asOf, const std::string& clerkPasswordHash) {
   writeContactManager(asOf);
   writeSavedFormats(asOf);
   writeDesignedForms();
+  writeDemoReportForms();
 }
 
 }  // namespace crv::host

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/demo.h"
+#include "host/demoforms.h"
 #include "host/password.h"
 #include "host/users.h"
 #include "platform/components/crypto/keys.h"
@@ -71,6 +72,8 @@ void writeSettingsFiles(const Company& c, const std::string& storedDatabase, boo
       // The suite's card cipher finds the company's key through this setting.
       {"CardKeyFile", c.cardKeyFile.string()}};
   suiteKeys.insert(suiteKeys.end(), sampleKeys.begin(), sampleKeys.end());
+  if (demo)
+    for (auto& key : demoReportFormKeys()) suiteKeys.push_back(std::move(key));
   writeIni(f.settingsFolder() / "QYSetup.ini",
            {{"Quillon Corvane", suiteKeys},
             {"Email", {{"Server", ""}, {"Port", "25"}, {"AuthUser", ""}, {"SSL", "0"}, {"TLS", "0"}, {"LastAddress", ""}}}});

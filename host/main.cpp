@@ -56,10 +56,15 @@ constexpr const char* kUsage =
     "                      [--quote-format CODE] [--quote-form FILE] [--pick-format CODE]\n"
     "                      [--pick-form FILE] [--pack-format CODE] [--pack-form FILE]\n"
     "                      [--card-processor 0|1|2] [--ACCOUNT-account NUMBER]...\n"
+    "                      [--statement-format 1|ZazaDivov] [--statement-form FILE]\n"
+    "                      [--aging-form FILE] [--customer-form FILE] [--job-status-form FILE]\n"
+    "                      [--receipt-form FILE]\n"
     "      the company's print forms and card processor: an invoice format code (13006,\n"
     "      13006PF, 13405, 9040, 9050, 13006C, \"Blank Page\", ZazaDivov, Custom); an order\n"
     "      format \"\" (the standard form), Vessmont (the work order) or ZazaDivov (a designed\n"
-    "      form, named by its --…-form file); the card processor 0 (none), 1 or 2; and ledger\n"
+    "      form, named by its --…-form file); a statement format 1 (the standard statement)\n"
+    "      or ZazaDivov (its --statement-form); the forms the menu's aging, customer, job\n"
+    "      status and receipt prints print on; the card processor 0 (none), 1 or 2; and ledger\n"
     "      accounts (\"\" clears one): the cash drawer's --transit-account,\n"
     "      --cash-vault-account and --bank-deposit-account, and the control accounts a\n"
     "      miscellaneous receipt asks about: --ap-account, --subcontracts-payable-account,\n"
@@ -281,6 +286,8 @@ int runCompanySettings(int argc, char** argv) {
                                    "--quote-format", "--quote-form",     "--pick-format",  "--pick-form",
                                    "--pack-format",  "--pack-form",      "--card-processor"};
   for (const CompanyAccount& account : companyAccounts()) valued.emplace_back(account.option);
+  for (const char* o : {"--statement-format", "--statement-form"}) valued.emplace_back(o);
+  for (const ReportForm& form : reportForms()) valued.emplace_back(form.option);
   const Args a = parse(argc, argv, 3, valued, {});
   if (a.positional.size() > 1) throw UsageError("company " + what + " takes at most one folder");
   const fs::path folder = a.positional.empty() ? fs::path(".") : fs::path(a.positional[0]);
@@ -294,6 +301,10 @@ int runCompanySettings(int argc, char** argv) {
   c.pickForm = option(a, "--pick-form");
   c.packFormat = option(a, "--pack-format");
   c.packForm = option(a, "--pack-form");
+  c.statementFormat = option(a, "--statement-format");
+  c.statementForm = option(a, "--statement-form");
+  for (const ReportForm& form : reportForms())
+    if (auto v = option(a, std::string(form.option))) c.reportForms[std::string(form.option)] = *v;
   if (auto v = option(a, "--card-processor")) {
     if (*v != "0" && *v != "1" && *v != "2") throw UsageError("--card-processor takes 0, 1 or 2");
     c.cardProcessor = std::stoi(*v);

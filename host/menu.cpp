@@ -4,6 +4,7 @@
 #include <array>
 #include <map>
 
+#include "host/settings.h"
 #include "invoice_print/designerprints.h"
 #include "reports/statements/statementdesigner.h"
 #include "platform/abc/exports.h"
@@ -13,13 +14,20 @@
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvmisc/companysettings.h"
+#include "platform/suite/crvmisc/setupfile.h"
+#include "platform/runtime/files.h"
 #include "platform/ui/ui.h"
 
 namespace crv::host {
 
 namespace {
 
-constexpr std::array<MenuEntry, 50> kPlan{{
+// An entry that prints on the form the settings name for a designed print.
+constexpr MenuEntry printsOnForm(std::string_view group, std::string_view caption, std::string_view procedure) {
+  return MenuEntry{group, caption, procedure, false, MenuFirst::Nothing, {}, true};
+}
+
+constexpr std::array<MenuEntry, 58> kPlan{{
     {"&Customers", "&Customers", "BrowseARCust"},
     {"&Customers", "Customer &Listings", "BrowseARCustomerListLimits"},
     {"&Customers", "Contact &Manager", "BrowseCMMasterAct"},
@@ -73,6 +81,16 @@ constexpr std::array<MenuEntry, 50> kPlan{{
     {"Re&gister", "Cash &Drawer", "ViewCashDrawer"},
     {"Re&gister", "Adjust Drawer &Float", "AdjustDrawerFloat"},
     {"Re&gister", "Card &Batch", "ProcessCardBatch"},
+    // The prints on forms the users lay out that nothing but the host calls: each designed and
+    // printed here, on the form the settings name.
+    {"&Designed Forms", "&Aging Designer", "PrintARAgingFM", true},
+    printsOnForm("&Designed Forms", "Print A&ging", "PrintARAgingFM"),
+    {"&Designed Forms", "&Customer Designer", "PrintARCustFM", true},
+    printsOnForm("&Designed Forms", "Print C&ustomers", "PrintARCustFM"),
+    {"&Designed Forms", "&Job Status Designer", "PrintARJobStatFM", true},
+    printsOnForm("&Designed Forms", "Print J&ob Status", "PrintARJobStatFM"),
+    {"&Designed Forms", "&Receipt Designer", "PrintARRcptFM", true},
+    printsOnForm("&Designed Forms", "Print R&eceipts", "PrintARRcptFM"),
 }};
 
 // The caption without its access-key marks.
@@ -97,8 +115,18 @@ std::span<const MenuEntry> menuPlan() { return kPlan; }
 
 const MenuEntry* menuEntryOf(std::string_view procedure) {
   for (const MenuEntry& e : kPlan)
-    if (e.procedure == procedure) return &e;
+    if (e.procedure == procedure && !e.printsForm) return &e;
   return nullptr;
+}
+
+const MenuEntry* formPrintEntryOf(std::string_view procedure) {
+  for (const MenuEntry& e : kPlan)
+    if (e.procedure == procedure && e.printsForm) return &e;
+  return nullptr;
+}
+
+std::string menuKeyOf(const MenuEntry& entry) {
+  return std::string(entry.procedure) + (entry.printsForm ? ":Print" : "");
 }
 
 std::string designedFormOf(std::string_view procedure) {
@@ -109,6 +137,7 @@ std::string designedFormOf(std::string_view procedure) {
   if (procedure == "PrintSOPackSlipFM") return s.PackSlipForm.clip();
   if (procedure == "PrintPriceQuoteFM") return s.QuoteForm.clip();
   if (procedure == "PrintARStatementFM") return s.StatementDesignerFile.clip();
+  if (std::string form = reportFormOf(procedure, suiteSetupFile()); !form.empty()) return form;
   // The invoice prints fall back on the shipped form, as the print server does.
   if (procedure == "PrintARInvFM")
     return s.ZazaDivovInvoice.blank() ? ar::defaultInvoiceForm(true) : s.ZazaDivovInvoice.clip();
@@ -127,6 +156,24 @@ void runMenuEntry(const MenuEntry& entry) {
     CLEAR(ARL);
     ARL.Report = std::string(entry.reportText);
     abc::callProcedure("FILLPAYSTATUSFLAG");
+  }
+  if (entry.printsForm) {
+    // The form the settings name, printed: the print reads nothing else that steers it.
+    const std::string form = designedFormOf(entry.procedure);
+    if (form.empty()) {
+      std::string_view option;
+      for (const ReportForm& f : reportForms())
+        if (f.procedure == entry.procedure) option = f.option;
+      ui::MESSAGE("The company names no form for this print.|Name one with: corvane company set " +
+                      std::string(option) + " FILE",
+                  plain(entry.caption), ui::ICON::Exclamation);
+      return;
+    }
+    if (!EXISTS(form)) {
+      ui::MESSAGE("ZazaDivov filename: " + form + " does not exist.", "", ui::ICON::Asterisk);
+      return;
+    }
+    ar::setDesignerFile(ar::designerFileParts(form));
   }
   if (entry.designs) {
     // The form's folder and name as the prints take them, opened to be designed.
@@ -184,7 +231,7 @@ void ReceivablesMenu(const MenuOptions& options) {
     w.within(w.menu("?FileMenu", "&File"), [&] { w.item("?Menu:Exit", "E&xit"); });
     for (std::string_view g : groups)
       w.within(w.menu("?MenuGroup:" + plain(g), g), [&] {
-        for (const MenuEntry& e : byGroup[g]) w.item("?Menu:" + std::string(e.procedure), e.caption);
+        for (const MenuEntry& e : byGroup[g]) w.item("?Menu:" + menuKeyOf(e), e.caption);
       });
   });
 
@@ -201,7 +248,7 @@ void ReceivablesMenu(const MenuOptions& options) {
       w.group("?Group:" + name, name).at(x, y, kBoxWidth, rowHeights[row]);
       int by = y + 12;
       for (const MenuEntry& e : byGroup[groups[g]]) {
-        w.button("?Open:" + std::string(e.procedure), e.caption).at(x + 6, by, kBoxWidth - 12, kButtonHeight);
+        w.button("?Open:" + menuKeyOf(e), e.caption).at(x + 6, by, kBoxWidth - 12, kButtonHeight);
         by += kButtonHeight + 2;
       }
     }
@@ -211,8 +258,8 @@ void ReceivablesMenu(const MenuOptions& options) {
   // Which procedure each button and menu item opens.
   std::map<int, const MenuEntry*> opens;
   for (const MenuEntry& e : entries) {
-    opens[w.feq("?Open:" + std::string(e.procedure))] = &e;
-    opens[w.feq("?Menu:" + std::string(e.procedure))] = &e;
+    opens[w.feq("?Open:" + menuKeyOf(e))] = &e;
+    opens[w.feq("?Menu:" + menuKeyOf(e))] = &e;
   }
 
   w.open();

@@ -33,7 +33,15 @@ struct MenuEntry {
   MenuFirst first = MenuFirst::Nothing;
   // With FillPayStatus: the report's text ("A/R Aging/History Report").
   std::string_view reportText = {};
+  // The entry prints through the form the settings name for the designed print (the aging,
+  // customer, job status and receipt prints, which only the host calls), where another entry
+  // of the same procedure designs it.
+  bool printsForm = false;
 };
+
+// The entry's name in control ids: its procedure, with ":Print" for an entry that prints a
+// designed form ("?Open:PrintARAgingFM:Print").
+std::string menuKeyOf(const MenuEntry& entry);
 
 // Every entry the menu can show, in order.
 std::span<const MenuEntry> menuPlan();
@@ -41,8 +49,11 @@ std::span<const MenuEntry> menuPlan();
 std::vector<MenuEntry> availableMenuEntries();
 // What choosing the entry does, on the thread the menu starts for it.
 void runMenuEntry(const MenuEntry& entry);
-// The entry that opens `procedure` (nullptr when the menu has none).
+// The entry that opens `procedure` (nullptr when the menu has none); with two, the one that
+// designs.
 const MenuEntry* menuEntryOf(std::string_view procedure);
+// The entry that prints on the designed form of `procedure` (nullptr when the menu has none).
+const MenuEntry* formPrintEntryOf(std::string_view procedure);
 // The form file the company's settings name for a designer print ("Forms\SalesOrder.frm"),
 // the shipped form of an invoice print when they name none; empty when there is none.
 std::string designedFormOf(std::string_view procedure);
@@ -58,8 +69,8 @@ struct MenuOptions {
   std::function<void()> threadSetup;
 };
 
-// Shows the menu until the user closes it. Control ids: "?Open:<procedure>" for each entry's
-// button, "?Menu:<procedure>" for its menu item, "?Exit", and "?Nothing" for the notice.
+// Shows the menu until the user closes it. Control ids: "?Open:<key>" for each entry's button,
+// "?Menu:<key>" for its menu item (the key of menuKeyOf), "?Exit", and "?Nothing" for the notice.
 void ReceivablesMenu(const MenuOptions& options);
 
 }  // namespace crv::host

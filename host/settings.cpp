@@ -8,6 +8,7 @@
 #include "platform/db/file.h"
 #include "platform/runtime/str.h"
 #include "platform/runtime/errors.h"
+#include "platform/runtime/ini.h"
 #include "platform/db/rows.h"
 #include "platform/suite/crvdata/gl/glmaster.h"
 #include "platform/suite/crvdata/sys/systems.h"
@@ -48,6 +49,26 @@ constexpr std::array<std::string_view, 9> kInvoiceFormats{"13006", "13006PF", "1
 constexpr std::array<std::string_view, 3> kOrderFormats{"", "Vessmont", "ZazaDivov"};
 constexpr std::array<std::string_view, 2> kOtherFormats{"", "ZazaDivov"};
 constexpr std::string_view kDesigned = "ZazaDivov";
+// "1" is the standard statement a new company prints; the run takes any other code but
+// "ZazaDivov" for it too.
+constexpr std::array<std::string_view, 2> kStatementFormats{"1", "ZazaDivov"};
+
+constexpr ReportForm kReportForms[] = {
+    {"PrintARAgingFM", "--aging-form", "AgingDesignerFile", "aging form"},
+    {"PrintARCustFM", "--customer-form", "CustomerDesignerFile", "customer form"},
+    {"PrintARJobStatFM", "--job-status-form", "JobStatusDesignerFile", "job status form"},
+    {"PrintARRcptFM", "--receipt-form", "ReceiptDesignerFile", "receipt form"},
+};
+constexpr std::string_view kReportFormSection = "Quillon Corvane";
+
+const ReportForm* reportFormOfOption(std::string_view option) {
+  for (const ReportForm& f : kReportForms)
+    if (f.option == option) return &f;
+  return nullptr;
+}
+
+// The settings file of the connected company's folder.
+std::string companySetupFile() { return (CompanyFolder{db::dataFolder()}.settingsFolder() / "QYSetup.ini").string(); }
 
 template <std::size_t N>
 void checkCode(const std::optional<std::string>& code, const std::array<std::string_view, N>& known,
@@ -92,6 +113,14 @@ std::string shown(std::string_view format, std::string_view form) {
 
 std::span<const CompanyAccount> companyAccounts() { return kAccounts; }
 
+std::span<const ReportForm> reportForms() { return kReportForms; }
+
+std::string reportFormOf(std::string_view procedure, const std::string& setupFile) {
+  for (const ReportForm& f : kReportForms)
+    if (f.procedure == procedure) return GETINI(kReportFormSection, f.key, "", setupFile);
+  return {};
+}
+
 std::vector<std::string> accountsNotInLedger(const CompanySettingsChange& c) {
   std::vector<std::string> out;
   for (const auto& [option, account] : c.accounts) {
@@ -108,6 +137,11 @@ void checkCompanySettings(const CompanySettingsChange& c) {
   checkCode(c.quoteFormat, kOtherFormats, "quote format");
   checkCode(c.pickFormat, kOtherFormats, "pick ticket format");
   checkCode(c.packFormat, kOtherFormats, "packing slip format");
+  checkCode(c.statementFormat, kStatementFormats, "statement format");
+  for (const auto& [option, form] : c.reportForms) {
+    if (!reportFormOfOption(option)) throw HostError("There is no designed print " + option + ".");
+    if (form.size() > 250) throw HostError("A form's file name has at most 250 characters.");
+  }
   if (c.cardProcessor && (*c.cardProcessor < 0 || *c.cardProcessor > 2))
     throw HostError("The card processor is 0 (none), 1 (the first) or 2 (the second).");
   for (const auto& [option, account] : c.accounts) {
@@ -126,10 +160,17 @@ std::vector<std::string> companySettingsLines() {
       "quote format: " + shown(SYS.QuoteFormat.clip(), SYS.QuoteForm.clip()),
       "pick ticket format: " + shown(SYS.PickTicketFormat.clip(), SYS.PickTicketForm.clip()),
       "packing slip format: " + shown(SYS.PackSlipFormat.clip(), SYS.PackSlipForm.clip()),
+      "statement format: " + shown(SYS.StatementFormat.clip() == "1" ? std::string() : SYS.StatementFormat.clip(),
+                                   SYS.StatementDesignerFile.clip()),
       "card processor: " + std::string(cards == 0 ? "none" : cards == 1 ? "1 (the first)" : "2 (the second)")};
   for (const CompanyAccount& a : kAccounts) {
     const std::string account = (SYS.*a.field).clip();
     lines.push_back(std::string(a.shown) + ": " + (account.empty() ? std::string("none") : account));
+  }
+  const std::string setup = companySetupFile();
+  for (const ReportForm& f : kReportForms) {
+    const std::string form = reportFormOf(f.procedure, setup);
+    lines.push_back(std::string(f.shown) + ": " + (form.empty() ? std::string("none") : form));
   }
   return lines;
 }
@@ -141,6 +182,7 @@ void changeCompanySettings(const CompanySettingsChange& c) {
   checkForm(c.quoteFormat, SYS.QuoteForm, c.quoteForm, "quote");
   checkForm(c.pickFormat, SYS.PickTicketForm, c.pickForm, "pick");
   checkForm(c.packFormat, SYS.PackSlipForm, c.packForm, "pack");
+  checkForm(c.statementFormat, SYS.StatementDesignerFile, c.statementForm, "statement");
   if (c.invoiceFormat) SYS.InvoiceFormat = *c.invoiceFormat;
   if (c.orderFormat) SYS.SalesOrderFormat = *c.orderFormat;
   if (c.orderForm) SYS.SalesOrderForm = *c.orderForm;
@@ -150,9 +192,15 @@ void changeCompanySettings(const CompanySettingsChange& c) {
   if (c.pickForm) SYS.PickTicketForm = *c.pickForm;
   if (c.packFormat) SYS.PackSlipFormat = *c.packFormat;
   if (c.packForm) SYS.PackSlipForm = *c.packForm;
+  if (c.statementFormat) SYS.StatementFormat = *c.statementFormat;
+  if (c.statementForm) SYS.StatementDesignerFile = *c.statementForm;
   if (c.cardProcessor) SYS.CreditCardSystem = static_cast<Byte>(*c.cardProcessor);
   for (const auto& [option, account] : c.accounts) SYS.*accountOf(option)->field = account;
   if (!db::PUT(SYSTEMS)) throw HostError("The company settings cannot be saved: " + ERROR());
+  const std::string setup = companySetupFile();
+  for (const auto& [option, form] : c.reportForms)
+    if (!PUTINI(kReportFormSection, reportFormOfOption(option)->key, form, setup))
+      throw HostError("The settings file " + setup + " cannot be written: " + ERROR());
 }
 
 }  // namespace crv::host

@@ -25,6 +25,12 @@ struct CompanySettingsChange {
   std::optional<std::string> quoteFormat, quoteForm;
   std::optional<std::string> pickFormat, pickForm;
   std::optional<std::string> packFormat, packForm;
+  // The statement run's format ("1" the standard statement, "ZazaDivov" the designed form)
+  // and its designed form.
+  std::optional<std::string> statementFormat, statementForm;
+  // The forms of the designed prints only the host calls (aging, customers, job status,
+  // receipts), by their option ("--aging-form"); "" leaves the print without a form.
+  std::map<std::string, std::string> reportForms;
   std::optional<int> cardProcessor;  // 0 none, 1 the first processor, 2 the second
   // Ledger accounts by their option ("--transit-account"); "" clears one.
   std::map<std::string, std::string> accounts;
@@ -43,6 +49,19 @@ std::span<const CompanyAccount> companyAccounts();
 // The accounts of a change that the general ledger does not hold (they are set all the same:
 // the ledger is kept by the suite's ledger, and a company may be set up before it).
 std::vector<std::string> accountsNotInLedger(const CompanySettingsChange& change);
+
+// A designed print that only the host calls: the menu designs its form and prints on it. Its
+// form is named in the settings file ("QYSetup.ini", section "Quillon Corvane"), as the
+// company's other print choices kept outside the SYSTEMS row are.
+struct ReportForm {
+  std::string_view procedure;  // "PrintARAgingFM"
+  std::string_view option;     // "--aging-form"
+  std::string_view key;        // "AgingDesignerFile"
+  std::string_view shown;      // "aging form", as `show` names it
+};
+std::span<const ReportForm> reportForms();
+// The form the settings file `setupFile` names for `procedure` (blank: none).
+std::string reportFormOf(std::string_view procedure, const std::string& setupFile);
 
 // Refuses (HostError) a format code the windows do not print, a designed-form format without
 // its form, a card processor other than 0, 1 or 2, and an account longer than 12 characters.

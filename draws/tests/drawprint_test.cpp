@@ -984,7 +984,8 @@ report::TextItem only(const report::Page& page, const std::string& text) {
 }
 
 // The blank adviser cover, in the standard and the quantity layout: its lines 1 to 4 in the
-// capitals of the form, line 3's caption in its place between lines 2 and 4.
+// wording of the form (line 2 in its mixed case), line 3's caption in its place between lines 2
+// and 4.
 TEST_F(DrawPrinting, TheBlankAdviserCoverPrintsEveryLineCaptionInItsPlace) {
   schedule(3);
   JCH = co.job();
@@ -1004,7 +1005,7 @@ TEST_F(DrawPrinting, TheBlankAdviserCoverPrintsEveryLineCaptionInItsPlace) {
     draws::DRAW.BlankForm = 0;
     ASSERT_EQ(pages.pages.size(), 2u);
     const report::Page& cover = pages.pages[0];
-    const char* lines[] = {"1.  ORIGINAL CONTRACT SUM", "2.  NET CHANGE BY CHANGE ORDERS",
+    const char* lines[] = {"1.  ORIGINAL CONTRACT SUM", "2.  Net change by Change Orders",
                            "3.  CONTRACT SUM TO DATE (Line 1 ± 2)", "4.  TOTAL COMPLETED & STORED TO DATE"};
     const report::TextItem first = only(cover, lines[0]);
     for (int i = 1; i < 4; ++i) {
@@ -1012,7 +1013,7 @@ TEST_F(DrawPrinting, TheBlankAdviserCoverPrintsEveryLineCaptionInItsPlace) {
       EXPECT_EQ(line.box.x, first.box.x) << lines[i];
       EXPECT_EQ(line.box.y, first.box.y + 200 * i) << lines[i] << ": one line under the one before";
     }
-    EXPECT_TRUE(drawtest::CapturedPages::texts(cover, "2.  Net change by Change Orders").empty());
+    EXPECT_TRUE(drawtest::CapturedPages::texts(cover, "2.  NET CHANGE BY CHANGE ORDERS").empty());
   }
 }
 

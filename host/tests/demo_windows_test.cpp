@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <string>
 #include <tuple>
@@ -63,6 +64,7 @@
 #include "platform/ui/list.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
+#include "reports/designer/designerprint.h"
 
 namespace crv::host {
 namespace {
@@ -166,7 +168,8 @@ TEST_F(DemoWindows, AFormTypedAsAFileOfTheCompanyNeverReplacesIt) {
   const std::map<std::string, std::string> before = companyFilesOf(root, keys);
   ASSERT_TRUE(before.count("Company.ini") && before.count("settings/QYSetup.ini")) << before.size();
   std::map<std::string, std::string> shippedForms;
-  for (const char* f : {"SalesOrder.frm", "PickTicket.frm", "PackSlip.frm", "PriceQuote.frm"})
+  for (const char* f : {"SalesOrder.frm", "PickTicket.frm", "PackSlip.frm", "PriceQuote.frm", "Statement.frm", "Aging.frm",
+                        "Customers.frm", "JobStatus.frm", "Receipts.frm"})
     shippedForms[f] = readFile((root / "Forms" / f).string()).value_or("?");
 
   std::vector<std::string> typed{"company.db", "company.db-wal", "company.db-shm", "../company.db",
@@ -515,8 +518,16 @@ class CaughtPrints {
       pdfs.push_back(pdf);
     };
     preview::setReportRunServices(s);
+    // A print on a designed form previews its own pages: they are kept the same way.
+    ar::setDesignerPrintObserver([this](const designer::CRuntimeReport& e) {
+      const fs::path pdf = folder_ / ((e.ReportName.empty() ? e.ReportType : e.ReportName) + ".pdf");
+      std::string why;
+      EXPECT_TRUE(report::pagesToPdf(e.Pages(), pdf.string(), {}, &why)) << why;
+      pdfs.push_back(pdf);
+    });
   }
   ~CaughtPrints() {
+    ar::setDesignerPrintObserver({});
     preview::setReportRunServices(saved_);
     report::setPageCheck(check_);
   }
@@ -961,8 +972,8 @@ TEST_F(DemoWindows, TheFinanceChargeBillingOpensFromTheMenuAndForAFinanceChargeR
 }
 
 // Each designer print opens from the menu on the form the company's settings name: the
-// sample's own forms of orders, pick tickets, packing slips and quotes, the invoices' shipped
-// forms, and a new form where the settings name none (the statement's).
+// sample's own forms of orders, pick tickets, packing slips, quotes, statements and the four
+// prints only the host calls, and the invoices' shipped forms.
 TEST_F(DemoWindows, EachDesignerPrintOpensOnTheFormTheSettingsName) {
   signIn("ADM");
   CurrentFolderSaver back;
@@ -978,7 +989,11 @@ TEST_F(DemoWindows, EachDesignerPrintOpensOnTheFormTheSettingsName) {
                         Case{"PrintPriceQuoteFM", "Report Designer - Price Quote", "PriceQuote.frm"},
                         Case{"PrintARInvFM", "Report Designer - Invoice", "PrintARInvFM.frm"},
                         Case{"PrintARBillFM", "Report Designer - Progress Billing", "PrintARBillFM.frm"},
-                        Case{"PrintARStatementFM", "Report Designer - New report", ""}}) {
+                        Case{"PrintARStatementFM", "Report Designer - Harbor Ridge Statement", "Statement.frm"},
+                        Case{"PrintARAgingFM", "Report Designer - Open Invoices with Their Lines", "Aging.frm"},
+                        Case{"PrintARCustFM", "Report Designer - Customers and Their Notes", "Customers.frm"},
+                        Case{"PrintARJobStatFM", "Report Designer - Invoices by Job", "JobStatus.frm"},
+                        Case{"PrintARRcptFM", "Report Designer - Receipts and What They Paid", "Receipts.frm"}}) {
     SCOPED_TRACE(c.procedure);
     const MenuEntry& e = entryOf(c.procedure);
     EXPECT_TRUE(e.designs);
@@ -987,6 +1002,175 @@ TEST_F(DemoWindows, EachDesignerPrintOpensOnTheFormTheSettingsName) {
     runWithScript(s, [&] { runMenuEntry(e); });
     EXPECT_EQ(designer::FRB::REPORTEDITACTION, 0);
   }
+}
+
+// ---- the designed reports --------------------------------------------------------------------
+
+bool shows(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+
+// The designed reports on a sample company of their own, as they change its print settings.
+class DesignedReports : public DemoWindows {
+ protected:
+  static std::string dir() { return (tmp_->path() / "company").string(); }
+  // `corvane company set` on the sample with the options; what it shows when it succeeds.
+  static std::string setCompany(const std::vector<std::string>& options) {
+    std::vector<std::string> args{"company", "set", dir()};
+    args.insert(args.end(), options.begin(), options.end());
+    const auto r = testing::runCorvane(args);
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    return r.out;
+  }
+  // Signed in as the administrator in the company folder, where the settings name the forms from.
+  void signInAtCompany() {
+    signIn("ADM");
+    folder_.emplace();
+    ASSERT_TRUE(SETPATH(company_.folder.root.string()));
+  }
+  void TearDown() override {
+    folder_.reset();
+    DemoWindows::TearDown();
+  }
+  std::optional<CurrentFolderSaver> folder_;
+};
+
+const MenuEntry& formPrintOf(std::string_view procedure) {
+  const MenuEntry* e = formPrintEntryOf(procedure);
+  if (!e) throw std::logic_error("the menu prints no form of " + std::string(procedure));
+  return *e;
+}
+
+// `corvane company set` sets the statement format to the designer's (the sample names its
+// form), and the saved statement format prints from its list on that form: a page per
+// customer with its open items, a receipt's unapplied rest as a credit, and the aging. Back on
+// "1" the statements print in the standard format again.
+TEST_F(DesignedReports, TheCompanyCommandSetsTheDesignedStatementAndTheStatementsPrintOnIt) {
+  const std::string designed = setCompany({"--statement-format", "ZazaDivov"});
+  EXPECT_TRUE(shows(designed, "statement format: ZazaDivov (form Forms\\Statement.frm)")) << designed;
+
+  signInAtCompany();
+  std::string text;
+  {
+    CaughtPrints prints(tmp_->path() / "prints", true);
+    Script s;
+    s.expectWindow("Customer Statements")
+        .pickRow("?Browse:1", "Monthly Statements")
+        .press("?Print")
+        .expectWindow("Statement Date")
+        .press("?OK")
+        .expectWindow("Print Preview")
+        .closeWindow()
+        .expectWindow("Customer Statements")
+        .press("?Close");
+    runWithScript(s, [] { runMenuEntry(entryOf("BrowseARStatementLimits")); });
+    text = prints.onlyText();
+  }
+  for (const char* want : {"STATEMENT", "Harbor Ridge Contracting, Inc.", "Reference", "Current", "Amount Due",
+                           "Rainier Medical Plaza", "Receipt 6120", "-328.00", "$327.00"})
+    EXPECT_TRUE(shows(text, want)) << want << "\n" << text;
+  TearDown();
+
+  const std::string standard = setCompany({"--statement-format", "1"});
+  EXPECT_TRUE(shows(standard, "statement format: standard (form Forms\\Statement.frm)")) << standard;
+}
+
+// What `company set` refuses of the statement format and the report forms, changing nothing;
+// `show` names the sample's forms.
+TEST_F(DesignedReports, TheCompanyCommandRefusesAStatementFormatItCannotPrint) {
+  const struct {
+    std::vector<std::string> args;
+    const char* says;
+  } refused[] = {
+      {{"--statement-format", "Fancy"}, "There is no statement format \"Fancy\"; it is one of 1, ZazaDivov."},
+      {{"--statement-format", "ZazaDivov", "--statement-form", ""},
+       "The statement format \"ZazaDivov\" prints a designed form: name it with --statement-form."},
+      {{"--aging-form", std::string(251, 'a')}, "A form's file name has at most 250 characters."},
+  };
+  for (const auto& r : refused) {
+    std::vector<std::string> args{"company", "set", dir()};
+    args.insert(args.end(), r.args.begin(), r.args.end());
+    const auto out = testing::runCorvane(args);
+    EXPECT_NE(out.exitCode, 0) << r.says;
+    EXPECT_TRUE(shows(out.err, r.says)) << out.err;
+  }
+  const auto shown = testing::runCorvane({"company", "show", dir()});
+  ASSERT_EQ(shown.exitCode, 0) << shown.err;
+  for (const char* line : {"statement format: standard (form Forms\\Statement.frm)", "aging form: Forms\\Aging.frm",
+                           "customer form: Forms\\Customers.frm", "job status form: Forms\\JobStatus.frm",
+                           "receipt form: Forms\\Receipts.frm"})
+    EXPECT_TRUE(shows(shown.out, line)) << line << "\n" << shown.out;
+}
+
+// Designed Forms → "Print Aging", "Print Customers", "Print Job Status", "Print Receipts": each
+// prints the sample's form to the previewer, every row its filter keeps with its parents'
+// fields, and every page passes the page check.
+TEST_F(DesignedReports, EachDesignedPrintPrintsTheSamplesFormFromTheMenu) {
+  signInAtCompany();
+  struct Case {
+    const char* procedure;
+    const char* caption;
+    std::vector<std::string> shows;
+  };
+  const std::vector<Case> cases{
+      {"PrintARAgingFM", "Print A&ging", {"OPEN INVOICES", "Customer / Line", "Rainier Medical Plaza", "Plumber labor"}},
+      {"PrintARCustFM", "Print C&ustomers", {"CUSTOMERS", "Abbott Street Builders", "Credit approved by Karen"}},
+      {"PrintARJobStatFM", "Print J&ob Status", {"INVOICES BY JOB", "Hilltop Fellowship Hall Re-Roof", "Draw-001"}},
+      {"PrintARRcptFM", "Print R&eceipts", {"RECEIPTS", "Rainier Medical Plaza", "6120"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.procedure);
+    const MenuEntry& entry = formPrintOf(c.procedure);
+    EXPECT_EQ(entry.caption, c.caption);
+    EXPECT_EQ(menuKeyOf(entry), std::string(c.procedure) + ":Print");
+    CaughtPrints prints(tmp_->path() / "prints", true);
+    Script s;
+    s.expectWindow("Print Preview").closeWindow();
+    runWithScript(s, [&] { runMenuEntry(entry); });
+    const std::string text = prints.onlyText();
+    for (const std::string& want : c.shows) EXPECT_TRUE(shows(text, want)) << want << "\n" << text;
+    EXPECT_EQ(designer::FRB::REPORTEDITACTION, 0);
+  }
+}
+
+// A print whose form the settings do not name says which option names it; a form named and not
+// there is told as the other designed prints tell it; the menu's designer makes it under that
+// name, and the print then prints on it.
+TEST_F(DesignedReports, ADesignedPrintWithoutItsFormSaysSoAndTheDesignerMakesIt) {
+  const std::string none = setCompany({"--receipt-form", ""});
+  EXPECT_TRUE(shows(none, "receipt form: none")) << none;
+  signIn("ADM");
+  Script unnamed;
+  unnamed
+      .expectMessage("The company names no form for this print.|Name one with: corvane company set --receipt-form FILE",
+                     "Print Receipts", ICON::Exclamation)
+      .answer(BUTTON::OK);
+  runWithScript(unnamed, [] { runMenuEntry(formPrintOf("PrintARRcptFM")); });
+  TearDown();
+
+  setCompany({"--receipt-form", "Forms\\Deposits.frm"});
+  signInAtCompany();
+  Script missing;
+  missing.expectMessage("ZazaDivov filename: Forms\\Deposits.frm does not exist.").answer(BUTTON::OK);
+  runWithScript(missing, [] { runMenuEntry(formPrintOf("PrintARRcptFM")); });
+  Script design;
+  design.expectWindow("Report Designer - New report")
+      .expectText("?FileName", "Deposits.frm")
+      .press("?AddBand")
+      .pickRow("?Bands", 1)
+      .choose("?ObjectKind", "Label")
+      .type("?Expression", "Deposits of the yard")
+      .type("?W", "4000")
+      .press("?AddObject")
+      .press("?Save")
+      .press("?Close");
+  runWithScript(design, [] { runMenuEntry(entryOf("PrintARRcptFM")); });
+  ASSERT_TRUE(fs::exists(company_.folder.root / "Forms" / "Deposits.frm"));
+  CaughtPrints prints(tmp_->path() / "prints", true);
+  Script print;
+  print.expectWindow("Print Preview").closeWindow();
+  runWithScript(print, [] { runMenuEntry(formPrintOf("PrintARRcptFM")); });
+  EXPECT_TRUE(shows(prints.onlyText(), "Deposits of the yard"));
+  TearDown();
+  setCompany({"--receipt-form", "Forms\\Receipts.frm"});
 }
 
 // The road the sample ships: the sales order format set to the designer's, the order prints on

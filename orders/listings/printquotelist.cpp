@@ -87,7 +87,6 @@ class QuoteListing : public DocumentListing<ORQHEAD_Rec, &ORQHEAD_Rec::QuoteSubt
 
     const CustomerFilter customers(f, picks());
     const Long today = TODAY();
-    int listed = 0;
     const auto each = [&](const ORQHEAD_Rec& q) {
       if (f.SelectedCustomers == 1 && (q.CustomerID < f.CustomerFrom || q.CustomerID > f.CustomerTo)) return;
       if (f.SelectedRef != 0 && (Decimal(static_cast<long long>(q.QuoteID)) < Decimal(f.RefFrom) ||
@@ -109,7 +108,6 @@ class QuoteListing : public DocumentListing<ORQHEAD_Rec, &ORQHEAD_Rec::QuoteSubt
           break;
       }
       if (!customers.passes(q.CustomerID)) return;
-      ++listed;
       take(q);
       if (detailed) {
         printDetailed();
@@ -122,8 +120,9 @@ class QuoteListing : public DocumentListing<ORQHEAD_Rec, &ORQHEAD_Rec::QuoteSubt
       }
     };
     walk(f, each);
-    // Totals of no quote are no listing: the run then says there is nothing to print.
-    if (!detailed && listed > 0) printSummaryTotals(6);
+    // The summary closes on its totals even when no quote was listed: a page of zero totals
+    // says the format selected nothing, as the order summary does.
+    if (!detailed) printSummaryTotals(6);
   }
 
   void printDetailed() {

@@ -277,9 +277,8 @@ void RunDesignerPrint(const DataSet& set) {
   } else if (FRB::DESKTOPTHREAD == 0) {
     FRB::DESKTOPTHREAD = THREAD();
     bindAll(set);
-    if (!print.FullFileName.empty()) {
-      print.LoadReport();
-    } else {
+    // A form named before it exists opens as a new form, saved under that name.
+    if (print.FullFileName.empty() || !print.LoadReport()) {
       print.ReportType = set.reportType;
       print.ReportName = designer::NLS("Report Manager", "NewReportName", "", "New report");
     }

@@ -267,8 +267,8 @@ TEST_F(Listings, TheBackorderListingShowsQuantitiesWithTheirPlaces) {
 }
 
 // The quote summary groups thousands with commas as the other reports do, and a format that
-// lists no quote says there is nothing to print instead of printing a page of zero totals.
-TEST_F(Listings, TheQuoteSummaryGroupsThousandsWithCommasAndSaysWhenNothingIsListed) {
+// lists no quote still closes on its totals: one clean page of zero totals, not a message.
+TEST_F(Listings, TheQuoteSummaryGroupsThousandsWithCommasAndTotalsZeroWhenNothingIsListed) {
   db::update(&ORQHEAD_Rec::KEYQUOTEID, [](ORQHEAD_Rec& k) { k.QuoteID = 2; }, [](ORQHEAD_Rec& q) {
     q.QuoteSubtotal = Decimal::fromText("3141.00");
     q.Amount = Decimal::fromText("3141.00");
@@ -298,12 +298,27 @@ TEST_F(Listings, TheQuoteSummaryGroupsThousandsWithCommasAndSaysWhenNothingIsLis
       .expectWindow("Price Quote Listing")
       .pickRow("?Browse:1", "Expired only")
       .press("?Print")
-      .expectMessage("Your Limits have excluded both records!", "Nothing to Print...")
-      .answer(1)
+      .expectWindow("Print Preview")
+      .closeWindow()
       .expectWindow("Price Quote Listing")
       .press("?Close");
   runWithScript(s, [] { ar::BrowseQuoteListLimits(); });
-  EXPECT_TRUE(check.pages().empty());
+  ASSERT_EQ(check.pages().size(), 1u);
+  std::string faults;
+  for (const std::string& f : check.faults()) faults += f + "\n";
+  EXPECT_EQ(faults, "");
+  std::vector<std::string> shown;
+  for (const report::Item& item : check.pages()[0].page.items)
+    if (const auto* t = std::get_if<report::TextItem>(&item)) shown.push_back(t->text);
+  const auto on = [&](const std::string& text) {
+    int n = 0;
+    for (const std::string& t : shown) n += t.find_first_not_of(' ') != std::string::npos &&
+                                             t.substr(t.find_first_not_of(' ')) == text;
+    return n;
+  };
+  EXPECT_EQ(on("Summary Quote Listing"), 1);
+  EXPECT_EQ(on("0.00"), 5) << "the five totals";
+  EXPECT_EQ(on("7002"), 0) << "no quote";
 }
 
 // The page size of a PDF as pdfinfo tells it ("792 x 612 pts (letter)").

@@ -1,0 +1,27 @@
+#pragma once
+// The sample company's forms of the designed reports: the statement, and the aging, customer,
+// job status and receipt prints the menu designs and prints. Each is a form a user could have
+// laid out in the designer, in the company's forms folder; the statement's is named in the
+// company's settings while statements still print in the standard format (corvane company set
+// --statement-format ZazaDivov prints them on it), the other four in the settings file, where
+// the menu's "Designed Forms" entries find them.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/components/designer/formfile.h"
+
+namespace crv::host {
+
+// The sample's form of a designed report print ("PrintARStatementFM", "PrintARAgingFM",
+// "PrintARCustFM", "PrintARJobStatFM", "PrintARRcptFM").
+designer::FormFile demoReportForm(std::string_view reportType);
+
+// Writes the five forms into the forms folder and names the statement's in the SYSTEMS row
+// (open, in the sample's transaction). Throws HostError.
+void writeDemoReportForms();
+
+// The settings-file keys that name the four forms the menu prints ("AgingDesignerFile" …).
+std::vector<std::pair<std::string, std::string>> demoReportFormKeys();
+
+}  // namespace crv::host

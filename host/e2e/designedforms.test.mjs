@@ -1,0 +1,91 @@
+// The designed reports in the real program: the menu's "Designed Forms" print the sample's
+// aging, customer, job status and receipt forms to the previewer and open the designer on
+// them, and with the statement format set to the designer's by `corvane company set`, a saved
+// statement format prints on the sample's statement form (the format goes back afterwards).
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
+import { closeBrowser, control, openBrowser, screenshot, signIn, windowIn } from './session.mjs';
+
+let session;
+let page;
+
+const win = (caption) => windowIn(page, caption);
+const ctl = control;
+const shot = (name) => screenshot(page, name);
+
+// `corvane company set` on the served company; its settings lines.
+function companySet(...args) {
+  const r = spawnSync(process.env.CRV_CORVANE, ['company', 'set', process.env.CRV_E2E_COMPANY, ...args],
+    { encoding: 'utf8' });
+  assert.equal(r.status, 0, r.stderr);
+  return r.stdout;
+}
+
+// The previewer's page picture has loaded.
+async function expectPage(preview) {
+  const img = ctl(preview, '?Page').locator('img');
+  await img.waitFor();
+  await page.waitForFunction((el) => el.complete && el.naturalWidth > 100, await img.elementHandle());
+}
+
+// Closes a window by its close box.
+async function closeWindow(w) {
+  await w.locator('.win-close').click();
+  await w.waitFor({ state: 'detached' });
+}
+
+before(async () => {
+  session = await openBrowser({ viewport: { width: 1400, height: 950 } });
+  ({ page } = session);
+  await signIn(page);
+});
+
+after(() => closeBrowser(session));
+
+test('each designed print of the menu prints its form and opens its designer', async () => {
+  const menu = win('Corvane Accounts Receivable');
+  await shot('designed-menu');
+  const prints = [
+    ['PrintARAgingFM', 'Open Invoices with Their Lines'],
+    ['PrintARCustFM', 'Customers and Their Notes'],
+    ['PrintARJobStatFM', 'Invoices by Job'],
+    ['PrintARRcptFM', 'Receipts and What They Paid'],
+  ];
+  for (const [procedure, formName] of prints) {
+    await ctl(menu, `?Open:${procedure}:Print`).click();
+    const preview = win('Print Preview');
+    await preview.waitFor();
+    await expectPage(preview);
+    await shot(`designed-${procedure}`);
+    await closeWindow(preview);
+
+    await ctl(menu, `?Open:${procedure}`).click();
+    const designer = win(`Report Designer - ${formName}`);
+    await designer.waitFor();
+    await closeWindow(designer);
+  }
+});
+
+test('with the designed statement format, a saved statement format prints on the sample form', async () => {
+  assert.match(companySet('--statement-format', 'ZazaDivov'), /statement format: ZazaDivov \(form Forms\\Statement\.frm\)/);
+  try {
+    await ctl(win('Corvane Accounts Receivable'), '?Open:BrowseARStatementLimits').click();
+    const list = win('Customer Statements');
+    await list.waitFor();
+    await list.getByText('Monthly Statements').first().click();
+    await ctl(list, '?Print').click();
+    const date = win('Statement Date');
+    await date.waitFor();
+    await ctl(date, '?OK').click();
+    const preview = win('Print Preview');
+    await preview.waitFor();
+    await expectPage(preview);
+    await shot('designed-statement');
+    await closeWindow(preview);
+    await ctl(list, '?Close').click();
+    await list.waitFor({ state: 'detached' });
+  } finally {
+    companySet('--statement-format', '1');
+  }
+});
