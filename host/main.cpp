@@ -59,6 +59,7 @@ constexpr const char* kUsage =
     "                      [--statement-format 1|ZazaDivov] [--statement-form FILE]\n"
     "                      [--aging-form FILE] [--customer-form FILE] [--job-status-form FILE]\n"
     "                      [--receipt-form FILE]\n"
+    "                      [--system-password [--password-file FILE | --password-stdin]]\n"
     "      the company's print forms and card processor: an invoice format code (13006,\n"
     "      13006PF, 13405, 9040, 9050, 13006C, \"Blank Page\", ZazaDivov, Custom); an order\n"
     "      format \"\" (the standard form), Vessmont (the work order) or ZazaDivov (a designed\n"
@@ -71,7 +72,9 @@ constexpr const char* kUsage =
     "      --retention-payable-account, --ar-account, --retention-receivable-account,\n"
     "      --labor-costs-account, --material-costs-account, --subcontract-costs-account,\n"
     "      --equipment-costs-account, --general-costs-account, --burden-costs-account,\n"
-    "      --job-income-account\n"
+    "      --job-income-account; and the system password that opens another user's restricted\n"
+    "      invoice or receipt batch (case-insensitive), asked on the terminal unless a file or\n"
+    "      standard input gives it (show says only whether it is set)\n"
     "\n"
     "  --db URL   a PostgreSQL database (postgresql://user@host:port/name) instead of the\n"
     "             company's own SQLite file; its password belongs in ~/.pgpass\n"
@@ -182,7 +185,7 @@ int runInit(int argc, char** argv) {
   companyRoot(o.folder);
   storedDatabaseSetting(o.database);
 
-  Secret password = file ? passwordFromFile(*file) : fromStdin ? passwordFromStdin() : passwordFromTerminal(*admin);
+  Secret password = readPassword({file, fromStdin}, userPasswordPrompt(*admin));
   const InitResult r = initCompany(o, password.view());
   std::cout << "Made the company \"" << r.company.companyName << "\" in " << r.company.folder.root.string()
             << (o.demo ? " with the sample data" : "") << ".\n"
@@ -265,7 +268,7 @@ int runUser(int argc, char** argv) {
     throw UsageError("give the password one way: --password, --password-file or --password-stdin");
   if (file || fromStdin || ask) {
     const std::string id = *normaliseUserId(c.userId);
-    Secret password = file ? passwordFromFile(*file) : fromStdin ? passwordFromStdin() : passwordFromTerminal(id);
+    Secret password = readPassword({file, fromStdin}, userPasswordPrompt(id));
     c.passwordHash = passwordHash(password.view());
   }
   if (what == "add") addUser(c);
@@ -288,7 +291,8 @@ int runCompanySettings(int argc, char** argv) {
   for (const CompanyAccount& account : companyAccounts()) valued.emplace_back(account.option);
   for (const char* o : {"--statement-format", "--statement-form"}) valued.emplace_back(o);
   for (const ReportForm& form : reportForms()) valued.emplace_back(form.option);
-  const Args a = parse(argc, argv, 3, valued, {});
+  valued.emplace_back("--password-file");
+  const Args a = parse(argc, argv, 3, valued, {"--system-password", "--password-stdin"});
   if (a.positional.size() > 1) throw UsageError("company " + what + " takes at most one folder");
   const fs::path folder = a.positional.empty() ? fs::path(".") : fs::path(a.positional[0]);
   CompanySettingsChange c;
@@ -311,11 +315,18 @@ int runCompanySettings(int argc, char** argv) {
   }
   for (const CompanyAccount& account : companyAccounts())
     if (auto v = option(a, std::string(account.option))) c.accounts[std::string(account.option)] = *v;
-  if (what == "show" && a.options.size() != (option(a, "--db") ? 1u : 0u))
+  if (what == "show" && (a.options.size() != (option(a, "--db") ? 1u : 0u) || !a.flags.empty()))
     throw UsageError("company show takes only a folder and --db");
+  const PasswordSource systemPassword{option(a, "--password-file"), flag(a, "--password-stdin")};
+  if ((systemPassword.file || systemPassword.fromStdin) && !flag(a, "--system-password"))
+    throw UsageError("--password-file and --password-stdin give the system password: add --system-password");
+  if (systemPassword.file && systemPassword.fromStdin)
+    throw UsageError("give the password one way: --password-file or --password-stdin");
   checkCompanySettings(c);
   Company company = loadCompany(folder, option(a, "--db"));
   connectCompany(company);
+  if (flag(a, "--system-password"))
+    c.systemPasswordHash = systemPasswordHash(readPassword(systemPassword, "System password: ").view());
   if (what == "set") {
     changeCompanySettings(c);
     for (const std::string& account : accountsNotInLedger(c))

@@ -84,14 +84,17 @@ Secret passwordFromStdin() {
   return s;
 }
 
-Secret passwordFromTerminal(std::string_view user) {
+namespace {
+
+// Asks on the controlling terminal without echo, twice.
+Secret askTwice(std::string_view prompt) {
   const int fd = ::open("/dev/tty", O_RDWR | O_CLOEXEC);
   if (fd < 0)
     throw HostError("There is no terminal to ask for the password on: give it with --password-file FILE or --password-stdin.");
   termios old{};
   const bool isTty = ::tcgetattr(fd, &old) == 0;
-  auto ask = [&](const std::string& prompt) {
-    (void)!::write(fd, prompt.data(), prompt.size());
+  auto ask = [&](std::string_view question) {
+    (void)!::write(fd, question.data(), question.size());
     if (isTty) {
       termios quiet = old;
       quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
@@ -102,7 +105,7 @@ Secret passwordFromTerminal(std::string_view user) {
     if (isTty) ::tcsetattr(fd, TCSAFLUSH, &old);
     return s;
   };
-  Secret first = ask("Password for " + std::string(user) + ": ");
+  Secret first = ask(prompt);
   Secret second = ask("Password again: ");
   ::close(fd);
   if (first.view() != second.view()) throw HostError("The two passwords differ; nothing was changed.");
@@ -110,13 +113,31 @@ Secret passwordFromTerminal(std::string_view user) {
   return first;
 }
 
-std::string passwordHash(std::string_view password) {
+}  // namespace
+
+std::string userPasswordPrompt(std::string_view user) { return "Password for " + std::string(user) + ": "; }
+
+Secret readPassword(const PasswordSource& source, std::string_view terminalPrompt) {
+  if (source.file) return passwordFromFile(*source.file);
+  if (source.fromStdin) return passwordFromStdin();
+  return askTwice(terminalPrompt);
+}
+
+namespace {
+
+std::string hashed(std::string (*hash)(std::string_view), std::string_view password) {
   try {
-    return crypto::hashPassword(password);
+    return hash(password);
   } catch (const crypto::CryptoError& e) {
     throw HostError(std::string("The password cannot be hashed: ") + e.what());
   }
 }
+
+}  // namespace
+
+std::string passwordHash(std::string_view password) { return hashed(&crypto::hashPassword, password); }
+
+std::string systemPasswordHash(std::string_view password) { return hashed(&crypto::hashSystemPassword, password); }
 
 Secret generatePassword() {
   if (sodium_init() < 0) throw HostError("The random number source is not available.");

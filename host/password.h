@@ -1,8 +1,10 @@
 #pragma once
-// Reading the administrator's password for `corvane init`: from the terminal without echo
-// (asked twice), from the first line of a file, or from the first line of standard input.
+// Reading a password for the host's commands (the administrator's at `corvane init`, a user's,
+// the company's system password): from the terminal without echo (asked twice), from the first
+// line of a file, or from the first line of standard input; never from the command line.
 // The text is held in a buffer that is wiped when it goes, and is never printed or logged.
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,12 +37,23 @@ inline constexpr std::size_t kMaxPasswordLength = 256;
 Secret passwordFromText(std::string_view text);
 Secret passwordFromFile(const std::string& path);
 Secret passwordFromStdin();
-// Asks on the controlling terminal (/dev/tty) without echo, twice; throws HostError when
-// there is no terminal or the two entries differ.
-Secret passwordFromTerminal(std::string_view user);
+// Where a command was told to read a password: a file (--password-file), standard input
+// (--password-stdin), or else the controlling terminal (/dev/tty), without echo, asked with
+// `terminalPrompt` and once again; throws HostError when there is no terminal or the two
+// entries differ.
+struct PasswordSource {
+  std::optional<std::string> file;
+  bool fromStdin = false;
+};
+Secret readPassword(const PasswordSource& source, std::string_view terminalPrompt);
+// The terminal's first question for a user's password ("Password for ADM: ").
+std::string userPasswordPrompt(std::string_view user);
 
 // The password's stored form; throws HostError when it cannot be made.
 std::string passwordHash(std::string_view password);
+// The stored form of the company's system password, which is compared without regard to
+// case; throws HostError when it cannot be made.
+std::string systemPasswordHash(std::string_view password);
 
 // A new random password for a demo company (20 characters of letters and digits).
 Secret generatePassword();

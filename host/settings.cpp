@@ -10,7 +10,9 @@
 #include "platform/runtime/errors.h"
 #include "platform/runtime/ini.h"
 #include "platform/db/rows.h"
+#include "platform/db/transaction.h"
 #include "platform/suite/crvdata/gl/glmaster.h"
+#include "platform/suite/crvdata/sys/control.h"
 #include "platform/suite/crvdata/sys/systems.h"
 
 namespace crv::host {
@@ -109,6 +111,27 @@ std::string shown(std::string_view format, std::string_view form) {
   return s;
 }
 
+// The company's CONTROL row (a company has one); false when there is none or it cannot be read.
+bool controlRow(CONTROL_Rec& out) {
+  return bool(db::first(out, &CONTROL_Rec::KEYRECORDID, [](CONTROL_Rec&) {}, [](const CONTROL_Rec&) { return true; }));
+}
+
+void storeSystemPassword(const std::string& hash) {
+  CONTROL_Rec c;
+  if (!controlRow(c)) {
+    CLEAR(c);
+    c.PasswordHash = hash;
+    if (!db::add(c)) throw HostError("The system password cannot be saved: " + ERROR());
+    return;
+  }
+  const Long id = c.RecordID;
+  if (!db::update(&CONTROL_Rec::KEYRECORDID, [id](CONTROL_Rec& k) { k.RecordID = id; }, [&](CONTROL_Rec& row) {
+        row.PasswordHash = hash;
+        return true;
+      }))
+    throw HostError("The system password cannot be saved: " + ERROR());
+}
+
 }  // namespace
 
 std::span<const CompanyAccount> companyAccounts() { return kAccounts; }
@@ -172,6 +195,8 @@ std::vector<std::string> companySettingsLines() {
     const std::string form = reportFormOf(f.procedure, setup);
     lines.push_back(std::string(f.shown) + ": " + (form.empty() ? std::string("none") : form));
   }
+  CONTROL_Rec c;
+  lines.push_back(std::string("system password: ") + (controlRow(c) && !c.PasswordHash.blank() ? "set" : "not set"));
   return lines;
 }
 
@@ -196,7 +221,11 @@ void changeCompanySettings(const CompanySettingsChange& c) {
   if (c.statementForm) SYS.StatementDesignerFile = *c.statementForm;
   if (c.cardProcessor) SYS.CreditCardSystem = static_cast<Byte>(*c.cardProcessor);
   for (const auto& [option, account] : c.accounts) SYS.*accountOf(option)->field = account;
+  db::Transaction t({SYSTEMS, CONTROL});
+  if (!t) throw HostError("The company settings cannot be saved: " + ERROR());
   if (!db::PUT(SYSTEMS)) throw HostError("The company settings cannot be saved: " + ERROR());
+  if (c.systemPasswordHash) storeSystemPassword(*c.systemPasswordHash);
+  if (!t.commit()) throw HostError("The company settings cannot be saved: " + ERROR());
   const std::string setup = companySetupFile();
   for (const auto& [option, form] : c.reportForms)
     if (!PUTINI(kReportFormSection, reportFormOfOption(option)->key, form, setup))

@@ -34,6 +34,9 @@ struct CompanySettingsChange {
   std::optional<int> cardProcessor;  // 0 none, 1 the first processor, 2 the second
   // Ledger accounts by their option ("--transit-account"); "" clears one.
   std::map<std::string, std::string> accounts;
+  // The system password's stored form (systemPasswordHash), kept in the CONTROL row: it
+  // unlocks another user's restricted invoice or receipt batch.
+  std::optional<std::string> systemPasswordHash;
 };
 
 // An account of the company settings that `set` can change.
@@ -66,7 +69,8 @@ std::string reportFormOf(std::string_view procedure, const std::string& setupFil
 // Refuses (HostError) a format code the windows do not print, a designed-form format without
 // its form, a card processor other than 0, 1 or 2, and an account longer than 12 characters.
 void checkCompanySettings(const CompanySettingsChange& change);
-// The settings as lines for the terminal ("invoice format: 13006").
+// The settings as lines for the terminal ("invoice format: 13006"); of the system password
+// only whether it is set.
 std::vector<std::string> companySettingsLines();
 // Writes the change to the company's SYSTEMS row (connected by connectCompany).
 void changeCompanySettings(const CompanySettingsChange& change);

@@ -44,7 +44,8 @@ const std::vector<RightField>& rightFields() {
        [](USERFILE_Rec& u, bool on) { u.JobSetting = on ? "1" : "0"; }},
       byteRight("attachments", "see the Attachments tab of the invoice form", &USERFILE_Rec::AttachmentAccess),
       byteRight("print", "print price quotes from the quote form", &USERFILE_Rec::PrintAccess),
-      byteRight("post-invoices", "post invoice batches and cash registers, and void posted invoices",
+      byteRight("post-invoices", "post invoice batches and cash registers; change or delete cash registers, mend or remove their "
+                "drawer entries and move their transactions; void posted invoices",
                 &USERFILE_Rec::PostARInvoices),
       byteRight("post-receipts",
                 "refund a receipt in the reconciliation of posted receipts, unreconcile posted receipts from "

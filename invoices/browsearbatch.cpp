@@ -328,6 +328,8 @@ class BatchList {
               ICON::Information);
       return false;
     }
+    // Its invoices go too: not from under a user who holds the batch (posting it, say).
+    if (!batchClaimCheck()) return false;
     const std::vector<Long> ids = listedInvoices();
     for (Long id : ids) {
       CSAB.InvoiceID = id;

@@ -96,6 +96,22 @@ class BatchForm {
     return any;
   }
 
+  // A batch goes without its invoices only: the batch list deletes them first (with its own
+  // questions); a batch choice that opens this form to delete a batch that still holds
+  // invoices, or another owner's restricted batch, is refused, or its invoices would be left
+  // in a batch that no longer exists.
+  static bool mayBeDeleted() {
+    if (ARB.UserID.clip() != USERID.clip() && ARB.Secure != 0) {
+      MESSAGE("This batch can only be deleted by user " + ARB.UserID.clip() + ".", "Unable to Delete Batch",
+              ICON::Information);
+      return false;
+    }
+    if (!batchHasInvoices(ARB.BatchID)) return true;
+    MESSAGE("This batch holds unposted invoices.|Delete them in the invoice list before deleting the batch.",
+            "Unable to Delete Batch", ICON::Information);
+    return false;
+  }
+
   void unlock() {
     Window& w = QuickWindow;
     w["?Settings"].enable();
@@ -138,6 +154,7 @@ class BatchForm {
       InsertMessage = "Adding an AR Invoice Batch";
       ChangeMessage = "Changing an AR Invoice Batch";
       ViewMessage = "View Record";
+      if (Request == DeleteRecord && !p.mayBeDeleted()) return Level::Notify;
       if (PrimeUpdate() != Level::Benign) return Level::Notify;
       p.OriginalBatch = ARB.BatchID;
       p.OriginalText = std::string(reinterpret_cast<const char*>(&ARB), sizeof(ARB));

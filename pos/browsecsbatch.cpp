@@ -31,6 +31,7 @@
 #include "platform/suite/crvmisc/posting.h"
 #include "platform/ui/ui.h"
 #include "pos/drawerwork.h"
+#include "pos/registerwork.h"
 #include "pos/salework.h"
 #include "pos/sendlist.h"
 
@@ -83,9 +84,6 @@ void claim(UShort id, const std::string& who) {
           .failed())
     MESSAGE(std::string(CLIP(ERROR())) + " Saving CSBatch");
 }
-
-// The register is claimed by a user other than the signed-in one.
-bool heldByAnother(const CSBATCH_Rec& b) { return !b.InUseBy.blank() && UPPER(b.InUseBy.clip()) != UPPER(USERID.clip()); }
 
 // Every tagged register's claim released, whoever holds it.
 void releaseTagged() {
@@ -479,16 +477,6 @@ class RegisterList {
     }
   }
 
-  void remove() {
-    if (RECORDS(SaleRows) > 0) {
-      MESSAGE("This Register cannot be deleted while unposted|transactions exist. Post the transactions before|deleting the "
-              "register.",
-              "Cannot Delete Register", ICON::Asterisk);
-      return;
-    }
-    openForm(DeleteRecord);
-  }
-
   void openForm(Long request) {
     RegisterRow r;
     if (request != InsertRecord) {
@@ -507,6 +495,17 @@ class RegisterList {
     RegisterRows.GET(registerRow);
     const Long id = SaleRows.buffer().RecordID;
     const ULong target = RegisterRows.buffer().BatchID;
+    // Money moves from one register to another: the registers' own rule, as for a change.
+    if (!mayManageRegisters("move transactions |between Cash Registers")) return;
+    CSHEADB_Rec moved;
+    if (!db::find(moved, &CSHEADB_Rec::KEYRECORDID, [id](CSHEADB_Rec& k) { k.RecordID = id; })) return;
+    for (const ULong reg : {ULong(moved.BatchID), target}) {
+      CSBATCH_Rec b;
+      if (db::find(b, &CSBATCH_Rec::KEYBATCHID, [reg](CSBATCH_Rec& k) { k.BatchID = static_cast<UShort>(reg); }) && heldByAnother(b))
+        return void(MESSAGE("Register " + std::to_string(reg) + " is in use by user " + b.InUseBy.clip() +
+                                ".|Its transactions cannot be moved while another user holds it.",
+                            "Register In Use", ICON::Exclamation));
+    }
     db::Transaction t({CSHEADB, CSDETB});
     if (!t) return;
     CSHEADB_Rec h;
@@ -554,7 +553,7 @@ class RegisterList {
   struct ThisWindowClass : ProcedureWindow {
     RegisterList& p;
     explicit ThisWindowClass(RegisterList& proc) : ProcedureWindow(proc.QuickWindow, "BrowseCSBatch"), p(proc) {
-      relates({CSBATCH, CSHEADB, CSDETB, NETUSER});
+      relates({CSBATCH, CSHEADB, CSDETB, CSDRAWLOG, NETUSER});
       helpTopic("html/POS_Process_Cash_Register.htm");
       onNewSelection("?Browse:1", [this] { p.loadSales(); });
       onAccepted("?Tag", [this] { p.toggle(); });
@@ -564,7 +563,8 @@ class RegisterList {
       onAccepted("?Post", [this] { p.post(); });
       onAccepted("?Insert", [this] { p.openForm(InsertRecord); });
       onAccepted("?Change", [this] { p.openForm(ChangeRecord); });
-      onAccepted("?Delete", [this] { p.remove(); });
+      // The register form's Delete is the register's own rule (its right, what it holds, its record).
+      onAccepted("?Delete", [this] { p.openForm(DeleteRecord); });
       onAccepted("?SendTo", [this] { p.sendTo(); });
       onAccepted("?DrawerEntry", [this] { p.drawerEntry(); });
       onAccepted("?Close", [] { POST(EVENT::CloseWindow); });

@@ -19,11 +19,13 @@
 #include "platform/runtime/queue.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/cs/csbatch.h"
+#include "platform/suite/crvdata/cs/csdrawlog.h"
 #include "platform/suite/crvdata/cs/csheadb.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys/userfile.h"
 #include "platform/ui/ui.h"
 #include "pos/drawerwork.h"
+#include "pos/registerwork.h"
 #include "pos/sendlist.h"
 
 namespace crv::pos {
@@ -70,14 +72,16 @@ class RegisterForm {
 
   std::vector<CSHEADB_Rec> Entries;  // cash moved, not saved yet
   std::string SaveRefusal;           // why the save was refused, told once its transaction ended
+  CSBATCH_Rec Before{};              // the register as the form opened it
 
   Window QuickWindow{"P116$QUICKWINDOW", "Register"};
 
   struct ThisWindowClass : ProcedureWindow {
     RegisterForm& p;
     explicit ThisWindowClass(RegisterForm& proc) : ProcedureWindow(proc.QuickWindow, "UpdateCSBatch"), p(proc) {
-      relates({CSBATCH, CSHEADB});
+      relates({CSBATCH, CSHEADB, CSDRAWLOG});
       AddCompanionFile(CSHEADB);
+      AddCompanionFile(CSDRAWLOG);
       helpTopic("html/POS_Process_Cash_Register.htm#UpdateRegister");
       autoEntry({"?CSB:UserID", "?CSB:Description"});
       fieldNavigation({"?OK"});
@@ -85,12 +89,26 @@ class RegisterForm {
       onAccepted("?RemoveCash", [this] { p.moveCash(false); });
     }
     Level SetUp() override {
+      // A register holds money: deleting it goes through the register's own rule, and the
+      // window never opens for it.
+      if (Request == DeleteRecord) {
+        Response = deleteRegister(CSB.BatchID) ? RequestCompleted : RequestCancelled;
+        return Level::Notify;
+      }
+      if (Request == ChangeRecord && !mayManageRegisters("change |Cash Registers")) return Level::Notify;
       AddUpdateFile(Relate::get(CSBATCH));
       OKControl = p.QuickWindow.feq("?OK");
       CancelControl = p.QuickWindow.feq("?Cancel");
       InsertMessage = "Adding a Register";
       ChangeMessage = "Changing a Register";
       if (PrimeUpdate() != Level::Benign) return Level::Notify;
+      if (Request == ChangeRecord && heldByAnother(CSB)) {
+        MESSAGE("This register is in use by user " + CSB.InUseBy.clip() + ".|It cannot be changed while another user "
+                "holds it.",
+                "Register In Use", ICON::Exclamation);
+        return Level::Notify;
+      }
+      p.Before = CSB;
       return Level::Benign;
     }
     void PrimeFields() override {
@@ -133,6 +151,15 @@ class RegisterForm {
           return Level::Notify;
         }
       }
+      // What was added or changed of the register is recorded with it (a save that changed
+      // nothing records nothing).
+      const bool changed = inserted || p.Before.BatchID != CSB.BatchID || p.Before.Description.clip() != CSB.Description.clip() ||
+                           p.Before.UserID.clip() != CSB.UserID.clip() || Decimal(p.Before.FloatAmount) != Decimal(CSB.FloatAmount);
+      if (changed && !recordRegister(inserted ? RegisterAction::Added : RegisterAction::Changed, p.Before, CSB)) {
+        p.SaveRefusal = std::string(CLIP(ERROR())) + " Inserting CSDrawLog";
+        return Level::Notify;
+      }
+      if (changed) p.Before = CSB;
       return ProcedureWindow::SaveCompanions(inserted);
     }
     Level Kill() override {

@@ -455,6 +455,8 @@ class ReceiptsHub {
               ICON::Information);
       return;
     }
+    // Its receipts go too: not from under a user who holds the batch (posting it, say).
+    if (!inUseAllows(ARBR)) return;
     for (const ReceiptRow& q : Receipts) {
       CSAUTHB_Rec payment;
       const db::Read card = db::first(

@@ -49,7 +49,12 @@
 #include "platform/suite/crvdata/ar/arinvrec.h"
 #include "platform/suite/crvdata/ar/arrcpt.h"
 #include "platform/suite/crvdata/ar/arrcptb.h"
+#include "platform/suite/crvdata/ap/apinvb.h"
 #include "platform/suite/crvdata/cs/csbatch.h"
+#include "platform/suite/crvdata/jc/jcphase.h"
+#include "platform/suite/crvdata/sys/passfail.h"
+#include "platform/suite/crvmisc/postingrun.h"
+#include "platform/suite/testing/company.h"
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/libs/autoentry.h"
 #include "platform/suite/crvdata/globals.h"
@@ -95,11 +100,20 @@ class DemoWindows : public ::testing::Test {
     o.asOf = DATE(6, 30, 2025);
     o.keyFolder = root / "keys";
     initCompany(o, kPassword);
+    fs::copy(o.folder, root / "pristine", fs::copy_options::recursive);
     return o.folder;
   }
   static void TearDownTestSuite() {
     delete tmp_;
     tmp_ = nullptr;
+  }
+
+  // A copy of the sample as it was made, for a test that changes what other tests read.
+  static fs::path freshCopy(const std::string& name) {
+    const fs::path to = tmp_->path() / name;
+    fs::remove_all(to);
+    fs::copy(tmp_->path() / "pristine", to, fs::copy_options::recursive);
+    return to;
   }
 
   // Signs `user` in to the sample, or to a copy of it in `folder`.
@@ -838,6 +852,215 @@ TEST_F(DemoWindows, TheStorefrontsStatementOfWorkDonePrints) {
   runWithScript(s, [] { ar::callProcedure("BrowseUPB"); });
   const std::string text = prints.onlyText();
   EXPECT_NE(text.find("Westgate Storefront Renovations"), std::string::npos) << text;
+}
+
+// The system password set by the company command (read from standard input, never the command
+// line) opens another user's restricted invoice and receipt batch through the batch forms'
+// "Override Security Setting": a wrong one is answered "Please enter the correct System
+// Password." and counted, the right one in any letter case unlocks the batch's settings.
+TEST_F(DemoWindows, TheSystemPasswordSetByTheCompanyCommandOpensAnotherUsersRestrictedBatch) {
+  const fs::path dir = freshCopy("system-password");
+  EXPECT_NE(testing::runCorvane({"company", "show", dir.string()}).out.find("system password: not set"), std::string::npos)
+      << "the sample leaves it unset";
+  const auto set = testing::runCorvane({"company", "set", dir.string(), "--system-password", "--password-stdin"},
+                                       "Harbor Override 7\n");
+  ASSERT_EQ(set.exitCode, 0) << set.err;
+  EXPECT_NE(set.out.find("system password: set"), std::string::npos) << set.out;
+
+  // The owner's list, where the administrator restricts the first batch; the list another user
+  // reaches the batch form from (the invoice batch list keeps another owner's restricted batch
+  // from its Change, the billing's batch choice opens it).
+  struct Road {
+    const char* ownList;
+    const char* ownListId;
+    const char* ownChange;
+    const char* ownClose;
+    const char* otherList;
+    const char* otherListId;
+    const char* otherChange;
+    const char* otherClose;
+    const char* form;
+    const char* owner;
+    const char* secure;
+    const char* settings;  // the group the override unlocks
+    const char* password;
+  };
+  for (const Road& r : {Road{"BrowseARBatch", "?Browse:1", "?BatchChange", "?Close", "SelectAIABatch", "?Browse:1",
+                             "?Change", "?Close", "Changing an AR Invoice Batch", "?ARB:UserID", "?ARB:Secure",
+                             "?Settings", "?Password"},
+                        Road{"BrowseARRecpt", "?LIST", "?CHANGE", "?CLOSE", "BrowseARRecpt", "?LIST", "?CHANGE", "?CLOSE",
+                             "Changing an AR Receipt Batch", "?ARBR:UserID", "?LOC:Secure", "?Group",
+                             "?EnteredPassword"}}) {
+    SCOPED_TRACE(r.form);
+    signIn("ADM", dir);
+    Script own;
+    own.pickRow(r.ownListId, 1)
+        .press(r.ownChange)
+        .expectWindow(r.form)
+        .type(r.owner, "ADM")
+        .choose(r.secure, "Disallow access to other users")
+        .press("?OK")
+        .press(r.ownClose);
+    runWithScript(own, [&] { ar::callProcedure(r.ownList); });
+    TearDown();
+
+    signIn("KL", dir);
+    std::int64_t counted = 0;
+    Script s;
+    s.pickRow(r.otherListId, 1)
+        .press(r.otherChange)
+        .expectWindow(r.form)
+        .expect(r.settings, PROP::Disable, 1)
+        .press("?Override")
+        .type(r.password, "harbor override 8")
+        .expectMessage("Please enter the correct System Password.", "Incorrect Password", ICON::Information)
+        .answer(BUTTON::OK)
+        .expect(r.settings, PROP::Disable, 1)
+        .run([&] { db::forAll(&PASSFAIL_Rec::KEYSUBJECT, [&](const PASSFAIL_Rec&) { ++counted; }); })
+        .type(r.password, "harbor override 7")
+        .expect(r.settings, PROP::Disable, 0)
+        .press("?Cancel")
+        .press(r.otherClose);
+    GLOBALREQUEST = SelectRecord;
+    runWithScript(s, [&] { ar::callProcedure(r.otherList); });
+    EXPECT_GT(counted, 0) << "the wrong password was counted";
+    TearDown();
+  }
+  EXPECT_TRUE(testing::filesContaining(dir, "Harbor Override 7").empty()) << "the password is kept only as its hash";
+}
+
+// The storefront job billed by unit prices through its windows (this period's quantities typed
+// in each phase's form, then Generate), with the session killed at points of the billing: at
+// the last question, inside the billing's transaction as it is about to commit, and at moments
+// after the answer. The job is billed whole (one invoice, one subcontract invoice, the figures
+// moved to prior) or not at all (the quantities current, no invoice); billed again from the
+// window it is billed once.
+TEST_F(DemoWindows, TheStorefrontsUnitPriceBillingKilledAnywhereIsWholeOrUntouchedAndBillsOnce) {
+  constexpr const char* kWindow = "Unit Price Billing  (Westgate Storefront Renovations)";
+  constexpr const char* kConfirm =
+      "This procedure will create an Invoice in an Accounts Receivable |invoice batch.  In conjuction with this "
+      "process, Corvane will |move the current billing figures for this job from the 'This |Billing' column to the "
+      "'Previous Billings' column.  Do you |wish to continue with this process?";
+  const auto openJob = [&](Script& s) -> Script& {
+    return s.expectWindow("Unit Price Billing Job Selection").pickRow("?Browse:1", "25-107").press("?Change").expectWindow(kWindow);
+  };
+  const auto enterQuantities = [&](Script& s) -> Script& {
+    return s.pickRow("?List", 1)
+        .press("?Change")
+        .expectWindow("Changing a Billing Phase  (Storefront framing)")
+        .type("?JCP:CurrentQuantity", "120")
+        .press("?OK")
+        .expectWindow("Changing a Billing Phase  (Concrete sidewalk)")
+        .type("?JCP:CurrentQuantity", "400")
+        .press("?OK")
+        .expectWindow("Changing a Billing Phase  (Glazing)")
+        .type("?JCP:CurrentQuantity", "6")
+        .press("?OK")
+        .expectWindow(kWindow)
+        .expectText("?TotalCurrentBilled", "13,360.00");
+  };
+  const auto upToTheQuestion = [&](Script& s) -> Script& {
+    return s.press("?Generate")
+        .expectMessage("This procedure will post the current billing figures for |this billing by moving them from the "
+                       "'Current' column |to the 'Prior Billings' column.  In conjuction with this |posting, Corvane can "
+                       "create an Invoice in an Accounts |Receivable invoice batch.  Do you wish to create this |Accounts "
+                       "Receivable billing?",
+                       "Create A/R Invoice?")
+        .answer(1)
+        .expectWindow("Create A/R and A/P Invoices")
+        .press("?LookupAPBatch")
+        .expectWindow("Select an Invoice Batch")
+        .pickRow("?Browse:1", "Subcontract invoices")
+        .press("?Select")
+        .expectWindow("Create A/R and A/P Invoices")
+        .press("?Proceed");
+  };
+  const auto billed = [&](Script& s) -> Script& {
+    return s.expectMessage(kConfirm, "Confirm Invoice Creation")
+        .answer(1)
+        .expectMessage("A Unit Price Billing has been created in AR Invoice Batch|# 1.  Also, an invoice has been "
+                       "created in AP Invoice|Batch #1.",
+                       "Process Complete")
+        .answer(BUTTON::OK)
+        .expectWindow(kWindow)
+        .press("?Cancel")
+        .expectWindow("Unit Price Billing Job Selection")
+        .press("?Close");
+  };
+  struct Figures {
+    std::int64_t billings = 0, payables = 0;
+    std::string phases;  // prior and current quantity of each phase
+  };
+  const auto figuresOf = [](const fs::path& dir) {
+    Figures f;
+    Company c = loadCompany(dir);
+    connectCompany(c);
+    db::forAll(&ARINVB_Rec::KEYINVOICEID, [&](const ARINVB_Rec& i) {
+      if (i.UnitPriceBilling != 0 && i.JobID.clip() == "25-107") ++f.billings;
+    });
+    db::forAll(&APINVB_Rec::KEYINVOICEID, [&](const APINVB_Rec& a) {
+      if (a.JobID.clip() == "25-107") ++f.payables;
+    });
+    db::forEach(&JCPHASE_Rec::KEYJOBPHASE, [](JCPHASE_Rec& k) { k.JobID = "25-107"; },
+                [](const JCPHASE_Rec& p) { return p.JobID.clip() == "25-107"; },
+                [&](const JCPHASE_Rec& p) {
+                  f.phases += Decimal(p.PriorQuantity).toString(0) + "/" + Decimal(p.CurrentQuantity).toString(0) + " ";
+                });
+    db::closeConnection();
+    return f;
+  };
+  const std::string movedToPrior = "120/0 400/0 6/0 ";
+  const std::string untouched = "0/120 0/400 0/6 ";
+
+  // Where the session dies: -2 at the last question, -1 inside the transaction as it is about
+  // to commit, else that many microseconds after the answer.
+  for (const int at : {-2, -1, 0, 1000, 5000, 20000, 100000}) {
+    SCOPED_TRACE("killed at " + std::to_string(at));
+    const fs::path dir = freshCopy("unit-price");
+    const auto session = [&](const std::function<void()>& mark) {
+      signIn("ADM", dir);
+      if (at == -1) posting::runWrittenHook = mark;
+      Script s;
+      openJob(s);
+      enterQuantities(s);
+      upToTheQuestion(s).run([&] {
+        if (at != -1) mark();
+      });
+      billed(s);
+      runWithScript(s, [] { ar::callProcedure("BrowseUPB"); });
+    };
+    ASSERT_TRUE(at < 0 ? killedInside(session) : killedAfter(session, at)) << "the session never got there";
+
+    const Figures f = figuresOf(dir);
+    const bool whole = f.billings > 0;
+    if (whole) {
+      EXPECT_EQ(f.billings, 1);
+      EXPECT_EQ(f.payables, 1) << "the sidewalk's subcontract invoice";
+      EXPECT_EQ(f.phases, movedToPrior);
+    } else {
+      EXPECT_EQ(f.payables, 0);
+      EXPECT_EQ(f.phases, untouched) << "the entered quantities wait, nothing moved";
+    }
+    if (at < 0) {
+      EXPECT_FALSE(whole) << "killed before the commit, nothing is written";
+    }
+
+    // Billed again from the window: once, whatever the kill left.
+    signIn("ADM", dir);
+    Script again;
+    openJob(again);
+    if (whole) {
+      again.expectText("?TotalCurrentBilled", "").press("?Cancel").expectWindow("Unit Price Billing Job Selection").press("?Close");
+    } else {
+      billed(upToTheQuestion(again));
+    }
+    runWithScript(again, [] { ar::callProcedure("BrowseUPB"); });
+    TearDown();
+    const Figures after = figuresOf(dir);
+    EXPECT_EQ(after.billings, 1) << "billed once";
+    EXPECT_EQ(after.payables, 1);
+    EXPECT_EQ(after.phases, movedToPrior);
+  }
 }
 
 // The draw job's history lists its billed first application, and reprints it; the finished

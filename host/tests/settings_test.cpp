@@ -10,6 +10,9 @@
 #include "host/tests/host_fixture.h"
 #include "platform/db/file.h"
 #include "platform/runtime/errors.h"
+#include "platform/components/crypto/secrets.h"
+#include "platform/db/rows.h"
+#include "platform/suite/crvdata/sys/control.h"
 #include "platform/suite/crvdata/sys/systems.h"
 
 namespace crv::host {
@@ -133,6 +136,73 @@ TEST(CompanyCommand, SetsTheDrawersAccountsAndTheControlAccounts) {
   s = settingsRow(dir);
   EXPECT_EQ(s.TransitAccount.clip(), "1005");
   EXPECT_EQ(s.CashVaultAccount.clip(), "");
+}
+
+std::string systemPasswordHashOf(const fs::path& folder) {
+  Company c = loadCompany(folder);
+  connectCompany(c);
+  CONTROL_Rec row;
+  CLEAR(row);
+  EXPECT_TRUE(db::first(row, &CONTROL_Rec::KEYRECORDID, [](CONTROL_Rec&) {}, [](const CONTROL_Rec&) { return true; }));
+  db::closeConnection();
+  return row.PasswordHash.clip();
+}
+
+// A new company has no system password; the administrator sets it with the company command
+// from a file or standard input (the terminal when neither is given), never from the command
+// line. It is kept as a salted hash of its upper-cased text, so any letter case opens a
+// restricted batch; `show` says only whether it is set; what the command refuses changes
+// nothing.
+TEST(CompanyCommand, SetsTheSystemPasswordFromAFileOrStandardInputAndShowsOnlyThatItIsSet) {
+  testing::TempFolder tmp;
+  const fs::path dir = tmp.path() / "co";
+  const fs::path pw = testing::writePasswordFile(tmp.path(), "Harbor-Ridge-2025!");
+  ASSERT_EQ(testing::runCorvane({"init", dir.string(), "--password-file", pw.string()}).exitCode, 0);
+  EXPECT_THAT(testing::runCorvane({"company", "show", dir.string()}).out, HasSubstr("system password: not set"));
+  EXPECT_EQ(systemPasswordHashOf(dir), "") << "init leaves it unset";
+
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+    const char* says;
+  } refused[] = {
+      {"on the command line", {"--system-password=Tideline Override"}, "", "unknown option --system-password"},
+      {"a source without the option", {"--password-stdin"}, "Tideline Override\n", "add --system-password"},
+      {"two sources", {"--system-password", "--password-stdin", "--password-file", pw.string()}, "Tideline Override\n",
+       "one way"},
+      {"too short", {"--system-password", "--password-stdin"}, "harbor\n", "at least 8 characters"},
+      {"no terminal to ask on", {"--system-password"}, "", "There is no terminal"},
+      {"shown, not set", {"--system-password", "--password-stdin"}, "Tideline Override\n", "company show takes only"},
+  };
+  for (const auto& r : refused) {
+    std::vector<std::string> args{"company", std::string(r.name) == "shown, not set" ? "show" : "set", dir.string()};
+    args.insert(args.end(), r.args.begin(), r.args.end());
+    const auto out = testing::runCorvane(args, r.input);
+    EXPECT_NE(out.exitCode, 0) << r.name;
+    EXPECT_THAT(out.err, HasSubstr(r.says)) << r.name;
+  }
+  EXPECT_EQ(systemPasswordHashOf(dir), "") << "nothing refused was kept";
+
+  const auto fromStdin =
+      testing::runCorvane({"company", "set", dir.string(), "--system-password", "--password-stdin"}, "Tideline Override\n");
+  ASSERT_EQ(fromStdin.exitCode, 0) << fromStdin.err;
+  EXPECT_THAT(fromStdin.out, HasSubstr("system password: set"));
+  EXPECT_THAT(fromStdin.out + fromStdin.err, ::testing::Not(HasSubstr("Tideline")));
+  std::string hash = systemPasswordHashOf(dir);
+  EXPECT_TRUE(crypto::verifySystemPassword(hash, "tideline override"));
+  EXPECT_TRUE(crypto::verifySystemPassword(hash, "TIDELINE OVERRIDE"));
+  EXPECT_FALSE(crypto::verifySystemPassword(hash, "Tideline Overrides"));
+  EXPECT_TRUE(testing::filesContaining(dir, "Tideline Override").empty());
+  EXPECT_TRUE(testing::filesContaining(dir, "TIDELINE OVERRIDE").empty());
+
+  const fs::path file = testing::writePasswordFile(tmp.path(), "Second Override 2");
+  const auto fromFile = testing::runCorvane({"company", "set", dir.string(), "--system-password", "--password-file", file.string()});
+  ASSERT_EQ(fromFile.exitCode, 0) << fromFile.err;
+  hash = systemPasswordHashOf(dir);
+  EXPECT_TRUE(crypto::verifySystemPassword(hash, "second override 2"));
+  EXPECT_FALSE(crypto::verifySystemPassword(hash, "Tideline Override"));
+  EXPECT_THAT(testing::runCorvane({"company", "show", dir.string()}).out, HasSubstr("system password: set"));
 }
 
 }  // namespace

@@ -206,7 +206,8 @@ TEST(UserCommand, TheRightsAreDescribedAsTheWindowsReadThem) {
       "all-jobs  every job, not only the jobs of the user's employee as project manager",
       "attachments  see the Attachments tab of the invoice form",
       "print  print price quotes from the quote form",
-      "post-invoices  post invoice batches and cash registers, and void posted invoices",
+      "post-invoices  post invoice batches and cash registers; change or delete cash registers, mend or remove "
+      "their drawer entries and move their transactions; void posted invoices",
       "post-receipts  refund a receipt in the reconciliation of posted receipts, unreconcile posted receipts from "
       "posted invoices, and void posted receipts; posting a receipt batch asks for no right",
       "invoice-entry  create receivables invoices by automatic, time and unit-price billing, and import invoices",

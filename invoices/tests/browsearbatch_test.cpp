@@ -129,4 +129,26 @@ TEST_F(BatchListTest, AUserWithoutThePostingRightIsRefused) {
 }
 
 }  // namespace
+// Deleting a batch takes its invoices with it: a batch another signed-on user holds (posting
+// it, say) goes only when the user says so; Cancel leaves the batch and its invoices.
+TEST_F(BatchListTest, ABatchAnotherUserHoldsIsDeletedOnlyWhenTheUserSaysSo) {
+  EntryCompany::addBatch(1, "Held", "ABC", 0, "XYZ");
+  EntryCompany::addInvoice(1, 1, 100);
+  EntryCompany::signOn("XYZ");
+  Script s;
+  s.expectWindow("Accounts Receivable Invoices")
+      .pickRow("?Browse:1", 1)
+      .press("?BatchDelete")
+      .expectMessage("This invoice batch is flagged as being in use |by user XYZ.  If you suspect that user XYZ|is "
+                     "not currently using the batch, please check.|If you are certain there are no other users entering "
+                     "|or posting in this batch, you may select Proceed.",
+                     "Batch In Use", ICON::Exclamation)
+      .answer("&Cancel")
+      .expectRows("?Browse:2", 1)
+      .press("?Close");
+  runList(s);
+  EXPECT_EQ(company.count("ARBATCH", "\"BatchID\" = 1"), 1);
+  EXPECT_EQ(company.count("ARINVB"), 1);
+}
+
 }  // namespace entrytest

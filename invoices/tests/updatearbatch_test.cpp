@@ -182,4 +182,29 @@ TEST_F(BatchFormTest, ANewNumberTakesTheInvoicesOnlyWithTheBatchsOwnSave) {
 }
 
 }  // namespace
+// The billing's batch choice opens this form to delete a batch: one that still holds invoices,
+// or another owner's restricted one, stays with its invoices; an empty batch of the user's goes.
+TEST_F(BatchFormTest, ABatchIsDeletedOnlyWhenItHoldsNoInvoicesAndIsNotAnotherOwnersRestrictedOne) {
+  EntryCompany::addBatch(1, "Holds one");
+  EntryCompany::addInvoice(1, 1, 100);
+  EntryCompany::addBatch(2, "Theirs", "PAT", 1);
+  EntryCompany::addBatch(3, "Empty");
+  Script holds;
+  holds.expectMessage("This batch holds unposted invoices.|Delete them in the invoice list before deleting the batch.",
+                      "Unable to Delete Batch", ICON::Information)
+      .answer(BUTTON::OK);
+  EXPECT_EQ(runForm(holds, DeleteRecord, 1), RequestCancelled);
+  Script theirs;
+  theirs.expectMessage("This batch can only be deleted by user PAT.", "Unable to Delete Batch", ICON::Information)
+      .answer(BUTTON::OK);
+  EXPECT_EQ(runForm(theirs, DeleteRecord, 2), RequestCancelled);
+  EXPECT_EQ(company.count("ARBATCH", "\"BatchID\" IN (1, 2)"), 2);
+  EXPECT_EQ(company.count("ARINVB", "\"BatchNo\" = '1'"), 1);
+
+  Script empty;
+  empty.expectMessage("Are you sure you want to delete the highlighted record?", "Confirm Delete").answer(BUTTON::Yes);
+  EXPECT_EQ(runForm(empty, DeleteRecord, 3), RequestCompleted);
+  EXPECT_EQ(company.count("ARBATCH", "\"BatchID\" = 3"), 0);
+}
+
 }  // namespace entrytest

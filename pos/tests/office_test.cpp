@@ -892,5 +892,147 @@ TEST_F(Office, AConfirmedDrawerEntryChangesOnlyWithTheRightAndASecondPasswordAnd
   EXPECT_NE(last.find("Entry removed, was 20.00 to account 1010"), std::string::npos) << last;
 }
 
+// ---- a register is money: who may delete or change one, and when none may ------------------
+
+// Register 3 with no float.
+void emptyTheDrawer() {
+  db::update(&CSBATCH_Rec::KEYBATCHID, [](CSBATCH_Rec& k) { k.BatchID = 3; }, [](CSBATCH_Rec& b) {
+    b.FloatAmount = Decimal(0);
+    return true;
+  });
+}
+
+void addUserWithoutRights(const char* id) {
+  TestCompany::add(USERFILE, [id] {
+    USR.UserID = id;
+    USR.FullName = "No Rights";
+    USR.PasswordHash = crypto::hashPassword("Plain-1");
+  });
+}
+
+// A user without the register-posting right, from the register choice the drawer window opens
+// and from the register list: Delete and Change are refused before anything is read or
+// written. The register, its float of 100.00, its -50.00 drawer entry stay as they were, and
+// nothing is recorded.
+TEST_F(Office, AUserWithoutThePostingRightNeitherDeletesNorChangesARegister) {
+  addDrawerEntry("-50.00");
+  addUserWithoutRights("NR");
+  USERID = "NR";
+  const auto refusedBoth = [](Script& s, const char* list) -> Script& {
+    return s.pickRow(list, 1)
+        .press("?Delete")
+        .expectMessage("This user is not allowed to delete |Cash Registers.", "Access Denied")
+        .answer(BUTTON::OK)
+        .pickRow(list, 1)
+        .press("?Change")
+        .expectMessage("This user is not allowed to change |Cash Registers.", "Access Denied")
+        .answer(BUTTON::OK);
+  };
+  Script choice;
+  refusedBoth(choice.expectWindow("Select a Cash Register"), "?List").expectRows("?List", 1).press("?Close");
+  GLOBALREQUEST = SelectRecord;
+  runWithScript(choice, [] { pos::SelectRegister(); });
+  Script list;
+  refusedBoth(list.expectWindow("Cash Register Transactions"), "?Browse:1").expectRows("?Browse:1", 1).press("?Close");
+  runWithScript(list, [] { pos::BrowseCSBatch(); });
+  USERID = "ABC";
+  EXPECT_EQ(Decimal(registerRow(3).FloatAmount), Decimal(100));
+  EXPECT_EQ(entriesOf(3), std::vector<Decimal>{Decimal(-50)});
+  EXPECT_EQ(co.count("CSDRAWLOG"), 0);
+}
+
+struct KeptRegister {
+  const char* name;
+  const char* sql;  // what the register holds besides its float of 100.00 ("": the float alone)
+  const char* message;
+};
+
+class RegisterNeverDeleted : public Office, public ::testing::WithParamInterface<KeptRegister> {};
+
+// A register with money, a holder or anything unposted is never deleted, even by a user with
+// the right, from either list: a float, another user's claim, a drawer entry, a suspended sale
+// (which the transactions list does not show), a change to a drawer entry still to post.
+TEST_P(RegisterNeverDeleted, ByTheRegisterListOrTheRegisterChoice) {
+  if (*GetParam().sql) {
+    emptyTheDrawer();
+    co.company.exec(GetParam().sql);
+  }
+  for (const bool fromChoice : {false, true}) {
+    SCOPED_TRACE(fromChoice ? "the register choice" : "the register list");
+    const char* list = fromChoice ? "?List" : "?Browse:1";
+    Script s;
+    s.expectWindow(fromChoice ? "Select a Cash Register" : "Cash Register Transactions")
+        .pickRow(list, 1)
+        .press("?Delete")
+        .expectMessage(GetParam().message, "Cannot Delete Register")
+        .answer(BUTTON::OK)
+        .expectRows(list, 1)
+        .press("?Close");
+    GLOBALREQUEST = SelectRecord;
+    runWithScript(s, [fromChoice] { fromChoice ? pos::SelectRegister() : pos::BrowseCSBatch(); });
+  }
+  EXPECT_EQ(co.count("CSBATCH", "\"BatchID\" = 3"), 1);
+  EXPECT_EQ(co.count("CSDRAWLOG", "\"Action\" = 'D'"), 0);
+}
+
+constexpr const char* kUnposted =
+    "This Register cannot be deleted while unposted|transactions exist. Post the transactions before|deleting the "
+    "register.";
+
+INSTANTIATE_TEST_SUITE_P(
+    Office, RegisterNeverDeleted,
+    ::testing::Values(
+        KeptRegister{"Float", "",
+                     "This Register cannot be deleted while its drawer holds|a float of $100.00. Take the cash out of "
+                     "the drawer before|deleting the register."},
+        KeptRegister{"Holder", "UPDATE \"CSBATCH\" SET \"InUseBy\" = 'MGR' WHERE \"BatchID\" = 3",
+                     "This Register cannot be deleted while user MGR holds it|(tagged for posting in the register list)."},
+        KeptRegister{"DrawerEntry",
+                     "INSERT INTO \"CSHEADB\" (\"RecordID\", \"BatchID\", \"Total\", \"DrawerAmount\", \"DrawerParty\") "
+                     "VALUES (1, 3, -50, -50, 'Transit')",
+                     kUnposted},
+        KeptRegister{"SuspendedSale",
+                     "INSERT INTO \"CSHEADB\" (\"RecordID\", \"BatchID\", \"InvoiceNo\", \"Suspended\", \"Total\") "
+                     "VALUES (1, 3, '1001', 1, 20)",
+                     kUnposted},
+        KeptRegister{"ChangeToPost",
+                     "INSERT INTO \"CSDRAWLOG\" (\"RecordID\", \"EntryID\", \"BatchID\", \"Action\", \"UserID\", "
+                     "\"OldAmount\", \"Posted\") VALUES (1, 9, 3, 'R', 'ABC', 20, 0)",
+                     kUnposted}),
+    [](const ::testing::TestParamInfo<KeptRegister>& i) { return std::string(i.param.name); });
+
+// An empty register (no float, no holder, nothing unposted) is deleted by a user with the right
+// after the question, with a record of who deleted it and when; a change by the form is
+// recorded as well, with the float before and after.
+TEST_F(Office, AnEmptyRegisterIsDeletedWithTheRightAndTheDeleteAndChangesAreRecorded) {
+  emptyTheDrawer();
+  CSB = registerRow(3);
+  Script change;
+  change.expectWindow("Changing a Register").type("?CSB:Description", "Front Counter East").press("?OK");
+  GLOBALREQUEST = ChangeRecord;
+  runWithScript(change, [] { pos::UpdateCSBatch(); });
+  EXPECT_EQ(registerRow(3).Description.clip(), "Front Counter East");
+  EXPECT_EQ(co.count("CSDRAWLOG", "\"Action\" = 'U' AND \"BatchID\" = 3 AND \"UserID\" = 'ABC' AND \"Posted\" = 1"), 1);
+
+  Script s;
+  s.expectWindow("Cash Register Transactions")
+      .pickRow("?Browse:1", 1)
+      .press("?Delete")
+      .expectMessage("Are you sure you want to delete the highlighted record?", "Confirm Delete")
+      .answer(BUTTON::No)
+      .expectRows("?Browse:1", 1)
+      .pickRow("?Browse:1", 1)
+      .press("?Delete")
+      .expectMessage("Are you sure you want to delete the highlighted record?", "Confirm Delete")
+      .answer(BUTTON::Yes)
+      .expectRows("?Browse:1", 0)
+      .press("?Close");
+  runWithScript(s, [] { pos::BrowseCSBatch(); });
+  EXPECT_EQ(co.count("CSBATCH"), 0);
+  EXPECT_EQ(co.count("CSDRAWLOG", "\"Action\" = 'D' AND \"BatchID\" = 3 AND \"UserID\" = 'ABC' AND \"Date\" <> 0 AND "
+                                  "\"Posted\" = 1"),
+            1);
+}
+
 }  // namespace
 }  // namespace postest

@@ -406,4 +406,29 @@ TEST_F(ReceiptsHubTest, CopyAndMoveRespectABatchInUseAndAReceiptBeingEntered) {
   EXPECT_EQ(co.company.count("ARRCPTB"), 2) << "nothing lost, nothing doubled";
 }
 
+// Deleting a batch takes its receipts with it: a batch another signed-on user holds (posting
+// it, say) goes only when the user says so; Cancel leaves the batch and its receipts.
+TEST_F(ReceiptsHubTest, ABatchAnotherUserHoldsIsDeletedOnlyWhenTheUserSaysSo) {
+  addReceipt(Decimal(60));
+  co.company.exec("UPDATE \"ARBATCHR\" SET \"InUseBy\" = 'ZED' WHERE \"BatchID\" = 5");
+  crv::TestCompany::add(NETUSER, [] {
+    NET.UserID = "ZED";
+    NET.CompanyID = COMPANYID;
+  });
+  Script s;
+  s.expectWindow("Receipts Entry")
+      .expectRows("?BROWSE:1", 1)
+      .press("?DELETE")
+      .expectMessage("This receipt batch is flagged as being in use |by user ZED.  If you suspect that user ZED|is not "
+                     "currently using the batch, please check.|If you are certain there are no other users entering |or "
+                     "posting in this batch, you may select Proceed.",
+                     "Batch In Use", ICON::Exclamation)
+      .answer("&Cancel")
+      .expectRows("?BROWSE:1", 1)
+      .press("?CLOSE");
+  runHub(s);
+  EXPECT_EQ(co.company.count("ARBATCHR", "\"BatchID\" = 5"), 1);
+  EXPECT_EQ(co.company.count("ARRCPTB"), 1);
+}
+
 }  // namespace

@@ -155,7 +155,11 @@ std::int64_t TestCompany::count(std::string_view table, std::string_view where) 
   return *n;
 }
 
-bool killedInside(const std::function<void(const std::function<void()>& stop)>& work) {
+namespace {
+
+// Forks; the child runs `work` with a mark that tells the parent (and waits there for ever
+// when `waitAtMark`); the parent, once told, waits `micros` and kills the child.
+bool killedAtMark(const std::function<void(const std::function<void()>& mark)>& work, bool waitAtMark, int micros) {
   db::closeConnection();
   int ready[2];
   if (::pipe(ready) != 0) return false;
@@ -163,21 +167,37 @@ bool killedInside(const std::function<void(const std::function<void()>& stop)>& 
   if (child < 0) return false;
   if (child == 0) {
     ::close(ready[0]);
+    bool marked = false;
     work([&] {
       const char at = 'R';
       (void)!::write(ready[1], &at, 1);
-      for (;;) ::pause();
+      marked = true;
+      if (waitAtMark)
+        for (;;) ::pause();
     });
+    if (marked)
+      for (;;) ::pause();  // finished before the kill: waits for it
     ::_exit(3);  // it never got where it was to die
   }
   ::close(ready[1]);
   char at = 0;
   const bool reached = ::read(ready[0], &at, 1) == 1;
   ::close(ready[0]);
+  if (reached && micros > 0) ::usleep(static_cast<useconds_t>(micros));
   ::kill(child, SIGKILL);
   int status = 0;
   ::waitpid(child, &status, 0);
   return reached && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+}
+
+}  // namespace
+
+bool killedInside(const std::function<void(const std::function<void()>& stop)>& work) {
+  return killedAtMark(work, true, 0);
+}
+
+bool killedAfter(const std::function<void(const std::function<void()>& mark)>& work, int micros) {
+  return killedAtMark(work, false, micros);
 }
 
 }  // namespace crv

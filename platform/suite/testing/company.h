@@ -59,5 +59,8 @@ class TestCompany {
 // opens its own. True when the child got there and died of the kill: what it had written is
 // then for the caller to look at.
 bool killedInside(const std::function<void(const std::function<void()>& stop)>& work);
+// The same, but the process goes on from the mark `work` calls and is killed `micros`
+// microseconds later (having maybe finished `work` by then: it waits for the kill all the same).
+bool killedAfter(const std::function<void(const std::function<void()>& mark)>& work, int micros);
 
 }  // namespace crv

@@ -8,7 +8,9 @@ namespace crv {
 // "C") or the entry removed with its cash given back to the float ("R"), by whom, confirmed by
 // whom, when, and the account and amount before and after. EntryID is the entry's record id,
 // which it keeps when posted; Posted is set when its register is posted, so the proof list
-// shows what is still to post and the history what was.
+// shows what is still to post and the history what was. A register itself added ("I"),
+// changed ("U") or deleted ("D") is recorded here too, by whom and when, with its float before
+// and after (EntryID 0); such a record moves no money and is written as posted.
 #define CSDRAWLOG_FIELDS(F, FA)   \
   F(RecordID, LONG)               \
   F(EntryID, LONG)                \
