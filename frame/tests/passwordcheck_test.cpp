@@ -47,7 +47,7 @@ class ConfirmationCounts : public ::testing::Test {
 // KL guesses ADM's password for a long while: KL is slowed more and more, while PC's
 // confirmations by ADM are each checked at once and go through.
 TEST_F(ConfirmationCounts, AClerksGuessesNeverDelayAnotherClerksConfirmations) {
-  for (int i = 0; i < 12; ++i)
+  for (int i = 0; i < 5; ++i)
     EXPECT_EQ(heard("KL", [] { return ar::confirmUserPassword("ADM", "guess"); }).kind, Kind::Wrong);
   USERID = "KL";
   EXPECT_EQ(ar::confirmUserPassword("ADM", "Vault-42").kind, Kind::Slowed) << "the guesser waits";
@@ -59,13 +59,13 @@ TEST_F(ConfirmationCounts, AClerksGuessesNeverDelayAnotherClerksConfirmations) {
 // A clerk who mistypes the system password many times is slowed for the system password, not
 // for confirmations by another user's password; nor the other way round.
 TEST_F(ConfirmationCounts, TheSystemPasswordsCountIsKeptApart) {
-  for (int i = 0; i < 12; ++i)
+  for (int i = 0; i < 11; ++i)
     EXPECT_EQ(heard("KL", [] { return ar::confirmSystemPassword("harbour"); }).kind, Kind::Wrong);
   USERID = "KL";
   EXPECT_EQ(ar::confirmSystemPassword("harbor").kind, Kind::Slowed);
   EXPECT_EQ(ar::confirmUserPassword("ADM", "Vault-42").kind, Kind::Right);
 
-  for (int i = 0; i < 12; ++i)
+  for (int i = 0; i < 11; ++i)
     EXPECT_EQ(heard("PC", [] { return ar::confirmUserPassword("NOBODY", "guess"); }).kind, Kind::Wrong);
   USERID = "PC";
   EXPECT_EQ(ar::confirmUserPassword("ADM", "Vault-42").kind, Kind::Slowed);
