@@ -1704,12 +1704,21 @@ TEST_F(WebServerTest, WrongSignInsFromFourAddressesStallNobody) {
   ASSERT_TRUE(eventually([&] { return answered >= 8; }));
   std::this_thread::sleep_for(500ms);
 
+  using Ms = std::chrono::milliseconds;
+  const auto t0 = std::chrono::steady_clock::now();
   RawConnection page(server->port(), "127.0.0.6");
   ASSERT_TRUE(page.connected);
   ASSERT_TRUE(page.send("GET / HTTP/1.1\r\nHost: " + host() + "\r\n\r\n"));
   const int page_status = statusOf(page.answer(3000ms));
+  const auto t1 = std::chrono::steady_clock::now();
   auto session = clerk->cli.Get("/api/session", clerk->headers());
+  const auto t2 = std::chrono::steady_clock::now();
   const std::string alice = rawLogin("127.0.0.6", "alice", "wonderland", "", 10000ms);
+  const auto t3 = std::chrono::steady_clock::now();
+  std::printf("beside %d wrong sign-ins at once: page %lld ms, clerk's call %lld ms, right sign-in %lld ms\n",
+              4 * kPerAddress, static_cast<long long>(std::chrono::duration_cast<Ms>(t1 - t0).count()),
+              static_cast<long long>(std::chrono::duration_cast<Ms>(t2 - t1).count()),
+              static_cast<long long>(std::chrono::duration_cast<Ms>(t3 - t2).count()));
   done = true;
   for (auto& t : crowd) t.join();
 
