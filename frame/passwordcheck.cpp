@@ -36,22 +36,28 @@ double nowSeconds() {
   return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-// One count: what it names, its free failures and the longest delay it may give.
+// One count: what it names and its free failures; `slows`: whether it delays the next try (a
+// count that does not only records how often the user is guessed at).
 struct Count {
   std::string subject;
   int free;
-  std::chrono::seconds cap;
+  bool slows = true;
 };
 
-// The counts of one try, as sign-in keeps them for a user name, an address and the two together:
-// the user guessed at is slowed for at most a minute for everybody (so one guesser cannot keep
-// the user out for long), while the guesser is slowed for as long as the rule says.
-std::vector<Count> countsOf(const std::string& target) {
+// The counts of one try. The signed-in user who types is the guesser, as an address is at
+// sign-in: slowed for the user guessed at (the pair), and across every user guessed at. Nobody
+// else is slowed by those guesses: a clerk's wrong passwords for a user never delay another
+// clerk's confirmations of that user. The system password is one user of its own: its
+// guesses are counted apart (the pair alone), so a clerk's mistyped system password never
+// slows that clerk's confirmations by another user's password. The user guessed at keeps a
+// count of its own, which slows nobody.
+std::vector<Count> countsOf(const std::string& target, bool system) {
   const Limits limits;
   const std::string by = UPPER(USERID.clip());
-  return {{"to:" + target, limits.free_user_failures, limits.max_user_delay},
-          {"pair:" + target + "/" + by, limits.free_user_failures, limits.max_delay},
-          {"by:" + by, limits.free_address_failures, limits.max_delay}};
+  std::vector<Count> counts = {{"to:" + target, limits.free_user_failures, false},
+                               {"pair:" + target + "/" + by, limits.free_user_failures}};
+  if (!system) counts.push_back({"by:" + by, limits.free_address_failures});
+  return counts;
 }
 
 // The failures a row holds; one not written to for long is forgotten.
@@ -65,12 +71,12 @@ double waitFor(const std::vector<Count>& counts, double now) {
   const Limits limits;
   double wait = 0;
   for (const Count& c : counts) {
+    if (!c.slows) continue;
     PASSFAIL_Rec r;
     const db::Read read = db::find(r, &PASSFAIL_Rec::KEYSUBJECT, [&](PASSFAIL_Rec& k) { k.Subject = c.subject; });
     if (read.failed()) return -1;
     if (!read) continue;
-    const auto delay = std::min<std::chrono::steady_clock::duration>(
-        web::SignInThrottle::delayAfter(static_cast<int>(failuresOf(r, now)), c.free, limits), c.cap);
+    const auto delay = web::SignInThrottle::delayAfter(static_cast<int>(failuresOf(r, now)), c.free, limits);
     wait = std::max(wait, r.LastFailure + Seconds(delay).count() - now);
   }
   return wait;
@@ -104,9 +110,10 @@ bool recount(const std::vector<Count>& counts, double now, const std::function<l
 // The try: refused unheard while the counts say wait; otherwise counted as a failure before
 // the check (so tries made together from several sessions all count), and taken back when the
 // password was right.
-PasswordAnswer confirm(const std::string& target, const std::function<std::optional<std::string>()>& storedHash,
+PasswordAnswer confirm(const std::string& target, bool system,
+                       const std::function<std::optional<std::string>()>& storedHash,
                        const std::function<bool(const std::string&)>& check) {
-  const std::vector<Count> counts = countsOf(target);
+  const std::vector<Count> counts = countsOf(target, system);
   const double now = nowSeconds();
   {
     db::Transaction t({PASSFAIL});
@@ -137,7 +144,7 @@ PasswordAnswer confirmUserPassword(std::string_view userId, std::string_view pas
   const std::string id = UPPER(std::string(CLIP(std::string(userId))));
   const std::string typed(password);
   return confirm(
-      id,
+      id, false,
       [&]() -> std::optional<std::string> {
         USERFILE_Rec u;
         if (id.empty() || !db::find(u, &USERFILE_Rec::KEYUSERID, [&](USERFILE_Rec& k) { k.UserID = id; }))
@@ -150,7 +157,7 @@ PasswordAnswer confirmUserPassword(std::string_view userId, std::string_view pas
 PasswordAnswer confirmSystemPassword(std::string_view password) {
   const std::string typed(password);
   return confirm(
-      "(system)",
+      "(system)", true,
       []() -> std::optional<std::string> {
         CONTROL_Rec c;
         if (!db::first(c, &CONTROL_Rec::KEYRECORDID, [](CONTROL_Rec&) {}, [](const CONTROL_Rec&) { return true; }))

@@ -1,12 +1,14 @@
 #pragma once
 // A password asked to confirm an action (a second user's password in the drawer windows, the
 // system password of the batch forms) is checked as a sign-in is: wrong ones are counted in
-// the company's database, for the user guessed at, for the signed-in user who typed them and
-// for the two together, across every window and session; past a few, further tries are refused
-// without a check until a delay has passed, which doubles with each further failure (the
-// sign-in's own rule and limits). A right password clears the count of the user guessed at.
-// The check itself takes its turn among the server's few password checks. A user id the
-// company does not have is checked, counted and answered exactly as a wrong password.
+// the company's database, across every window and session, for the signed-in user who typed
+// them and the user guessed at together, and for the typist across every user guessed at (the
+// system password's guesses apart from those); past a few, that typist's further tries are
+// refused without a check until a delay has passed, which doubles with each further failure
+// (the sign-in's own rule and limits). Another clerk's guesses never delay a typist. A right
+// password clears the pair's count. The check itself takes its turn among the server's few
+// password checks. A user id the company does not have is checked, counted and answered
+// exactly as a wrong password.
 #include <functional>
 #include <string>
 #include <string_view>

@@ -223,6 +223,21 @@ static mail::PasswordCipher companyMailCipher(const Company& company) {
   return cipher;
 }
 
+// The device cookies (a browser that has signed in as a user before) are signed with a key
+// derived from the company's key file, so they outlast a restart of the server. Without a
+// readable key the server makes one of its own at each start: devices are then known until
+// it stops.
+static std::string deviceKey(const Company& company) {
+  try {
+    const crypto::SecretKey key =
+        crypto::deriveKey(crypto::SecretKey::fromFile(company.cardKeyFile.string()), "CRVDEVC1");
+    return std::string(reinterpret_cast<const char*>(key.bytes().data()), key.bytes().size());
+  } catch (const std::exception& e) {
+    logLine(std::string("corvane: browsers that signed in before are known only until the server stops: ") + e.what());
+    return {};
+  }
+}
+
 void startReportOutput(const Company& company) {
   ar::installModuleReportRun();
   mail::PDFEmailerSetup setup;
@@ -351,6 +366,7 @@ int serveCompany(const ServeOptions& o, std::ostream& out) {
   config.prepare_session = [company, commandLine] { return prepareCompanySession(company, commandLine); };
   config.warm_up = [company] { warmSessions(company); };
   config.log = [](const std::string& line) { logLine(line); };
+  config.device_key = deviceKey(company);
 
   // SIGINT and SIGTERM are taken by sigwait below; every thread the server starts inherits
   // the blocked mask, so none of them is interrupted instead.

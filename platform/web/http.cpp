@@ -47,6 +47,17 @@ std::string Request::get_param_value(const std::string& name) const {
   return it == params.end() ? std::string() : it->second;
 }
 
+std::string networkOf(const std::string& address) {
+  beast::error_code ec;
+  auto a = asio::ip::make_address(address, ec);
+  if (ec) return address;
+  if (a.is_v6() && a.to_v6().is_v4_mapped()) return a.to_v6().to_v4().to_string();
+  if (!a.is_v6()) return a.to_string();
+  auto bytes = a.to_v6().to_bytes();
+  std::fill(bytes.begin() + 8, bytes.end(), 0);
+  return asio::ip::address_v6(bytes).to_string() + "/64";
+}
+
 void Response::set_header(const std::string& name, const std::string& value) {
   headers.erase(name);
   headers.emplace(name, value);
@@ -121,13 +132,32 @@ bool sameText(std::string_view a, std::string_view b) {
 constexpr std::size_t kPiece = 64 * 1024;
 constexpr auto kLingerTime = std::chrono::seconds(1);
 constexpr std::size_t kLingerBytes = 1 << 20;
+// A request still arriving after this long may be closed to make room for a new connection,
+// the slowest first; one younger is let be.
+constexpr auto kSlowAfter = std::chrono::seconds(2);
+// Descriptors kept for what is not a connection: the sessions' channels, their files, the
+// database, the logs.
+constexpr std::size_t kOtherFiles = 1024;
 
 }  // namespace
 
-// One connection, whatever its stream; what the loop needs of it at the stop.
+// One connection, whatever its stream; what the loop needs of it at the stop and to make
+// room. Its stage is kept on the loop and read there.
 struct Link {
   virtual ~Link() = default;
   virtual void abort() = 0;  // on the loop
+  // Bytes of the request arriving now (its head, then its body); zero while none has come.
+  virtual std::size_t arrived() const = 0;
+
+  enum class Stage {
+    Waiting,   // for a request (its first byte may be in: see arrived())
+    Arriving,  // its body
+    Busy,      // handled, or its answer going out
+  };
+  Stage stage = Stage::Waiting;
+  Clock::time_point since = Clock::now();  // of the stage
+  std::string net;       // the address as the limits count it
+  bool counted = false;  // under the server's mutex: counted under its limits
 };
 
 struct Server::Impl {
@@ -148,7 +178,8 @@ struct Server::Impl {
   // themselves out here, and TLS streams need their context.
   mutable std::mutex mutex;
   std::size_t open = 0;
-  std::map<std::string, std::size_t> per_address;
+  std::size_t max_connections = opt.max_connections;  // as the limit of open files allows
+  std::map<std::string, std::vector<Link*>> per_address;  // counted connections by net
   std::map<Link*, std::weak_ptr<Link>> links;
   Clock::time_point last_refusal_logged{};
   Clock::time_point last_accept_failure_logged{};
@@ -164,39 +195,90 @@ struct Server::Impl {
   bool started = false;
   GrowingPool pool;
 
-  // Counted in as it is accepted; false (not counted) past a limit.
-  bool admit(const std::string& address) {
-    std::lock_guard lock(mutex);
-    std::size_t& mine = per_address[address];
-    if (open >= opt.max_connections || mine >= opt.max_connections_per_address) {
-      if (mine == 0) per_address.erase(address);
-      ++refused_unlogged;
-      const auto now = Clock::now();
-      if (now - last_refusal_logged >= std::chrono::seconds(10)) {
-        log("connections refused: " + std::to_string(refused_unlogged) + " past the limit of " +
-            std::to_string(open >= opt.max_connections ? opt.max_connections : opt.max_connections_per_address) +
-            (open >= opt.max_connections ? " open connections" : " open connections from " + address));
-        refused_unlogged = 0;
-        last_refusal_logged = now;
-      }
-      return false;
+  // Under the mutex, on the loop: room for one more connection from `net`, made by closing an
+  // idle connection (of that net when its own limit is reached), or failing that one whose
+  // request arrives slowly; false when there is none to close. The closed ones are counted
+  // out at once and returned, to be aborted once the mutex is let go.
+  bool makeRoom(const std::string& net, std::vector<std::shared_ptr<Link>>& closing) {
+    for (;;) {
+      auto mine = per_address.find(net);
+      const bool address_full = mine != per_address.end() && mine->second.size() >= opt.max_connections_per_address;
+      if (!address_full && open < max_connections) return true;
+      std::shared_ptr<Link> victim = pickVictim(address_full ? &net : nullptr);
+      if (!victim) return false;
+      countOut(*victim);
+      closing.push_back(std::move(victim));
     }
-    ++mine;
-    ++open;
-    return true;
   }
-  void release(const std::string& address, Link* link) {
-    std::lock_guard lock(mutex);
-    auto it = per_address.find(address);
-    if (it != per_address.end() && --it->second == 0) per_address.erase(it);
+  // Under the mutex: the idle connection (of `net`, or of all when null) waiting longest;
+  // else the request arriving slowest, among those arriving for kSlowAfter; else none. A
+  // connection being handled or answered is never taken.
+  std::shared_ptr<Link> pickVictim(const std::string* net) {
+    const auto now = Clock::now();
+    std::shared_ptr<Link> idle, slow;
+    double slowest = 0;
+    auto consider = [&](Link* l) {
+      if (!l->counted || l->stage == Link::Stage::Busy) return;
+      const std::size_t got = l->arrived();
+      const bool waiting = l->stage == Link::Stage::Waiting && got == 0;
+      if (waiting ? idle && idle->since <= l->since : idle || now - l->since < kSlowAfter) return;
+      const double rate = waiting ? 0 : static_cast<double>(got) / std::chrono::duration<double>(now - l->since).count();
+      if (!waiting && slow && rate >= slowest) return;
+      auto it = links.find(l);
+      auto held = it == links.end() ? nullptr : it->second.lock();
+      if (!held) return;  // ending already
+      (waiting ? idle : slow) = std::move(held);
+      if (!waiting) slowest = rate;
+    };
+    if (net) {
+      auto it = per_address.find(*net);
+      if (it != per_address.end())
+        for (Link* l : it->second) consider(l);
+    } else {
+      for (auto& [n, list] : per_address)
+        for (Link* l : list) consider(l);
+    }
+    return idle ? idle : slow;
+  }
+  // Under the mutex.
+  void countIn(const std::shared_ptr<Link>& link) {
+    links[link.get()] = link;
+    per_address[link->net].push_back(link.get());
+    link->counted = true;
+    ++open;
+  }
+  void countOut(Link& link) {
+    if (!link.counted) return;
+    link.counted = false;
     --open;
+    auto it = per_address.find(link.net);
+    if (it == per_address.end()) return;
+    auto& list = it->second;
+    list.erase(std::remove(list.begin(), list.end(), &link), list.end());
+    if (list.empty()) per_address.erase(it);
+  }
+  void refused(const std::string& net) {
+    ++refused_unlogged;
+    const auto now = Clock::now();
+    if (now - last_refusal_logged < std::chrono::seconds(10)) return;
+    auto mine = per_address.find(net);
+    const bool address_full = mine != per_address.end() && mine->second.size() >= opt.max_connections_per_address;
+    log("connections refused: " + std::to_string(refused_unlogged) + " past the limit of " +
+        std::to_string(address_full ? opt.max_connections_per_address : max_connections) +
+        (address_full ? " open connections from " + net : " open connections") + ", none idle or slow to close");
+    refused_unlogged = 0;
+    last_refusal_logged = now;
+  }
+  void release(Link* link) {
+    std::lock_guard lock(mutex);
+    countOut(*link);
     links.erase(link);
   }
 
   void accept();
   void refuse(tcp::socket& socket);
   template <class Stream>
-  void serve(tcp::socket socket, std::string address);
+  void serve(tcp::socket socket, std::string address, std::string net);
 };
 
 namespace {
@@ -239,11 +321,13 @@ struct StreamTraits<beast::ssl_stream<beast::tcp_stream>> {
 template <class Stream>
 class Connection : public Link, public std::enable_shared_from_this<Connection<Stream>> {
  public:
-  Connection(Server::Impl& server, tcp::socket socket, std::string address)
+  Connection(Server::Impl& server, tcp::socket socket, std::string address, std::string net)
       : srv_(server),
         stream_(StreamTraits<Stream>::make(std::move(socket), server.tls ? &*server.tls : nullptr)),
-        address_(std::move(address)) {}
-  ~Connection() override { srv_.release(address_, this); }
+        address_(std::move(address)) {
+    this->net = std::move(net);
+  }
+  ~Connection() override { srv_.release(this); }
 
   void start() {
     // The first request's head is due within head_timeout of the connection's start, its
@@ -256,6 +340,17 @@ class Connection : public Link, public std::enable_shared_from_this<Connection<S
   }
 
   void abort() override { close(); }
+  // Past the limits: answered at once where that needs no wait, and closed.
+  void refuse() { srv_.refuse(lowest().socket()); }
+  // The head's bytes as far as they can be told (the parser takes its complete lines from the
+  // buffer: those count as one), the body's exactly; bytes the socket holds unread count too,
+  // so a request that has come is never taken for an idle connection.
+  std::size_t arrived() const override {
+    beast::error_code ec;
+    const std::size_t unread = const_cast<Connection*>(this)->lowest().socket().available(ec);
+    const std::size_t head = buffer_.size() + (parser_ && parser_->got_some() ? 1 : 0);
+    return (stage == Stage::Waiting ? head : body_bytes_) + (ec ? 0 : unread);
+  }
 
  private:
   beast::tcp_stream& lowest() { return beast::get_lowest_layer(stream_); }
@@ -268,6 +363,8 @@ class Connection : public Link, public std::enable_shared_from_this<Connection<S
   // ---------------------------------------------------------------- the request
   void readHead() {
     if (srv_.stopping) return close();
+    stage = Stage::Waiting;
+    since = Clock::now();
     parser_.emplace();
     parser_->header_limit(static_cast<std::uint32_t>(srv_.opt.max_header_bytes));
     // The body's limit is set once the head has passed the screen, which answers a length
@@ -279,12 +376,15 @@ class Connection : public Link, public std::enable_shared_from_this<Connection<S
     keep_alive_ = false;
     if (!first_ && buffer_.size() == 0) {
       // A kept connection waits for its next request; it costs nothing meanwhile but its
-      // socket and this wait.
+      // socket, this wait and a small buffer (the last request's is given back).
+      buffer_.shrink_to_fit();
+      piece_.reset();
       lowest().expires_after(srv_.opt.keep_alive_timeout);
-      stream_.async_read_some(buffer_.prepare(4096), [self = this->shared_from_this()](beast::error_code ec,
-                                                                                      std::size_t n) {
+      stream_.async_read_some(buffer_.prepare(512), [self = this->shared_from_this()](beast::error_code ec,
+                                                                                     std::size_t n) {
         if (ec) return self->close();
         self->buffer_.commit(n);
+        self->since = Clock::now();
         self->lowest().expires_after(self->srv_.opt.head_timeout);
         self->readHeadNow();
       });
@@ -319,6 +419,7 @@ class Connection : public Link, public std::enable_shared_from_this<Connection<S
     req_->target = std::string(head.target());
     for (const auto& field : head) req_->headers.emplace(std::string(field.name_string()), std::string(field.value()));
     req_->remote_addr = address_;
+    req_->remote_net = net;
     splitTarget(*req_);
     keep_alive_ = head.version() >= 11 && head.keep_alive();
     head_only_ = req_->method == "HEAD";
@@ -335,6 +436,10 @@ class Connection : public Link, public std::enable_shared_from_this<Connection<S
       res_->close = true;
       return write(std::move(*res_));
     }
+    stage = Stage::Arriving;
+    since = Clock::now();
+    body_bytes_ = 0;
+    body_started_ = false;
     streamed_ = srv_.streamed && srv_.streamed(*req_);
     if (streamed_) return dispatch();  // the handler counts what it takes
     parser_->body_limit(srv_.opt.max_body_bytes);
@@ -357,18 +462,40 @@ class Connection : public Link, public std::enable_shared_from_this<Connection<S
                       });
   }
 
-  // One piece of the body into piece_: `done(ec, bytes)` on the loop.
+  char* piece() {
+    if (!piece_) piece_ = std::make_unique<char[]>(kPiece);
+    return piece_.get();
+  }
+
+  // When the body must have come so far: read_timeout from now, and never later than its
+  // grace and one second for every min_body_rate bytes come since it began.
+  Clock::time_point bodyDeadline() const {
+    const auto now = Clock::now();
+    auto due = now + srv_.opt.read_timeout;
+    if (srv_.opt.min_body_rate > 0) {
+      const auto earned = std::chrono::milliseconds(body_bytes_ * 1000 / srv_.opt.min_body_rate);
+      due = std::min(due, body_start_ + srv_.opt.body_grace + earned);
+    }
+    return due;
+  }
+
+  // One piece of the body into piece(): `done(ec, bytes)` on the loop.
   template <class Done>
   void readPiece(Done done) {
     continueThen([self = this->shared_from_this(), done]() mutable {
+      if (!self->body_started_) {
+        self->body_started_ = true;
+        self->body_start_ = Clock::now();
+      }
       auto& body = self->parser_->get().body();
-      body.data = self->piece_;
-      body.size = sizeof self->piece_;
-      self->lowest().expires_after(self->srv_.opt.read_timeout);
+      body.data = self->piece();
+      body.size = kPiece;
+      self->lowest().expires_at(self->bodyDeadline());
       bhttp::async_read_some(self->stream_, self->buffer_, *self->parser_,
                              [self, done](beast::error_code ec, std::size_t) mutable {
                                if (ec == bhttp::error::need_buffer) ec = {};
-                               const std::size_t got = sizeof self->piece_ - self->parser_->get().body().size;
+                               const std::size_t got = kPiece - self->parser_->get().body().size;
+                               self->body_bytes_ += got;
                                done(ec, got);
                              });
     });
@@ -388,7 +515,7 @@ class Connection : public Link, public std::enable_shared_from_this<Connection<S
         res.close = true;
         return self->write(std::move(res));
       }
-      self->req_->body.append(self->piece_, got);
+      self->req_->body.append(self->piece(), got);
       if (self->parser_->is_done()) return self->dispatch();
       self->readBody();
     });
@@ -396,18 +523,50 @@ class Connection : public Link, public std::enable_shared_from_this<Connection<S
 
   // ---------------------------------------------------------------- the handler
   void dispatch() {
+    stage = Stage::Busy;
     lowest().expires_never();
     auto self = this->shared_from_this();
     if (!srv_.pool.submit([self] { self->runHandler(); })) close();
   }
+
+  // An answer the handler defers: given once, and only after the handler has returned (the
+  // request it was handed stays its own until then).
+  struct Later {
+    std::mutex m;
+    bool returned = false;           // the handler has returned
+    bool given = false;              // the reply was called
+    std::optional<Response> early;  // given before the handler returned
+    std::shared_ptr<Connection> connection;
+    ~Later() {
+      if (!given && connection) asio::post(connection->srv_.loop, [c = connection] { c->close(); });
+    }
+  };
 
   // On a handler thread; the loop leaves the connection alone until it is handed back.
   void runHandler() {
     Request& req = *req_;
     Response& res = *res_;
     ContentReader reader = [this](const DataSink& sink) { return pullBody(sink); };
+    std::shared_ptr<Later> later;
+    const Defer defer = [this, &later]() -> Reply {
+      if (!later) {
+        later = std::make_shared<Later>();
+        later->connection = this->shared_from_this();
+      }
+      return [later = later](Response&& answer) {
+        std::unique_lock lock(later->m);
+        if (later->given) return;
+        later->given = true;
+        if (!later->returned) {
+          later->early.emplace(std::move(answer));
+          return;
+        }
+        lock.unlock();
+        later->connection->answer(std::move(answer));
+      };
+    };
     try {
-      srv_.handler(req, res, streamed_ ? &reader : nullptr);
+      srv_.handler(req, res, streamed_ ? &reader : nullptr, defer);
     } catch (const std::exception& e) {
       srv_.log(std::string("request failed: ") + e.what());
       res = Response{};
@@ -417,8 +576,27 @@ class Connection : public Link, public std::enable_shared_from_this<Connection<S
       res = Response{};
       res.status = 500;
     }
+    if (later) {
+      std::unique_lock lock(later->m);
+      later->returned = true;
+      if (!later->early) return;  // the reply comes later, or never (then the connection closes)
+      res = std::move(*later->early);
+    }
+    answer(std::move(res), true);
+  }
+
+  // The handler's answer, from any thread but the loop's (`handling`: the handler's own).
+  void answer(Response&& given, bool handling = false) {
+    if (&given != res_.get()) *res_ = std::move(given);
+    Response& res = *res_;
     if (!parser_->is_done()) res.close = true;  // what is left of the body is no request
-    if (res.provider && !head_only_) return streamAnswer();
+    if (res.provider && !head_only_) {
+      // It streams on a handler thread, not on the one that gave it (a password check's).
+      if (handling) return streamAnswer();
+      if (!srv_.pool.submit([self = this->shared_from_this()] { self->streamAnswer(); }))
+        asio::post(srv_.loop, [self = this->shared_from_this()] { self->close(); });
+      return;
+    }
     asio::post(srv_.loop, [self = this->shared_from_this()] { self->write(std::move(*self->res_)); });
   }
 
@@ -445,7 +623,7 @@ class Connection : public Link, public std::enable_shared_from_this<Connection<S
         self->readPiece([report](beast::error_code ec, std::size_t got) { report(Piece{!ec, got}); });
       });
       if (!p.ok) return false;
-      if (p.size > 0 && !sink(piece_, p.size)) return false;
+      if (p.size > 0 && !sink(piece(), p.size)) return false;
     }
     return true;
   }
@@ -507,6 +685,7 @@ class Connection : public Link, public std::enable_shared_from_this<Connection<S
 
   // On the loop.
   void write(Response res) {
+    stage = Stage::Busy;
     const bool keep = keeps(res);
     auto head = head_of(res, keep);
     auto self = this->shared_from_this();
@@ -544,7 +723,7 @@ class Connection : public Link, public std::enable_shared_from_this<Connection<S
     });
   }
   void linger() {
-    lowest().async_read_some(asio::buffer(piece_), [self = this->shared_from_this()](beast::error_code ec, std::size_t n) {
+    lowest().async_read_some(asio::buffer(piece(), kPiece), [self = this->shared_from_this()](beast::error_code ec, std::size_t n) {
       self->lingered_ += n;
       if (ec || self->lingered_ > kLingerBytes) return self->close();
       self->linger();
@@ -564,16 +743,26 @@ class Connection : public Link, public std::enable_shared_from_this<Connection<S
   bool streamed_ = false;
   bool continued_ = false;
   std::size_t lingered_ = 0;
-  char piece_[kPiece];
+  std::size_t body_bytes_ = 0;   // of the body arriving
+  bool body_started_ = false;    // asked for, its deadline counted from body_start_
+  Clock::time_point body_start_{};
+  std::unique_ptr<char[]> piece_;  // made when a body is read: an idle connection has none
 };
 
 template <class Stream>
-void Server::Impl::serve(tcp::socket socket, std::string address) {
-  auto c = std::make_shared<Connection<Stream>>(*this, std::move(socket), std::move(address));
+void Server::Impl::serve(tcp::socket socket, std::string address, std::string net) {
+  auto c = std::make_shared<Connection<Stream>>(*this, std::move(socket), std::move(address), std::move(net));
+  std::vector<std::shared_ptr<Link>> closing;
   {
     std::lock_guard lock(mutex);
-    links[c.get()] = c;
+    if (!makeRoom(c->net, closing)) {
+      refused(c->net);
+      c->refuse();
+      return;
+    }
+    countIn(c);
   }
+  for (auto& l : closing) l->abort();
   c->start();
 }
 
@@ -614,15 +803,16 @@ void Server::Impl::accept() {
     auto peer = socket.remote_endpoint(aec).address();
     if (peer.is_v6() && peer.to_v6().is_v4_mapped()) peer = peer.to_v6().to_v4();
     std::string address = aec ? std::string() : peer.to_string();
-    if (aec || !admit(address)) {
+    if (aec) {
       refuse(socket);
       return accept();
     }
     socket.set_option(tcp::no_delay(true), aec);
+    std::string net = networkOf(address);
     if (tls)
-      serve<beast::ssl_stream<beast::tcp_stream>>(std::move(socket), std::move(address));
+      serve<beast::ssl_stream<beast::tcp_stream>>(std::move(socket), std::move(address), std::move(net));
     else
-      serve<beast::tcp_stream>(std::move(socket), std::move(address));
+      serve<beast::tcp_stream>(std::move(socket), std::move(address), std::move(net));
     accept();
   });
 }
@@ -649,12 +839,24 @@ int Server::bind() {
     }
   }
   // Every connection allowed is a descriptor, besides the sessions' own: the limit of open
-  // files is raised as far as the system lets this user, so the limits above are met first.
+  // files is raised to the hard limit the system sets this user, and where even that is too
+  // low for the connections allowed, fewer are allowed (said in the log), so the server
+  // closes idle connections to make room rather than fail to accept.
   rlimit files{};
-  const rlim_t wanted = static_cast<rlim_t>(d.opt.max_connections) + 1024;
+  const rlim_t wanted = static_cast<rlim_t>(d.opt.max_connections) + kOtherFiles;
   if (::getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur != RLIM_INFINITY && files.rlim_cur < wanted) {
-    files.rlim_cur = files.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, files.rlim_max);
-    ::setrlimit(RLIMIT_NOFILE, &files);
+    files.rlim_cur = files.rlim_max;
+    if (::setrlimit(RLIMIT_NOFILE, &files) != 0) ::getrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_cur != RLIM_INFINITY && files.rlim_cur < wanted) {
+      const std::size_t fit =
+          files.rlim_cur > 2 * kOtherFiles ? static_cast<std::size_t>(files.rlim_cur) - kOtherFiles
+                                           : std::max<std::size_t>(16, static_cast<std::size_t>(files.rlim_cur) / 2);
+      std::lock_guard lock(d.mutex);
+      d.max_connections = std::min(d.opt.max_connections, fit);
+      d.log("the limit of open files (" + std::to_string(files.rlim_cur) + ") allows " +
+            std::to_string(d.max_connections) + " connections at once rather than " +
+            std::to_string(d.opt.max_connections));
+    }
   }
   beast::error_code ec;
   tcp::resolver resolver(d.loop);
@@ -722,6 +924,11 @@ void Server::stop() {
 std::size_t Server::connections() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->open;
+}
+
+std::size_t Server::connectionLimit() const {
+  std::lock_guard lock(impl_->mutex);
+  return impl_->max_connections;
 }
 
 }  // namespace crv::web::http

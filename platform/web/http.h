@@ -5,10 +5,14 @@
 // A connection costs the loop nothing while it waits: a request head must arrive whole within
 // head_timeout of its first byte (of the connection's start, for its first request), a kept
 // connection is let go after keep_alive_timeout without one, and a body must keep arriving
-// (read_timeout between pieces; an answer must keep being taken likewise). Connections past
-// max_connections, or past max_connections_per_address from one address, are refused as they
-// come. Only a request whose head is in reaches a handler thread, so a crowd of connections
-// that send nothing (or a byte now and then) holds no thread and keeps nobody else waiting.
+// (read_timeout between pieces, and on average at least min_body_rate bytes a second after
+// body_grace, so a body trickled a byte now and then is cut off; an answer must keep being
+// taken likewise). Connections are limited in all and per address (an IPv6 /64 counts as one
+// address): a new one past a limit first makes room by closing an idle connection (of its
+// address when that is its limit, the longest idle first), then a request arriving slowly
+// (slowest first); only when none can go is it refused. Only a request whose head is in
+// reaches a handler thread, so a crowd of connections that send nothing (or a byte now and
+// then) holds no thread and keeps nobody else waiting.
 //
 // Each request passes the screen on the loop as soon as its head is in; it must not block.
 // The body (up to its limit) is then read on the loop, and the handler runs on a thread of
@@ -16,7 +20,9 @@
 // read: the handler pulls the body through its reader, piece by piece, as it stores it. An
 // answer may stream its body from a provider, also on the handler's thread. A request whose
 // body was not read whole closes its connection after its answer, so what is left of the
-// body is never taken for the next request.
+// body is never taken for the next request. A handler that must wait for something (a turn
+// among the password checks) takes its answer with it (Defer) and gives it later from any
+// thread, so the wait holds no handler thread.
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -43,6 +49,9 @@ struct Request {
   Headers headers;
   std::string body;         // read whole, unless the handler reads it through its reader
   std::string remote_addr;  // the peer's IP address
+  // The peer as the limits count it: its IPv4 address, or its IPv6 address's /64 (one
+  // subscriber holds the whole of one).
+  std::string remote_net;
   std::vector<std::string> matches;  // set by the router: the path, then each group
 
   bool has_header(const std::string& name) const { return headers.count(name) > 0; }
@@ -78,6 +87,16 @@ struct Response {
   void set_content_provider(std::size_t length, const std::string& type, ContentProvider p);
 };
 
+// An answer given after the handler returned: called once, from any thread. Dropped uncalled,
+// the connection is closed unanswered.
+using Reply = std::function<void(Response&& res)>;
+// The handler's means to answer later: once called, what the handler leaves in its response
+// is ignored and the connection waits for the reply it returned.
+using Defer = std::function<Reply()>;
+
+// The address as the limits count it: an IPv6 address is taken by its /64 ("2001:db8:1:2::/64").
+std::string networkOf(const std::string& address);
+
 struct Options {
   std::string address = "127.0.0.1";
   int port = 0;  // 0: any free port
@@ -86,8 +105,16 @@ struct Options {
   std::chrono::milliseconds head_timeout{10000};
   std::chrono::milliseconds keep_alive_timeout{5000};
   std::chrono::milliseconds read_timeout{30000};
-  std::size_t max_connections = 1024;
-  std::size_t max_connections_per_address = 256;
+  // A body may take body_grace, and then must have come at min_body_rate bytes a second on
+  // average since it began.
+  std::chrono::milliseconds body_grace{10000};
+  std::size_t min_body_rate = 1024;
+  // An idle connection costs a few KiB: tens of thousands in all, a few tens from one address
+  // (a browser keeps up to six; an office behind one router, each of its sessions' polls).
+  // The limit of open files is raised to its hard limit at bind(); when that still leaves too
+  // few, max_connections is lowered to fit (see connectionLimit()).
+  std::size_t max_connections = 30000;
+  std::size_t max_connections_per_address = 64;
   std::size_t max_header_bytes = 32 * 1024;
   std::size_t max_body_bytes = 1 << 20;  // a body read whole; a streamed one is the handler's
   // The handler threads: started as requests need them up to max_threads, and those beyond
@@ -105,7 +132,7 @@ class Server {
   // `res` (the connection closes after it).
   using Screen = std::function<bool(const Request& req, Response& res)>;
   // On a handler thread. `reader` is set for a request `streamed` named, and null otherwise.
-  using Handler = std::function<void(Request& req, Response& res, const ContentReader* reader)>;
+  using Handler = std::function<void(Request& req, Response& res, const ContentReader* reader, const Defer& defer)>;
   using Streamed = std::function<bool(const Request& req)>;
 
   Server(Options options, Screen screen, Streamed streamed, Handler handler);
@@ -124,6 +151,8 @@ class Server {
 
   // For tests and the log: connections open now.
   std::size_t connections() const;
+  // The limit of all connections in force (after bind(): as the limit of open files allows).
+  std::size_t connectionLimit() const;
 
   struct Impl;  // the connections' shared state, http.cpp's own
 

@@ -218,8 +218,8 @@ std::string contentTypeFor(const fs::path& p) {
 // sessions' workers. A sign-in that finds no other being checked runs at the server's own
 // priority: alone it slows nobody, and on a busy machine a lowered check would wait for the
 // processor for many times its own length. Only `threads` checks run at once (each may take
-// tens of MiB); the others wait their turn, first come first served. The threads come and go
-// as the request threads do.
+// tens of MiB): the sign-in throttle admits no more (its sign-ins wait their turn there, holding
+// no thread). The threads come and go as the request threads do.
 class PasswordChecks {
  public:
   // How much lower than the server's own a check's priority is (a nice value). Four: a
@@ -237,16 +237,15 @@ class PasswordChecks {
   PasswordChecks(const PasswordChecks&) = delete;
   PasswordChecks& operator=(const PasswordChecks&) = delete;
 
-  // The authenticator's answer for one sign-in, once a check thread has taken it; what it
-  // throws is thrown here. Throws std::runtime_error once stopped. `starting`, when given,
-  // runs on the check's thread just before the check itself (not while it waits its turn)
-  // and must not throw.
-  std::optional<UserInfo> check(const std::string& user, const std::string& password,
-                                const std::function<void()>& starting = {}) {
-    // The job keeps the promise until it is done with it, whenever this thread wakes.
-    auto done = std::make_shared<std::promise<std::optional<UserInfo>>>();
-    std::future<std::optional<UserInfo>> answer = done->get_future();
-    auto job = [this, done, &user, &password, &starting] {
+  // What the authenticator answered for one sign-in, or what it threw.
+  using Done = std::function<void(std::optional<UserInfo> who, std::exception_ptr failed)>;
+
+  // Checks one sign-in on a check thread, and calls `done` there with the answer; the calling
+  // thread does not wait. `starting`, when given, runs on the check's thread just before the
+  // check itself and must not throw. False (nothing run) once stopped.
+  bool start(const std::string& user, const std::string& password, std::function<void()> starting, Done done) {
+    auto job = [this, user, password = std::string(password), starting = std::move(starting),
+                done = std::move(done)]() mutable {
       std::optional<UserInfo> who;
       std::exception_ptr failed;
       try {
@@ -255,21 +254,19 @@ class PasswordChecks {
       } catch (...) {
         failed = std::current_exception();
       }
+      if (!password.empty()) sodium_memzero(password.data(), password.size());
       // Counted out before it is answered: the next sign-in of the same user finds it done.
       --under_way_;
-      if (failed)
-        done->set_exception(failed);
-      else
-        done->set_value(std::move(who));
+      done(std::move(who), failed);
     };
     // The first of a crowd is checked alone at the server's priority, the rest take turns
     // below it; with a single check at a time every check takes the one turn.
     const bool alone = under_way_++ == 0 || !shared_;
     if (!(alone ? alone_ : crowd_).submit(std::move(job))) {
       --under_way_;
-      throw std::runtime_error("the server is stopping");
+      return false;
     }
-    return answer.get();
+    return true;
   }
 
   // Lets the checks under way or waiting finish and ends the threads; a check asked for
@@ -468,7 +465,17 @@ struct WebServer::Impl {
   std::deque<ControlItem> pending_control;
 
   explicit Impl(WebConfig c)
-      : cfg(std::move(c)), throttle(cfg.sign_in), checks(cfg.max_password_checks, cfg.idle_thread_end, cfg.authenticate) {}
+      : cfg(std::move(c)),
+        throttle(signInLimits(cfg)),
+        checks(cfg.max_password_checks, cfg.idle_thread_end, cfg.authenticate) {}
+
+  static SignInLimits signInLimits(const WebConfig& c) {
+    SignInLimits limits = c.sign_in;
+    limits.checks_at_once = std::max<std::size_t>(1, c.max_password_checks);
+    return limits;
+  }
+  // The key of the device cookies' signatures: the configured one, or one made at the start.
+  std::string device_key;
 
   Clock::time_point now() const { return cfg.clock ? cfg.clock() : Clock::now(); }
   void log(const std::string& text) const {
@@ -535,9 +542,10 @@ struct WebServer::Impl {
     fail(res, 401, "Not signed in.");
   }
 
-  // Every request of a session asks this first, so it reads the header where it lies.
-  static std::optional<std::string> cookieId(const http::Request& req) {
-    const std::string_view name = kCookieName;
+  // The values of the request's cookies named `name`, as they come. Every request of a
+  // session asks this first, so it reads the header where it lies.
+  static std::vector<std::string> cookieValues(const http::Request& req, std::string_view name) {
+    std::vector<std::string> values;
     const auto [from, to] = req.headers.equal_range("Cookie");
     for (auto it = from; it != to; ++it) {
       std::string_view rest = it->second;
@@ -549,15 +557,20 @@ struct WebServer::Impl {
         if (part.size() <= name.size() || part.substr(0, name.size()) != name || part[name.size()] != '=') continue;
         part.remove_prefix(name.size() + 1);
         while (!part.empty() && part.back() == ' ') part.remove_suffix(1);
-        std::string v(part);
-        if (isHexToken(v)) return v;
+        values.emplace_back(part);
       }
     }
+    return values;
+  }
+
+  static std::optional<std::string> cookieId(const http::Request& req) {
+    for (std::string& v : cookieValues(req, kCookieName))
+      if (isHexToken(v)) return std::move(v);
     return std::nullopt;
   }
 
-  std::shared_ptr<Session> find(const http::Request& req) {
-    auto id = cookieId(req);
+  std::shared_ptr<Session> find(const http::Request& req) { return find(cookieId(req)); }
+  std::shared_ptr<Session> find(const std::optional<std::string>& id) {
     if (!id) return nullptr;
     std::shared_ptr<Session> s;
     {
@@ -619,8 +632,70 @@ struct WebServer::Impl {
     wake();
   }
 
+  // ---------------------------------------------------------------- device cookies
+  // A browser that has signed in as a user keeps a cookie saying so (one per user name, sent
+  // only to the sign-in): a random id and its HMAC under the server's device key, bound to the
+  // name. Its sign-ins are counted for that device alone (see throttle.h), so other people's
+  // guesses never keep the user out of it.
+  static constexpr const char* kDevicePrefix = "crv_device_";
+  static constexpr std::size_t kDeviceIdBytes = 16;
+  static constexpr long kDeviceCookieSeconds = 180L * 24 * 3600;
+
+  static std::string deviceCookieName(const std::string& user) {
+    const std::string name = lower(user);
+    unsigned char out[8];
+    crypto_generichash(out, sizeof out, reinterpret_cast<const unsigned char*>(name.data()), name.size(), nullptr, 0);
+    char hex[sizeof out * 2 + 1];
+    sodium_bin2hex(hex, sizeof hex, out, sizeof out);
+    return kDevicePrefix + std::string(hex);
+  }
+  std::string deviceMac(const std::string& user, const std::string& id) const {
+    const std::string text = "crv-device\n" + lower(user) + "\n" + id;
+    unsigned char mac[crypto_auth_hmacsha256_BYTES];
+    crypto_auth_hmacsha256_state st;
+    crypto_auth_hmacsha256_init(&st, reinterpret_cast<const unsigned char*>(device_key.data()), device_key.size());
+    crypto_auth_hmacsha256_update(&st, reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    crypto_auth_hmacsha256_final(&st, mac);
+    char hex[sizeof mac * 2 + 1];
+    sodium_bin2hex(hex, sizeof hex, mac, sizeof mac);
+    return std::string(hex, sizeof mac * 2);
+  }
+  // The id of the request's device cookie for `user` when its signature holds, else "".
+  std::string deviceOf(const http::Request& req, const std::string& user) const {
+    const std::string name = deviceCookieName(user);
+    for (const std::string& value : cookieValues(req, name)) {
+      const std::size_t dot = value.find('.');
+      if (dot != kDeviceIdBytes * 2) continue;
+      const std::string id = value.substr(0, dot);
+      if (isHexOfLength(id, kDeviceIdBytes * 2) && sameSecret(value.substr(dot + 1), deviceMac(user, id))) return id;
+    }
+    return {};
+  }
+  std::string deviceCookie(const std::string& user, const std::string& id) const {
+    std::string c = deviceCookieName(user) + "=" + id + "." + deviceMac(user, id) +
+                    "; Path=/api/login; Max-Age=" + std::to_string(kDeviceCookieSeconds) + "; HttpOnly; SameSite=Strict";
+    if (tls) c += "; Secure";
+    return c;
+  }
+
   // ---------------------------------------------------------------- handlers
-  void login(const http::Request& req, http::Response& res) {
+  // One sign-in on its way: it waits for its turn and its check holding no thread, and is
+  // answered through its reply.
+  struct SignIn {
+    SignInThrottle::Attempt attempt;
+    std::string address;  // as the log names it
+    std::string password;
+    std::optional<std::string> old_session;  // the cookie it came with
+    Clock::time_point t;
+    http::Reply reply;
+    std::shared_ptr<Session> session;  // its worker, started as the check begins
+    SignIn() = default;
+    SignIn(const SignIn&) = delete;
+    SignIn& operator=(const SignIn&) = delete;
+    ~SignIn() { wipe(password); }
+  };
+
+  void login(const http::Request& req, http::Response& res, const http::Defer& defer) {
     json body = json::parse(req.body, nullptr, false);
     wipe(const_cast<std::string&>(req.body));  // it held the password
     if (body.is_discarded() || !body.is_object() || !body.contains("user") || !body["user"].is_string() ||
@@ -628,19 +703,29 @@ struct WebServer::Impl {
       fail(res, 400, "A user name and a password are needed.");
       return;
     }
+    auto in = std::make_shared<SignIn>();
     std::string user = body["user"].get<std::string>();
-    std::string password = body["password"].get<std::string>();
+    in->password = body["password"].get<std::string>();
     wipe(body["password"].get_ref<std::string&>());
-    if (user.empty() || user.size() > kMaxUserName || password.size() > kMaxPassword) {
-      wipe(password);
+    if (user.empty() || user.size() > kMaxUserName || in->password.size() > kMaxPassword) {
       fail(res, 400, "A user name and a password are needed.");
       return;
     }
-    const std::string& address = req.remote_addr;
-    auto t = now();
-    const auto admission = throttle.admit(user, address, t);
+    in->address = req.remote_addr;
+    in->attempt = {user, req.remote_net.empty() ? req.remote_addr : req.remote_net, deviceOf(req, user)};
+    in->old_session = cookieId(req);
+    in->t = now();
+    in->reply = defer();
+    auto turn = [this, in](const SignInThrottle::Admission& admission) { signInTurn(in, admission); };
+    if (auto answer = throttle.admit(in->attempt, in->t, turn)) turn(*answer);
+  }
+
+  // The sign-in's turn has come (or it is refused): its check starts on a check thread.
+  void signInTurn(const std::shared_ptr<SignIn>& in, const SignInThrottle::Admission& admission) {
+    const std::string& user = in->attempt.user;
+    const std::string& address = in->address;
+    http::Response res;
     if (admission.refusal != SignInThrottle::Refusal::None) {
-      wipe(password);
       auto secs = std::max<long long>(1, std::chrono::ceil<std::chrono::seconds>(admission.wait).count());
       res.set_header("Retry-After", std::to_string(secs));
       // A sign-in only told to wait for others' checks has done nothing wrong: say so.
@@ -649,58 +734,70 @@ struct WebServer::Impl {
         answer(res, 429, json{{"error", error}, {"retry_after", secs}, {"busy", true}});
       };
       if (admission.refusal == SignInThrottle::Refusal::UserBusy)  // a second tab, a double click
-        return busy("another sign-in of that name is being checked",
-                    "Another sign-in of this user is being checked. Try again in a moment.");
-      if (admission.refusal == SignInThrottle::Refusal::AddressBusy)
-        return busy("the server is busy with sign-ins from that address",
-                    "The server is busy with other sign-ins. Try again in a moment.");
-      log("sign-in for " + forLog(user) + " from " + address + " held back " + std::to_string(secs) +
-          " s after wrong passwords");
-      answer(res, 429,
-             json{{"error", "Too many sign-in attempts. Try again in " + std::to_string(secs) + " seconds."},
-                  {"retry_after", secs}});
-      return;
+        busy("another sign-in of that name is being checked",
+             "Another sign-in of this user is being checked. Try again in a moment.");
+      else if (admission.refusal == SignInThrottle::Refusal::Busy)
+        busy("the server is busy with other sign-ins", "The server is busy with other sign-ins. Try again in a moment.");
+      else {
+        log("sign-in for " + forLog(user) + " from " + address + " held back " + std::to_string(secs) +
+            " s after wrong passwords");
+        answer(res, 429,
+               json{{"error", "Too many sign-in attempts. Try again in " + std::to_string(secs) + " seconds."},
+                    {"retry_after", secs}});
+      }
+      return in->reply(std::move(res));
     }
     // The session's worker starts as the password check begins, so the two overlap: the
     // worker is handed its user only once the password was right, and is ended at once when
     // it was not (it has run nothing for anybody meanwhile). Started only as a check begins,
     // not while sign-ins wait their turn, so guessers hold no more workers than checks run.
-    std::shared_ptr<Session> s;
-    const std::function<void()> startAhead = [&] { s = startWorker(true); };
-    std::optional<UserInfo> info;
-    try {
-      info = checks.check(user, password, startAhead);
-    } catch (const CompanyUnavailable& e) {
-      wipe(password);
+    const bool started = checks.start(
+        user, in->password, [this, in] { in->session = startWorker(true); },
+        [this, in](std::optional<UserInfo> info, std::exception_ptr failed) { signInChecked(in, std::move(info), failed); });
+    wipe(in->password);
+    if (!started) {
+      throttle.finish(in->attempt, SignInThrottle::Outcome::Unknown, in->t);
+      fail(res, 503, "The server cannot start sessions now.");
+      in->reply(std::move(res));
+    }
+  }
+
+  // On the check's thread: the sign-in's answer.
+  void signInChecked(const std::shared_ptr<SignIn>& in, std::optional<UserInfo> info, std::exception_ptr failed) {
+    http::Response res;
+    signInAnswer(*in, std::move(info), failed, res);
+    in->reply(std::move(res));
+  }
+
+  void signInAnswer(SignIn& in, std::optional<UserInfo> info, std::exception_ptr failed, http::Response& res) {
+    const std::string& user = in.attempt.user;
+    const std::string& address = in.address;
+    std::shared_ptr<Session>& s = in.session;
+    if (failed) {
       dropWorker(s);
-      throttle.finish(user, address, SignInThrottle::Outcome::Unknown, t);
-      log("sign-in for " + forLog(user) + " from " + address + " refused: the company cannot be opened: " + e.what());
-      fail(res, 503, kCompanyUnavailable);
-      return;
-    } catch (const std::exception& e) {
-      wipe(password);
-      dropWorker(s);
-      throttle.finish(user, address, SignInThrottle::Outcome::Unknown, t);
-      log("sign-in for " + forLog(user) + " from " + address + " could not be checked: " + e.what());
-      fail(res, 500, "The sign-in could not be checked.");
-      return;
-    } catch (...) {
-      wipe(password);
-      dropWorker(s);
-      throttle.finish(user, address, SignInThrottle::Outcome::Unknown, t);
-      log("sign-in for " + forLog(user) + " from " + address + " could not be checked");
-      fail(res, 500, "The sign-in could not be checked.");
+      throttle.finish(in.attempt, SignInThrottle::Outcome::Unknown, in.t);
+      try {
+        std::rethrow_exception(failed);
+      } catch (const CompanyUnavailable& e) {
+        log("sign-in for " + forLog(user) + " from " + address + " refused: the company cannot be opened: " + e.what());
+        fail(res, 503, kCompanyUnavailable);
+      } catch (const std::exception& e) {
+        log("sign-in for " + forLog(user) + " from " + address + " could not be checked: " + e.what());
+        fail(res, 500, "The sign-in could not be checked.");
+      } catch (...) {
+        log("sign-in for " + forLog(user) + " from " + address + " could not be checked");
+        fail(res, 500, "The sign-in could not be checked.");
+      }
       return;
     }
-    wipe(password);
-    throttle.finish(user, address, info ? SignInThrottle::Outcome::Succeeded : SignInThrottle::Outcome::Failed, t);
+    throttle.finish(in.attempt, info ? SignInThrottle::Outcome::Succeeded : SignInThrottle::Outcome::Failed, in.t);
     if (!info) {
       dropWorker(s);
       log("sign-in failed for " + forLog(user) + " from " + address + ": wrong user name or password");
       fail(res, 401, "Wrong user name or password.");
       return;
     }
-    if (auto old = find(req)) endSession(old, "replaced by a new sign-in");
+    if (auto old = find(in.old_session)) endSession(old, "replaced by a new sign-in");
     // One user cannot hold every place: past their share, their oldest session gives way.
     if (cfg.max_sessions_per_user > 0) {
       std::vector<std::shared_ptr<Session>> mine;
@@ -770,6 +867,9 @@ struct WebServer::Impl {
     }
     log("user " + forLog(info->name) + " signed in from " + address + " (session " + std::to_string(s->id) + ")");
     res.set_header("Set-Cookie", cookie(id, false));
+    // The browser is known for this user from now on (its cookie renewed when it was already).
+    res.add_header("Set-Cookie", deviceCookie(info->name, in.attempt.device.empty() ? randomToken().substr(0, kDeviceIdBytes * 2)
+                                                                                     : in.attempt.device));
     answer(res, 200, json{{"user", info->name}, {"csrf", s->csrf}});
   }
 
@@ -1435,9 +1535,9 @@ struct WebServer::Impl {
 
   // The calls by method and path; a request that passed the screen comes here on a handler
   // thread, its body read (an upload's is read by storeUpload as it is stored).
-  void route(http::Request& req, http::Response& res, const http::ContentReader* reader) {
+  void route(http::Request& req, http::Response& res, const http::ContentReader* reader, const http::Defer& defer) {
     try {
-      routeNow(req, res, reader);
+      routeNow(req, res, reader, defer);
     } catch (const std::exception& e) {
       log(std::string("request failed: ") + e.what());
       fail(res, 500, "The request failed.");
@@ -1447,7 +1547,7 @@ struct WebServer::Impl {
     }
   }
 
-  void routeNow(http::Request& req, http::Response& res, const http::ContentReader* reader) {
+  void routeNow(http::Request& req, http::Response& res, const http::ContentReader* reader, const http::Defer& defer) {
     const std::string& p = req.path;
     const bool api = p.rfind("/api/", 0) == 0;
     // "<prefix><folder>" then "/<name>" (`name_needed`) or optionally so: the folder and the
@@ -1463,7 +1563,7 @@ struct WebServer::Impl {
       return true;
     };
     if (req.method == "POST") {
-      if (p == "/api/login") return login(req, res);
+      if (p == "/api/login") return login(req, res, defer);
       if (p == "/api/logout") return logout(req, res);
       if (p == "/api/action") return action(req, res);
       if (p == "/api/upload" && reader) return upload(req, res, *reader);
@@ -1490,6 +1590,8 @@ struct WebServer::Impl {
     o.keep_alive_timeout = std::max<std::chrono::milliseconds>(cfg.keep_alive_timeout, std::chrono::seconds(1));
     o.max_connections = cfg.max_connections;
     o.max_connections_per_address = cfg.max_connections_per_address;
+    o.body_grace = cfg.request_body_grace;
+    o.min_body_rate = cfg.min_body_rate;
     o.max_body_bytes = cfg.max_request_bytes;
     o.max_threads = cfg.max_threads;
     o.kept_threads = cfg.kept_threads;
@@ -1789,6 +1891,13 @@ void WebServer::start() {
   if (d.cfg.tls_certificate.empty() != d.cfg.tls_private_key.empty())
     throw std::invalid_argument("HTTPS needs both a certificate and a private key");
   d.tls = !d.cfg.tls_certificate.empty();
+  if (!d.cfg.device_key.empty() && d.cfg.device_key.size() < 32)
+    throw std::invalid_argument("the device key must have at least 32 bytes");
+  d.device_key = d.cfg.device_key;
+  if (d.device_key.empty()) {
+    d.device_key.resize(32);
+    randombytes_buf(d.device_key.data(), d.device_key.size());
+  }
   if (!d.cfg.company_folder.empty() && !fs::is_directory(d.cfg.company_folder, ec))
     throw std::invalid_argument("no company folder at " + d.cfg.company_folder.string());
   d.files_root = d.cfg.session_files.empty() ? fs::temp_directory_path(ec) / "corvane-web" : d.cfg.session_files;
@@ -1816,7 +1925,9 @@ void WebServer::start() {
   d.http = std::make_unique<http::Server>(
       d.httpOptions(), [&d](const http::Request& req, http::Response& res) { return d.screen(req, res); },
       [](const http::Request& req) { return req.method == "POST" && req.path == "/api/upload"; },
-      [&d](http::Request& req, http::Response& res, const http::ContentReader* reader) { d.route(req, res, reader); });
+      [&d](http::Request& req, http::Response& res, const http::ContentReader* reader, const http::Defer& defer) {
+        d.route(req, res, reader, defer);
+      });
   try {
     d.bound_port = d.http->bind();
   } catch (const std::system_error& e) {
@@ -1868,6 +1979,7 @@ void WebServer::stop() {
       s->wakeWaiter();
     }
   }
+  d.throttle.dropWaiting();
   d.http->stop();
   d.checks.stop();
   d.relay_quit = true;

@@ -3,9 +3,12 @@
 // between each browser session and its own worker process.
 //
 // Endpoints (JSON bodies; every /api answer carries Cache-Control: no-store):
-//   POST /api/login    {"user":…,"password":…} → 200 {"user":…,"csrf":…} and the
-//                      session cookie; 401 wrong user or password; 429 (Retry-After)
-//                      while sign-in is slowed after wrong passwords; 503 no room.
+//   POST /api/login    {"user":…,"password":…} → 200 {"user":…,"csrf":…}, the
+//                      session cookie and the user's device cookie (see deviceCookie in
+//                      server.cpp); 401 wrong user or password; 429 (Retry-After) while
+//                      sign-in is slowed after wrong passwords, or ("busy":true) while the
+//                      checks and their line are full; 503 no room. A sign-in waiting for
+//                      its check holds no thread.
 //   GET  /api/session  → 200 {"user":…,"csrf":…} for a live session (a reloaded page
 //                      gets its token back here), else 401.
 //   POST /api/action   any JSON value → 202 {}: handed to the worker as one message;
@@ -108,13 +111,20 @@ struct WebConfig {
   // A request's head (the request line and its headers) must arrive whole within this of its
   // first byte (a new connection's first request: of the connection, its TLS handshake
   // included); a connection that sends it slower is closed. A body must keep arriving, and an
-  // answer keep being taken: 30 s without a byte ends the connection.
+  // answer keep being taken: 30 s without a byte ends the connection; and a body must have
+  // come at min_body_rate bytes a second on average once request_body_grace has passed.
   std::chrono::milliseconds request_head_timeout{10000};
-  // Connections open at once, and from one address (a proxy in front of the server, or an
-  // office behind one router, is one address: a browser opens up to six). One past either
-  // limit is answered 503 and closed at once.
-  std::size_t max_connections = 1024;
-  std::size_t max_connections_per_address = 256;
+  std::chrono::milliseconds request_body_grace{10000};
+  std::size_t min_body_rate = 1024;
+  // Connections open at once, and from one address (an IPv6 /64 is one address; a proxy in
+  // front of the server, or an office behind one router, is one too: a browser opens up to
+  // six, and each session holds its poll). An idle connection costs a few KiB. One past
+  // either limit first closes an idle connection (of that address, at its own limit), or
+  // failing that the slowest request still arriving; only when there is none it is answered
+  // 503 and closed at once. The limit of open files is raised to its hard limit at the start,
+  // and max_connections lowered to what that allows.
+  std::size_t max_connections = 30000;
+  std::size_t max_connections_per_address = 64;
   std::chrono::milliseconds kill_grace{5000};  // SIGTERM to SIGKILL
   // A session whose page has not asked for events for this long (the browser was closed)
   // is closed as sign-out closes it: each window through its own close, then the worker.
@@ -133,8 +143,8 @@ struct WebConfig {
   // Names the Host header may carry besides the listening address (a proxy's or a DNS
   // name of this machine); see knownHost in server.cpp.
   std::vector<std::string> host_names;
-  // Threads handling requests whose head is in: each long poll, answered action and sign-in
-  // holds one while it waits.
+  // Threads handling requests whose head is in: each long poll and answered action holds one
+  // while it waits (a sign-in does not).
   std::size_t max_threads = 128;
   // A handler thread idle this long ends, down to kept_threads, so a burst of sessions does
   // not keep its threads (and their allocator arenas) for the life of the server.
@@ -146,7 +156,11 @@ struct WebConfig {
   std::uint64_t min_free_disk_bytes = std::uint64_t{256} << 20;   // an upload never leaves less
   // Where each session's folder is made; empty: <system temp>/corvane-web.
   std::filesystem::path session_files;
-  SignInLimits sign_in;
+  SignInLimits sign_in;  // its checks_at_once is max_password_checks
+  // 32 secret bytes or more signing the device cookies (a browser that has signed in as a
+  // user before, see throttle.h), kept as the company's other secrets are; empty: a random
+  // key made at each start, so devices are known until the server restarts.
+  std::string device_key;
   Authenticator authenticate;
   SessionRunner run_session;  // runs in the session's worker process
   // Optional: runs in a session's worker while the password is still being checked, before

@@ -1,6 +1,8 @@
 #include "platform/web/throttle.h"
 
 #include <algorithm>
+#include <tuple>
+#include <utility>
 
 namespace crv::web {
 
@@ -13,20 +15,40 @@ std::string foldCase(const std::string& s) {
   return out;
 }
 
-// What a refused attempt is told when it only collided with a check still running.
+// What a refused attempt is told when it only collided with checks running or waiting.
 constexpr std::chrono::seconds kBusyWait{1};
 
 }  // namespace
 
-SignInThrottle::SignInThrottle(SignInLimits limits) : limits_(limits) {}
+SignInThrottle::SignInThrottle(SignInLimits limits) : limits_(limits) {
+  limits_.checks_at_once = std::max<std::size_t>(1, limits_.checks_at_once);
+}
 
 SignInThrottle::Clock::duration SignInThrottle::waitFor(const Records& records, const std::string& key, int free,
-                                                        Clock::time_point now, Clock::duration cap) const {
+                                                        Clock::time_point now) const {
   auto it = records.find(key);
   if (it == records.end()) return Clock::duration::zero();
   const Record& r = it->second;
-  auto until = r.last_failure + std::min(delayAfter(r.failures, free, limits_), cap);
+  auto until = r.last_failure + delayAfter(r.failures, free, limits_);
   return until > now ? until - now : Clock::duration::zero();
+}
+
+// The name's budget refills one failure every user_budget_refill; checks of fresh addresses
+// under way count as spent, so a burst from many addresses at once cannot overdraw it.
+SignInThrottle::Clock::duration SignInThrottle::budgetWait(const std::string& name, Clock::time_point now) {
+  auto it = users_.find(name);
+  if (it == users_.end()) return Clock::duration::zero();
+  Record& r = it->second;
+  const Clock::duration refill = limits_.user_budget_refill;
+  if (r.spent > 0 && refill > Clock::duration::zero() && now > r.spent_since) {
+    const auto refilled = static_cast<int>(std::min<long long>((now - r.spent_since) / refill, r.spent));
+    r.spent -= refilled;
+    r.spent_since += refill * refilled;
+  }
+  if (r.spent + r.checking < limits_.user_budget) return Clock::duration::zero();
+  if (r.spent == 0) return kBusyWait;  // spent by checks under way only
+  const auto until = r.spent_since + refill;
+  return until > now ? until - now : kBusyWait;
 }
 
 int SignInThrottle::running(const Records& records, const std::string& key) {
@@ -50,115 +72,211 @@ SignInThrottle::Record& SignInThrottle::at(Records& records, const std::string& 
   return records.emplace(key, Record{}).first->second;
 }
 
-std::string SignInThrottle::pairKey(const std::string& name, const std::string& address) {
-  return name + '\n' + address;
+std::string SignInThrottle::pairKey(const std::string& name, const Attempt& attempt) {
+  return name + '\n' + (attempt.device.empty() ? "address " + attempt.address : "device " + attempt.device);
 }
 
-std::optional<SignInThrottle::Admission> SignInThrottle::tryNow(const std::string& name, const std::string& address,
+std::string SignInThrottle::lineKey(const Attempt& attempt) {
+  return attempt.device.empty() ? "a " + attempt.address : "d " + attempt.device;
+}
+
+// An address that has given no wrong password for the name (a device is never fresh: its
+// sign-ins are its own).
+bool SignInThrottle::fresh(const std::string& name, const Attempt& attempt) const {
+  if (!attempt.device.empty()) return false;
+  auto it = pairs_.find(pairKey(name, attempt));
+  return it == pairs_.end() || it->second.failures == 0;
+}
+
+std::optional<SignInThrottle::Admission> SignInThrottle::tryNow(const std::string& name, const Attempt& attempt,
                                                                Clock::time_point now) {
-  const std::string pair = pairKey(name, address);
-  const Clock::duration slowed =
-      std::max({waitFor(users_, name, limits_.free_user_failures, now, limits_.max_user_delay),
-                waitFor(pairs_, pair, limits_.free_user_failures, now, limits_.max_delay),
-                waitFor(addresses_, address, limits_.free_address_failures, now, limits_.max_delay)});
+  const std::string pair = pairKey(name, attempt);
+  Clock::duration slowed = waitFor(pairs_, pair, limits_.free_user_failures, now);
+  if (attempt.device.empty()) {
+    slowed = std::max(slowed, waitFor(addresses_, attempt.address, limits_.free_address_failures, now));
+    if (fresh(name, attempt)) slowed = std::max(slowed, budgetWait(name, now));
+  }
   if (slowed > Clock::duration::zero()) return Admission{Refusal::Slowed, slowed};
-  if (running(users_, name) >= limits_.checks_per_user) return Admission{Refusal::UserBusy, kBusyWait};
-  if (running(addresses_, address) >= limits_.checks_per_address) return std::nullopt;
+  if (running(pairs_, pair) >= limits_.checks_per_pair) return Admission{Refusal::UserBusy, kBusyWait};
+  if (static_cast<std::size_t>(running_) >= limits_.checks_at_once) return std::nullopt;
+  if (attempt.device.empty() && running(addresses_, attempt.address) >= limits_.checks_per_address) return std::nullopt;
   return Admission{};
 }
 
-void SignInThrottle::take(const std::string& name, const std::string& address, Clock::time_point now) {
-  ++at(users_, name, now).checking;
-  ++at(addresses_, address, now).checking;
-  ++at(pairs_, pairKey(name, address), now).checking;
+void SignInThrottle::take(const std::string& name, const Attempt& attempt, Clock::time_point now) {
+  if (fresh(name, attempt)) ++at(users_, name, now).checking;
+  ++at(addresses_, attempt.address, now).checking;
+  ++at(pairs_, pairKey(name, attempt), now).checking;
+  ++running_;
 }
 
-SignInThrottle::Clock::duration SignInThrottle::begin(const std::string& user, const std::string& address,
-                                                      Clock::time_point now, bool* busy) {
-  const std::string name = foldCase(user);
-  std::lock_guard lock(mutex_);
-  auto answer = tryNow(name, address, now);
-  if (answer && answer->refusal == Refusal::None && queues_.count(address)) answer.reset();
-  if (busy) *busy = !answer || answer->refusal == Refusal::UserBusy;
-  if (!answer) return kBusyWait;
-  if (answer->refusal == Refusal::None) take(name, address, now);
-  return answer->wait;
+void SignInThrottle::tell(Answers& answers) {
+  for (auto& [turn, admission] : answers)
+    if (turn) turn(admission);
+  answers.clear();
 }
 
-SignInThrottle::Admission SignInThrottle::admit(const std::string& user, const std::string& address,
-                                                Clock::time_point now) {
-  const std::string name = foldCase(user);
-  std::unique_lock lock(mutex_);
-  auto answer = tryNow(name, address, now);
-  if (answer && answer->refusal != Refusal::None) return *answer;
-  if (answer && !queues_.count(address)) {
-    take(name, address, now);
-    return *answer;
-  }
-  // Only the address's checks, or sign-ins that came first, stand in the way: wait in line.
-  auto& line = queues_[address];
-  if (line.size() >= limits_.max_waiting_per_address || limits_.address_queue_wait <= Clock::duration::zero()) {
-    if (line.empty()) queues_.erase(address);
-    return Admission{Refusal::AddressBusy, kBusyWait};
-  }
-  const std::uint64_t ticket = next_ticket_++;
-  line.push_back(ticket);
-  const auto deadline = std::chrono::steady_clock::now() + limits_.address_queue_wait;
-  Admission result{Refusal::AddressBusy, kBusyWait};
-  for (;;) {
-    if (line.front() == ticket) {
-      auto again = tryNow(name, address, now);
-      if (again) {
-        result = *again;
-        break;
+void SignInThrottle::expire(Answers& answers) {
+  const auto real = Clock::now();
+  for (auto it = lines_.begin(); it != lines_.end();) {
+    auto& waiters = it->second.waiters;
+    for (auto w = waiters.begin(); w != waiters.end();) {
+      if (w->deadline > real) {
+        ++w;
+        continue;
       }
+      answers.emplace_back(std::move(w->turn), Admission{Refusal::Busy, kBusyWait});
+      w = waiters.erase(w);
+      --waiting_;
     }
-    if (turn_.wait_until(lock, deadline) == std::cv_status::timeout && std::chrono::steady_clock::now() >= deadline) {
-      if (line.front() == ticket) {
-        if (auto again = tryNow(name, address, now)) result = *again;
-      }
-      break;
+    it = waiters.empty() ? lines_.erase(it) : std::next(it);
+  }
+}
+
+// The lines are full in all: an address with fewer waiting than the longest line takes the
+// place of that line's last (told the server is busy), so a few addresses filling the lines
+// keep no other address out. False when no line is longer than `mine` and one more.
+bool SignInThrottle::makeRoom(std::size_t mine, Answers& answers) {
+  auto longest = lines_.end();
+  for (auto it = lines_.begin(); it != lines_.end(); ++it)
+    if (it->first[0] != 'd' && (longest == lines_.end() || it->second.waiters.size() > longest->second.waiters.size()))
+      longest = it;
+  if (longest == lines_.end() || longest->second.waiters.size() <= mine + 1) return false;
+  answers.emplace_back(std::move(longest->second.waiters.back().turn), Admission{Refusal::Busy, kBusyWait});
+  longest->second.waiters.pop_back();
+  --waiting_;
+  return true;
+}
+
+void SignInThrottle::serveLines(Answers& answers) {
+  while (static_cast<std::size_t>(running_) < limits_.checks_at_once && !lines_.empty()) {
+    // A device's sign-in first; then the address whose turn is the longest ago, among those
+    // with a check place of their own free.
+    auto pick = lines_.end();
+    auto rank = [](const auto& it) {
+      return std::tuple(it->first[0] != 'd', it->second.last_served, it->second.waiters.front().ticket);
+    };
+    for (auto it = lines_.begin(); it != lines_.end(); ++it) {
+      const Attempt& front = it->second.waiters.front().attempt;
+      if (front.device.empty() && running(addresses_, front.address) >= limits_.checks_per_address) continue;
+      if (pick == lines_.end() || rank(it) < rank(pick)) pick = it;
+    }
+    if (pick == lines_.end()) return;
+    Waiter w = std::move(pick->second.waiters.front());
+    pick->second.waiters.pop_front();
+    --waiting_;
+    const auto answer = tryNow(w.name, w.attempt, w.now);
+    if (answer && answer->refusal == Refusal::None) {
+      take(w.name, w.attempt, w.now);
+      pick->second.last_served = ++served_;
+    }
+    answers.emplace_back(std::move(w.turn), answer.value_or(Admission{Refusal::Busy, kBusyWait}));
+    if (pick->second.waiters.empty()) lines_.erase(pick);
+  }
+}
+
+std::optional<SignInThrottle::Admission> SignInThrottle::admit(const Attempt& attempt, Clock::time_point now,
+                                                               Turn turn) {
+  const std::string name = foldCase(attempt.user);
+  Answers answers;
+  std::optional<Admission> result;
+  {
+    std::lock_guard lock(mutex_);
+    expire(answers);
+    const std::string key = lineKey(attempt);
+    auto answer = tryNow(name, attempt, now);
+    auto line = lines_.find(key);
+    if (answer && (answer->refusal != Refusal::None || line == lines_.end())) {
+      if (answer->refusal == Refusal::None) take(name, attempt, now);
+      result = answer;
+    } else if ((line != lines_.end() && line->second.waiters.size() >= limits_.max_waiting_per_address) ||
+               (attempt.device.empty() && waiting_ >= limits_.max_waiting &&
+                !makeRoom(line == lines_.end() ? 0 : line->second.waiters.size(), answers)) ||
+               limits_.queue_wait <= Clock::duration::zero()) {
+      // Only the checks of others stand in the way, and the line has no room.
+      result = Admission{Refusal::Busy, kBusyWait};
+    } else {
+      Line& l = lines_[key];
+      l.waiters.push_back(Waiter{next_ticket_++, attempt, name, now, Clock::now() + limits_.queue_wait, std::move(turn)});
+      ++waiting_;
+      serveLines(answers);
     }
   }
-  line.erase(std::find(line.begin(), line.end(), ticket));
-  if (line.empty()) queues_.erase(address);
-  if (result.refusal == Refusal::None) take(name, address, now);
-  // The next in line (or one that gave up) may now go.
-  turn_.notify_all();
+  tell(answers);
   return result;
 }
 
-void SignInThrottle::finish(const std::string& user, const std::string& address, Outcome outcome,
-                            Clock::time_point now) {
-  const std::string name = foldCase(user);
-  const std::string pair = pairKey(name, address);
-  std::lock_guard lock(mutex_);
-  for (auto* r : {&at(users_, name, now), &at(addresses_, address, now), &at(pairs_, pair, now)}) {
-    if (r->checking > 0) --r->checking;
-    if (outcome == Outcome::Failed) {
-      ++r->failures;
-      r->last_failure = now;
+SignInThrottle::Clock::duration SignInThrottle::begin(const Attempt& attempt, Clock::time_point now, bool* busy) {
+  const std::string name = foldCase(attempt.user);
+  Answers answers;
+  Clock::duration wait;
+  {
+    std::lock_guard lock(mutex_);
+    expire(answers);
+    auto answer = tryNow(name, attempt, now);
+    if (answer && answer->refusal == Refusal::None && lines_.count(lineKey(attempt))) answer.reset();
+    if (busy) *busy = !answer || answer->refusal == Refusal::UserBusy;
+    if (answer && answer->refusal == Refusal::None) take(name, attempt, now);
+    wait = answer ? answer->wait : Clock::duration(kBusyWait);
+  }
+  tell(answers);
+  return wait;
+}
+
+void SignInThrottle::finish(const Attempt& attempt, Outcome outcome, Clock::time_point now) {
+  const std::string name = foldCase(attempt.user);
+  const std::string pair = pairKey(name, attempt);
+  Answers answers;
+  {
+    std::lock_guard lock(mutex_);
+    const bool was_fresh = fresh(name, attempt);
+    Record& p = at(pairs_, pair, now);
+    Record& a = at(addresses_, attempt.address, now);
+    const int pair_failures = p.failures;
+    if (p.checking > 0) --p.checking;
+    if (a.checking > 0) --a.checking;
+    if (running_ > 0) --running_;
+    if (was_fresh) {
+      auto u = users_.find(name);
+      if (u != users_.end() && u->second.checking > 0) --u->second.checking;
     }
+    if (outcome == Outcome::Failed) {
+      ++p.failures;
+      p.last_failure = now;
+      if (attempt.device.empty()) {
+        ++a.failures;
+        a.last_failure = now;
+        // Guesses a fresh address makes before its own slowing starts draw on the name's budget.
+        if (pair_failures < limits_.free_user_failures) {
+          budgetWait(name, now);  // refills what time has given back
+          Record& u = at(users_, name, now);
+          if (u.spent == 0) u.spent_since = now;
+          ++u.spent;
+          u.last_failure = now;
+        }
+      }
+    }
+    if (outcome == Outcome::Succeeded) p.failures = 0;
+    // A record that holds nothing is dropped, so good sign-ins leave no trace.
+    auto tidy = [](Records& records, const std::string& key) {
+      auto it = records.find(key);
+      if (it != records.end() && it->second.failures == 0 && it->second.checking == 0 && it->second.spent == 0)
+        records.erase(it);
+    };
+    tidy(users_, name);
+    tidy(addresses_, attempt.address);
+    tidy(pairs_, pair);
+    expire(answers);
+    serveLines(answers);
   }
-  // A record that holds nothing is dropped, so good sign-ins leave no trace.
-  auto tidy = [](Records& records, const std::string& key) {
-    auto it = records.find(key);
-    if (it != records.end() && it->second.failures == 0 && it->second.checking == 0) records.erase(it);
-  };
-  if (outcome == Outcome::Succeeded) {
-    users_[name].failures = 0;
-    pairs_[pair].failures = 0;
-  }
-  tidy(users_, name);
-  tidy(addresses_, address);
-  tidy(pairs_, pair);
-  turn_.notify_all();
+  tell(answers);
 }
 
 std::size_t SignInThrottle::waiting(const std::string& address) {
   std::lock_guard lock(mutex_);
-  auto it = queues_.find(address);
-  return it == queues_.end() ? 0 : it->second.size();
+  if (address.empty()) return waiting_;
+  auto it = lines_.find(lineKey(Attempt{"", address, ""}));
+  return it == lines_.end() ? 0 : it->second.waiters.size();
 }
 
 void SignInThrottle::sweepOld(Records& records, Clock::time_point now) {
@@ -168,10 +286,28 @@ void SignInThrottle::sweepOld(Records& records, Clock::time_point now) {
 }
 
 void SignInThrottle::forgetOld(Clock::time_point now) {
-  std::lock_guard lock(mutex_);
-  sweepOld(users_, now);
-  sweepOld(addresses_, now);
-  sweepOld(pairs_, now);
+  Answers answers;
+  {
+    std::lock_guard lock(mutex_);
+    sweepOld(users_, now);
+    sweepOld(addresses_, now);
+    sweepOld(pairs_, now);
+    expire(answers);
+    serveLines(answers);
+  }
+  tell(answers);
+}
+
+void SignInThrottle::dropWaiting() {
+  Answers answers;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto& [key, line] : lines_)
+      for (auto& w : line.waiters) answers.emplace_back(std::move(w.turn), Admission{Refusal::Busy, kBusyWait});
+    lines_.clear();
+    waiting_ = 0;
+  }
+  tell(answers);
 }
 
 }  // namespace crv::web

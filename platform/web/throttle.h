@@ -1,45 +1,64 @@
 #pragma once
-// Slows password guessing: after a few wrong passwords for a user name, or from an
-// address, further attempts for that name or from that address are refused until a delay
-// has passed, and the delay doubles with each further failure. Refusing (rather than
-// sleeping on the request) holds no server thread, so other users are never kept waiting
-// and a guesser gains nothing by opening more connections. For the same reason only one
-// check per user name (and a few per address) may run at once: otherwise a burst of
-// parallel guesses would all be checked before the first failure counted.
+// Slows password guessing without keeping the user out. Wrong passwords are counted for the
+// guesser (its address), for the guesser and the user name together, and for the user name's
+// budget of guesses from fresh addresses:
+//   - an address past a few wrong passwords (whatever the names) is slowed, the delay
+//     doubling with each further failure;
+//   - so is an address (or a device, below) past a few wrong passwords for one user name;
+//   - an address that has given no wrong password for the name is checked at once, as long
+//     as the name's budget of such fresh tries holds out; the budget refills with time, so
+//     guesses from many addresses at once cost the user a short wait at most, never a
+//     lock-out;
+//   - a browser that has signed in as the user before carries a device cookie (made by the
+//     server): its tries are counted for that device and the name alone, so nobody else's
+//     guesses, from its address or anywhere, slow it.
+// Refusing (rather than sleeping on the request) holds no server thread, so other users are
+// never kept waiting and a guesser gains nothing by opening more connections. For the same
+// reason only one check per name from one address or device runs at once: otherwise a burst
+// of parallel guesses would all be checked before the first failure counted.
 //
-// An office signs in from one address: when its checks are all taken, a further sign-in
-// that has given no cause to be slowed waits for its turn, first come first served and for
-// a bounded time, rather than being sent away to try its luck again.
+// Only `checks_at_once` checks run at once. A sign-in with nothing against it that finds
+// them taken waits in line without holding a thread: `admit` answers later, through the
+// attempt's turn, when a check finishes. Addresses take turns (a device's sign-in comes
+// first), so a crowd from a few addresses cannot keep another address's sign-in waiting
+// behind all of theirs. The lines are bounded per address and in all (when they are full, an
+// address with fewer waiting takes the place of the last of the longest line), and a wait is
+// bounded in time; past either, a sign-in is told at once that the server is busy.
 #include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <functional>
+#include <list>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace crv::web {
 
 struct SignInLimits {
-  int free_user_failures = 3;      // wrong passwords for one user name before it is slowed
-  int free_address_failures = 10;  // from one address (an office may share one)
-  int checks_per_user = 1;         // sign-in checks running at once
-  int checks_per_address = 8;
+  int free_user_failures = 3;      // wrong passwords for one name from one address or device
+  int free_address_failures = 10;  // from one address, whatever the names (an office may share one)
+  // Wrong passwords for one name from addresses that had given none for it (before their
+  // own slowing starts) draw on the name's budget; an empty budget makes the next fresh
+  // address wait for its refill, one every user_budget_refill.
+  int user_budget = 20;
+  std::chrono::seconds user_budget_refill{30};
+  int checks_per_pair = 1;    // checks running at once for one name from one address or device
+  int checks_per_address = 8;  // running at once from one address
+  std::size_t checks_at_once = 2;  // running at once in all (the server sets its own)
   std::chrono::seconds first_delay{2};
   std::chrono::seconds max_delay{300};
-  // A user name's delay for attempts from other addresses than the failing ones stops
-  // growing here, so guesses from one address cannot keep the user out everywhere; the
-  // guessing address itself is slowed up to max_delay for that name.
-  std::chrono::seconds max_user_delay{60};
   std::chrono::seconds forget_after{3600};  // a record with no failure for this long is dropped
   std::size_t max_records = 100000;         // per kind; the oldest go first beyond this
-  // How long a sign-in may wait for its turn among its address's checks, and how many may
-  // wait at once per address (each holds a request thread meanwhile).
-  std::chrono::milliseconds address_queue_wait{15000};
+  // How long a sign-in may wait in line for its check, and how many may wait per address and
+  // in all (a wait holds no thread, but the lines must end somewhere).
+  std::chrono::milliseconds queue_wait{15000};
   std::size_t max_waiting_per_address = 32;
+  std::size_t max_waiting = 128;
 };
 
 class SignInThrottle {
@@ -48,37 +67,50 @@ class SignInThrottle {
   enum class Outcome { Succeeded, Failed, Unknown };
   // Why an attempt was not admitted.
   enum class Refusal {
-    None,         // admitted
-    Slowed,       // wrong passwords for the name or from the address
-    UserBusy,     // a sign-in of the same name is being checked
-    AddressBusy,  // the address's checks are taken and its queue is full or timed out
+    None,      // admitted
+    Slowed,    // wrong passwords (for the name or from the address), or the name's budget is spent
+    UserBusy,  // a sign-in of the same name from the same address or device is being checked
+    Busy,      // the checks are taken and the line is full, or the wait was too long
   };
   struct Admission {
     Refusal refusal = Refusal::None;
     Clock::duration wait{};  // for a refusal: when to try again
   };
+  // One try: the name, the address it comes from (as the server counts addresses: an IPv6
+  // /64 is one) and the device, the id of a device cookie made for this name (empty without).
+  struct Attempt {
+    Attempt() = default;
+    Attempt(std::string u, std::string a, std::string d = {})
+        : user(std::move(u)), address(std::move(a)), device(std::move(d)) {}
+    std::string user;
+    std::string address;
+    std::string device;
+  };
+  // Called once with a waiting attempt's admission or refusal, from the thread that freed its
+  // place (or that ended its wait); not under the throttle's lock.
+  using Turn = std::function<void(const Admission&)>;
 
   explicit SignInThrottle(SignInLimits limits = {});
 
-  // Admits a sign-in attempt, waiting for a turn among its address's checks as the limits
-  // allow (holding the calling thread), or refuses it with the reason. `now` dates what the
-  // attempt records; the wait itself runs on the steady clock. Every admitted attempt is
-  // closed with finish().
-  Admission admit(const std::string& user, const std::string& address, Clock::time_point now);
-
-  // Admits a sign-in attempt (zero) or says how long it must wait first, never waiting
-  // itself (nor passing sign-ins that wait their turn). Every admitted attempt is closed
-  // with finish(). User names are compared without regard to ASCII
-  // case. `busy`, when given, tells whether the wait is only for checks still running
-  // (no wrong password is the cause).
-  Clock::duration begin(const std::string& user, const std::string& address, Clock::time_point now,
-                        bool* busy = nullptr);
-  // A failure counts against the user name and the address. Success clears the user
-  // name's record; the address keeps its own, so one good account cannot be used to
-  // wash out guesses at others. Unknown (the check itself failed) counts for neither.
-  void finish(const std::string& user, const std::string& address, Outcome outcome, Clock::time_point now);
+  // Admits a sign-in attempt or refuses it, now; or (nullopt) puts it in line, and `turn`
+  // gets its answer later. `now` dates what the attempt records; the wait itself runs on the
+  // steady clock. Every admitted attempt is closed with finish().
+  std::optional<Admission> admit(const Attempt& attempt, Clock::time_point now, Turn turn);
+  // Admits an attempt (zero) or says how long it must wait first, never queueing it (nor
+  // passing sign-ins that wait their turn). `busy`, when given, tells whether the wait is
+  // only for checks still running (no wrong password is the cause).
+  Clock::duration begin(const Attempt& attempt, Clock::time_point now, bool* busy = nullptr);
+  // A failure counts against the address, the pair and (from a fresh address) the name's
+  // budget; a device's failure only against the device's pair. Success clears the pair; the
+  // address keeps its own, so one good account cannot be used to wash out guesses at others.
+  // Unknown (the check itself failed) counts for nothing. Waiting attempts whose turn has
+  // come are answered.
+  void finish(const Attempt& attempt, Outcome outcome, Clock::time_point now);
+  // Drops old records and answers the waits that have lasted too long (Busy).
   void forgetOld(Clock::time_point now);
-  // Sign-ins waiting for their turn from the address.
+  // Answers every waiting attempt Busy (the server stops).
+  void dropWaiting();
+  // Sign-ins waiting for their turn from the address (all of them for "").
   std::size_t waiting(const std::string& address);
 
   // The delay that follows the given number of failures when `free` of them are free. The
@@ -96,29 +128,52 @@ class SignInThrottle {
     int failures = 0;
     int checking = 0;
     Clock::time_point last_failure{};
+    // A name's budget: fresh failures not yet refilled, counted since `spent_since`.
+    int spent = 0;
+    Clock::time_point spent_since{};
   };
   using Records = std::map<std::string, Record>;
+  struct Waiter {
+    std::uint64_t ticket;
+    Attempt attempt;
+    std::string name;  // the user name folded
+    Clock::time_point now;
+    Clock::time_point deadline;  // real time
+    Turn turn;
+  };
+  struct Line {
+    std::list<Waiter> waiters;
+    std::uint64_t last_served = 0;  // the ticket of the last admitted from here
+  };
+  using Answers = std::vector<std::pair<Turn, Admission>>;
 
   Record& at(Records& records, const std::string& key, Clock::time_point now);
-  Clock::duration waitFor(const Records& records, const std::string& key, int free, Clock::time_point now,
-                          Clock::duration cap) const;
+  Clock::duration waitFor(const Records& records, const std::string& key, int free, Clock::time_point now) const;
+  Clock::duration budgetWait(const std::string& name, Clock::time_point now);
   static int running(const Records& records, const std::string& key);
-  static std::string pairKey(const std::string& name, const std::string& address);
+  static std::string pairKey(const std::string& name, const Attempt& attempt);
+  static std::string lineKey(const Attempt& attempt);
+  bool fresh(const std::string& name, const Attempt& attempt) const;
   void sweepOld(Records& records, Clock::time_point now);
-  // Under mutex_: the attempt's answer when nothing needs waiting for (slowed, the name
-  // busy, or admitted); nullopt when only the address's checks (or those waiting before
-  // it) stand in its way.
-  std::optional<Admission> tryNow(const std::string& name, const std::string& address, Clock::time_point now);
-  void take(const std::string& name, const std::string& address, Clock::time_point now);
+  std::optional<Admission> tryNow(const std::string& name, const Attempt& attempt, Clock::time_point now);
+  void take(const std::string& name, const Attempt& attempt, Clock::time_point now);
+  // Under mutex_: waiting attempts admitted (or refused) as places allow, their answers
+  // added to `answers`.
+  void serveLines(Answers& answers);
+  void expire(Answers& answers);
+  bool makeRoom(std::size_t mine, Answers& answers);
+  static void tell(Answers& answers);
 
   SignInLimits limits_;
   std::mutex mutex_;
-  std::condition_variable turn_;
-  std::uint64_t next_ticket_ = 0;
-  std::map<std::string, std::deque<std::uint64_t>> queues_;  // by address, first come first
+  std::uint64_t next_ticket_ = 1;
+  std::uint64_t served_ = 0;  // counts the lines' turns, so the one served longest ago goes next
+  std::size_t waiting_ = 0;
+  int running_ = 0;
+  std::map<std::string, Line> lines_;  // by address, or by device for a device's sign-in
   Records users_;
   Records addresses_;
-  Records pairs_;  // a user name from one address
+  Records pairs_;  // a user name from one address or one device
 };
 
 }  // namespace crv::web

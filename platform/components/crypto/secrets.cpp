@@ -195,6 +195,18 @@ std::string randomToken(std::size_t bytes) {
   return hex;
 }
 
+SecretKey deriveKey(const SecretKey& key, std::string_view use) {
+  if (use.size() != crypto_kdf_CONTEXTBYTES) throw std::invalid_argument("a key's use is named in 8 characters");
+  char context[crypto_kdf_CONTEXTBYTES + 1] = {};
+  std::memcpy(context, use.data(), use.size());
+  unsigned char bytes[SecretKey::size];
+  if (crypto_kdf_derive_from_key(bytes, sizeof bytes, 1, context, key.bytes().data()) != 0)
+    throw CryptoError("key derivation failed");
+  SecretKey derived{std::span<const unsigned char>(bytes, sizeof bytes)};
+  sodium_memzero(bytes, sizeof bytes);
+  return derived;
+}
+
 std::string sealWithKey(const SecretKey& key, std::string_view plaintext) {
   startSodium();
   SealKey k(key);

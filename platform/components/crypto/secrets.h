@@ -59,4 +59,9 @@ std::string randomToken(std::size_t bytes = 32);
 std::string sealWithKey(const SecretKey& key, std::string_view plaintext);
 std::optional<std::string> openWithKey(const SecretKey& key, std::string_view sealed);
 
+// A key of its own for one use, derived from `key` (which it does not reveal): the same key
+// and `use` (exactly 8 characters, naming the use) always give the same key, another use
+// another. Throws std::invalid_argument for a `use` of another length.
+SecretKey deriveKey(const SecretKey& key, std::string_view use);
+
 }  // namespace crv::crypto

@@ -1,4 +1,5 @@
 #include "platform/web/server.h"
+#include "platform/web/http.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -183,10 +184,53 @@ struct RawConnection {
     }
     return got;
   }
+  // One answer: its head and its body (as long as Content-Length says), or what came before
+  // the server closed the connection or `limit` passed.
+  std::string answer(std::chrono::milliseconds limit = 10000ms) {
+    std::string got;
+    const auto until = std::chrono::steady_clock::now() + limit;
+    for (int rounds = 0; rounds < 10000; ++rounds) {
+      const std::size_t head_end = got.find("\r\n\r\n");
+      if (head_end != std::string::npos) {
+        std::size_t length = 0;
+        const std::size_t at = got.find("Content-Length: ");
+        if (at != std::string::npos && at < head_end) length = std::stoul(got.substr(at + 16));
+        if (got.size() >= head_end + 4 + length) break;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+      pollfd p{fd, POLLIN, 0};
+      if (left <= 0ms || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
+      char buf[4096];
+      const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) {
+        closed = true;
+        break;
+      }
+      got.append(buf, static_cast<std::size_t>(n));
+    }
+    return got;
+  }
   int fd = -1;
   bool connected = false;
   bool closed = false;
 };
+
+// The status of an answer ("HTTP/1.1 401 ..." → 401), 0 for none.
+int statusOf(const std::string& answer) {
+  return answer.rfind("HTTP/1.1 ", 0) == 0 && answer.size() >= 12 ? std::atoi(answer.substr(9, 3).c_str()) : 0;
+}
+
+// The value the answer's Set-Cookie headers give the cookie whose name starts with `prefix`
+// ("name=value"), and the whole header in `header`.
+std::string setCookie(const std::string& answer, const std::string& prefix, std::string* header = nullptr) {
+  const std::string field = "Set-Cookie: " + prefix;
+  const std::size_t at = answer.find(field);
+  if (at == std::string::npos) return {};
+  const std::size_t start = at + 12;
+  const std::size_t line_end = answer.find("\r\n", start);
+  if (header) *header = answer.substr(start, line_end - start);
+  return answer.substr(start, answer.find(';', start) - start);
+}
 
 // How many answers a stream of bytes from the server holds.
 int answers(const std::string& data) {
@@ -263,6 +307,18 @@ class WebServerTest : public ::testing::Test {
     return all;
   }
   std::string host() const { return "127.0.0.1:" + std::to_string(server->port()); }
+  // One sign-in on a connection of its own from the loopback address `from`, with the
+  // cookies given ("a=b; c=d"): the whole answer.
+  std::string rawLogin(const char* from, const std::string& user, const std::string& password,
+                       const std::string& cookies = "", std::chrono::milliseconds limit = 10000ms) {
+    RawConnection c(server->port(), from);
+    if (!c.connected) return {};
+    const std::string body = json{{"user", user}, {"password", password}}.dump();
+    c.send("POST /api/login HTTP/1.1\r\nHost: " + host() + "\r\nContent-Type: application/json\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n" + (cookies.empty() ? "" : "Cookie: " + cookies + "\r\n") + "\r\n" +
+           body);
+    return c.answer(limit);
+  }
 
   fs::path root;
   WebConfig config;
@@ -447,14 +503,21 @@ TEST_F(WebServerTest, ConnectionsPastTheLimitsAreRefused) {
     EXPECT_FALSE(others.back()->closed);
   }
   {
+    // Every place is taken, but the other address's connections are idle, kept after their
+    // answers: the one idle longest is closed to make room.
     RawConnection over(server->port(), "127.0.0.3");
     over.send(request);
-    EXPECT_THAT(over.receive(), HasSubstr("HTTP/1.1 503"));
-    EXPECT_TRUE(over.closed);
+    EXPECT_THAT(over.receive(500ms), HasSubstr("HTTP/1.1 401"));
+    EXPECT_FALSE(over.closed);
+    others[0]->receive(500ms);
+    EXPECT_TRUE(others[0]->closed);
+    for (std::size_t i = 1; i < others.size(); ++i) {
+      pollfd p{others[i]->fd, POLLIN, 0};
+      EXPECT_EQ(::poll(&p, 1, 0), 0) << "only the one idle longest is closed";
+    }
   }
   // A held connection ends: its address gets a place again.
   held.pop_back();
-  others.pop_back();
   ASSERT_TRUE(eventually([&] { return server->stats().connections == 5; }));
   RawConnection again(server->port());
   ASSERT_TRUE(again.send(request));
@@ -465,6 +528,7 @@ TEST_F(WebServerTest, ConnectionsPastTheLimitsAreRefused) {
 TEST_F(WebServerTest, IdleKeptConnectionsWakeNothing) {
   constexpr int kIdle = 100;
   config.keep_alive_timeout = 30s;
+  config.max_connections_per_address = kIdle + 8;
   start();
   const std::size_t before = threadCount();
   std::vector<std::unique_ptr<RawConnection>> idle;
@@ -1597,6 +1661,208 @@ TEST_F(WebServerTest, OverHttpsTheCookieIsSecure) {
   ASSERT_EQ(r->status, 200);
   EXPECT_THAT(r->get_header_value("Set-Cookie"), ::testing::EndsWith("; Secure"));
   EXPECT_EQ(b->next()["hello"], "alice");
+}
+
+// Wrong sign-ins from four addresses, forty connections each, looping as fast as they are
+// answered: no sign-in holds a request thread while it waits its turn, so the sign-in page,
+// a signed-in clerk's calls and a right password from another address are all answered
+// (within generous bounds, on a machine the crowd keeps busy), and the right one is let in.
+TEST_F(WebServerTest, WrongSignInsFromFourAddressesStallNobody) {
+  constexpr int kPerAddress = 48;
+  config.max_password_checks = 2;
+  // Pure load: no address or name is ever slowed, so every sign-in wants its check.
+  config.sign_in.free_address_failures = 1000000;
+  config.sign_in.free_user_failures = 1000000;
+  config.sign_in.user_budget = 1000000;
+  config.sign_in.queue_wait = 3s;  // the crowd's own waits end sooner, so the test does
+  config.authenticate = [](const std::string& user, const std::string& password) -> std::optional<UserInfo> {
+    std::this_thread::sleep_for(400ms);  // a check keeps its place this long
+    if (!((user == "alice" && password == "wonderland") || (user == "bob" && password == "builder")))
+      return std::nullopt;
+    return UserInfo{user, json::object()};
+  };
+  start();
+  auto clerk = signedIn("bob", "builder");
+  ASSERT_EQ(clerk->next()["hello"], "bob");
+  clerk->cli.set_read_timeout(3, 0);
+
+  std::atomic<bool> done{false};
+  std::atomic<int> answered{0};
+  std::vector<std::thread> crowd;
+  const char* guessers[] = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"};
+  for (const char* from : guessers)
+    for (int i = 0; i < kPerAddress; ++i)
+      crowd.emplace_back([&, from, i] {
+        for (int round = 0; round < 200 && !done; ++round) {
+          const std::string a = rawLogin(from, "nobody" + std::to_string(i) + "-" + std::to_string(round), "guess",
+                                         "", 20000ms);
+          if (statusOf(a) != 0) ++answered;
+          if (statusOf(a) == 429) std::this_thread::sleep_for(20ms);
+        }
+      });
+  // The crowd has filled the checks and their lines.
+  ASSERT_TRUE(eventually([&] { return answered >= 8; }));
+  std::this_thread::sleep_for(500ms);
+
+  using Ms = std::chrono::milliseconds;
+  const auto t0 = std::chrono::steady_clock::now();
+  RawConnection page(server->port(), "127.0.0.6");
+  ASSERT_TRUE(page.connected);
+  ASSERT_TRUE(page.send("GET / HTTP/1.1\r\nHost: " + host() + "\r\n\r\n"));
+  const int page_status = statusOf(page.answer(3000ms));
+  const auto t1 = std::chrono::steady_clock::now();
+  auto session = clerk->cli.Get("/api/session", clerk->headers());
+  const auto t2 = std::chrono::steady_clock::now();
+  const std::string alice = rawLogin("127.0.0.6", "alice", "wonderland", "", 10000ms);
+  const auto t3 = std::chrono::steady_clock::now();
+  std::printf("beside %d wrong sign-ins at once: page %lld ms, clerk's call %lld ms, right sign-in %lld ms\n",
+              4 * kPerAddress, static_cast<long long>(std::chrono::duration_cast<Ms>(t1 - t0).count()),
+              static_cast<long long>(std::chrono::duration_cast<Ms>(t2 - t1).count()),
+              static_cast<long long>(std::chrono::duration_cast<Ms>(t3 - t2).count()));
+  done = true;
+  for (auto& t : crowd) t.join();
+
+  EXPECT_EQ(page_status, 200) << "the sign-in page waited behind the sign-ins";
+  ASSERT_TRUE(session) << "the clerk's call waited behind the sign-ins";
+  EXPECT_EQ(session->status, 200);
+  EXPECT_EQ(statusOf(alice), 200) << alice;
+}
+
+// Five addresses guess a user's password until each is slowed: her right password from a
+// sixth address is checked and let in at once. Her browser keeps a signed device cookie from
+// then on, which lets her in at once even from an address slowed for guessing at other names,
+// while a copied or altered cookie counts for nothing.
+TEST_F(WebServerTest, OthersWrongPasswordsNeverKeepAUserOut) {
+  config.sign_in.free_user_failures = 2;
+  config.sign_in.free_address_failures = 5;
+  config.sign_in.first_delay = 30s;
+  start();
+  const char* guessers[] = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5", "127.0.0.6"};
+  for (const char* from : guessers) {
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(statusOf(rawLogin(from, "alice", "guess")), 401) << from;
+    EXPECT_EQ(statusOf(rawLogin(from, "alice", "wonderland")), 429) << from << " guessed, and waits";
+  }
+  const std::string in = rawLogin("127.0.0.7", "alice", "wonderland");
+  ASSERT_EQ(statusOf(in), 200) << in;
+  std::string header;
+  const std::string device = setCookie(in, "crv_device_", &header);
+  ASSERT_FALSE(device.empty()) << in;
+  EXPECT_THAT(header, HasSubstr("; Path=/api/login"));
+  EXPECT_THAT(header, HasSubstr("; HttpOnly"));
+  EXPECT_THAT(header, HasSubstr("; SameSite=Strict"));
+  EXPECT_THAT(header, Not(HasSubstr("Secure")));  // served without TLS
+
+  // Her address guesses at other names until it is slowed...
+  for (const char* user : {"x1", "x2", "x3", "x4", "x5", "x6"}) rawLogin("127.0.0.7", user, "guess");
+  EXPECT_EQ(statusOf(rawLogin("127.0.0.7", "bob", "builder")), 429);
+  // ...but her browser, known to be hers, is let in at once, and keeps its cookie.
+  const std::string again = rawLogin("127.0.0.7", "alice", "wonderland", device);
+  EXPECT_EQ(statusOf(again), 200) << again;
+  EXPECT_EQ(setCookie(again, "crv_device_"), device) << again;
+  // A cookie altered, or hers offered for another name, counts for nothing.
+  std::string altered = device;
+  altered.back() = altered.back() == '0' ? '1' : '0';
+  EXPECT_EQ(statusOf(rawLogin("127.0.0.7", "alice", "wonderland", altered)), 429);
+  const std::string value = device.substr(device.find('='));
+  const std::string bobs = setCookie(rawLogin("127.0.0.8", "bob", "builder"), "crv_device_");
+  ASSERT_FALSE(bobs.empty());
+  EXPECT_EQ(statusOf(rawLogin("127.0.0.7", "bob", "builder", bobs.substr(0, bobs.find('=')) + value)), 429);
+  EXPECT_EQ(statusOf(rawLogin("127.0.0.7", "bob", "builder", bobs)), 200);
+}
+
+// The limits count an IPv6 address by its /64, which one subscriber holds whole.
+TEST(WebAddresses, AnIpv6AddressCountsByItsSlash64) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"127.0.0.1", "127.0.0.1"},
+      {"::ffff:10.1.2.3", "10.1.2.3"},
+      {"2001:db8:1:2:3:4:5:6", "2001:db8:1:2::/64"},
+      {"2001:db8:1:2::9", "2001:db8:1:2::/64"},
+      {"2001:db8:1:3::9", "2001:db8:1:3::/64"},
+      {"::1", "::/64"},
+  };
+  for (const auto& [address, net] : cases) EXPECT_EQ(http::networkOf(address), net) << address;
+}
+
+// Four addresses open as many connections as they can: each keeps only its own share (the
+// newest, its oldest idle ones closed to make room), so a fifth and a sixth address are
+// served. With the limits as they were (256 from one address, 1,024 in all) the four took
+// every place.
+TEST_F(WebServerTest, FourAddressesCannotTakeEveryConnection) {
+  constexpr int kEach = 256;
+  start();
+  const std::string request = "GET /api/session HTTP/1.1\r\nHost: " + host() + "\r\n\r\n";
+  std::vector<std::unique_ptr<RawConnection>> crowd;
+  for (const char* from : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"})
+    for (int i = 0; i < kEach; ++i) {
+      crowd.push_back(std::make_unique<RawConnection>(server->port(), from));
+      ASSERT_TRUE(crowd.back()->connected);
+    }
+  ASSERT_TRUE(eventually([&] { return server->stats().connections <= 4 * config.max_connections_per_address; }));
+  for (const char* from : {"127.0.0.6", "127.0.0.7"}) {
+    RawConnection probe(server->port(), from);
+    ASSERT_TRUE(probe.send(request));
+    EXPECT_EQ(statusOf(probe.answer(5000ms)), 401) << from;
+  }
+}
+
+// A body trickled a byte now and then no longer holds its connection for ever: once its grace
+// has passed it must keep up a least rate, or its connection is closed.
+TEST_F(WebServerTest, ATrickledBodyIsCutOff) {
+  config.request_body_grace = 1s;
+  start();
+  RawConnection slow(server->port(), "127.0.0.2");
+  ASSERT_TRUE(slow.send("POST /api/login HTTP/1.1\r\nHost: " + host() +
+                        "\r\nContent-Type: application/json\r\nContent-Length: 100000\r\n\r\n"));
+  bool cut = false;
+  for (int i = 0; i < 60 && !cut; ++i) {  // at most 12 s, one byte every 200 ms
+    if (!slow.send("x")) {
+      cut = true;
+      break;
+    }
+    pollfd p{slow.fd, POLLIN, 0};
+    if (::poll(&p, 1, 200) > 0) {
+      char c;
+      cut = ::recv(slow.fd, &c, 1, 0) <= 0;
+    }
+  }
+  EXPECT_TRUE(cut) << "the trickled body kept its connection";
+  EXPECT_TRUE(eventually([&] { return server->stats().connections == 0; }));
+}
+
+// With every place taken, a new connection is served in place of an idle one, or else of the
+// request arriving slowest; only when every connection is busy or young is it refused.
+TEST_F(WebServerTest, WhenFullTheIdleAndTheSlowestMakeRoom) {
+  config.max_connections = 6;
+  start();
+  const std::string request = "GET /api/session HTTP/1.1\r\nHost: " + host() + "\r\n\r\n";
+  {
+    std::vector<std::unique_ptr<RawConnection>> idle;
+    for (int i = 0; i < 6; ++i) idle.push_back(std::make_unique<RawConnection>(server->port(), "127.0.0.2"));
+    ASSERT_TRUE(eventually([&] { return server->stats().connections == 6; }));
+    RawConnection fresh(server->port(), "127.0.0.3");
+    ASSERT_TRUE(fresh.send(request));
+    EXPECT_EQ(statusOf(fresh.answer(5000ms)), 401);
+    idle[0]->receive(500ms);
+    EXPECT_TRUE(idle[0]->closed) << "the oldest idle one made room";
+  }
+  ASSERT_TRUE(eventually([&] { return server->stats().connections == 0; }));
+  std::vector<std::unique_ptr<RawConnection>> slow;
+  for (int i = 0; i < 6; ++i) {
+    slow.push_back(std::make_unique<RawConnection>(server->port(), "127.0.0.2"));
+    ASSERT_TRUE(slow.back()->send("GET /api/session HTTP/1.1\r\n"));
+  }
+  ASSERT_TRUE(eventually([&] { return server->stats().connections == 6; }));
+  {
+    RawConnection young(server->port(), "127.0.0.3");
+    young.send(request);
+    EXPECT_EQ(statusOf(young.answer(5000ms)), 503) << "nothing is idle, and nothing has been slow for long";
+  }
+  std::this_thread::sleep_for(2500ms);
+  RawConnection late(server->port(), "127.0.0.3");
+  ASSERT_TRUE(late.send(request));
+  EXPECT_EQ(statusOf(late.answer(5000ms)), 401);
+  slow[0]->receive(500ms);
+  EXPECT_TRUE(slow[0]->closed) << "the slowest (the oldest of requests as far along) made room";
 }
 
 }  // namespace

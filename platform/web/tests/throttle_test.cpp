@@ -1,5 +1,6 @@
 #include "platform/web/throttle.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -38,74 +39,113 @@ class ThrottleTest : public ::testing::Test {
     l.checks_per_address = 2;
     l.first_delay = 10s;
     l.max_delay = 100s;
-    l.max_user_delay = 30s;
     l.forget_after = 1h;
     return l;
   }
   // Wrong passwords, each as soon as it is allowed; the clock ends after the last one.
   void fail(const std::string& user, const std::string& address, int times) {
     for (int i = 0; i < times; ++i) {
-      for (Clock::duration wait; (wait = throttle.begin(user, address, now)) > 0s;) now += wait;
-      throttle.finish(user, address, Outcome::Failed, now);
+      for (Clock::duration wait; (wait = throttle.begin({user, address}, now)) > 0s;) now += wait;
+      throttle.finish({user, address}, Outcome::Failed, now);
     }
   }
   Clock::time_point now = Clock::time_point{} + 1000h;
   SignInThrottle throttle;
 };
 
-TEST_F(ThrottleTest, SlowsTheUserNameWhateverItsCaseButNotOthersFromTheSameAddress) {
+TEST_F(ThrottleTest, SlowsTheGuesserForTheNameWhateverItsCaseButNotOtherAddressesOrNames) {
   fail("alice", "10.0.0.1", 3);
-  EXPECT_EQ(throttle.begin("ALICE", "10.0.0.2", now), 10s);
-  EXPECT_EQ(throttle.begin("alice", "10.0.0.1", now + 4s), 6s);
-  EXPECT_EQ(throttle.begin("bob", "10.0.0.1", now), 0s);
+  EXPECT_EQ(throttle.begin({"ALICE", "10.0.0.1"}, now), 10s);
+  EXPECT_EQ(throttle.begin({"alice", "10.0.0.1"}, now + 4s), 6s);
+  // Another address that has given no wrong password for her is checked at once.
+  ASSERT_EQ(throttle.begin({"ALICE", "10.0.0.2"}, now), 0s);
+  throttle.finish({"ALICE", "10.0.0.2"}, Outcome::Unknown, now);
+  ASSERT_EQ(throttle.begin({"bob", "10.0.0.1"}, now), 0s);
+  throttle.finish({"bob", "10.0.0.1"}, Outcome::Unknown, now);
   fail("alice", "10.0.0.1", 1);
-  EXPECT_EQ(throttle.begin("alice", "10.0.0.1", now), 20s);
+  EXPECT_EQ(throttle.begin({"alice", "10.0.0.1"}, now), 20s);
 }
 
 TEST_F(ThrottleTest, SlowsAnAddressGuessingManyNames) {
   for (const char* user : {"a", "b", "c", "d", "e"}) fail(user, "10.0.0.9", 1);
-  EXPECT_EQ(throttle.begin("zed", "10.0.0.9", now), 10s);
-  EXPECT_EQ(throttle.begin("zed", "10.0.0.8", now), 0s);
+  EXPECT_EQ(throttle.begin({"zed", "10.0.0.9"}, now), 10s);
+  EXPECT_EQ(throttle.begin({"zed", "10.0.0.8"}, now), 0s);
 }
 
-TEST_F(ThrottleTest, SuccessClearsTheUserButNotTheAddress) {
+TEST_F(ThrottleTest, SuccessClearsThePairButNotTheGuesser) {
   fail("alice", "10.0.0.1", 4);
-  now += throttle.begin("alice", "10.0.0.2", now);
-  ASSERT_EQ(throttle.begin("alice", "10.0.0.2", now), 0s);
-  throttle.finish("Alice", "10.0.0.2", Outcome::Succeeded, now);
-  EXPECT_EQ(throttle.begin("alice", "10.0.0.3", now), 0s);
+  ASSERT_EQ(throttle.begin({"alice", "10.0.0.2"}, now), 0s);
+  throttle.finish({"Alice", "10.0.0.2"}, Outcome::Succeeded, now);
+  EXPECT_EQ(throttle.begin({"alice", "10.0.0.1"}, now), 20s) << "her success elsewhere does not wash out the guesses";
+  fail("alice", "10.0.0.3", 2);
+  ASSERT_EQ(throttle.begin({"alice", "10.0.0.3"}, now), 0s);
+  throttle.finish({"alice", "10.0.0.3"}, Outcome::Succeeded, now);
+  fail("alice", "10.0.0.3", 2);  // counted afresh: free again
+  EXPECT_EQ(throttle.begin({"alice", "10.0.0.3"}, now), 0s);
+  throttle.finish({"alice", "10.0.0.3"}, Outcome::Unknown, now);
   fail("bob", "10.0.0.1", 1);  // the address's fifth failure
-  EXPECT_EQ(throttle.begin("carol", "10.0.0.1", now), 10s);
+  EXPECT_EQ(throttle.begin({"carol", "10.0.0.1"}, now), 10s);
 }
 
 TEST_F(ThrottleTest, ParallelAttemptsWaitForTheCheckRunning) {
-  ASSERT_EQ(throttle.begin("alice", "10.0.0.1", now), 0s);
-  EXPECT_GT(throttle.begin("Alice", "10.0.0.2", now), 0s);  // the same name, elsewhere
-  ASSERT_EQ(throttle.begin("bob", "10.0.0.1", now), 0s);
-  EXPECT_GT(throttle.begin("carol", "10.0.0.1", now), 0s);  // the address's two are busy
-  throttle.finish("alice", "10.0.0.1", Outcome::Unknown, now);
-  EXPECT_EQ(throttle.begin("alice", "10.0.0.2", now), 0s);
+  ASSERT_EQ(throttle.begin({"alice", "10.0.0.1"}, now), 0s);
+  EXPECT_GT(throttle.begin({"Alice", "10.0.0.1"}, now), 0s);  // the same name, from the same address
+  ASSERT_EQ(throttle.begin({"bob", "10.0.0.1"}, now), 0s);
+  EXPECT_GT(throttle.begin({"carol", "10.0.0.1"}, now), 0s);  // the address's two are busy
+  throttle.finish({"alice", "10.0.0.1"}, Outcome::Unknown, now);
+  EXPECT_EQ(throttle.begin({"alice", "10.0.0.1"}, now), 0s);
 }
 
-TEST_F(ThrottleTest, AFloodFromOneAddressKeepsTheUserOutElsewhereOnlyBriefly) {
-  fail("alice", "10.0.0.66", 40);  // as fast as allowed, for well over an hour
-  const Clock::duration elsewhere = throttle.begin("alice", "10.0.0.2", now);
-  EXPECT_GT(elsewhere, 0s);
-  EXPECT_LE(elsewhere, std::chrono::seconds(limits().max_user_delay));
-  EXPECT_EQ(throttle.begin("alice", "10.0.0.2", now + limits().max_user_delay), 0s);
-  // The flooding address itself stays slowed for the name, up to the full delay.
-  EXPECT_EQ(throttle.begin("alice", "10.0.0.66", now + limits().max_user_delay), 100s - limits().max_user_delay);
+// Guesses from a few addresses, for over an hour as fast as each is let: each guessing address
+// stays slowed for the name, up to the full delay, while a sixth address, and a browser that
+// signed in as the user before (even from a guessing address), are checked at once.
+TEST_F(ThrottleTest, OthersGuessesNeverKeepTheUserOut) {
+  for (int round = 0; round < 40; ++round)
+    for (const char* guesser : {"10.0.0.61", "10.0.0.62", "10.0.0.63", "10.0.0.64", "10.0.0.65"})
+      fail("alice", guesser, 1);
+  EXPECT_GT(throttle.begin({"alice", "10.0.0.61"}, now), 60s) << "the guesser stays slowed";
+  bool busy = true;
+  ASSERT_EQ(throttle.begin({"alice", "10.0.0.2"}, now, &busy), 0s);
+  throttle.finish({"alice", "10.0.0.2"}, Outcome::Succeeded, now);
+  ASSERT_EQ(throttle.begin({"alice", "10.0.0.61", "device-1"}, now), 0s);
+  throttle.finish({"alice", "10.0.0.61", "device-1"}, Outcome::Succeeded, now);
+}
+
+// Guesses from fresh addresses draw on the name's budget: once it is spent, the next fresh
+// address waits for its refill (never longer), while an address that has given a wrong
+// password for the name before, within its own free ones, and a known device do not.
+TEST(SignInThrottleBudget, FreshAddressesShareTheNamesBudget) {
+  SignInLimits limits;
+  limits.free_user_failures = 2;
+  limits.user_budget = 3;
+  limits.user_budget_refill = 30s;
+  SignInThrottle throttle(limits);
+  auto now = Clock::time_point{} + 1000h;
+  for (const char* guesser : {"10.0.1.1", "10.0.1.2", "10.0.1.3"}) {
+    ASSERT_EQ(throttle.begin({"alice", guesser}, now), 0s) << guesser;
+    throttle.finish({"alice", guesser}, Outcome::Failed, now);
+  }
+  const Clock::duration wait = throttle.begin({"alice", "10.0.1.4"}, now);
+  EXPECT_GT(wait, 0s);
+  EXPECT_LE(wait, 30s);
+  EXPECT_EQ(throttle.begin({"bob", "10.0.1.4"}, now), 0s) << "another name's budget is its own";
+  throttle.finish({"bob", "10.0.1.4"}, Outcome::Unknown, now);
+  ASSERT_EQ(throttle.begin({"alice", "10.0.1.1"}, now), 0s) << "its second guess is its own";
+  throttle.finish({"alice", "10.0.1.1"}, Outcome::Unknown, now);
+  ASSERT_EQ(throttle.begin({"alice", "10.0.1.4", "device-1"}, now), 0s);
+  throttle.finish({"alice", "10.0.1.4", "device-1"}, Outcome::Unknown, now);
+  EXPECT_EQ(throttle.begin({"alice", "10.0.1.4"}, now + 30s), 0s) << "the budget refills";
 }
 
 TEST_F(ThrottleTest, SaysWhenAnAttemptOnlyWaitsForARunningCheck) {
   bool busy = true;
-  ASSERT_EQ(throttle.begin("alice", "10.0.0.1", now, &busy), 0s);
+  ASSERT_EQ(throttle.begin({"alice", "10.0.0.1"}, now, &busy), 0s);
   EXPECT_FALSE(busy);
-  EXPECT_GT(throttle.begin("alice", "10.0.0.2", now, &busy), 0s);
+  EXPECT_GT(throttle.begin({"alice", "10.0.0.1"}, now, &busy), 0s);
   EXPECT_TRUE(busy);
-  throttle.finish("alice", "10.0.0.1", Outcome::Unknown, now);
+  throttle.finish({"alice", "10.0.0.1"}, Outcome::Unknown, now);
   fail("bob", "10.0.0.1", 3);
-  EXPECT_GT(throttle.begin("bob", "10.0.0.1", now, &busy), 0s);
+  EXPECT_GT(throttle.begin({"bob", "10.0.0.1"}, now, &busy), 0s);
   EXPECT_FALSE(busy);  // slowed after wrong passwords
 }
 
@@ -113,82 +153,123 @@ TEST_F(ThrottleTest, ForgetsOldFailures) {
   fail("alice", "10.0.0.1", 2);
   throttle.forgetOld(now + 59min);
   fail("alice", "10.0.0.1", 1);  // still counted: the third is over the free two
-  EXPECT_EQ(throttle.begin("alice", "10.0.0.1", now), 10s);
+  EXPECT_EQ(throttle.begin({"alice", "10.0.0.1"}, now), 10s);
   now += 1h;
   throttle.forgetOld(now);
   fail("alice", "10.0.0.1", 1);  // counting starts again
-  EXPECT_EQ(throttle.begin("alice", "10.0.0.1", now), 0s);
+  EXPECT_EQ(throttle.begin({"alice", "10.0.0.1"}, now), 0s);
 }
 
-// An office behind one address: more sign-ins at once than the address may check side by
-// side all get in, each in its turn, none sent away.
+// Sign-ins in line, as the server runs them: each admitted one is checked (here: at once, in
+// the order admitted) and finished, which gives the next its turn. No thread waits.
+struct SignInLine {
+  explicit SignInLine(SignInLimits limits) : throttle(limits) {}
+  // Asks for a turn; the admitted are kept in `checking`, the refused in `refused`.
+  void ask(const SignInThrottle::Attempt& a) {
+    auto turn = [this, a](const SignInThrottle::Admission& admission) {
+      if (admission.refusal == SignInThrottle::Refusal::None) {
+        checking.push_back(a);
+        order.push_back(a.user);
+        most = std::max(most, checking.size());
+      } else {
+        refused.emplace_back(a.user, admission.refusal);
+      }
+    };
+    if (auto now = throttle.admit(a, t, turn)) turn(*now);
+  }
+  // Finishes the oldest check.
+  void finishOne(Outcome outcome = Outcome::Succeeded) {
+    const SignInThrottle::Attempt a = checking.front();
+    checking.erase(checking.begin());
+    throttle.finish(a, outcome, t);
+  }
+  SignInThrottle throttle;
+  Clock::time_point t = Clock::now();
+  std::vector<SignInThrottle::Attempt> checking;
+  std::vector<std::string> order;
+  std::vector<std::pair<std::string, SignInThrottle::Refusal>> refused;
+  std::size_t most = 0;
+};
+
+// An office behind one address: more sign-ins at once than may be checked side by side all
+// get in, each in its turn, none sent away.
 TEST(SignInQueue, EverySignInFromABusyAddressGetsItsTurn) {
   SignInLimits limits;
-  limits.checks_per_address = 8;
-  SignInThrottle throttle(limits);
-  std::atomic<int> running{0}, most{0}, admitted{0};
-  std::vector<std::thread> clerks;
-  for (int i = 0; i < 30; ++i)
-    clerks.emplace_back([&, i] {
-      const std::string user = "clerk" + std::to_string(i);
-      const auto t = Clock::now();
-      auto a = throttle.admit(user, "10.1.1.1", t);
-      if (a.refusal != SignInThrottle::Refusal::None) return;
-      ++admitted;
-      const int now = ++running;
-      for (int m = most; now > m && !most.compare_exchange_weak(m, now);) {
-      }
-      std::this_thread::sleep_for(20ms);
-      --running;
-      throttle.finish(user, "10.1.1.1", Outcome::Succeeded, t);
-    });
-  for (auto& c : clerks) c.join();
-  EXPECT_EQ(admitted, 30);
-  EXPECT_LE(most, 8);
-  EXPECT_EQ(throttle.waiting("10.1.1.1"), 0u);
+  limits.checks_at_once = 2;
+  SignInLine line(limits);
+  for (int i = 0; i < 30; ++i) line.ask({"clerk" + std::to_string(i), "10.1.1.1"});
+  EXPECT_EQ(line.throttle.waiting("10.1.1.1"), 28u);
+  for (int i = 0; i < 100 && !line.checking.empty(); ++i) line.finishOne();
+  EXPECT_EQ(line.order.size(), 30u);
+  EXPECT_THAT(line.refused, ::testing::IsEmpty());
+  EXPECT_LE(line.most, 2u);
+  EXPECT_EQ(line.throttle.waiting(""), 0u);
 }
 
 TEST(SignInQueue, WaitingSignInsGoInTheOrderTheyCameAndBusyIsSaidForWhatIsBusy) {
   SignInLimits limits;
-  limits.checks_per_address = 1;
+  limits.checks_at_once = 1;
   limits.max_waiting_per_address = 3;
-  SignInThrottle throttle(limits);
-  const auto t = Clock::now();
-  ASSERT_EQ(throttle.admit("first", "10.2.2.2", t).refusal, SignInThrottle::Refusal::None);
-  // The same name again is told that name is being checked, and does not queue.
-  EXPECT_EQ(throttle.admit("FIRST", "10.9.9.9", t).refusal, SignInThrottle::Refusal::UserBusy);
-
-  std::mutex m;
-  std::vector<std::string> order;
-  std::vector<std::thread> line;
-  for (const char* user : {"b", "c", "d"}) {
-    const std::size_t before = throttle.waiting("10.2.2.2");
-    line.emplace_back([&, user] {
-      if (throttle.admit(user, "10.2.2.2", t).refusal != SignInThrottle::Refusal::None) return;
-      {
-        std::lock_guard lock(m);
-        order.push_back(user);
-      }
-      throttle.finish(user, "10.2.2.2", Outcome::Succeeded, t);
-    });
-    while (throttle.waiting("10.2.2.2") == before) std::this_thread::yield();
-  }
+  SignInLine line(limits);
+  line.ask({"first", "10.2.2.2"});
+  ASSERT_EQ(line.order, std::vector<std::string>{"first"});
+  // The same name again from there is told that name is being checked, and does not queue.
+  line.ask({"FIRST", "10.2.2.2"});
+  ASSERT_EQ(line.refused.size(), 1u);
+  EXPECT_EQ(line.refused[0].second, SignInThrottle::Refusal::UserBusy);
+  for (const char* user : {"b", "c", "d"}) line.ask({user, "10.2.2.2"});
+  EXPECT_EQ(line.throttle.waiting("10.2.2.2"), 3u);
   // The line is full: one more is told the server is busy, at once.
-  EXPECT_EQ(throttle.admit("e", "10.2.2.2", t).refusal, SignInThrottle::Refusal::AddressBusy);
+  line.ask({"e", "10.2.2.2"});
+  ASSERT_EQ(line.refused.size(), 2u);
+  EXPECT_EQ(line.refused[1].second, SignInThrottle::Refusal::Busy);
   // Nor may a sign-in that is not waiting pass those that are.
-  EXPECT_GT(throttle.begin("f", "10.2.2.2", t), 0s);
-  throttle.finish("first", "10.2.2.2", Outcome::Succeeded, t);
-  for (auto& l : line) l.join();
-  EXPECT_EQ(order, (std::vector<std::string>{"b", "c", "d"}));
+  EXPECT_GT(line.throttle.begin({"f", "10.2.2.2"}, line.t), 0s);
+  for (int i = 0; i < 10 && !line.checking.empty(); ++i) line.finishOne();
+  EXPECT_EQ(line.order, (std::vector<std::string>{"first", "b", "c", "d"}));
+}
 
-  // A wait has its end: past it the sign-in is told the server is busy.
-  limits.address_queue_wait = 50ms;
-  SignInThrottle brief(limits);
-  ASSERT_EQ(brief.admit("x", "10.3.3.3", t).refusal, SignInThrottle::Refusal::None);
-  const auto a = brief.admit("y", "10.3.3.3", t);
-  EXPECT_EQ(a.refusal, SignInThrottle::Refusal::AddressBusy);
-  EXPECT_GT(a.wait, 0s);
-  EXPECT_EQ(brief.waiting("10.3.3.3"), 0u);
+// A wait has its end: past it the sign-in is told the server is busy, and leaves the line.
+TEST(SignInQueue, AWaitHasItsEnd) {
+  SignInLimits limits;
+  limits.checks_at_once = 1;
+  limits.queue_wait = 50ms;
+  SignInLine line(limits);
+  line.ask({"x", "10.3.3.3"});
+  line.ask({"y", "10.3.3.3"});
+  ASSERT_EQ(line.throttle.waiting("10.3.3.3"), 1u);
+  std::this_thread::sleep_for(60ms);
+  line.throttle.forgetOld(line.t);
+  ASSERT_EQ(line.refused.size(), 1u);
+  EXPECT_EQ(line.refused[0], std::pair(std::string("y"), SignInThrottle::Refusal::Busy));
+  EXPECT_EQ(line.throttle.waiting(""), 0u);
+}
+
+// Addresses take turns: a crowd from one address cannot keep another's sign-in behind all of
+// theirs, and a browser known to its user goes first. The lines are bounded in all: past
+// that, an address with fewer waiting takes the longest line's last place, and otherwise the
+// sign-in is told at once the server is busy.
+TEST(SignInQueue, AddressesTakeTurnsAndTheLinesAreBounded) {
+  SignInLimits limits;
+  limits.checks_at_once = 1;
+  limits.max_waiting = 12;
+  SignInLine line(limits);
+  for (int i = 0; i < 8; ++i) line.ask({"guess" + std::to_string(i), "10.4.4.1"});
+  line.ask({"bob", "10.4.4.2"});
+  line.ask({"alice", "10.4.4.1", "device-1"});
+  for (int i = 0; i < 4; ++i) line.ask({"more" + std::to_string(i), "10.4.4.3"});
+  // Twelve wait in all: the fourth from 10.4.4.3 takes the place of the longest line's last,
+  // and that line gets no more.
+  ASSERT_EQ(line.refused.size(), 1u);
+  EXPECT_EQ(line.refused[0], std::pair(std::string("guess7"), SignInThrottle::Refusal::Busy));
+  line.ask({"guess8", "10.4.4.1"});
+  ASSERT_EQ(line.refused.size(), 2u);
+  EXPECT_EQ(line.refused[1], std::pair(std::string("guess8"), SignInThrottle::Refusal::Busy));
+  for (int i = 0; i < 4; ++i) line.finishOne(Outcome::Failed);
+  ASSERT_GE(line.order.size(), 5u);
+  EXPECT_EQ(line.order[1], "alice");
+  EXPECT_THAT(std::vector<std::string>(line.order.begin() + 2, line.order.begin() + 5),
+              ::testing::UnorderedElementsAre("guess1", "bob", "more0"));
 }
 
 }  // namespace
