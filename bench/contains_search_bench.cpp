@@ -493,7 +493,9 @@ void BM_Change(benchmark::State& state, const char* column) {
 // the mean, and of ours the 99th percentile and the worst (save_p99_ms, save_max_ms), where a
 // merge of the search index inside the save shows. Afterwards, once the index's merges are
 // done, its size (fts_kb, its segments' pages) and a search's first page (page_after_ms:
-// "oak", as the window asks for it).
+// "oak", as the window asks for it, its pages read once before). save_first_ms is the first
+// save alone (its connection's pages mapped afresh), left out of the rest; merge_steps and
+// merge_step_max_ms tell the worker's merging (searchmerge.h).
 void BM_Save(benchmark::State& state) {
   Connection& c = *connection();
   std::vector<std::pair<std::int64_t, Long>> rows;  // row id, customer id
@@ -507,6 +509,7 @@ void BM_Save(benchmark::State& state) {
     return a;
   };
   std::vector<double> saves;
+  const SearchMergeStats mergedBefore = searchMergeStats();
   double ours = 0, raw = 0;
   int n = 0;
   for (auto _ : state) {
@@ -544,17 +547,26 @@ void BM_Save(benchmark::State& state) {
     ++n;
   }
   bench::reportRaw(state, ours, raw, n);
+  // The first save meets the process's new connection: its pages are mapped afresh.
+  if (!saves.empty()) {
+    state.counters["save_first_ms"] = saves.front();
+    saves.erase(saves.begin());
+  }
   std::sort(saves.begin(), saves.end());
   if (!saves.empty()) {
     state.counters["save_p99_ms"] = saves[std::min(saves.size() - 1, saves.size() * 99 / 100)];
     state.counters["save_max_ms"] = saves.back();
   }
   settleSearchMerges();
+  // The worker's steps (none where the index merges inside the saves) and the longest.
+  state.counters["merge_steps"] = static_cast<double>(searchMergeStats().steps - mergedBefore.steps);
+  state.counters["merge_step_max_ms"] = searchMergeStats().longestStepMs;
   if (c.engine() == Engine::SQLite) {
     state.counters["fts_kb"] =
         static_cast<double>(c.queryInt("SELECT sum(length(block)) FROM \"ARCUST_crv_search_data\"").value_or(0)) / 1024.0;
     state.counters["fts_check"] = c.exec("INSERT INTO \"ARCUST_crv_search\" (\"ARCUST_crv_search\") VALUES ('integrity-check')") ? 1 : 0;
   }
+  windowPage("oak");  // the pages it reads mapped
   const auto t = bench::Clock::now();
   const std::size_t got = windowPage("oak").size();
   state.counters["page_after_ms"] = bench::ms(bench::Clock::now() - t);

@@ -602,6 +602,7 @@ Connection* connection() {
 }
 
 void closeConnection() {
+  dropSearchMerges();
   ThreadDb& t = threadDb();
   t.files.clear();
   t.writes.clear();

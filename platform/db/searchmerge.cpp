@@ -3,6 +3,7 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -54,9 +55,17 @@ class Merger {
     idle_.wait(lock, [&] { return (pending_.empty() && !busy_) || !thread_.joinable(); });
   }
 
-  long steps() {
+  void drop() {
+    std::unique_lock lock(mutex_);
+    pending_.clear();
+    cancelled_ = true;
+    idle_.wait(lock, [&] { return !busy_ || !thread_.joinable(); });
+    cancelled_ = false;
+  }
+
+  SearchMergeStats stats() {
     std::lock_guard lock(mutex_);
-    return steps_;
+    return stats_;
   }
 
  private:
@@ -69,6 +78,7 @@ class Merger {
       // Saves close together first; a writer that never pauses is merged beside all the same.
       wake_.wait_for(lock, kSettle, [&] { return stopping_; });
       if (stopping_) break;
+      if (pending_.empty()) continue;  // dropped meanwhile
       const auto [url, fts] = pending_.front();
       pending_.pop_front();
       busy_ = true;
@@ -76,7 +86,7 @@ class Merger {
       merge(url, fts);
       lock.lock();
       busy_ = false;
-      if (pending_.empty()) idle_.notify_all();
+      idle_.notify_all();
     }
     busy_ = false;
     idle_.notify_all();
@@ -87,7 +97,7 @@ class Merger {
   void merge(const std::string& url, const std::string& fts) {
     // A database gone since (a test's folder removed) is not made again empty.
     std::string path = url.rfind("sqlite:", 0) == 0 ? url.substr(7) : url;
-    if (path.rfind("//", 0) == 0) path = path.substr(2);
+    if (path.rfind("//", 0) == 0) path.erase(0, 2);
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return;
     Error err;
@@ -106,12 +116,19 @@ class Merger {
     for (int n = 0; before && n < kMostSteps; ++n) {
       {
         std::lock_guard lock(mutex_);
-        if (stopping_) return;
+        if (stopping_ || cancelled_) return;
       }
-      if (!c->exec(step)) return;  // the index went, or the database is held: the next write asks again
+      // The write lock is taken first (waiting for a save a second at most: held longer, the
+      // round ends and the next write asks again), so what is timed is how long the step
+      // holds it.
+      if (!c->begin(1)) return;
+      const auto began = std::chrono::steady_clock::now();
+      if (!c->exec(step) || !c->commit()) return;  // rolled back as the connection closes
+      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
       {
         std::lock_guard lock(mutex_);
-        ++steps_;
+        ++stats_.steps;
+        stats_.longestStepMs = std::max(stats_.longestStepMs, ms);
       }
       std::optional<std::string> after = read();
       if (!after || *after == *before) return;
@@ -124,7 +141,8 @@ class Merger {
   std::deque<std::pair<std::string, std::string>> pending_;
   bool stopping_ = false;
   bool busy_ = false;
-  long steps_ = 0;
+  bool cancelled_ = false;  // drop() waits: the step under way is the last
+  SearchMergeStats stats_;
   std::thread thread_;
 };
 
@@ -172,6 +190,8 @@ void searchIndexWritten(const std::string& url, const std::string& ftsTable) { m
 
 void settleSearchMerges() { merger().settle(); }
 
-long searchMergeSteps() { return merger().steps(); }
+void dropSearchMerges() { merger().drop(); }
+
+SearchMergeStats searchMergeStats() { return merger().stats(); }
 
 }  // namespace crv::db

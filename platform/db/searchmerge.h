@@ -16,7 +16,16 @@ namespace crv::db {
 void searchIndexWritten(const std::string& url, const std::string& ftsTable);
 // Waits until the worker has merged what it was told of (tests and benchmarks).
 void settleSearchMerges();
-// The steps the worker has run since the process started (tests).
-long searchMergeSteps();
+// Drops what the worker was told of and waits for the step under way: its connection is
+// closed when this returns (closeConnection(), as a session ends or its database goes). The
+// next write to an index asks for its merging again.
+void dropSearchMerges();
+// What the worker has done since the process started (tests and benchmarks): its steps, and
+// the longest of them (the longest a save can have waited for one).
+struct SearchMergeStats {
+  long steps = 0;
+  double longestStepMs = 0;
+};
+SearchMergeStats searchMergeStats();
 
 }  // namespace crv::db

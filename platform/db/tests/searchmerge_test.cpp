@@ -31,7 +31,7 @@ std::int64_t segments(Connection& c) {
 TEST_P(SearchMergeTest, SavesLeaveTheMergingToTheWorkerAndTheIndexWhole) {
   ASSERT_TRUE(OPEN(KTCUST));
   EXPECT_EQ(raw().queryInt("SELECT v FROM \"KTCust_crv_search_config\" WHERE k = 'automerge'"), 0);
-  const long stepsBefore = searchMergeSteps();
+  const long stepsBefore = searchMergeStats().steps;
   constexpr int kSaves = 60;
   for (int i = 0; i < kSaves; ++i) {
     Transaction t({KTCUST});
@@ -43,7 +43,7 @@ TEST_P(SearchMergeTest, SavesLeaveTheMergingToTheWorkerAndTheIndexWhole) {
     ASSERT_TRUE(t.commit()) << ERROR();
   }
   settleSearchMerges();
-  EXPECT_GT(searchMergeSteps(), stepsBefore);
+  EXPECT_GT(searchMergeStats().steps, stepsBefore);
   // Merged: a level holds fewer segments than a merge needs, as the index kept them itself.
   EXPECT_LT(segments(raw()), 12);
   EXPECT_TRUE(raw().exec("INSERT INTO \"KTCust_crv_search\" (\"KTCust_crv_search\", rank) VALUES ('integrity-check', 1)"))
