@@ -22,7 +22,7 @@ namespace {
 
 // About this many pages of merged segments are written per step: a step takes a few
 // milliseconds, the longest a save waits for it.
-constexpr int kStepPages = 32;
+constexpr int kStepPages = 8;
 // Saves that come close together are let through before the first step of a round.
 constexpr auto kSettle = std::chrono::milliseconds(20);
 // A merge that never ends (a fault of the index) is left after this many steps.
