@@ -216,6 +216,36 @@ void BM_ContainsFirstPage(benchmark::State& state, const SearchCase* k) {
   if (scanned != expect) state.SkipWithError("the scan did not find the page of customers");
 }
 
+// Ours and raw taking turns at the same page, each giving its row ids, checked alike
+// (`before` runs ahead of each side, untimed): the counters of bench::reportRaw.
+void timePages(benchmark::State& state, const std::function<std::vector<std::int64_t>()>& ours,
+               const std::function<std::vector<std::int64_t>()>& raw, const std::function<void()>& before = {}) {
+  double oursMs = 0, rawMs = 0;
+  int n = 0;
+  for (auto _ : state) {
+    std::vector<std::int64_t> mine, theirs;
+    double one = 0;
+    auto runOurs = [&] {
+      if (before) before();
+      const auto t = bench::Clock::now();
+      mine = ours();
+      one = bench::ms(bench::Clock::now() - t);
+      oursMs += one;
+    };
+    auto runRaw = [&] {
+      if (before) before();
+      const auto t = bench::Clock::now();
+      theirs = raw();
+      rawMs += bench::ms(bench::Clock::now() - t);
+    };
+    inTurns(n, runOurs, runRaw);
+    if (mine != theirs || mine.empty()) state.SkipWithError("the page differs from the hand-written one");
+    state.SetIterationTime(one / 1000.0);
+    ++n;
+  }
+  bench::reportRaw(state, oursMs, rawMs, n);
+}
+
 // The search window's own first page: its view carries the window's filter (customer id not
 // 0, the active and inactive boxes, both ticked here), reads the list's fields, asks for a
 // page and one row more (whether there is more below), and asks for the far end of the order
@@ -272,30 +302,17 @@ std::vector<std::int64_t> rawWindowPage(const Dialect& d, const std::string& tex
 // has (its process forked from the server's, which made the schema): raw the same.
 void BM_WindowPage(benchmark::State& state, const SearchCase* k, bool fresh) {
   const std::string text = k->text;
-  double ours = 0, rawMs = 0;
-  int n = 0;
-  for (auto _ : state) {
-    std::vector<std::int64_t> mine, theirs;
-    double one = 0;
-    auto runOurs = [&] {
-      if (fresh) closeConnection();
-      const auto t = bench::Clock::now();
-      mine = windowPage(text);
-      one = bench::ms(bench::Clock::now() - t);
-      ours += one;
-    };
-    auto runRaw = [&] {
-      if (fresh) closeConnection();
-      const auto t = bench::Clock::now();
-      theirs = rawWindowPage(connection()->dialect(), text);
-      rawMs += bench::ms(bench::Clock::now() - t);
-    };
-    inTurns(n, runOurs, runRaw);
-    if (mine != theirs || mine.empty()) state.SkipWithError("the window's page differs from the hand-written one");
-    state.SetIterationTime(one / 1000.0);
-    ++n;
+  // Warm, both sides once untimed: the connection's mapping of the pages they read is made
+  // by whichever runs first (WindowFirstSearch times that).
+  if (!fresh) {
+    windowPage(text);
+    rawWindowPage(connection()->dialect(), text);
   }
-  bench::reportRaw(state, ours, rawMs, n);
+  timePages(
+      state, [&] { return windowPage(text); }, [&] { return rawWindowPage(connection()->dialect(), text); },
+      [&] {
+        if (fresh) closeConnection();
+      });
 }
 
 // The row ids of the text's page that starts after (forward) or ends before the row `from`
@@ -361,28 +378,8 @@ void BM_ContainsPage(benchmark::State& state, const SearchCase* k, bool forward)
   }
   const ViewPosition& from = forward ? first.last : third.first;
   const std::int64_t fromRow = forward ? first.ids.back() : third.ids.front();
-  double ours = 0, rawMs = 0;
-  int n = 0;
-  for (auto _ : state) {
-    std::vector<std::int64_t> mine, theirs;
-    double one = 0;
-    auto runOurs = [&] {
-      const auto t = bench::Clock::now();
-      mine = readPage(text, &from, forward).ids;
-      one = bench::ms(bench::Clock::now() - t);
-      ours += one;
-    };
-    auto runRaw = [&] {
-      const auto t = bench::Clock::now();
-      theirs = rawPage(d, text, fromRow, forward);
-      rawMs += bench::ms(bench::Clock::now() - t);
-    };
-    inTurns(n, runOurs, runRaw);
-    if (mine != theirs || mine.empty()) state.SkipWithError("the page differs from the hand-written one");
-    state.SetIterationTime(one / 1000.0);
-    ++n;
-  }
-  bench::reportRaw(state, ours, rawMs, n);
+  timePages(
+      state, [&] { return readPage(text, &from, forward).ids; }, [&] { return rawPage(d, text, fromRow, forward); });
 }
 
 // The rows the address benchmarks change: spread through the table. CRV_BENCH_SAMPLE moves
