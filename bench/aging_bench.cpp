@@ -28,15 +28,20 @@
 // alone by aggregate SQL, which checks both sides), ratio (ours /
 // raw), peak_mb (the peak resident memory of the process during the report, measured from
 // a reset peak: flat when the report streams), ours_cpu_ms and raw_cpu_ms (the processor
-// time of each: this process's, and on PostgreSQL the server's as well, which
+// time of each: this process's, and on PostgreSQL the server's for this process's connections only
+// (ServerCpu) as well, which
 // server_ours_cpu_ms and server_raw_cpu_ms give alone; ours counts the removal of its page
 // files, done after it returns), cpu_ratio (ours_cpu_ms / raw_cpu_ms) and entries
 // (documents listed).
 #include <benchmark/benchmark.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <thread>
+#include <set>
+#include <atomic>
 #include <chrono>
 #include <ctime>
 #include <cstdio>
@@ -105,64 +110,174 @@ double cpuMs() {
   return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
 }
 
-// The PostgreSQL server's processor time so far, when the company is on one (0 on SQLite):
-// the server runs on this machine, and a report's queries cost it as much as they cost this
-// process, spread over the backends of every connection the run uses (the walk's parts each
-// read on one of their own). Counted over the whole server: the postmaster's own time and
-// that of the children it reaped (a connection closed during the run), and every live child's
-// from /proc. The postmaster is found as the parent of this thread's backend.
-double serverCpuMs() {
-  static long ticks = sysconf(_SC_CLK_TCK);
-  static std::string postmaster;  // its pid, once found; "-" when there is none
-  static std::string url;
-  // The fields after the command (which may hold blanks): state ppid ... utime stime cutime cstime.
-  struct Stat {
-    long ppid = 0;
-    unsigned long long utime = 0, stime = 0;
-    long long cutime = 0, cstime = 0;
+// The PostgreSQL server's processor time spent for this process's connections while a side
+// runs, when the company is on one (0 on SQLite): the server runs on this machine, and a
+// report's queries cost it as much as they cost this process, spread over the backends of
+// every connection the run uses (the walk's parts each read on one of their own). Only those
+// backends count, not the server's others (another run's beside this one): a backend is this
+// process's when the client port in its process title is the local port of one of this
+// process's TCP sockets. The postmaster (the parent of this thread's backend) names its
+// children; while a side runs, a thread of this process reads the times of its backends every
+// 2 ms, so one that closes during the run (a connection the idle pool does not keep) counts
+// up to its last reading. That thread's own processor time is left out of this process's.
+class ServerCpu {
+ public:
+  // Starts counting; nothing is counted on SQLite or where the server's processes cannot be read.
+  void start() {
+    seen_.clear();
+    if (!findPostmaster()) return;
+    poll(true);
+    stop_ = false;
+    sampler_ = std::thread([this] {
+      while (!stop_) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        poll(false);
+      }
+      clockid_t id;
+      if (pthread_getcpuclockid(pthread_self(), &id) == 0) {
+        timespec ts{};
+        clock_gettime(id, &ts);
+        samplerCpu_ = static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
+      }
+    });
+  }
+  // The server's processor time for this process's connections since start().
+  double stop() {
+    if (!sampler_.joinable()) return 0;
+    stop_ = true;
+    sampler_.join();
+    poll(false);
+    double ticks = 0;
+    for (const auto& [pid, b] : seen_) ticks += static_cast<double>(b.last - b.first);
+    return ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+  }
+  // The sampling thread's own processor time in the last run (to take off this process's).
+  double samplerCpuMs() const { return samplerCpu_; }
+
+ private:
+  struct Backend {
+    bool ours = false;
+    unsigned long long first = 0, last = 0;  // processor ticks at the first and last reading
   };
-  auto readStat = [](const std::string& pid, Stat& out) {
-    std::FILE* f = std::fopen(("/proc/" + pid + "/stat").c_str(), "r");
-    if (!f) return false;
-    char buf[1024];
-    const std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+
+  static std::string readFile(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "r");
+    if (!f) return {};
+    std::string out;
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
     std::fclose(f);
-    buf[n] = 0;
-    const char* close = std::strrchr(buf, ')');
-    if (!close) return false;
-    // Fields 3 (state) to 17 (cstime).
+    return out;
+  }
+  // Parent and processor ticks (user + system) of a process; false when it is gone.
+  static bool readStat(const std::string& pid, long& ppid, unsigned long long& ticks) {
+    const std::string stat = readFile("/proc/" + pid + "/stat");
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) return false;
     char state = 0;
     long pgrp = 0, session = 0, tty = 0, tpgid = 0;
     unsigned long flags = 0, minflt = 0, cminflt = 0, majflt = 0, cmajflt = 0;
-    return std::sscanf(close + 2, "%c %ld %ld %ld %ld %ld %lu %lu %lu %lu %lu %llu %llu %lld %lld", &state, &out.ppid,
-                       &pgrp, &session, &tty, &tpgid, &flags, &minflt, &cminflt, &majflt, &cmajflt, &out.utime,
-                       &out.stime, &out.cutime, &out.cstime) == 15;
-  };
-  db::Connection* c = db::connection();
-  if (!c || c->engine() != db::Engine::PostgreSQL) return 0;
-  if (url != db::database()) {
-    url = db::database();
-    postmaster = "-";
-    Stat backend;
+    unsigned long long utime = 0, stime = 0;
+    if (std::sscanf(stat.c_str() + close + 2, "%c %ld %ld %ld %ld %ld %lu %lu %lu %lu %lu %llu %llu", &state, &ppid,
+                    &pgrp, &session, &tty, &tpgid, &flags, &minflt, &cminflt, &majflt, &cmajflt, &utime,
+                    &stime) != 13)
+      return false;
+    ticks = utime + stime;
+    return true;
+  }
+  // The local ports of this process's TCP sockets.
+  static std::set<unsigned> ownPorts() {
+    std::set<unsigned long> inodes;
+    std::error_code ec;
+    for (const auto& fd : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+      const std::string link = std::filesystem::read_symlink(fd.path(), ec).string();
+      if (link.rfind("socket:[", 0) == 0) inodes.insert(std::strtoul(link.c_str() + 8, nullptr, 10));
+    }
+    std::set<unsigned> ports;
+    for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+      const std::string text = readFile(table);
+      std::size_t at = text.find('\n');
+      while (at != std::string::npos && at + 1 < text.size()) {
+        const std::size_t end = text.find('\n', at + 1);
+        const std::string line = text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+        at = end;
+        char local[128] = {0}, remote[128] = {0};
+        unsigned slot = 0, state = 0, uid = 0;
+        unsigned long inode = 0;
+        char queues[64] = {0}, timer[64] = {0}, retr[16] = {0}, timeout[16] = {0};
+        if (std::sscanf(line.c_str(), " %u: %127s %127s %x %63s %63s %15s %u %15s %lu", &slot, local, remote, &state,
+                        queues, timer, retr, &uid, timeout, &inode) != 10 ||
+            !inodes.count(inode))
+          continue;
+        if (const char* colon = std::strrchr(local, ':')) ports.insert(static_cast<unsigned>(std::strtoul(colon + 1, nullptr, 16)));
+      }
+    }
+    return ports;
+  }
+  bool findPostmaster() {
+    db::Connection* c = db::connection();
+    if (!c || c->engine() != db::Engine::PostgreSQL) return false;
+    if (url_ == db::database()) return !postmaster_.empty();
+    url_ = db::database();
+    postmaster_.clear();
+    long ppid = 0;
+    unsigned long long ticks = 0;
     if (const std::optional<std::int64_t> pid = c->queryInt("SELECT pg_backend_pid()");
-        pid && readStat(std::to_string(*pid), backend))
-      postmaster = std::to_string(backend.ppid);
+        pid && readStat(std::to_string(*pid), ppid, ticks))
+      postmaster_ = std::to_string(ppid);
     else
       std::fprintf(stderr, "the server's processes cannot be read: its processor time is not counted\n");
+    return !postmaster_.empty();
   }
-  if (postmaster == "-") return 0;
-  Stat pm;
-  if (!readStat(postmaster, pm)) return 0;
-  const long parent = std::atol(postmaster.c_str());
-  long long sum = static_cast<long long>(pm.utime + pm.stime) + pm.cutime + pm.cstime;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string pid = entry.path().filename().string();
-    if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
-    Stat child;
-    if (readStat(pid, child) && child.ppid == parent) sum += static_cast<long long>(child.utime + child.stime);
+  // Reads the times of this process's backends; new children of the postmaster are told apart
+  // by their title's client port.
+  void poll(bool first) {
+    std::string children;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + postmaster_ + "/task", ec_))
+      children += readFile(task.path().string() + "/children") + " ";
+    std::set<unsigned> ports;
+    bool portsRead = false;
+    std::size_t at = 0;
+    while (at < children.size()) {
+      const std::size_t end = children.find(' ', at);
+      const std::string pid = children.substr(at, end - at);
+      at = end == std::string::npos ? children.size() : end + 1;
+      if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+      auto it = seen_.find(pid);
+      if (it == seen_.end()) {
+        // The title names the client once the backend has started: "postgres: user db 127.0.0.1(port) ...".
+        const std::string title = readFile("/proc/" + pid + "/cmdline");
+        const std::size_t open = title.find('(');
+        if (open == std::string::npos) continue;  // not yet: looked at again next time
+        if (!portsRead) {
+          ports = ownPorts();
+          portsRead = true;
+        }
+        Backend b;
+        b.ours = ports.count(static_cast<unsigned>(std::strtoul(title.c_str() + open + 1, nullptr, 10))) > 0;
+        long ppid = 0;
+        unsigned long long ticks = 0;
+        if (b.ours && !readStat(pid, ppid, ticks)) continue;
+        // A backend there before the run counts from now; one started during it, all of it.
+        b.first = first ? ticks : 0;
+        b.last = ticks;
+        seen_.emplace(pid, b);
+        continue;
+      }
+      if (!it->second.ours) continue;
+      long ppid = 0;
+      unsigned long long ticks = 0;
+      if (readStat(pid, ppid, ticks)) it->second.last = std::max(it->second.last, ticks);
+    }
   }
-  return static_cast<double>(sum) * 1000.0 / static_cast<double>(ticks);
-}
+
+  std::string url_, postmaster_;
+  std::map<std::string, Backend> seen_;
+  std::thread sampler_;
+  std::atomic<bool> stop_{false};
+  double samplerCpu_ = 0;
+  std::error_code ec_;
+};
 
 [[noreturn]] void die(const std::string& what) {
   std::fprintf(stderr, "%s: %d %s\n", what.c_str(), ERRORCODE(), ERROR().c_str());
@@ -207,24 +322,26 @@ void timeReport(benchmark::State& state, Long format, void (*report)(), Raw&& ra
   static std::map<std::tuple<void (*)(), std::int64_t, int>, int> turns;
   int& turn = turns[{report, state.range(0), static_cast<int>(db::connection()->engine())}];
   const std::size_t partsBefore = analysis::partsWalked();
+  ServerCpu server;
   for (auto _ : state) {
     ui::setDriver(std::make_shared<bench::SilentDriver>());
     UNIVERSALREPORT = 1;
     ReportFilter = std::to_string(format);
     const bool rawFirst = turn++ % 2 == 1;
     const auto runRaw = [&] {
-      const double server = serverCpuMs();
+      server.start();
       const Clock::time_point t = Clock::now();
       const double cpu = cpuMs();
       benchmark::DoNotOptimize(raw());
       rawMs += std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-      rawCpu += cpuMs() - cpu;
-      rawServer += serverCpuMs() - server;
+      const double cpuAfter = cpuMs();
+      rawServer += server.stop();
+      rawCpu += cpuAfter - cpu - server.samplerCpuMs();
     };
     if (rawFirst) runRaw();
     const long before = bench::statusKb("VmRSS:");
     bench::resetPeak();
-    const double server = serverCpuMs();
+    server.start();
     const Clock::time_point t = Clock::now();
     const double cpu = cpuMs();
     report();
@@ -234,8 +351,9 @@ void timeReport(benchmark::State& state, Long format, void (*report)(), Raw&& ra
     const double returned = cpuMs();
     report::finishPageFileRemovals();
     removalCpu += cpuMs() - returned;
-    oursCpu += cpuMs() - cpu;
-    oursServer += serverCpuMs() - server;
+    const double cpuAfter = cpuMs();
+    oursServer += server.stop();
+    oursCpu += cpuAfter - cpu - server.samplerCpuMs();
     const long hwm = bench::statusKb("VmHWM:");
     ui::setDriver(nullptr);
     if (!rawFirst) runRaw();

@@ -20,13 +20,18 @@
 // against the customer table's, ChangeAddress and ChangeName (an address, or a name, changed by
 // one character and back, ours with the search's triggers; raw the same statement without
 // them: PostgreSQL's walk table's triggers left out by session_replication_role, SQLite's FTS5
-// ones by a copy of the table without them) and, on PostgreSQL, FirstFill: the walk table made again over the rows
+// ones by a copy of the table made from its own schema, every index and its virtual columns
+// with it, without them) and, on PostgreSQL, FirstFill: the walk table made again over the rows
 // there, fill_s, while another user changes addresses (writer_max_ms, the longest of those
 // changes; writer_failed, those that gave up waiting).
 //
 // Beside the first page, each text's next page (ContainsNextPage: the view opened after the
 // first page's last row) and a page back up (ContainsPageBack: opened at the third page's first
 // row, read backwards), raw the same page by hand from the row's place in the order.
+//
+// WindowFirstPage: the search window's own first page (its filter, its list's fields, its
+// thumb's far end), raw the page by hand with the filter; WindowFirstSearch the same on a
+// connection opened for it, as a new session's first search.
 //
 // Goal: every page at 1,000,000 customers in at most 50 ms on both engines, whatever the
 // text. scan_ms is the same page found without the text index (the text matched in every
@@ -51,9 +56,13 @@
 #include "platform/db/access_impl.h"
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
+#include "platform/db/rows.h"
+#include "platform/db/searchmerge.h"
 #include "platform/db/transaction.h"
 #include "platform/db/view.h"
 #include "platform/runtime/errors.h"
+#include "platform/runtime/expr.h"
+#include "platform/runtime/types.h"
 #include "platform/suite/crvdata/ar/arcust.h"
 
 using namespace crv;
@@ -207,6 +216,105 @@ void BM_ContainsFirstPage(benchmark::State& state, const SearchCase* k) {
   if (scanned != expect) state.SkipWithError("the scan did not find the page of customers");
 }
 
+// Ours and raw taking turns at the same page, each giving its row ids, checked alike
+// (`before` runs ahead of each side, untimed): the counters of bench::reportRaw.
+void timePages(benchmark::State& state, const std::function<std::vector<std::int64_t>()>& ours,
+               const std::function<std::vector<std::int64_t>()>& raw, const std::function<void()>& before = {}) {
+  double oursMs = 0, rawMs = 0;
+  int n = 0;
+  for (auto _ : state) {
+    std::vector<std::int64_t> mine, theirs;
+    double one = 0;
+    auto runOurs = [&] {
+      if (before) before();
+      const auto t = bench::Clock::now();
+      mine = ours();
+      one = bench::ms(bench::Clock::now() - t);
+      oursMs += one;
+    };
+    auto runRaw = [&] {
+      if (before) before();
+      const auto t = bench::Clock::now();
+      theirs = raw();
+      rawMs += bench::ms(bench::Clock::now() - t);
+    };
+    inTurns(n, runOurs, runRaw);
+    if (mine != theirs || mine.empty()) state.SkipWithError("the page differs from the hand-written one");
+    state.SetIterationTime(one / 1000.0);
+    ++n;
+  }
+  bench::reportRaw(state, oursMs, rawMs, n);
+}
+
+// The search window's own first page: its view carries the window's filter (customer id not
+// 0, the active and inactive boxes, both ticked here), reads the list's fields, asks for a
+// page and one row more (whether there is more below), and asks for the far end of the order
+// for the list's thumb, as the window's list does when it loads its top. Raw is the
+// hand-written page with the same filter.
+constexpr const char* kWindowFilter =
+    "ARC:CustomerID <> 0 AND ((SearchShowActive=1 AND ARC:Active=1) OR (SearchShowInactive=1 AND ARC:Active<>1))";
+Byte gShowActive = 1;
+Byte gShowInactive = 1;
+
+std::vector<std::int64_t> windowPage(const std::string& text) {
+  std::vector<std::int64_t> ids;
+  View v(ARCUST);
+  v.setOrder(ARC.KEYCUSTOMERNAME);
+  v.setFilter(kWindowFilter);
+  v.setListFields({ARC.CustomerID, ARC.CustomerName, ARC.Address, ARC.Address2, ARC.City, ARC.State, ARC.Zip});
+  v.setContains(text);
+  v.setBatchSize(kPage + 1);
+  v.askFarEnd(true);
+  if (!v.open()) return ids;
+  v.fetch(kPage + 1, true, [&] { ids.push_back(v.rowId()); }, View::Fields::Listed);
+  // CRV_BENCH_SHOW_SQL: the page's query, to look at its plan.
+  if (std::getenv("CRV_BENCH_SHOW_SQL")) std::fprintf(stderr, "%s: %s\n", text.c_str(), v.querySql().c_str());
+  v.close();
+  return ids;
+}
+
+std::vector<std::int64_t> rawWindowPage(const Dialect& d, const std::string& text) {
+  const bool sqlite = d.engine() == Engine::SQLite;
+  const std::string sql =
+      "SELECT " + columns(d) + " FROM " + d.quote("ARCUST") + " WHERE " +
+      (sqlite ? d.quote("crv_rowid") + " IN (SELECT rowid FROM \"ARCUST_crv_search\" WHERE \"ARCUST_crv_search\" MATCH ?)"
+              : d.searchCollated(lineSql(d)) + " ILIKE ?") +
+      " AND " + d.quote("CustomerID") + " <> 0 AND (" + d.quote("Active") + " = 1 OR " + d.quote("Active") +
+      " <> 1) ORDER BY " + d.quote("crv_ci_CustomerName") + ", " + d.quote("CustomerID") + ", " +
+      d.quote("crv_rowid") + " LIMIT " + std::to_string(kPage + 1);
+  Statement st = connection()->prepare(sql);
+  if (!st) {
+    std::fprintf(stderr, "raw window: %s\n", connection()->lastError().detail.c_str());
+    std::abort();
+  }
+  st.bind({sqlite ? Param("\"" + text + "\"") : Param("%" + text + "%")});
+  std::vector<std::int64_t> ids;
+  std::int64_t sink = 0;
+  while (st.step() == Step::Row) {
+    for (int c = 0; c < st.columnCount(); ++c) sink += static_cast<std::int64_t>(st.text(c).size());
+    ids.push_back(st.int64(0));
+  }
+  benchmark::DoNotOptimize(sink);
+  return ids;
+}
+
+// `fresh`: each search on a connection opened for it, as the first search of a new session
+// has (its process forked from the server's, which made the schema): raw the same.
+void BM_WindowPage(benchmark::State& state, const SearchCase* k, bool fresh) {
+  const std::string text = k->text;
+  // Warm, both sides once untimed: the connection's mapping of the pages they read is made
+  // by whichever runs first (WindowFirstSearch times that).
+  if (!fresh) {
+    windowPage(text);
+    rawWindowPage(connection()->dialect(), text);
+  }
+  timePages(
+      state, [&] { return windowPage(text); }, [&] { return rawWindowPage(connection()->dialect(), text); },
+      [&] {
+        if (fresh) closeConnection();
+      });
+}
+
 // The row ids of the text's page that starts after (forward) or ends before the row `from`
 // in the name order, read the way a list pages: the view opened at that row's position.
 struct Page {
@@ -270,28 +378,8 @@ void BM_ContainsPage(benchmark::State& state, const SearchCase* k, bool forward)
   }
   const ViewPosition& from = forward ? first.last : third.first;
   const std::int64_t fromRow = forward ? first.ids.back() : third.ids.front();
-  double ours = 0, rawMs = 0;
-  int n = 0;
-  for (auto _ : state) {
-    std::vector<std::int64_t> mine, theirs;
-    double one = 0;
-    auto runOurs = [&] {
-      const auto t = bench::Clock::now();
-      mine = readPage(text, &from, forward).ids;
-      one = bench::ms(bench::Clock::now() - t);
-      ours += one;
-    };
-    auto runRaw = [&] {
-      const auto t = bench::Clock::now();
-      theirs = rawPage(d, text, fromRow, forward);
-      rawMs += bench::ms(bench::Clock::now() - t);
-    };
-    inTurns(n, runOurs, runRaw);
-    if (mine != theirs || mine.empty()) state.SkipWithError("the page differs from the hand-written one");
-    state.SetIterationTime(one / 1000.0);
-    ++n;
-  }
-  bench::reportRaw(state, ours, rawMs, n);
+  timePages(
+      state, [&] { return readPage(text, &from, forward).ids; }, [&] { return rawPage(d, text, fromRow, forward); });
 }
 
 // The rows the address benchmarks change: spread through the table. CRV_BENCH_SAMPLE moves
@@ -334,16 +422,45 @@ double changeTwice(Connection& c, const std::string& table, std::int64_t row, co
   return bench::ms(bench::Clock::now() - t) / 2;
 }
 
+// SQLite: the customer table made again as "ARCUST_plain" from its own schema -- its columns
+// (the folded name a virtual column), its primary key and every index, the name order's
+// among them -- and its rows, without the search's triggers: a change there costs what the
+// same change costs the table, less the search index's upkeep.
+bool plainCopy(Connection& c) {
+  if (!c.exec("DROP TABLE IF EXISTS \"ARCUST_plain\"")) return false;
+  std::vector<std::string> ddl;
+  {
+    Statement st = c.prepare(
+        "SELECT sql FROM sqlite_schema WHERE tbl_name = 'ARCUST' AND type IN ('table', 'index') AND sql IS NOT NULL "
+        "ORDER BY type = 'index'");
+    st.forEach([&](const Statement& row) { ddl.emplace_back(row.text(0)); });
+  }
+  if (ddl.empty()) return false;
+  std::string script;
+  for (std::string sql : ddl) {
+    // The table's name wherever it stands as a name, and each index's, which starts with it.
+    const bool index = sql.find(" INDEX ") != std::string::npos;
+    const std::size_t name = sql.find(index ? "\"ARCUST_" : "\"ARCUST\"");
+    if (name != std::string::npos) sql.insert(name + 7, "_plain");
+    const std::size_t on = sql.find(" ON \"ARCUST\"");
+    if (index && on != std::string::npos) sql.insert(on + 11, "_plain");
+    script += sql + ";\n";
+  }
+  // Generated columns are left to the copy to work out.
+  std::string cols;
+  {
+    Statement st = c.prepare("SELECT name FROM pragma_table_xinfo('ARCUST') WHERE hidden = 0");
+    st.forEach([&](const Statement& row) { cols += (cols.empty() ? "" : ", ") + std::string("\"") + std::string(row.text(0)) + "\""; });
+  }
+  script += "INSERT INTO \"ARCUST_plain\" (" + cols + ") SELECT " + cols + " FROM \"ARCUST\"";
+  return c.exec(script);
+}
+
 void BM_Change(benchmark::State& state, const char* column) {
   Connection& c = *connection();
   const bool sqlite = c.engine() == Engine::SQLite;
   const std::vector<std::int64_t> rows = sampleRows(400);
-  if (sqlite) {
-    // The same table without the search's triggers.
-    if (!c.exec("DROP TABLE IF EXISTS \"ARCUST_plain\"; CREATE TABLE \"ARCUST_plain\" AS SELECT * FROM \"ARCUST\"; "
-                "CREATE UNIQUE INDEX \"ARCUST_plain_id\" ON \"ARCUST_plain\" (\"crv_rowid\")"))
-      std::fprintf(stderr, "plain copy: %s\n", c.lastError().detail.c_str());
-  }
+  if (sqlite && !plainCopy(c)) std::fprintf(stderr, "plain copy: %s\n", c.lastError().detail.c_str());
   double ours = 0, raw = 0;
   int n = 0;
   for (auto _ : state) {
@@ -366,6 +483,91 @@ void BM_Change(benchmark::State& state, const char* column) {
   }
   bench::reportRaw(state, ours, raw, n);
   if (sqlite) c.exec("DROP TABLE IF EXISTS \"ARCUST_plain\"");
+}
+
+// A clerk's saves of customers' addresses one after another through the customer file, each
+// in a transaction of its own (ours), against the same UPDATE by hand in a transaction (raw):
+// the mean, and of ours the 99th percentile and the worst (save_p99_ms, save_max_ms), where a
+// merge of the search index inside the save shows. Afterwards, once the index's merges are
+// done, its size (fts_kb, its segments' pages) and a search's first page (page_after_ms:
+// "oak", as the window asks for it, its pages read once before). save_first_ms is the first
+// save alone (its connection's pages mapped afresh), left out of the rest; merge_steps and
+// merge_step_max_ms tell the worker's merging (searchmerge.h).
+void BM_Save(benchmark::State& state) {
+  Connection& c = *connection();
+  std::vector<std::pair<std::int64_t, Long>> rows;  // row id, customer id
+  for (std::int64_t row : sampleRows(2000)) {
+    Statement st = c.prepare("SELECT \"CustomerID\" FROM \"ARCUST\" WHERE \"crv_rowid\" = ?");
+    st.bind({Param(row)});
+    if (st.step() == Step::Row && st.int64(0) > 0) rows.emplace_back(row, static_cast<Long>(st.int64(0)));
+  }
+  auto nextAddress = [](std::string a) {
+    if (!a.empty()) a[0] = a[0] == '9' ? '1' : static_cast<char>(a[0] == 'Z' ? 'A' : a[0] + 1);
+    return a;
+  };
+  std::vector<double> saves;
+  const SearchMergeStats mergedBefore = searchMergeStats();
+  double ours = 0, raw = 0;
+  int n = 0;
+  for (auto _ : state) {
+    const auto& [rowId, id] = rows[static_cast<std::size_t>(n) % rows.size()];
+    double one = 0;
+    auto runOurs = [&] {
+      const auto t = bench::Clock::now();
+      Transaction tr({ARCUST});
+      const db::Read r = db::update(&ARCUST_Rec::KEYCUSTOMERID, [&](ARCUST_Rec& k) { k.CustomerID = id; },
+                                    [&](ARCUST_Rec& cu) {
+                                      cu.Address = nextAddress(std::string(cu.Address.clip()));
+                                      return true;
+                                    });
+      if (!r || !tr.commit()) state.SkipWithError(("the save failed: " + ERROR()).c_str());
+      one = bench::ms(bench::Clock::now() - t);
+      ours += one;
+      saves.push_back(one);
+    };
+    auto runRaw = [&] {
+      const auto t = bench::Clock::now();
+      if (!c.begin(30, {"ARCUST"})) state.SkipWithError("raw begin");
+      Statement st = c.prepare("UPDATE \"ARCUST\" SET \"Address\" = ? WHERE \"crv_rowid\" = ?");
+      std::string was;
+      {
+        Statement rd = c.prepare("SELECT \"Address\" FROM \"ARCUST\" WHERE \"crv_rowid\" = ?");
+        rd.bind({Param(rowId)});
+        if (rd.step() == Step::Row) was = std::string(rd.text(0));
+      }
+      st.bind({Param(nextAddress(was)), Param(rowId)});
+      if (!st.run() || !c.commit()) state.SkipWithError("raw save");
+      raw += bench::ms(bench::Clock::now() - t);
+    };
+    inTurns(n, runOurs, runRaw);
+    state.SetIterationTime(one / 1000.0);
+    ++n;
+  }
+  bench::reportRaw(state, ours, raw, n);
+  // The first save meets the process's new connection: its pages are mapped afresh.
+  if (!saves.empty()) {
+    state.counters["save_first_ms"] = saves.front();
+    saves.erase(saves.begin());
+  }
+  std::sort(saves.begin(), saves.end());
+  if (!saves.empty()) {
+    state.counters["save_p99_ms"] = saves[std::min(saves.size() - 1, saves.size() * 99 / 100)];
+    state.counters["save_max_ms"] = saves.back();
+  }
+  settleSearchMerges();
+  // The worker's steps (none where the index merges inside the saves) and the longest.
+  state.counters["merge_steps"] = static_cast<double>(searchMergeStats().steps - mergedBefore.steps);
+  state.counters["merge_step_max_ms"] = searchMergeStats().longestStepMs;
+  if (c.engine() == Engine::SQLite) {
+    state.counters["fts_kb"] =
+        static_cast<double>(c.queryInt("SELECT sum(length(block)) FROM \"ARCUST_crv_search_data\"").value_or(0)) / 1024.0;
+    state.counters["fts_check"] = c.exec("INSERT INTO \"ARCUST_crv_search\" (\"ARCUST_crv_search\") VALUES ('integrity-check')") ? 1 : 0;
+  }
+  windowPage("oak");  // the pages it reads mapped
+  const auto t = bench::Clock::now();
+  const std::size_t got = windowPage("oak").size();
+  state.counters["page_after_ms"] = bench::ms(bench::Clock::now() - t);
+  if (got == 0) state.SkipWithError("no page after the saves");
 }
 
 // PostgreSQL: the walk table dropped and made again over the customers, while another user
@@ -474,6 +676,7 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->Iterations(200);
   }
+  benchmark::RegisterBenchmark("Save", BM_Save)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(500);
   if (connection()->engine() == Engine::PostgreSQL && url)
     benchmark::RegisterBenchmark("FirstFill", BM_FirstFill)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
   for (const SearchCase& k : kCases)
@@ -481,6 +684,18 @@ int main(int argc, char** argv) {
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(10);
+  BIND("SearchShowActive", gShowActive);
+  BIND("SearchShowInactive", gShowInactive);
+  for (const SearchCase& k : kCases) {
+    benchmark::RegisterBenchmark((std::string("WindowFirstPage/") + k.name).c_str(), BM_WindowPage, &k, false)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(10);
+    benchmark::RegisterBenchmark((std::string("WindowFirstSearch/") + k.name).c_str(), BM_WindowPage, &k, true)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(6);
+  }
   for (const SearchCase& k : kCases) {
     if (k.name == std::string("Rare")) continue;  // one page holds all of them
     benchmark::RegisterBenchmark((std::string("ContainsNextPage/") + k.name).c_str(), BM_ContainsPage, &k, true)

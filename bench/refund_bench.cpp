@@ -9,9 +9,11 @@
 // Each round makes a fresh company (not timed): the posted receipts, the ledger's periods and
 // the check batch. It posts every marked refund as the list's "Post" does, one refund after the
 // other ("ours_ms"), then makes the same company again and, after reading the company's bank
-// and refunds payable accounts and the batch once, per refund in a transaction of its own marks
-// the receipt refunded (reading back its customer and period), reads the period's label and
-// the payee, and inserts the check's group and its two lines ("raw_ms"). "ratio" is ours / raw.
+// and refunds payable accounts and the batch once, per refund in a transaction of its own reads
+// the receipt's links (and the invoice of each, for what it holds pending) and the checks
+// already written for it, marks the receipt refunded (reading back its customer, period and
+// amount, and checking that much is open), reads the period's label and the payee, and
+// inserts the check's group and its two lines ("raw_ms"). "ratio" is ours / raw.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -32,6 +34,8 @@
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/errors.h"
 #include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arinvrec.h"
 #include "platform/suite/crvdata/ar/arrcpt.h"
 #include "platform/suite/crvdata/gl/glbatch.h"
 #include "platform/suite/crvdata/gl/glfiscal.h"
@@ -57,7 +61,7 @@ std::string gFolder;
 constexpr Long kBatch = 7;
 
 const std::vector<File>& tables() {
-  static const std::vector<File> t = {SYSTEMS, ARCUST, ARRCPT, GLBATCH, GLFISCAL, GLTRANSGROUP, GLTRANSB};
+  static const std::vector<File> t = {SYSTEMS, ARCUST, ARRCPT, ARINV, ARINVREC, GLBATCH, GLFISCAL, GLTRANSGROUP, GLTRANSB};
   return t;
 }
 
@@ -154,15 +158,40 @@ void rawRefunds(const std::vector<std::pair<Long, Decimal>>& refunds) {
   for (const auto& [receipt, amount] : refunds) {
     if (!c->begin(30, {"ARRCPT", "GLTRANSGROUP", "GLTRANSB"})) die("raw begin");
     std::int64_t customer = 0, period = 0;
+    // What a correct refund must know of the receipt before it writes: its links (each
+    // invoice it still holds pending gives that back as open) and the checks already written
+    // for it.
+    Decimal applied, checks;
+    {
+      Statement st = c->prepare("SELECT " + rawColumns({"InvoiceID", "AmountReceived"}) + " FROM " + rawName("ARINVREC") +
+                                " WHERE " + rawName("ReceiptNumber") + " = ?");
+      st.bind({rawInt(receipt)});
+      while (st.step() == Step::Row) {
+        applied += crvbench::rawDecimal(st, 1, 15, 2);
+        Statement held = c->prepare("SELECT " + rawColumns({"PendingPayments", "PendingRetention"}) + " FROM " +
+                                    rawName("ARINV") + " WHERE " + rawName("InvoiceID") + " = ? AND " +
+                                    rawName("CurrentReceipt") + " = ?");
+        held.bind({rawInt(st.int64(0)), rawInt(receipt)});
+        if (held.step() == Step::Row)
+          applied -= crvbench::rawDecimal(held, 0, 15, 2) + crvbench::rawDecimal(held, 1, 15, 2);
+      }
+    }
+    {
+      Statement st = c->prepare("SELECT " + rawName("CheckAmount") + " FROM " + rawName("GLTRANSGROUP") + " WHERE " +
+                                rawName("ReceiptNumber") + " = ?");
+      st.bind({rawInt(receipt)});
+      while (st.step() == Step::Row) checks += crvbench::rawDecimal(st, 0, 15, 2);
+    }
     {
       Statement st = c->prepare("UPDATE " + rawName("ARRCPT") + " SET " + rawName("RefundAmount") + " = ?, " +
                                 rawName("RefundBatch") + " = ? WHERE " + rawName("ReceiptNumber") + " = ? AND " +
                                 rawName("VoidID") + " = 0 AND " + rawName("RefundAmount") + " = 0 RETURNING " +
-                                rawColumns({"CustomerID", "FPPosted"}));
+                                rawColumns({"CustomerID", "FPPosted", "Amount"}));
       st.bind({rawMoney(amount, 15, 2), rawInt(kBatch), rawInt(receipt)});
       if (st.step() != Step::Row) die("raw: the receipt cannot be refunded");
       customer = st.int64(0);
       period = st.int64(1);
+      if (crvbench::rawDecimal(st, 2, 15, 2) - applied - checks < amount) die("raw: less is open than the refund");
     }
     if (!labels.count(period)) {
       Statement st = c->prepare("SELECT " + rawName("PeriodLabel") + " FROM " + rawName("GLFISCAL") + " WHERE " +

@@ -36,13 +36,13 @@ struct Link {
 // The receipt's links, with where each lies; false with the error state when they could not
 // be read.
 bool linksOf(Long receipt, std::vector<Link>& out) {
-  std::vector<std::int64_t> at;
-  std::vector<ARINVREC_Rec> rows;
-  const auto of = [&](ARINVREC_Rec& k) { k.ReceiptNumber = receipt; };
-  const auto same = [&](const ARINVREC_Rec& l) { return l.ReceiptNumber == receipt; };
-  if (db::positions(at, &ARINVREC_Rec::KEYRECEIPTNUMBER, of, same).failed()) return false;
-  if (db::collect(rows, &ARINVREC_Rec::KEYRECEIPTNUMBER, of, same).failed()) return false;
-  for (std::size_t n = 0; n < at.size() && n < rows.size(); ++n) out.push_back({at[n], rows[n]});
+  // One walk gives each row and where it lies.
+  std::vector<std::pair<ARINVREC_Rec, std::int64_t>> rows;
+  if (db::collect(rows, &ARINVREC_Rec::KEYRECEIPTNUMBER, [&](ARINVREC_Rec& k) { k.ReceiptNumber = receipt; },
+                  [&](const ARINVREC_Rec& l) { return l.ReceiptNumber == receipt; })
+          .failed())
+    return false;
+  for (auto& [row, at] : rows) out.push_back({at, std::move(row)});
   return true;
 }
 
@@ -361,56 +361,66 @@ bool RefundRun::post(Long receipt, const Decimal& amount, Long glBatch, std::str
     error = std::string(CLIP(ERROR()));
     return false;
   }
-  {
-    ARRCPT_Rec rc;
-    db::Read read = db::find(rc, &ARRCPT_Rec::KEYRECEIPTNUMBER, [&](ARRCPT_Rec& k) { k.ReceiptNumber = receipt; });
-    if (read.failed()) {
-      error = std::string(CLIP(read.error)) + " Getting ARRcpt";
-      return false;
-    }
-    if (!read) {
-      error = "Receipt " + std::to_string(receipt) + " is no longer on file.";
-      return false;
-    }
-    Decimal checks;
-    read = db::forEach(
-        &GLTRANSGROUP_Rec::KEYRECEIPTNUMBER, [&](GLTRANSGROUP_Rec& k) { k.ReceiptNumber = receipt; },
-        [&](const GLTRANSGROUP_Rec& g) { return g.ReceiptNumber == receipt; },
-        [&](const GLTRANSGROUP_Rec& g) { checks += Decimal(g.CheckAmount); });
-    if (read.failed()) {
-      error = std::string(CLIP(read.error)) + " Getting GLTransGroup";
-      return false;
-    }
-    ReconcileRow now;
-    bool held = false;
-    const char* what = "";
-    read = openOf(rc, checks, now, held, what);
-    if (read.failed()) {
-      error = std::string(CLIP(read.error)) + what;
-      return false;
-    }
-    if (now.amount < amount) {
-      if (openNow) *openNow = now.amount;
-      if (now.amount <= Decimal(0)) {
-        error = "another user changed it since the list was loaded; nothing is open to refund now.";
-        return false;
-      }
-      std::string shown = FORMAT(now.amount, "@n-15.2");
-      shown.erase(0, shown.find_first_not_of(' '));
-      error = "another user changed it since the list was loaded; " + shown +
-              " is open now and nothing was refunded. Post it again to refund what is open.";
-      return false;
-    }
-  }
+  // The receipt is read once, for the change that marks it: what is open is worked out from
+  // it, its links and its earlier checks before it is written.
   std::optional<RefundCheck> check;
-  const db::Read marked = db::update(&ARRCPT_Rec::KEYRECEIPTNUMBER, [&](ARRCPT_Rec& k) { k.ReceiptNumber = receipt; },
-                                     [&](ARRCPT_Rec& r) {
-                                       if (r.VoidID != 0 || !Decimal(r.RefundAmount).isZero()) return false;
-                                       r.RefundAmount = amount;
-                                       r.RefundBatch = glBatch;
-                                       check = RefundCheck{receipt, r.CustomerID, glBatch, r.FPPosted, amount};
-                                       return true;
-                                     });
+  std::string refused;  // why it cannot be refunded now, when that is what stopped it
+  db::Read readFailed;  // a read under the change that failed
+  const char* what = "";
+  const db::Read marked = db::update(
+      &ARRCPT_Rec::KEYRECEIPTNUMBER, [&](ARRCPT_Rec& k) { k.ReceiptNumber = receipt; },
+      [&](ARRCPT_Rec& r) {
+        Decimal checks;
+        db::Read read = db::forEach(
+            &GLTRANSGROUP_Rec::KEYRECEIPTNUMBER, [&](GLTRANSGROUP_Rec& k) { k.ReceiptNumber = receipt; },
+            [&](const GLTRANSGROUP_Rec& g) { return g.ReceiptNumber == receipt; },
+            [&](const GLTRANSGROUP_Rec& g) { checks += Decimal(g.CheckAmount); });
+        if (read.failed()) {
+          readFailed = read;
+          what = " Getting GLTransGroup";
+          return false;
+        }
+        ReconcileRow now;
+        bool held = false;
+        read = openOf(r, checks, now, held, what);
+        if (read.failed()) {
+          readFailed = read;
+          return false;
+        }
+        if (now.amount < amount) {
+          if (openNow) *openNow = now.amount;
+          if (now.amount <= Decimal(0)) {
+            refused = "another user changed it since the list was loaded; nothing is open to refund now.";
+            return false;
+          }
+          std::string shown = FORMAT(now.amount, "@n-15.2");
+          shown.erase(0, shown.find_first_not_of(' '));
+          refused = "another user changed it since the list was loaded; " + shown +
+                    " is open now and nothing was refunded. Post it again to refund what is open.";
+          return false;
+        }
+        if (r.VoidID != 0 || !Decimal(r.RefundAmount).isZero()) return false;
+        r.RefundAmount = amount;
+        r.RefundBatch = glBatch;
+        check = RefundCheck{receipt, r.CustomerID, glBatch, r.FPPosted, amount};
+        return true;
+      });
+  if (readFailed.failed()) {
+    error = std::string(CLIP(readFailed.error)) + what;
+    return false;
+  }
+  if (!refused.empty()) {
+    error = refused;
+    return false;
+  }
+  if (!marked && !marked.failed()) {
+    error = "Receipt " + std::to_string(receipt) + " is no longer on file.";
+    return false;
+  }
+  if (marked.failed() && marked.code && !check) {
+    error = std::string(CLIP(marked.error)) + " Getting ARRcpt";
+    return false;
+  }
   if (!marked || !writeRefundCheck(*check, run.ledger)) {
     error = marked.failed() && marked.code ? std::string(CLIP(marked.error))
             : marked && ERRORCODE()        ? std::string(CLIP(ERROR()))

@@ -269,6 +269,8 @@ struct ThreadDb {
   // What the open LOGOUT transaction was begun over, for the held-write check; none outside
   // one, so the check never names a transaction that has ended.
   std::optional<std::string> heldTables;
+  // Tables with a search index this thread wrote in the open transaction (searchmerge.h).
+  std::vector<const TableDef*> searchWrites;
   ~ThreadDb();
 };
 

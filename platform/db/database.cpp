@@ -8,6 +8,7 @@
 
 #include "platform/db/access_impl.h"
 #include "platform/db/connections.h"
+#include "platform/db/searchmerge.h"
 #include "platform/db/transaction.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/str.h"
@@ -601,6 +602,7 @@ Connection* connection() {
 }
 
 void closeConnection() {
+  dropSearchMerges();
   ThreadDb& t = threadDb();
   t.files.clear();
   t.writes.clear();
@@ -662,11 +664,28 @@ bool ensureSchema() {
   return true;
 }
 
+namespace {
+// The search indexes written, once what wrote them has committed: SQLite's are merged by the
+// worker, between saves (searchmerge.h).
+void searchWritesDone(ThreadDb& t, bool committed) {
+  if (committed && t.conn && t.conn->engine() == Engine::SQLite)
+    for (const TableDef* table : t.searchWrites) searchIndexWritten(t.url, table->name + "_crv_search");
+  t.searchWrites.clear();
+}
+}  // namespace
+
 void noteWrite(const TableDef& table, std::int64_t rowId) {
-  TableWrites& w = threadDb().writes[&table];
+  ThreadDb& t = threadDb();
+  TableWrites& w = t.writes[&table];
   ++w.gen;
   w.recent.push_back({w.gen, rowId});
   if (w.recent.size() > 32) w.recent.erase(w.recent.begin());
+  if (!table.searchLines.empty()) {
+    if (std::find(t.searchWrites.begin(), t.searchWrites.end(), &table) == t.searchWrites.end())
+      t.searchWrites.push_back(&table);
+    // A write outside a transaction has committed already.
+    if (!t.conn || !t.conn->inTransaction()) searchWritesDone(t, true);
+  }
 }
 
 std::uint64_t writeGen(const TableDef& table) {
@@ -719,6 +738,7 @@ namespace {
 
 void endOfTransaction(bool committed) {
   ThreadDb& t = threadDb();
+  searchWritesDone(t, committed);
   for (auto& [buffer, s] : t.files) {
     // A rolled-back write leaves the row as it was before: what we wrote is no longer the row.
     if (!committed && s->txnWrites.count(s->imageRowId)) s->imageRowId = 0;

@@ -60,6 +60,19 @@ std::string lineSql(const Dialect& d, const TableSql& t, const std::vector<Table
 
 std::string lineColumn(std::size_t i) { return "line" + std::to_string(i + 1); }
 
+// The index merges nothing inside the transactions that write it: the worker of
+// searchmerge.h merges it between them. An index made before this was so is told now; where
+// it cannot be told (a read-only snapshot) it merges as before until the next open.
+bool quietMerging(Connection& c, const std::string& fts) {
+  const std::optional<std::int64_t> automerge =
+      c.queryInt("SELECT count(*) FROM " + c.dialect().quote(fts + "_config") + " WHERE k = 'automerge' AND v = 0");
+  if (automerge && *automerge > 0) return true;
+  c.clearError();
+  const std::string q = c.dialect().quote(fts);
+  if (!c.exec("INSERT INTO " + q + " (" + q + ", rank) VALUES ('automerge', 0)")) c.clearError();
+  return true;
+}
+
 bool makeSqliteSearch(Connection& c, const TableSql& t) {
   const Dialect& d = c.dialect();
   const std::string fts = searchTable(*t.def);
@@ -83,7 +96,7 @@ bool makeSqliteSearch(Connection& c, const TableSql& t) {
   st.bind({Param(source)});
   st.forEach([&](const Statement& row) { have = std::string(row.text(0)); });
   if (c.lastError()) return false;
-  if (have == view) return true;
+  if (have == view) return quietMerging(c, fts);
 
   const std::string q = d.quote(fts);
   const std::string insertNew = "INSERT INTO " + q + " (rowid, " + cols + ") VALUES (new." + rowid + ", " + newVals + ");";
@@ -108,7 +121,7 @@ bool makeSqliteSearch(Connection& c, const TableSql& t) {
   ddl += "CREATE TRIGGER " + d.quote(fts + "_au") + " AFTER UPDATE ON " + t.table + " WHEN " + changed + " BEGIN " +
          deleteOld + " " + insertNew + " END;\n";
   ddl += "INSERT INTO " + q + " (" + q + ") VALUES ('rebuild');\n";
-  return c.exec(ddl);
+  return c.exec(ddl) && quietMerging(c, fts);
 }
 
 // The schema holding pg_trgm. An extension is installed once per database, and a company may

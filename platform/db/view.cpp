@@ -221,6 +221,9 @@ struct View::Impl {
   std::string containsText;
   bool containsLimited = false;
   bool containsIdsKept = false;  // the last build holds the search's rows as a list of ids
+  // The last build takes the search's rows from the index and sorts them all: the far end of
+  // the order would read and sort every one of them a second time.
+  bool containsSorted = false;
   int batch = 50;
   std::vector<FieldLoc> listFields;
   bool askOther = false;
@@ -980,6 +983,7 @@ bool View::Impl::buildConditions(Connection& c) {
   }
   containsLimited = false;
   containsIdsKept = false;
+  containsSorted = false;
   if (!containsText.empty()) {
     const TableSql& pt = sqlOf(0);
     if (pt.def->searchLines.empty()) {
@@ -1057,6 +1061,7 @@ bool View::Impl::buildConditions(Connection& c) {
       // Ids kept are what the index held at this open: the next open asks it again.
       containsIdsKept = ids.has_value();
       const bool sorted = way == ContainsWay::FromIndex && containsIndexed(containsText);
+      containsSorted = way == ContainsWay::FromIndex;
       const std::string primary = pt.table + " " + d.quote(tables[0].alias);
       ContainsSql cs = ids ? rowIdsCondition(d, tables[0].alias, *ids)
                            : containsCondition(d, pt, tables[0].alias, containsText, way);
@@ -1259,7 +1264,10 @@ bool View::Impl::fetch(Connection& c, Walk& w, bool forward, bool resume) {
     // The far end of the order, asked in the same query as the first batch from one end: the
     // first order field of the last row, one lookup of the order's index.
     const OrderCol& lead = cols.front();
-    const bool farAsking = askFar && firstBatch && !resume && !a.seek && rowTerms.empty() && lead.column >= 0;
+    // Not where the search's rows are sorted whole: that doubled the first page's time, and
+    // a list asks for the far end itself only once its page leaves the top.
+    const bool farAsking =
+        askFar && firstBatch && !resume && !a.seek && rowTerms.empty() && lead.column >= 0 && !containsSorted;
     if (farAsking) {
       const Dialect& d = c.dialect();
       const ColumnInfo& fc = sqlOf(lead.table).columns[static_cast<std::size_t>(lead.column)];

@@ -168,7 +168,8 @@ class View {
   // With `ask`, the first batch read after an open at an end also reads, in the same query,
   // the order's first field of the row at the other end (the far end of a list's thumb), so
   // a list need not look there itself. Not with a filter that has parts evaluated per row,
-  // nor with an order that starts with a table's row id.
+  // nor with an order that starts with a table's row id, nor where a contains search's rows
+  // are taken from its index and sorted (the far end would sort them all a second time).
   void askFarEnd(bool ask);
   // That value, as the field holds it; nothing when the last open did not ask, could not, or
   // found no rows.

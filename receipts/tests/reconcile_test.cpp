@@ -200,6 +200,8 @@ TEST_F(Refund, TheReceiptAndItsCheckAreWrittenTogether) {
   co.company.exec("UPDATE \"SYSTEMS\" SET \"RefundsPayable\" = '2300', \"BankAccount\" = '1000'");
   EXPECT_FALSE(postRefund(r, 20, 8, error));  // no such batch
   EXPECT_FALSE(postRefund(r, 0, 7, error));   // nothing open
+  EXPECT_FALSE(postRefund(r + 1000, 20, 7, error));  // no such receipt
+  EXPECT_NE(error.find("is no longer on file"), std::string::npos) << error;
   EXPECT_EQ(co.company.count("GLTRANSGROUP"), 0);
   EXPECT_EQ(co.company.count("ARRCPT", "\"RefundAmount\" <> 0"), 0);
 
@@ -277,6 +279,7 @@ TEST_F(Refund, ARunOfRefundsWritesEachCheckInItsPeriod) {
   std::string error;
   ASSERT_TRUE(run.post(april, 20, 7, error)) << error;
   EXPECT_FALSE(run.post(refunded, 10, 7, error));
+  EXPECT_NE(error.find("cannot be refunded"), std::string::npos) << error;
   EXPECT_FALSE(run.post(may, 15, 8, error));  // no such batch
   ASSERT_TRUE(run.post(may, 15, 7, error)) << error;
 

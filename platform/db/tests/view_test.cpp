@@ -1039,6 +1039,94 @@ TEST_P(ViewTest, ContainsSearchOfACommonTextFindsItsFirstPageEarlyOrLateInTheOrd
   }
 }
 
+// A search window's view: the search under the window's filter (id not 0, the active and
+// inactive boxes) and its list's first page with the far end of the order asked for the
+// thumb. Each page is the rows that hold the text and pass the filter, in order, whichever
+// way the search takes (together early, late, spread), each box alone and both; the far end
+// is the last such row's name where it comes with the page, and is not asked where the
+// search's rows are sorted from the index (that read and sorted them all a second time).
+TEST_P(ViewTest, ContainsSearchUnderAWindowsFilterGivesTheFilteredRowsAndTheFarEndOnlyWhereCheap) {
+  const int many = static_cast<int>(containsFewRows(GetParam())) + 50;
+  auto nameOf = [](int part, int i) {
+    char name[40];
+    if (part == 0)
+      std::snprintf(name, sizeof name, "A%06d %s", i, i % 3 == 0 ? "Common" : "Plain");
+    else if (part == 1)
+      std::snprintf(name, sizeof name, "%c%06d Steel Common", 'B' + i % 20, i);
+    else
+      std::snprintf(name, sizeof name, "Zoak %06d Sparse", i);
+    return std::string(name);
+  };
+  struct Kept {
+    std::string name;
+    int active;
+  };
+  std::vector<Kept> all;
+  {
+    Transaction t({KTCUST});
+    ASSERT_TRUE(t);
+    BulkWriter bulk(KTCUST, 200);
+    for (int i = 0; i < many; ++i) {
+      for (int part = 0; part < 3; ++part) {
+        CLEAR(KTC);
+        KTC.Name = nameOf(part, i);
+        KTC.Active = i % 4 == 1 ? 0 : 1;
+        all.push_back({nameOf(part, i), i % 4 == 1 ? 0 : 1});
+        ASSERT_TRUE(bulk.add()) << ERROR();
+      }
+    }
+    ASSERT_TRUE(bulk.finish()) << ERROR();
+    ASSERT_TRUE(t.commit());
+  }
+  auto upper = [](std::string text) {
+    for (char& ch : text) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    return text;
+  };
+  std::sort(all.begin(), all.end(), [&](const Kept& x, const Kept& y) { return upper(x.name) < upper(y.name); });
+  for (const char* text : {"comm", "oak", "steel", "sparse"}) {
+    for (const auto& [active, inactive] : {std::pair{1, 1}, std::pair{1, 0}, std::pair{0, 1}}) {
+      SCOPED_TRACE(std::string(text) + " active " + std::to_string(active) + " inactive " + std::to_string(inactive));
+      showActive = active;
+      showInactive = inactive;
+      std::vector<std::string> want;
+      for (const Kept& k : all)
+        if (upper(k.name).find(upper(text)) != std::string::npos && (k.active == 1 ? active : inactive))
+          want.push_back(k.name);
+      ASSERT_GE(want.size(), 40u);
+      View v(KTCUST);
+      ASSERT_TRUE(v.setOrder(KTC.KEYNAME));
+      ASSERT_TRUE(v.setFilter(
+          "KTC:CustomerID <> 0 AND ((ShowActive=1 AND KTC:Active=1) OR (ShowInactive=1 AND KTC:Active<>1))"));
+      ASSERT_TRUE(v.setListFields({KTC.CustomerID, KTC.Name}));
+      v.setContains(text);
+      v.setBatchSize(21);
+      v.askFarEnd(true);
+      ASSERT_TRUE(v.open()) << ERROR();
+      std::vector<std::string> first;
+      v.fetch(21, true, [&] { first.push_back(KTC.Name.clip()); }, View::Fields::Listed);
+      v.askFarEnd(false);
+      EXPECT_EQ(first, std::vector<std::string>(want.begin(), want.begin() + 21));
+      const std::string& q = v.querySql();
+      const bool sorted = q.find("\"crv_m\"") != std::string::npos || q.find("json_each") != std::string::npos;
+      if (v.farEnd()) {
+        EXPECT_EQ(CLIP(v.farEnd()->toString()), want.back());
+      } else {
+        // Only a search sorted from the index leaves it out (SQLite's "oak", late together).
+        EXPECT_TRUE(sorted) << v.querySql();
+      }
+      if (sorted) {
+        EXPECT_FALSE(v.farEnd().has_value()) << v.querySql();
+      }
+      // The next page from the last row shown.
+      const ViewPosition last = v.position();
+      ASSERT_TRUE(v.openAt(last)) << ERROR();
+      std::vector<std::string> second;
+      v.fetch(20, true, [&] { second.push_back(KTC.Name.clip()); }, View::Fields::Listed);
+      EXPECT_EQ(second, std::vector<std::string>(want.begin() + 21, want.begin() + std::min<std::ptrdiff_t>(41, std::ssize(want))));
+    }
+  }
+}
+
 // Paged through whole, both ways, a search gives the rows that hold the text in the order
 // whatever its edges: a page boundary inside a run of equal names, a text only the last rows
 // hold, the LIKE wildcards and a quote taken literally, a text found in the second searched

@@ -1,0 +1,197 @@
+#include "platform/db/searchmerge.h"
+
+#include <pthread.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+
+#include "platform/db/engine.h"
+
+namespace crv::db {
+
+namespace {
+
+// About this many pages of merged segments are written per step: a step takes a few
+// milliseconds, the longest a save waits for it.
+constexpr int kStepPages = 8;
+// Saves that come close together are let through before the first step of a round.
+constexpr auto kSettle = std::chrono::milliseconds(20);
+// A merge that never ends (a fault of the index) is left after this many steps.
+constexpr int kMostSteps = 100000;
+
+class Merger {
+ public:
+  ~Merger() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    wake_.notify_all();
+    if (thread_.joinable()) thread_.join();
+  }
+
+  void written(const std::string& url, const std::string& fts) {
+    {
+      std::lock_guard lock(mutex_);
+      bool known = false;
+      for (const auto& p : pending_) known = known || (p.first == url && p.second == fts);
+      if (!known) pending_.emplace_back(url, fts);
+      if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+    }
+    wake_.notify_all();
+  }
+
+  void settle() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [&] { return (pending_.empty() && !busy_) || !thread_.joinable(); });
+  }
+
+  void drop() {
+    std::unique_lock lock(mutex_);
+    pending_.clear();
+    cancelled_ = true;
+    idle_.wait(lock, [&] { return !busy_ || !thread_.joinable(); });
+    cancelled_ = false;
+  }
+
+  SearchMergeStats stats() {
+    std::lock_guard lock(mutex_);
+    return stats_;
+  }
+
+ private:
+
+  void run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return stopping_ || !pending_.empty(); });
+      if (stopping_) break;
+      // Saves close together first; a writer that never pauses is merged beside all the same.
+      wake_.wait_for(lock, kSettle, [&] { return stopping_; });
+      if (stopping_) break;
+      if (pending_.empty()) continue;  // dropped meanwhile
+      const auto [url, fts] = pending_.front();
+      pending_.pop_front();
+      busy_ = true;
+      lock.unlock();
+      merge(url, fts);
+      lock.lock();
+      busy_ = false;
+      idle_.notify_all();
+    }
+    busy_ = false;
+    idle_.notify_all();
+  }
+
+  // Steps until a step finds nothing to merge: each one rewrites the index's structure
+  // record, which a step with nothing to do leaves as it was.
+  void merge(const std::string& url, const std::string& fts) {
+    // A database gone since (a test's folder removed) is not made again empty.
+    std::string path = url.rfind("sqlite:", 0) == 0 ? url.substr(7) : url;
+    if (path.rfind("//", 0) == 0) path.erase(0, 2);
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return;
+    Error err;
+    std::unique_ptr<Connection> c = Connection::open(url, &err);
+    if (!c || c->engine() != Engine::SQLite) return;
+    const std::string q = c->dialect().quote(fts);
+    const std::string step = "INSERT INTO " + q + " (" + q + ", rank) VALUES ('merge', " + std::to_string(kStepPages) + ")";
+    const std::string structure = "SELECT block FROM " + c->dialect().quote(fts + "_data") + " WHERE id = 10";
+    auto read = [&]() -> std::optional<std::string> {
+      Statement st = c->prepare(structure);
+      if (!st || st.step() != Step::Row) return std::nullopt;
+      const auto b = st.blob(0);
+      return std::string(b.begin(), b.end());
+    };
+    std::optional<std::string> before = read();
+    for (int n = 0; before && n < kMostSteps; ++n) {
+      {
+        std::lock_guard lock(mutex_);
+        if (stopping_ || cancelled_) return;
+      }
+      // The write lock is taken first (waiting for a save a second at most: held longer, the
+      // round ends and the next write asks again), so what is timed is how long the step
+      // holds it.
+      if (!c->begin(1)) return;
+      const auto began = std::chrono::steady_clock::now();
+      if (!c->exec(step) || !c->commit()) return;  // rolled back as the connection closes
+      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+      {
+        std::lock_guard lock(mutex_);
+        ++stats_.steps;
+        stats_.longestStepMs = std::max(stats_.longestStepMs, ms);
+      }
+      std::optional<std::string> after = read();
+      if (!after || *after == *before) return;
+      before = std::move(after);
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_, idle_;
+  std::deque<std::pair<std::string, std::string>> pending_;
+  bool stopping_ = false;
+  bool busy_ = false;
+  bool cancelled_ = false;  // drop() waits: the step under way is the last
+  SearchMergeStats stats_;
+  std::thread thread_;
+};
+
+// The process's worker. A process forked from this one (a session's) has none of its threads:
+// it starts a worker of its own, and the one it was handed is left as it was (its lock taken
+// by the forking thread alone, so the child finds it free).
+struct Holder {
+  std::mutex mutex;
+  Merger* merger = nullptr;
+  pid_t owner = 0;
+  Holder() {
+    pthread_atfork([] { holder().mutex.lock(); }, [] { holder().mutex.unlock(); },
+                   [] {
+                     Holder& h = holder();
+                     h.merger = nullptr;  // the parent's, whose thread is not here
+                     h.mutex.unlock();
+                   });
+  }
+  ~Holder() {
+    std::lock_guard lock(mutex);
+    if (merger && owner == ::getpid()) delete merger;
+    merger = nullptr;
+  }
+  static Holder& holder();
+};
+
+Holder& Holder::holder() {
+  static Holder h;
+  return h;
+}
+
+Merger& merger() {
+  Holder& h = Holder::holder();
+  std::lock_guard lock(h.mutex);
+  if (!h.merger) {
+    h.merger = new Merger;
+    h.owner = ::getpid();
+  }
+  return *h.merger;
+}
+
+}  // namespace
+
+void searchIndexWritten(const std::string& url, const std::string& ftsTable) { merger().written(url, ftsTable); }
+
+void settleSearchMerges() { merger().settle(); }
+
+void dropSearchMerges() { merger().drop(); }
+
+SearchMergeStats searchMergeStats() { return merger().stats(); }
+
+}  // namespace crv::db

@@ -1,0 +1,31 @@
+#pragma once
+// SQLite's full-text index of a table's search (search.cpp) takes each transaction that changes
+// its rows as a new segment, and its segments must be merged into fewer, larger ones to stay
+// small and quick to read. Left to itself the index merges inside the transaction that adds a
+// segment, so every few saves one waited for a merge (5 to 170 ms). So the index merges
+// nothing by itself ("automerge" 0), and a worker of the process merges it between saves:
+// once a transaction that changed it has committed, the worker, on a connection of its own,
+// runs the same merges in small steps, each a short write of its own, so a save waits at
+// most for one step. A writer that outruns the worker still merges for itself once a level
+// of the index holds 16 segments, as the index always does.
+#include <string>
+
+namespace crv::db {
+
+// A write to the search index `ftsTable` of the SQLite database `url` has committed.
+void searchIndexWritten(const std::string& url, const std::string& ftsTable);
+// Waits until the worker has merged what it was told of (tests and benchmarks).
+void settleSearchMerges();
+// Drops what the worker was told of and waits for the step under way: its connection is
+// closed when this returns (closeConnection(), as a session ends or its database goes). The
+// next write to an index asks for its merging again.
+void dropSearchMerges();
+// What the worker has done since the process started (tests and benchmarks): its steps, and
+// the longest of them (the longest a save can have waited for one).
+struct SearchMergeStats {
+  long steps = 0;
+  double longestStepMs = 0;
+};
+SearchMergeStats searchMergeStats();
+
+}  // namespace crv::db
