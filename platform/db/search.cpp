@@ -405,7 +405,8 @@ BlockSql blockSql(const Dialect& d, const TableSql& t, const WalkTable& w) {
     // A block is always sought through the index: a plan the function keeps from when the
     // table was small would otherwise read the whole table for each entry as it grows (a
     // transaction adding rows one at a time, whose old block versions stay until it ends).
-    const std::string seek = suffix == "_import" ? "" : " SET enable_seqscan = off";
+    // Made from every row at once, the blocks sort all the entries: in memory, not in files.
+    const std::string seek = suffix == "_import" ? " SET work_mem = '256MB'" : " SET enable_seqscan = off";
     return "CREATE OR REPLACE FUNCTION " + name(suffix) + "(" + args + ") RETURNS " + returns +
            " LANGUAGE plpgsql SET search_path FROM CURRENT" + seek + " AS $crv$ DECLARE " + declare + " BEGIN " +
            body + " END $crv$;\n";
@@ -714,7 +715,7 @@ bool makeBlockTable(Connection& c, const TableSql& t, const WalkTable& w, std::v
     make += "LOCK TABLE " + t.table + " IN SHARE ROW EXCLUSIVE MODE;\n";
     if (made) make += dropWalkTable(d, w.name);
     make += ddl + bs.ddl + bs.functions + bs.triggers;
-    make += bs.build + " WHERE NOT EXISTS (SELECT 1 FROM " + bs.q + ");\n";
+    make += "SET LOCAL work_mem = '256MB';\n" + bs.build + " WHERE NOT EXISTS (SELECT 1 FROM " + bs.q + ");\n";
     make += "CREATE INDEX IF NOT EXISTS " + bs.index + ";\n" + dropEarlier + "ANALYZE " + bs.q + ";\n";
     if (!c.exec(make)) return false;
     if (tell) std::fprintf(stderr, "search table %s: ready\n", t.def->name.c_str());
@@ -749,18 +750,32 @@ bool makeBlockTable(Connection& c, const TableSql& t, const WalkTable& w, std::v
   start += noting("_au", "IF TG_LEVEL = 'ROW' THEN INSERT INTO " + log + " VALUES (OLD." + rowId + "); END IF;");
   start += bs.triggers;
   if (!c.exec(start)) return false;
-  if (!c.exec(bs.build + ";\nCREATE INDEX " + d.quote(w.name + "_made") + " ON " + bs.q +
+  if (!c.exec("SET LOCAL work_mem = '256MB';\n" + bs.build + ";\nCREATE INDEX " + d.quote(w.name + "_made") + " ON " + bs.q +
               bs.index.substr(bs.index.find(" ON ") + 4 + bs.q.size()) + ";\nANALYZE " + bs.q + ";"))
     return false;
   // The rows written meanwhile, their blocks made again as the rows now stand (taken out of
-  // every block that holds them, entered where their keys now say), while writers wait; the
-  // blocks' own triggers from then on, and the earlier table gone.
-  std::string finish = "LOCK TABLE " + t.table + " IN SHARE ROW EXCLUSIVE MODE;\n" + bs.functions;
-  finish += "DO $crv$ DECLARE crv_ids bigint[] := ARRAY(SELECT DISTINCT id FROM " + log +
-            "); BEGIN IF cardinality(crv_ids) > 0 THEN UPDATE " + bs.q +
-            " SET ids = ARRAY(SELECT x FROM unnest(ids) x WHERE x <> ALL (crv_ids)) WHERE ids && crv_ids; "
-            "PERFORM " + d.quote(w.name + "_import") + "(ARRAY(SELECT " + rowId + " FROM " + t.table + " WHERE " +
-            rowId + " = ANY (crv_ids))); END IF; END $crv$;\n";
+  // every block that holds them, entered where their keys now say): a few rounds while others
+  // go on writing (each takes the rows noted so far; a row written again meanwhile is noted
+  // again), then the last few while writers wait; the blocks' own triggers from then on, and
+  // the earlier table gone.
+  const std::string catchUp =
+      // The blocks holding them found by one pass over all the blocks' ids against the noted
+      // ones (hashed: many ids tested against many rows).
+      "DO $crv$ DECLARE crv_ids bigint[]; BEGIN WITH x AS (DELETE FROM " + log +
+      " RETURNING id) SELECT ARRAY(SELECT DISTINCT id FROM x) INTO crv_ids; IF cardinality(crv_ids) > 0 THEN "
+      "CREATE TEMP TABLE crv_noted ON COMMIT DROP AS SELECT DISTINCT unnest(crv_ids) AS id; ANALYZE crv_noted; "
+      "UPDATE " + bs.q + " b SET ids = ARRAY(SELECT e.x FROM unnest(b.ids) e(x) LEFT JOIN crv_noted n ON n.id = e.x "
+      "WHERE n.id IS NULL) FROM (SELECT DISTINCT h.ctid AS at FROM " + bs.q +
+      " h CROSS JOIN LATERAL unnest(h.ids) e(x) JOIN crv_noted n ON n.id = e.x) hit WHERE b.ctid = hit.at; "
+      "DROP TABLE crv_noted; PERFORM " + d.quote(w.name + "_import") + "(ARRAY(SELECT " + rowId + " FROM " + t.table +
+      " WHERE " + rowId + " = ANY (crv_ids))); END IF; END $crv$;\n";
+  for (int round = 0; round < 5; ++round) {
+    const std::optional<std::int64_t> noted = c.queryInt("SELECT count(*) FROM " + log);
+    if (!noted) return false;
+    if (*noted < 100) break;
+    if (!c.exec(catchUp)) return false;
+  }
+  std::string finish = "LOCK TABLE " + t.table + " IN SHARE ROW EXCLUSIVE MODE;\n" + bs.functions + catchUp;
   finish += "ALTER INDEX " + d.quote(w.name + "_made") + " RENAME TO " + d.quote(w.name + "_walk") +
             ";\nDROP TABLE " + log + ";\n" + dropEarlier;
   if (!c.exec(finish)) return false;

@@ -1,7 +1,9 @@
 // Views on both engines: orders, joins, ranges, filters in SQL and per row (and that both
 // give the runtime's answers), pages both ways, counts.
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -1336,6 +1338,45 @@ TEST_P(ViewTest, ContainsSearchPagesMatchTheTableThroughChangesAndSplits) {
     ASSERT_TRUE(DELETE(KTCUST)) << ERROR();
   }
   checkAll();
+  if (!pg) return;
+
+  // Made again beside the table over many rows while another user renames, adds and deletes
+  // rows on a connection of its own: the rows written meanwhile stand where they now are.
+  const TableSql& t = tableSql(KTCUST_Rec::def(), GetParam());
+  const std::string walk = containsWalkTable(raw(), t).value_or("");
+  ASSERT_FALSE(walk.empty());
+  ASSERT_TRUE(raw().exec("DROP FUNCTION \"" + walk + "_ai\"() CASCADE; DROP FUNCTION \"" + walk +
+                         "_ad\"() CASCADE; DROP FUNCTION \"" + walk + "_au\"() CASCADE; DROP TABLE \"" + walk +
+                         "\"; INSERT INTO " + t.table +
+                         " (\"CustomerID\", \"Name\", \"City\") SELECT 100000 + g, 'Oak Many ' || g, 'Oslo' "
+                         "FROM generate_series(1, 20000) g"))
+      << raw().lastError().detail;
+  Error err;
+  std::unique_ptr<Connection> other = Connection::open(url_, &err);
+  ASSERT_TRUE(other) << err.text;
+  std::atomic<bool> done{false};
+  int writes = 0;
+  std::vector<std::string> failures;
+  std::thread writer([&] {
+    for (int i = 0; !done; ++i) {
+      const bool ok =
+          other->execute("UPDATE " + t.table + " SET \"Name\" = ? WHERE \"CustomerID\" = ?",
+                         {Param("Oak Moved " + std::to_string(i)), Param(100001 + i * 37 % 20000)}) &&
+          other->execute("INSERT INTO " + t.table + " (\"CustomerID\", \"Name\") VALUES (?, ?)",
+                         {Param(200000 + i), Param("Oak Added " + std::to_string(i))}) &&
+          other->execute("DELETE FROM " + t.table + " WHERE \"CustomerID\" = ?", {Param(100002 + i * 53 % 20000)});
+      if (!ok) failures.push_back(other->lastError().detail);
+      ++writes;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  const bool made = makeSearchIndex(raw(), t);
+  done = true;
+  writer.join();
+  ASSERT_TRUE(made) << raw().lastError().detail;
+  EXPECT_EQ(failures, std::vector<std::string>{});
+  EXPECT_GT(writes, 0);
+  for (const char* text : {"oak moved", "oak added", "many 1999", "oak supply 01"}) check(text);
 }
 
 // Writers on two connections add and rename neighbouring rows (so they share blocks) at the
