@@ -405,8 +405,7 @@ BlockSql blockSql(const Dialect& d, const TableSql& t, const WalkTable& w) {
     // A block is always sought through the index: a plan the function keeps from when the
     // table was small would otherwise read the whole table for each entry as it grows (a
     // transaction adding rows one at a time, whose old block versions stay until it ends).
-    // Made from every row at once, the blocks sort all the entries: in memory, not in files.
-    const std::string seek = suffix == "_import" ? " SET work_mem = '256MB'" : " SET enable_seqscan = off";
+    const std::string seek = suffix == "_import" ? "" : " SET enable_seqscan = off";
     return "CREATE OR REPLACE FUNCTION " + name(suffix) + "(" + args + ") RETURNS " + returns +
            " LANGUAGE plpgsql SET search_path FROM CURRENT" + seek + " AS $crv$ DECLARE " + declare + " BEGIN " +
            body + " END $crv$;\n";
@@ -715,7 +714,7 @@ bool makeBlockTable(Connection& c, const TableSql& t, const WalkTable& w, std::v
     make += "LOCK TABLE " + t.table + " IN SHARE ROW EXCLUSIVE MODE;\n";
     if (made) make += dropWalkTable(d, w.name);
     make += ddl + bs.ddl + bs.functions + bs.triggers;
-    make += "SET LOCAL work_mem = '256MB';\n" + bs.build + " WHERE NOT EXISTS (SELECT 1 FROM " + bs.q + ");\n";
+    make += bs.build + " WHERE NOT EXISTS (SELECT 1 FROM " + bs.q + ");\n";
     make += "CREATE INDEX IF NOT EXISTS " + bs.index + ";\n" + dropEarlier + "ANALYZE " + bs.q + ";\n";
     if (!c.exec(make)) return false;
     if (tell) std::fprintf(stderr, "search table %s: ready\n", t.def->name.c_str());
@@ -750,7 +749,7 @@ bool makeBlockTable(Connection& c, const TableSql& t, const WalkTable& w, std::v
   start += noting("_au", "IF TG_LEVEL = 'ROW' THEN INSERT INTO " + log + " VALUES (OLD." + rowId + "); END IF;");
   start += bs.triggers;
   if (!c.exec(start)) return false;
-  if (!c.exec("SET LOCAL work_mem = '256MB';\n" + bs.build + ";\nCREATE INDEX " + d.quote(w.name + "_made") + " ON " + bs.q +
+  if (!c.exec(bs.build + ";\nCREATE INDEX " + d.quote(w.name + "_made") + " ON " + bs.q +
               bs.index.substr(bs.index.find(" ON ") + 4 + bs.q.size()) + ";\nANALYZE " + bs.q + ";"))
     return false;
   // The rows written meanwhile, their blocks made again as the rows now stand (taken out of
