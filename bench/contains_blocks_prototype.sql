@@ -1,4 +1,5 @@
--- The customer search's walk table in blocks: a measured prototype, not used by the program.
+-- The customer search's walk table in blocks: the measured prototype of the layout the program
+-- now keeps (platform/db/search.cpp, blockSql), kept for its figures.
 --
 -- One row per (trigram, block) in place of one per (trigram, customer): a block holds the row
 -- ids of up to 64 customers holding the trigram (built 48 to a row), consecutive in the name

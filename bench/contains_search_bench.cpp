@@ -630,7 +630,7 @@ void reportSizes() {
   const std::optional<std::int64_t> entries = c.queryInt(
       "SELECT sum(reltuples)::bigint FROM pg_class WHERE relkind = 'r' AND starts_with(relname, 'ARCUST_crv_search_w_')");
   if (walk && cust)
-    std::printf("walk table %.1f MB (%lld entries), customer table %.1f MB with its indexes: %.2fx\n",
+    std::printf("walk table %.1f MB (%lld rows), customer table %.1f MB with its indexes: %.2fx\n",
                 static_cast<double>(*walk) / 1048576.0, static_cast<long long>(entries.value_or(0)),
                 static_cast<double>(*cust) / 1048576.0, static_cast<double>(*walk) / static_cast<double>(*cust));
 }

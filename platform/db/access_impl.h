@@ -138,7 +138,16 @@ struct ContainsWalk {
   std::vector<Param> params;
   std::string alias;
   std::string second;  // the walk table's second alias when a second trigram's entries join, else ""
+  // In blocks: the block's last-key columns (qualified), which lead the order before the
+  // rows' own; a seek bounds the blocks too (containsBlockSeek). Empty for one entry per row.
+  std::vector<std::string> blockHi;
+  std::string table;   // the walk table, quoted
+  Param gram;          // the trigram walked
 };
+// The blocks' side of a seek from a position (`count` leading parts of the key) in the walk's
+// order: the blocks that may hold such rows, as a condition led by the blocks' own key, so the
+// walk index starts at the position. A parameter of -1 takes the walk's `gram`.
+SeekCondition containsBlockSeek(const ContainsWalk& w, SeekFrom from, std::size_t count);
 std::optional<ContainsWalk> containsWalk(Connection& c, const TableSql& t, std::string_view text, bool& failed);
 // PostgreSQL: the name of the table's walk table where it has one (filled or being filled),
 // else ""; nothing when the database failed.

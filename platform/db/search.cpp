@@ -15,16 +15,20 @@
 // The GIN index names the rows that hold a text, but not where they stand in a list's order:
 // the first page of a text thousands of rows hold would read every one of them to sort them,
 // and walking the order instead tests every row before the first that holds it. So
-// PostgreSQL also keeps the walk table: one entry for each distinct trigram (three characters
-// of the folded texts, as an integer: its hash) of each row, with the row's columns of the first key
-// that starts with a searched field, indexed in that key's order under each trigram. A search
-// in that order walks the entries of the text's rarest trigram (joined to those of a second
-// one, apart from it in the text, where the first is common) from the page's position, and
-// reads only the rows those entries name, each tested for the whole text: a page costs about
-// a page of rows, wherever the text's rows stand. Triggers keep it in step with every write:
-// a change writes only the entries of the trigrams it adds or removes, and an import many
-// rows to a statement enters its rows' entries once they are all in. A walk table is first
-// filled beside its table, a batch of rows at a time, while other users write.
+// PostgreSQL also keeps the walk table, in the order of the first key that starts with a
+// searched field: for each distinct trigram (three characters of the folded texts, as an
+// integer: its hash), the rows that hold it, in blocks of rows next to each other in that
+// order (blockSql), indexed under each trigram by each block's last key. A search in that
+// order walks the blocks of the text's rarest trigram from the page's position (each block's
+// rows kept to those a second trigram's blocks hold too, where the first is common), sorts
+// each block's few rows by their key, and reads only those rows, each tested for the whole
+// text: a page costs about a page of rows, wherever the text's rows stand. Triggers keep it in
+// step with every write: a change writes only the blocks of the trigrams it adds or removes
+// (and, where its key moves it out of its blocks, those it leaves and enters), and an import
+// many rows to a statement enters its rows once they are all in. The blocks are made from
+// every row at once, beside a table of the earlier layout (one entry per trigram and row),
+// which serves searches until then and goes when they are ready. A key with a descending part
+// keeps that earlier layout, filled beside its table a batch of rows at a time.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -171,9 +175,12 @@ struct WalkTable {
   std::string name;                  // unquoted
   std::vector<std::string> columns;  // the key's columns, unquoted, ending with the row id
   std::vector<bool> descending;
+  bool blocks = false;               // one entry per trigram and block of rows (blockSql)
 };
 
-std::optional<WalkTable> walkTable(const Dialect& d, const TableSql& t) {
+// `entries`: the layout of one entry per trigram and row, as a table made before the blocks
+// has it (kept only until the blocks are filled beside it).
+std::optional<WalkTable> walkTable(const Dialect& d, const TableSql& t, bool entries = false) {
   const int key = containsWalkKey(*t.def);
   if (key < 0) return std::nullopt;
   const KeySql& ks = t.keys[static_cast<std::size_t>(key)];
@@ -187,7 +194,10 @@ std::optional<WalkTable> walkTable(const Dialect& d, const TableSql& t) {
   // Named after what it holds (and how its trigrams are folded and numbered: the server's hash
   // of a known text stands for its hash function), so a changed declaration, or a database
   // moved to a server that hashes otherwise, gets a table of its own.
-  std::string what = "hash|" + d.searchCollation() + "|" + d.searchHashProbe() + "|";
+  // Blocks follow a key of ascending parts, whose order a row comparison gives.
+  w.blocks = !entries && std::none_of(w.descending.begin(), w.descending.end(), [](bool b) { return b; });
+  std::string what = std::string(w.blocks ? "blocks|" : "") + "hash|" + d.searchCollation() + "|" +
+                     d.searchHashProbe() + "|";
   for (const auto& line : t.def->searchLines) what += lineSql(d, t, line, "") + "|";
   for (std::size_t i = 0; i < w.columns.size(); ++i) what += w.columns[i] + (w.descending[i] ? "-" : "+");
   std::uint32_t h = 2166136261u;
@@ -212,6 +222,22 @@ std::string walkColumnType(const Dialect& d, const TableSql& t, const std::strin
 constexpr const char* kFillTable = "crv_search_fill";
 
 // The statements that keep a walk table and fill it, made from the table's declaration.
+// What moves a row's entries, its searched fields and the fields of the key: as the update
+// trigger's condition (`changed`) and its column list (`updateOf`).
+void movingFields(const Dialect& d, const TableSql& t, std::string& changed, std::string& updateOf) {
+  std::vector<std::string> fields;
+  for (const auto& line : t.def->searchLines)
+    for (const TableDef::SearchPart& p : line) fields.push_back(t.column(p.field).name);
+  const KeySql& ks = t.keys[static_cast<std::size_t>(containsWalkKey(*t.def))];
+  for (int ci : ks.partColumn) fields.push_back(t.columns[static_cast<std::size_t>(ci)].name);
+  std::sort(fields.begin(), fields.end());
+  fields.erase(std::unique(fields.begin(), fields.end()), fields.end());
+  for (const std::string& f : fields) {
+    changed += (changed.empty() ? "" : " OR ") + std::string("OLD.") + d.quote(f) + " IS DISTINCT FROM NEW." + d.quote(f);
+    updateOf += (updateOf.empty() ? "" : ", ") + d.quote(f);
+  }
+}
+
 struct WalkSql {
   std::string q;         // the walk table, quoted
   std::string cols;      // ", key columns" of the walk table
@@ -240,18 +266,7 @@ WalkSql walkSql(const Dialect& d, const TableSql& t, const WalkTable& w, bool fi
     oldKey += std::string(i ? ", " : "") + "OLD." + col;
     newKey += std::string(i ? ", " : "") + "NEW." + col;
   }
-  // What moves a row's entries: its searched fields and the fields of the key.
-  std::vector<std::string> fields;
-  for (const auto& line : t.def->searchLines)
-    for (const TableDef::SearchPart& p : line) fields.push_back(t.column(p.field).name);
-  const KeySql& ks = t.keys[static_cast<std::size_t>(containsWalkKey(*t.def))];
-  for (int ci : ks.partColumn) fields.push_back(t.columns[static_cast<std::size_t>(ci)].name);
-  std::sort(fields.begin(), fields.end());
-  fields.erase(std::unique(fields.begin(), fields.end()), fields.end());
-  for (const std::string& f : fields) {
-    changed += (changed.empty() ? "" : " OR ") + std::string("OLD.") + d.quote(f) + " IS DISTINCT FROM NEW." + d.quote(f);
-    updateOf += (updateOf.empty() ? "" : ", ") + d.quote(f);
-  }
+  movingFields(d, t, changed, updateOf);
   const std::string oldGrams = trigramsSql(d, t, "OLD."), newGrams = trigramsSql(d, t, "NEW.");
   // A row whose place in the order holds loses only the trigrams it no longer has and gains
   // only its new ones: a changed address writes a few entries, not the row's fifty. Each
@@ -302,6 +317,260 @@ WalkSql walkSql(const Dialect& d, const TableSql& t, const WalkTable& w, bool fi
                   " FOR EACH ROW EXECUTE FUNCTION " + d.quote(w.name + "_ad") + "();\n";
   out.triggers += "CREATE TRIGGER " + d.quote(w.name + "_au") + " AFTER UPDATE OF " + updateOf + " ON " + t.table +
                   " FOR EACH ROW WHEN (" + changed + ") EXECUTE FUNCTION " + d.quote(w.name + "_au") + "();\n";
+  return out;
+}
+
+// ---- PostgreSQL: the walk table in blocks ----
+//
+// One row per trigram and block of rows, in place of one per trigram and row: a block holds
+// the row ids of up to kBlockMax rows holding the trigram (made kBlockBuilt to a block) that
+// stand next to each other in the key's order, with the key of its first ("lo_") and last
+// ("hi_") row. A trigram's blocks never overlap, so walking them by their last key and
+// sorting each block's few rows by their own key gives the rows in the key's order.
+//
+// A row's entry goes into the first block of its trigram whose last key is at or above the
+// row's (the trigram's last block, its last key raised, for a row above them all). Writers
+// find a block with their statement's view and change it only where it is still that block
+// (its first and last keys as seen, which its index finds at once): a block a split or
+// another writer changed meanwhile is looked for again. A block past kBlockMax ids is split once its statement's rows
+// are all entered, and only where no other transaction is writing it or any of its rows, so a
+// split never sorts a row by a key another writer is changing; one left whole is split by a
+// later statement.
+constexpr int kBlockBuilt = 48;
+constexpr int kBlockMax = 64;
+
+struct BlockSql {
+  std::string q;          // the table, quoted
+  std::string ddl;        // the table (IF NOT EXISTS)
+  std::string index;      // its walk index, after CREATE INDEX
+  std::string functions;  // the helpers and the trigger functions
+  std::string triggers;   // on the table (CREATE OR REPLACE)
+  std::string build;      // fills an empty table from every row of the table
+};
+
+std::string joined(const std::vector<std::string>& parts, const std::string& before, const std::string& after = "",
+                   const char* sep = ", ") {
+  std::string out;
+  for (std::size_t i = 0; i < parts.size(); ++i) out += (i ? sep : "") + before + parts[i] + after;
+  return out;
+}
+
+// The blocks of a set of entries (a query giving "g" and the key's columns as k0, k1, ...,
+// the row id last), inserted into the table, kBlockBuilt ids to a block.
+std::string blocksFrom(const Dialect& d, const TableSql& t, const WalkTable& w, const std::string& entries) {
+  const std::string q = d.quote(w.name), rowId = d.quote(kRowIdColumn);
+  std::vector<std::string> kq, hi, lo, ks;
+  for (std::size_t i = 0; i < w.columns.size(); ++i) {
+    kq.push_back(d.quote(w.columns[i]));
+    hi.push_back(d.quote("hi_" + w.columns[i]));
+    lo.push_back(d.quote("lo_" + w.columns[i]));
+    ks.push_back("k" + std::to_string(i));
+  }
+  return "INSERT INTO " + q + " (g, " + joined(hi, "") + ", " + joined(lo, "") + ", ids) SELECT y.g, " +
+         joined(kq, "a.") + ", " + joined(kq, "f.") + ", y.ids FROM (SELECT g, array_agg(" + ks.back() +
+         " ORDER BY " + joined(ks, "") + ") AS ids FROM (SELECT e.*, (row_number() OVER (PARTITION BY e.g ORDER BY " +
+         joined(ks, "e.") + ") - 1) / " + std::to_string(kBlockBuilt) + " AS crv_blk FROM (" + entries +
+         ") e) x GROUP BY g, crv_blk) y JOIN " + t.table + " a ON a." + rowId + " = y.ids[cardinality(y.ids)] JOIN " +
+         t.table + " f ON f." + rowId + " = y.ids[1]";
+}
+
+// The entries of the rows `rows` (a FROM item under the alias given) as blocksFrom takes them.
+std::string entriesOf(const Dialect& d, const TableSql& t, const WalkTable& w, const std::string& rows,
+                      const std::string& alias) {
+  std::string cols;
+  for (std::size_t i = 0; i < w.columns.size(); ++i)
+    cols += ", " + alias + "." + d.quote(w.columns[i]) + " AS k" + std::to_string(i);
+  return "SELECT x.g" + cols + " FROM " + rows + " CROSS JOIN LATERAL (" + trigramsSql(d, t, alias + ".") + ") x";
+}
+
+// The transaction setting that carries the blocks a statement's rows made too big to its end.
+std::string splitSetting(const WalkTable& w) {
+  std::uint32_t h = 2166136261u;
+  for (unsigned char ch : w.name) h = (h ^ ch) * 16777619u;
+  char buf[12];
+  std::snprintf(buf, sizeof buf, "%08x", h);
+  return std::string("crv.search_split_") + buf;
+}
+
+BlockSql blockSql(const Dialect& d, const TableSql& t, const WalkTable& w) {
+  BlockSql out;
+  out.q = d.quote(w.name);
+  const std::string& q = out.q;
+  const std::string rowId = d.quote(kRowIdColumn), T = t.table;
+  std::vector<std::string> kq, hi, lo;
+  std::string colDefs, hiDefs, loDefs;
+  for (const std::string& c : w.columns) {
+    kq.push_back(d.quote(c));
+    hi.push_back(d.quote("hi_" + c));
+    lo.push_back(d.quote("lo_" + c));
+    hiDefs += ", " + hi.back() + " " + walkColumnType(d, t, c) + " NOT NULL";
+    loDefs += ", " + lo.back() + " " + walkColumnType(d, t, c) + " NOT NULL";
+  }
+  auto tup = [](const std::vector<std::string>& cols, const std::string& prefix) {
+    return "(" + joined(cols, prefix) + ")";
+  };
+  const std::string hiT = tup(hi, ""), loT = tup(lo, ""), hiUp = joined(hi, ""), hiDown = joined(hi, "", " DESC");
+  const std::string bLo = tup(lo, "crv_b."), bHi = tup(hi, "crv_b."), seen = joined(lo, "") + ", " + joined(hi, "");
+  auto name = [&](const std::string& suffix) { return d.quote(w.name + suffix); };
+  auto function = [&](const std::string& suffix, const std::string& args, const std::string& returns,
+                      const std::string& declare, const std::string& body) {
+    // The search path of its making, so a session whose path differs still writes this table.
+    // A block is always sought through the index: a plan the function keeps from when the
+    // table was small would otherwise read the whole table for each entry as it grows (a
+    // transaction adding rows one at a time, whose old block versions stay until it ends).
+    const std::string seek = suffix == "_import" ? "" : " SET enable_seqscan = off";
+    return "CREATE OR REPLACE FUNCTION " + name(suffix) + "(" + args + ") RETURNS " + returns +
+           " LANGUAGE plpgsql SET search_path FROM CURRENT" + seek + " AS $crv$ DECLARE " + declare + " BEGIN " +
+           body + " END $crv$;\n";
+  };
+  const std::string big = std::to_string(kBlockMax);
+
+  // Enters row n under trigram crv_g; gives how many ids its block then holds. (The row comes
+  // as any type: arguments of the table's row type would keep the table from being dropped.)
+  {
+    const std::string nKey = tup(kq, "n.");
+    std::string lower, raise;
+    for (std::size_t i = 0; i < kq.size(); ++i) {
+      lower += ", " + lo[i] + " = CASE WHEN " + nKey + " < " + loT + " THEN n." + kq[i] + " ELSE " + lo[i] + " END";
+      raise += ", " + hi[i] + " = n." + kq[i];
+    }
+    out.functions += function(
+        "_add", "crv_g integer, n anyelement", "integer", "crv_b record; crv_c integer; crv_try integer := 0;",
+        "LOOP crv_try := crv_try + 1; "
+        // A writer whose block keeps changing under it holds the other writers off.
+        "IF crv_try = 20 THEN LOCK TABLE " + q + " IN SHARE ROW EXCLUSIVE MODE; END IF; "
+        "SELECT " + seen + " INTO crv_b FROM " + q + " WHERE g = crv_g AND " + hiT + " >= " + nKey + " ORDER BY " +
+        hiUp + " LIMIT 1; "
+        "IF FOUND THEN UPDATE " + q + " SET ids = ids || n." + rowId + lower + " WHERE g = crv_g AND " + hiT + " = " +
+        bHi + " AND " + loT + " = " + bLo + " RETURNING cardinality(ids) INTO crv_c; "
+        "ELSE SELECT " + seen + " INTO crv_b FROM " + q + " WHERE g = crv_g ORDER BY " + hiDown + " LIMIT 1; "
+        "IF NOT FOUND THEN INSERT INTO " + q + " (g, " + joined(hi, "") + ", " + joined(lo, "") + ", ids) VALUES (crv_g, " +
+        joined(kq, "n.") + ", " + joined(kq, "n.") + ", ARRAY[n." + rowId + "]); RETURN 1; END IF; "
+        "UPDATE " + q + " SET ids = ids || n." + rowId + raise + " WHERE g = crv_g AND " + hiT + " = " + bHi + " AND " +
+        loT + " = " + bLo + " RETURNING cardinality(ids) INTO crv_c; END IF; "
+        "IF FOUND THEN RETURN crv_c; END IF; END LOOP;");
+  }
+  // Takes row o (as it stood) out of trigram crv_g's blocks.
+  {
+    const std::string oKey = tup(kq, "o.");
+    out.functions += function(
+        "_del", "crv_g integer, o anyelement", "void", "crv_b record; crv_try integer := 0;",
+        "LOOP crv_try := crv_try + 1; "
+        // Not found where its key says after a few looks (blocks split meanwhile): sought in all
+        // of the trigram's blocks.
+        "IF crv_try > 3 THEN UPDATE " + q + " SET ids = array_remove(ids, o." + rowId + ") WHERE g = crv_g AND o." +
+        rowId + " = ANY (ids); RETURN; END IF; "
+        "SELECT " + seen + " INTO crv_b FROM " + q + " WHERE g = crv_g AND " + hiT + " >= " + oKey + " ORDER BY " +
+        hiUp + " LIMIT 1; "
+        "IF FOUND THEN UPDATE " + q + " SET ids = array_remove(ids, o." + rowId + ") WHERE g = crv_g AND " + hiT +
+        " = " + bHi + " AND " + loT + " = " + bLo + " AND o." + rowId +
+        " = ANY (ids); IF FOUND THEN RETURN; END IF; END IF; END LOOP;");
+  }
+  // Splits the block of trigram crv_g that holds row n (as it now stands) where it is too big
+  // and nobody else writes it or its rows: the ids made into blocks afresh by their rows' keys.
+  {
+    std::string ks;
+    for (std::size_t i = 0; i < kq.size(); ++i) ks += ", r." + kq[i] + " AS k" + std::to_string(i);
+    out.functions += function(
+        "_split", "crv_g integer, n anyelement", "void", "crv_b record; crv_t tid; crv_s bigint[]; crv_c bigint;",
+        "SELECT " + seen + " INTO crv_b FROM " + q + " WHERE g = crv_g AND " + hiT + " >= " + tup(kq, "n.") +
+        " ORDER BY " + hiUp + " LIMIT 1; IF NOT FOUND THEN RETURN; END IF; "
+        "SELECT ctid, ids INTO crv_t, crv_s FROM " + q + " WHERE g = crv_g AND " + hiT + " = " + bHi + " AND " + loT +
+        " = " + bLo +
+        " AND cardinality(ids) > " + big + " FOR UPDATE SKIP LOCKED; IF NOT FOUND THEN RETURN; END IF; "
+        "SELECT count(*) INTO crv_c FROM (SELECT 1 FROM " + T + " WHERE " + rowId +
+        " = ANY (crv_s) FOR SHARE SKIP LOCKED) x; IF crv_c < cardinality(crv_s) THEN RETURN; END IF; "
+        "DELETE FROM " + q + " WHERE ctid = crv_t; " +
+        blocksFrom(d, t, w, "SELECT crv_g AS g" + ks + " FROM " + T + " r WHERE r." + rowId + " = ANY (crv_s)") +
+        ";");
+  }
+  const std::string rowGrams = trigramsSql(d, t, "n.");
+  // Enters the rows of ids crv_ids (an import's, all in): every row afresh where they are
+  // many against those already entered, else one entry at a time.
+  out.build = blocksFrom(d, t, w, entriesOf(d, t, w, T + " n", "n"));
+  // Each row's entries, and the blocks they made too big split once all are in.
+  const std::string addRows = "FOR crv_n IN SELECT * FROM crv_rows LOOP FOREACH crv_x IN ARRAY ARRAY(" +
+                              trigramsSql(d, t, "crv_n.") + " ORDER BY 1) LOOP IF " + name("_add") +
+                              "(crv_x, crv_n) > " + big +
+                              " THEN crv_g := crv_g || crv_x; crv_r := crv_r || crv_n; END IF; END LOOP; END LOOP; "
+                              "FOR i IN 1 .. cardinality(crv_g) LOOP PERFORM " + name("_split") +
+                              "(crv_g[i], crv_r[i]); END LOOP;";
+  const std::string addDeclare =
+      "crv_n " + T + "; crv_x integer; crv_g integer[] := '{}'; crv_r " + T + "[] := '{}';";
+  auto fromRows = [](std::string sql, const std::string& rows) {
+    for (std::size_t at; (at = sql.find("crv_rows")) != std::string::npos;) sql.replace(at, 8, rows);
+    return sql;
+  };
+  out.functions += function(
+      "_import", "crv_ids bigint[]", "void", addDeclare,
+      "LOCK TABLE " + q + " IN SHARE ROW EXCLUSIVE MODE; "
+      "IF cardinality(crv_ids) * 2 >= (SELECT count(*) FROM " + T + ") THEN DELETE FROM " + q + "; " + out.build +
+      "; RETURN; END IF; " +
+      fromRows(addRows, T + " WHERE " + rowId + " = ANY (crv_ids)") + " RETURN;");
+  // Rows added: their entries, then the splits (an import that enters its rows' entries itself
+  // once they are all in says so for its statements).
+  out.functions += function("_ai", "", "trigger", addDeclare,
+                            "IF current_setting(" + quoteText(kContainsDeferredSetting) + ", true) = " +
+                                quoteText(w.name) + " THEN RETURN NULL; END IF; " + fromRows(addRows, "crv_new") +
+                                " RETURN NULL;");
+  out.functions += function("_ad", "", "trigger", "crv_n " + T + "; crv_x integer;",
+                            "FOR crv_n IN SELECT * FROM crv_old LOOP FOREACH crv_x IN ARRAY ARRAY(" +
+                                trigramsSql(d, t, "crv_n.") + " ORDER BY 1) LOOP PERFORM " + name("_del") +
+                                "(crv_x, crv_n); END LOOP; END LOOP; RETURN NULL;");
+  // A changed row: the entries of the trigrams it lost and gained; where its key changed, also
+  // those of its kept trigrams whose block does not hold the new key. The blocks it made too
+  // big are split at the end of the statement (the same function, at the statement's level),
+  // once every row's entries stand where the rows' keys now say.
+  std::string changed, updateOf;
+  movingFields(d, t, changed, updateOf);
+  {
+    const std::string setting = quoteText(splitSetting(w));
+    const std::string oKey = tup(kq, "OLD."), nKey = tup(kq, "NEW.");
+    out.functions += function(
+        "_au", "", "trigger",
+        "crv_o integer[]; crv_n integer[]; crv_gone integer[]; crv_come integer[]; crv_moved integer[]; "
+        "crv_s text; crv_e record; crv_r " + T + ";",
+        "IF TG_LEVEL = 'STATEMENT' THEN crv_s := current_setting(" + setting + ", true); "
+        "IF crv_s IS NULL OR crv_s = '' THEN RETURN NULL; END IF; PERFORM set_config(" + setting + ", '', true); "
+        "FOR crv_e IN SELECT split_part(v, ':', 1)::integer AS g, split_part(v, ':', 2)::bigint AS id FROM "
+        "unnest(string_to_array(crv_s, ',')) v LOOP FOR crv_r IN SELECT * FROM " + T + " WHERE " + rowId +
+        " = crv_e.id LOOP PERFORM " + name("_split") + "(crv_e.g, crv_r); END LOOP; END LOOP; RETURN NULL; END IF; "
+        "crv_o := ARRAY(" + trigramsSql(d, t, "OLD.") + "); crv_n := ARRAY(" + trigramsSql(d, t, "NEW.") + "); "
+        "IF " + oKey + " = " + nKey + " THEN "
+        "crv_gone := ARRAY(SELECT unnest(crv_o) EXCEPT SELECT unnest(crv_n) ORDER BY 1); "
+        "crv_come := ARRAY(SELECT unnest(crv_n) EXCEPT SELECT unnest(crv_o) ORDER BY 1); "
+        "ELSE crv_moved := ARRAY(SELECT k.g FROM (SELECT unnest(crv_o) INTERSECT SELECT unnest(crv_n)) k(g) LEFT JOIN "
+        "LATERAL (SELECT " + seen + " FROM " + q + " crv_bl WHERE crv_bl.g = k.g AND " + tup(hi, "crv_bl.") + " >= " +
+        oKey + " ORDER BY " + joined(hi, "crv_bl.") + " LIMIT 1) crv_b ON true WHERE crv_b." + hi[0] +
+        " IS NULL OR NOT (" + nKey + " >= " + bLo + " AND " + nKey + " <= " + bHi + ")); "
+        "crv_gone := ARRAY(SELECT unnest(crv_o) EXCEPT SELECT unnest(crv_n) UNION SELECT unnest(crv_moved) ORDER BY 1); "
+        "crv_come := ARRAY(SELECT unnest(crv_n) EXCEPT SELECT unnest(crv_o) UNION SELECT unnest(crv_moved) ORDER BY 1); "
+        "END IF; "
+        // In the order of the trigrams, as every writer takes them, so two writers seldom wait
+        // on each other's blocks in a ring; a moved entry leaves its block before it enters
+        // one (which may be the same block, its first key lowered).
+        "FOR crv_e IN SELECT x.g, x.adds FROM (SELECT g, false AS adds FROM unnest(crv_gone) g UNION ALL SELECT g, true "
+        "FROM unnest(crv_come) g) x ORDER BY x.g, x.adds LOOP "
+        "IF NOT crv_e.adds THEN PERFORM " + name("_del") + "(crv_e.g, OLD); "
+        "ELSIF " + name("_add") + "(crv_e.g, NEW) > " + big +
+        " THEN crv_s := coalesce(crv_s || ',', '') || crv_e.g || ':' || NEW." + rowId + "; END IF; END LOOP; "
+        "IF crv_s IS NOT NULL THEN PERFORM set_config(" + setting + ", coalesce(nullif(current_setting(" + setting +
+        ", true), '') || ',', '') || crv_s, true); END IF; RETURN NULL;");
+  }
+  // Updated in place where it can be (the walk index's columns seldom change), vacuumed soon
+  // after writes, never read in parallel (a page reads a few of its blocks).
+  out.ddl = "CREATE TABLE IF NOT EXISTS " + q + " (g INTEGER NOT NULL" + hiDefs + loDefs +
+            ", ids BIGINT[] NOT NULL) WITH (fillfactor = 80, autovacuum_vacuum_scale_factor = 0.02, "
+            "autovacuum_analyze_scale_factor = 0.02, parallel_workers = 0);\n";
+  out.index = name("_walk") + " ON " + q + " (g, " + hiUp + ")";
+  out.triggers = "CREATE OR REPLACE TRIGGER " + name("_ai") + " AFTER INSERT ON " + T +
+                 " REFERENCING NEW TABLE AS crv_new FOR EACH STATEMENT EXECUTE FUNCTION " + name("_ai") + "();\n";
+  out.triggers += "CREATE OR REPLACE TRIGGER " + name("_ad") + " AFTER DELETE ON " + T +
+                  " REFERENCING OLD TABLE AS crv_old FOR EACH STATEMENT EXECUTE FUNCTION " + name("_ad") + "();\n";
+  out.triggers += "CREATE OR REPLACE TRIGGER " + name("_au") + " AFTER UPDATE OF " + updateOf + " ON " + T +
+                  " FOR EACH ROW WHEN (" + changed + ") EXECUTE FUNCTION " + name("_au") + "();\n";
+  out.triggers += "CREATE OR REPLACE TRIGGER " + name("_as") + " AFTER UPDATE OF " + updateOf + " ON " + T +
+                  " FOR EACH STATEMENT EXECUTE FUNCTION " + name("_au") + "();\n";
   return out;
 }
 
@@ -397,6 +666,135 @@ bool fillWalkTable(Connection& c, const TableSql& t, const WalkTable& w) {
   return true;
 }
 
+// Drops a walk table of another declaration or layout, its triggers and helpers with it.
+std::string dropWalkTable(const Dialect& d, const std::string& name) {
+  std::string ddl;
+  for (const char* fn : {"_ai", "_ad", "_au"}) ddl += "DROP FUNCTION IF EXISTS " + d.quote(name + fn) + "() CASCADE;\n";
+  for (const char* fn : {"_add", "_del", "_split", "_import"}) ddl += "DROP FUNCTION IF EXISTS " + d.quote(name + fn) + ";\n";
+  ddl += "DROP TABLE IF EXISTS " + d.quote(name) + " CASCADE;\n";
+  ddl += "DELETE FROM " + d.quote(kFillTable) + " WHERE walk = " + quoteText(name) + ";\n";
+  return ddl;
+}
+
+// The table where a fill of blocks beside their table notes the rows written meanwhile.
+std::string blockLog(const WalkTable& w) {
+  std::string name = w.name;
+  const std::size_t at = name.rfind("_w_");
+  return name.replace(at, 3, "_l_");
+}
+
+// Made beside the table: while the blocks are made from every row (a long transaction of
+// their own, which other users' writes do not wait for), the table's triggers note the rows
+// written; then, holding writers off only for that, the blocks of the rows noted are made
+// again as the rows now stand, the triggers become those of the blocks, and the table of any
+// earlier layout (which served searches until then) goes. Inside a transaction, which holds
+// the writers off until it ends anyway, the blocks are made at once.
+bool makeBlockTable(Connection& c, const TableSql& t, const WalkTable& w, std::vector<std::string> have,
+                    std::string ddl) {
+  const Dialect& d = c.dialect();
+  const BlockSql bs = blockSql(d, t, w);
+  const std::string lockName = "hashtext(" + quoteText("crv search fill ") + " || current_schema() || '.' || " +
+                               quoteText(w.name) + ")";
+  const bool made = std::find(have.begin(), have.end(), w.name) != have.end();
+  if (made) {
+    const std::optional<std::int64_t> ready =
+        c.queryInt("SELECT count(*) FROM pg_index WHERE indexrelid = to_regclass(" +
+                   quoteText(d.quote(w.name + "_walk")) + ") AND indisvalid");
+    if (!ready) return false;
+    if (*ready) {
+      for (const std::string& name : have)
+        if (name != w.name) ddl += dropWalkTable(d, name);
+      return c.exec(ddl);
+    }
+  }
+  const std::string log = d.quote(blockLog(w)), rowId = d.quote(kRowIdColumn);
+  const std::optional<std::int64_t> rows = c.queryInt("SELECT reltuples::bigint FROM pg_class WHERE oid = " +
+                                                      quoteText(t.table) + "::regclass");
+  const bool tell = rows && *rows > 10 * kFillRows;
+  if (tell)
+    std::fprintf(stderr, "search table %s: entering the trigrams of about %lld rows in blocks\n", t.def->name.c_str(),
+                 static_cast<long long>(*rows));
+  std::vector<std::string> earlier;
+  for (const std::string& name : have)
+    if (name != w.name) earlier.push_back(name);
+  std::string dropEarlier;
+  for (const std::string& name : earlier) dropEarlier += dropWalkTable(d, name);
+
+  if (c.inTransaction()) {
+    // One text in the caller's transaction: all or nothing. Two sessions making it at once:
+    // the second finds it made.
+    std::string make = "SELECT pg_advisory_xact_lock(" + lockName + ");\n";
+    make += "LOCK TABLE " + t.table + " IN SHARE ROW EXCLUSIVE MODE;\n";
+    if (made) make += dropWalkTable(d, w.name);
+    make += ddl + bs.ddl + bs.functions + bs.triggers;
+    make += bs.build + " WHERE NOT EXISTS (SELECT 1 FROM " + bs.q + ");\n";
+    make += "CREATE INDEX IF NOT EXISTS " + bs.index + ";\n" + dropEarlier + "ANALYZE " + bs.q + ";\n";
+    if (!c.exec(make)) return false;
+    if (tell) std::fprintf(stderr, "search table %s: ready\n", t.def->name.c_str());
+    return true;
+  }
+
+  // One session fills; another that finds it filling leaves it to it (the earlier table, or
+  // none, serves its searches meanwhile).
+  const std::optional<std::int64_t> mine = c.queryInt("SELECT CAST(pg_try_advisory_lock(" + lockName + ") AS integer)");
+  if (!mine) return false;
+  if (*mine == 0) return true;
+  struct Unlock {
+    Connection& c;
+    std::string name;
+    ~Unlock() {
+      Statement st = c.prepare("SELECT pg_advisory_unlock(" + name + ")");
+      if (st) st.step();
+    }
+  } unlock{c, lockName};
+  // A fill its maker left unfinished starts anew.
+  std::string start = ddl + (made ? dropWalkTable(d, w.name) : "") + "DROP TABLE IF EXISTS " + log + ";\n";
+  // The table, and triggers that note each row written from now on.
+  start += "LOCK TABLE " + t.table + " IN SHARE ROW EXCLUSIVE MODE;\n" + bs.ddl;
+  start += "CREATE TABLE " + log + " (id BIGINT NOT NULL);\n" + bs.functions;
+  auto noting = [&](const std::string& suffix, const std::string& body) {
+    return "CREATE OR REPLACE FUNCTION " + d.quote(w.name + suffix) +
+           "() RETURNS trigger LANGUAGE plpgsql SET search_path FROM CURRENT AS $crv$ BEGIN " + body +
+           " RETURN NULL; END $crv$;\n";
+  };
+  start += noting("_ai", "INSERT INTO " + log + " SELECT " + rowId + " FROM crv_new;");
+  start += noting("_ad", "INSERT INTO " + log + " SELECT " + rowId + " FROM crv_old;");
+  start += noting("_au", "IF TG_LEVEL = 'ROW' THEN INSERT INTO " + log + " VALUES (OLD." + rowId + "); END IF;");
+  start += bs.triggers;
+  if (!c.exec(start)) return false;
+  if (!c.exec(bs.build + ";\nCREATE INDEX " + d.quote(w.name + "_made") + " ON " + bs.q +
+              bs.index.substr(bs.index.find(" ON ") + 4 + bs.q.size()) + ";\nANALYZE " + bs.q + ";"))
+    return false;
+  // The rows written meanwhile, their blocks made again as the rows now stand (taken out of
+  // every block that holds them, entered where their keys now say): a few rounds while others
+  // go on writing (each takes the rows noted so far; a row written again meanwhile is noted
+  // again), then the last few while writers wait; the blocks' own triggers from then on, and
+  // the earlier table gone.
+  const std::string catchUp =
+      // The blocks holding them found by one pass over all the blocks' ids against the noted
+      // ones (hashed: many ids tested against many rows).
+      "DO $crv$ DECLARE crv_ids bigint[]; BEGIN WITH x AS (DELETE FROM " + log +
+      " RETURNING id) SELECT ARRAY(SELECT DISTINCT id FROM x) INTO crv_ids; IF cardinality(crv_ids) > 0 THEN "
+      "CREATE TEMP TABLE crv_noted ON COMMIT DROP AS SELECT DISTINCT unnest(crv_ids) AS id; ANALYZE crv_noted; "
+      "UPDATE " + bs.q + " b SET ids = ARRAY(SELECT e.x FROM unnest(b.ids) e(x) LEFT JOIN crv_noted n ON n.id = e.x "
+      "WHERE n.id IS NULL) FROM (SELECT DISTINCT h.ctid AS at FROM " + bs.q +
+      " h CROSS JOIN LATERAL unnest(h.ids) e(x) JOIN crv_noted n ON n.id = e.x) hit WHERE b.ctid = hit.at; "
+      "DROP TABLE crv_noted; PERFORM " + d.quote(w.name + "_import") + "(ARRAY(SELECT " + rowId + " FROM " + t.table +
+      " WHERE " + rowId + " = ANY (crv_ids))); END IF; END $crv$;\n";
+  for (int round = 0; round < 5; ++round) {
+    const std::optional<std::int64_t> noted = c.queryInt("SELECT count(*) FROM " + log);
+    if (!noted) return false;
+    if (*noted < 100) break;
+    if (!c.exec(catchUp)) return false;
+  }
+  std::string finish = "LOCK TABLE " + t.table + " IN SHARE ROW EXCLUSIVE MODE;\n" + bs.functions + catchUp;
+  finish += "ALTER INDEX " + d.quote(w.name + "_made") + " RENAME TO " + d.quote(w.name + "_walk") +
+            ";\nDROP TABLE " + log + ";\n" + dropEarlier;
+  if (!c.exec(finish)) return false;
+  if (tell) std::fprintf(stderr, "search table %s: ready\n", t.def->name.c_str());
+  return true;
+}
+
 bool makeWalkTable(Connection& c, const TableSql& t) {
   const Dialect& d = c.dialect();
   const std::optional<WalkTable> w = walkTable(d, t);
@@ -410,6 +808,7 @@ bool makeWalkTable(Connection& c, const TableSql& t) {
   if (!st.forEach([&](const Statement& row) { have.emplace_back(row.text(0)); })) return false;
   std::string ddl = "CREATE TABLE IF NOT EXISTS " + d.quote(kFillTable) +
                     " (walk TEXT COLLATE \"C\" PRIMARY KEY, upto BIGINT NOT NULL, last BIGINT NOT NULL);\n";
+  if (w->blocks) return makeBlockTable(c, t, *w, have, ddl);
   bool made = false;
   for (const std::string& name : have) {
     if (name == w->name) {
@@ -417,9 +816,7 @@ bool makeWalkTable(Connection& c, const TableSql& t) {
       continue;
     }
     // An earlier declaration's: its triggers would keep it for nothing.
-    for (const char* fn : {"_ai", "_ad", "_au"}) ddl += "DROP FUNCTION IF EXISTS " + d.quote(name + fn) + "() CASCADE;\n";
-    ddl += "DROP TABLE IF EXISTS " + d.quote(name) + ";\n";
-    ddl += "DELETE FROM " + d.quote(kFillTable) + " WHERE walk = " + quoteText(name) + ";\n";
+    ddl += dropWalkTable(d, name);
   }
   if (made) {
     if (!c.exec(ddl)) return false;
@@ -524,6 +921,33 @@ int containsWalkKey(const TableDef& def) {
   return -1;
 }
 
+namespace {
+// A trigram of a search text: its number, where it starts in the text, how many rows hold it.
+struct TextGram {
+  std::int64_t g = 0;
+  std::int64_t at = 0;
+  double entries = 0;
+};
+// Sorts the text's trigrams rarest first; gives the second to walk beside the first where even
+// the rarest is common, since the rows that hold it need not hold the text ("maple" in every
+// Maple name, "maple roofing" in few): the rarest of those apart from the first in the text,
+// whose entries keep to the rows holding both before any row is read. Else nothing.
+const TextGram* rankGrams(std::vector<TextGram>& grams, double cap) {
+  std::sort(grams.begin(), grams.end(), [](const TextGram& a, const TextGram& b) {
+    return a.entries != b.entries ? a.entries < b.entries : a.at < b.at;
+  });
+  const TextGram& first = grams[0];
+  if (first.entries < cap) return nullptr;
+  for (std::size_t i = 1; i < grams.size(); ++i)
+    if (grams[i].at >= first.at + 3 || grams[i].at + 3 <= first.at) return &grams[i];
+  return grams.size() > 1 ? &grams[1] : nullptr;
+}
+std::optional<ContainsWalk> entryWalk(Connection& c, const TableSql& t, const WalkTable& walk, std::string_view text,
+                                      bool& failed);
+std::optional<ContainsWalk> blockWalk(Connection& c, const TableSql& t, const WalkTable& w, std::string_view text,
+                                      bool& failed);
+}  // namespace
+
 std::optional<ContainsWalk> containsWalk(Connection& c, const TableSql& t, std::string_view text, bool& failed) {
   failed = false;
   const Dialect& d = c.dialect();
@@ -539,7 +963,30 @@ std::optional<ContainsWalk> containsWalk(Connection& c, const TableSql& t, std::
     failed = true;
     return std::nullopt;
   }
-  if (*there == 0) return std::nullopt;
+  if (*there == 0) {
+    // Blocks not made yet: the table of one entry per row serves while it stands.
+    const std::optional<WalkTable> old = walkTable(d, t, true);
+    if (!w->blocks || !old) return std::nullopt;
+    const std::optional<std::int64_t> stands =
+        c.queryInt("SELECT count(*) FROM pg_index WHERE indexrelid = to_regclass(" +
+                   quoteText(d.quote(old->name + "_walk")) + ") AND indisvalid");
+    if (!stands) {
+      failed = true;
+      return std::nullopt;
+    }
+    if (*stands == 0) return std::nullopt;
+    return entryWalk(c, t, *old, text, failed);
+  }
+  if (!w->blocks) return entryWalk(c, t, *w, text, failed);
+  return blockWalk(c, t, *w, text, failed);
+}
+
+namespace {
+
+std::optional<ContainsWalk> entryWalk(Connection& c, const TableSql&, const WalkTable& walk, std::string_view text,
+                                      bool& failed) {
+  const Dialect& d = c.dialect();
+  const WalkTable* w = &walk;
 
   // The text's trigrams, each with how many entries it has: from the statistics' commonest
   // values where it is one of them, else counted (no further than the cap).
@@ -555,12 +1002,7 @@ std::optional<ContainsWalk> containsWalk(Connection& c, const TableSql& t, std::
       "SELECT g, p, common, CASE WHEN common IS NULL THEN (SELECT count(*) FROM (SELECT 1 FROM " + q +
       " s WHERE s.g = c.g LIMIT " + std::to_string(kCap) + ") x) END FROM c");
   st.bind({Param(std::string(text))});
-  struct Trigram {
-    std::int64_t g = 0;
-    std::int64_t at = 0;
-    double entries = 0;
-  };
-  std::vector<Trigram> grams;
+  std::vector<TextGram> grams;
   if (!st.forEach([&](const Statement& row) {
         // One of the commonest: as many as the statistics say, and never fewer than the cap.
         const double entries = row.isNull(2) ? static_cast<double>(row.int64(3))
@@ -571,20 +1013,8 @@ std::optional<ContainsWalk> containsWalk(Connection& c, const TableSql& t, std::
     return std::nullopt;
   }
   if (grams.empty()) return std::nullopt;
-  std::sort(grams.begin(), grams.end(), [](const Trigram& a, const Trigram& b) {
-    return a.entries != b.entries ? a.entries < b.entries : a.at < b.at;
-  });
-  const Trigram& first = grams[0];
-  // Where even the rarest is common, the rows that hold it need not hold the text ("maple"
-  // in every Maple name, "maple roofing" in few): the entries of a second trigram, the
-  // rarest of those apart from the first in the text, keep to the rows holding both before
-  // any row is read.
-  const Trigram* second = nullptr;
-  if (first.entries >= static_cast<double>(kCap)) {
-    for (std::size_t i = 1; i < grams.size() && !second; ++i)
-      if (grams[i].at >= first.at + 3 || grams[i].at + 3 <= first.at) second = &grams[i];
-    if (!second && grams.size() > 1) second = &grams[1];
-  }
+  const TextGram& first = grams[0];
+  const TextGram* second = rankGrams(grams, static_cast<double>(kCap));
 
   ContainsWalk out;
   out.alias = "crv_w";
@@ -604,6 +1034,83 @@ std::optional<ContainsWalk> containsWalk(Connection& c, const TableSql& t, std::
   return out;
 }
 
+// The blocks' last key in the walk order under `alias`, and the first column of the first
+// block of trigram `?` whose last key is at or above (or, `after`, above) the first `count` of
+// `keys` (the last block where none is), as a scalar subquery.
+std::string firstBlockAbove(const std::string& q, const std::vector<std::string>& hi,
+                            const std::vector<std::string>& keys, std::size_t count, bool after) {
+  std::vector<std::string> x, xk;
+  for (std::size_t i = 0; i < hi.size(); ++i) x.push_back("crv_x." + hi[i]);
+  std::string cond;
+  if (count > 0) {
+    std::vector<std::string> lhs(x.begin(), x.begin() + static_cast<std::ptrdiff_t>(count));
+    std::vector<std::string> rhs(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(count));
+    cond = " AND (" + joined(lhs, "") + ") " + (after ? ">" : ">=") + " (" + joined(rhs, "") + ")";
+  }
+  return "(SELECT crv_v FROM ((SELECT " + x[0] + " AS crv_v FROM " + q + " crv_x WHERE crv_x.g = ?" + cond +
+         " ORDER BY " + joined(x, "") + " LIMIT 1) UNION ALL (SELECT " + x[0] + " FROM " + q +
+         " crv_x WHERE crv_x.g = ? ORDER BY " + joined(x, "", " DESC") + " LIMIT 1)) crv_f LIMIT 1)";
+}
+
+std::optional<ContainsWalk> blockWalk(Connection& c, const TableSql&, const WalkTable& w, std::string_view text,
+                                      bool& failed) {
+  const Dialect& d = c.dialect();
+  const std::string q = d.quote(w.name);
+  // The text's trigrams, each with how many entries it has, counted from its first blocks no
+  // further than the cap: the blocks are few enough to count where the statistics would only
+  // guess (and reading those costs more than the count).
+  constexpr std::int64_t kCap = 2000;
+  constexpr std::int64_t kCapBlocks = kCap / kBlockBuilt + 1;
+  Statement st = c.prepare(
+      "WITH t AS (SELECT g, min(p) AS p FROM (" + trigramRows("(" + d.searchFold("CAST(? AS text)") + ")") +
+      ") x GROUP BY 1) SELECT t.g, t.p, c.n, c.b FROM t CROSS JOIN LATERAL (SELECT COALESCE(sum(cardinality(s.ids)), 0) "
+      "AS n, count(*) AS b FROM (SELECT ids FROM " + q + " s WHERE s.g = t.g LIMIT " + std::to_string(kCapBlocks) +
+      ") s) c");
+  st.bind({Param(std::string(text))});
+  std::vector<TextGram> grams;
+  if (!st.forEach([&](const Statement& row) {
+        const std::int64_t entries = row.int64(3) >= kCapBlocks ? std::max(row.int64(2), kCap) : row.int64(2);
+        grams.push_back({row.int64(0), row.int64(1), static_cast<double>(entries)});
+      })) {
+    failed = true;
+    return std::nullopt;
+  }
+  if (grams.empty()) return std::nullopt;
+  const TextGram& first = grams[0];
+  const TextGram* second = rankGrams(grams, static_cast<double>(kCap));
+  ContainsWalk out;
+  out.alias = "crv_w";
+  out.table = q;
+  const std::string a = d.quote(out.alias);
+  std::vector<std::string> hi, lo;
+  for (const std::string& col : w.columns) {
+    hi.push_back(d.quote("hi_" + col));
+    lo.push_back(d.quote("lo_" + col));
+    out.blockHi.push_back(a + "." + hi.back());
+  }
+  std::string ids = a + ".ids";
+  if (second) {
+    // Where even the rarest is common, each block's ids are kept to those the second
+    // trigram's blocks over the same names hold too, before any row is read.
+    out.second = "crv_w2";
+    const std::string b = d.quote(out.second);
+    std::vector<std::string> bhi;
+    for (const std::string& h : hi) bhi.push_back(b + "." + h);
+    ids = "ARRAY(SELECT unnest(" + a + ".ids) INTERSECT SELECT unnest(" + b + ".ids) FROM " + q + " " + b + " WHERE " + b +
+          ".g = ? AND (" + joined(bhi, "") + ") >= (" + joined(lo, a + ".") + ") AND " + bhi[0] +
+          " <= " + firstBlockAbove(q, hi, out.blockHi, out.blockHi.size(), false) + ")";
+    for (int i = 0; i < 3; ++i) out.params.emplace_back(second->g);
+  }
+  out.source = q + " " + a + " CROSS JOIN LATERAL unnest(" + ids + ") " + d.quote("crv_e") + "(id)";
+  out.on = a + ".g = ?";
+  out.params.emplace_back(first.g);
+  out.gram = Param(first.g);
+  out.rowId = d.quote("crv_e") + ".id";
+  return out;
+}
+
+}  // namespace
+
 std::optional<std::string> containsWalkTable(Connection& c, const TableSql& t) {
   const Dialect& d = c.dialect();
   const std::optional<WalkTable> w = walkTable(d, t);
@@ -617,6 +1124,7 @@ std::optional<std::string> containsWalkTable(Connection& c, const TableSql& t) {
 std::string containsWalkEntriesSql(const Dialect& d, const TableSql& t) {
   const std::optional<WalkTable> w = walkTable(d, t);
   if (!w) return {};
+  if (w->blocks) return "SELECT " + d.quote(w->name + "_import") + "(CAST(? AS bigint[]))";
   const WalkSql ws = walkSql(d, t, *w, false);
   std::string order = "x.g";
   for (std::size_t i = 0; i < w->columns.size(); ++i)
@@ -746,6 +1254,33 @@ ContainsSql containsCondition(const Dialect& d, const TableSql& t, std::string_v
   out.sql = rowid + " IN (SELECT " + d.quote(kRowIdColumn) + " FROM (SELECT * FROM " + t.table + " ORDER BY " +
             d.quote(kRowIdColumn) + " LIMIT " + std::to_string(kContainsScanLimit) + ") s WHERE " + any + ")";
   out.limited = true;
+  return out;
+}
+
+SeekCondition containsBlockSeek(const ContainsWalk& w, SeekFrom from, std::size_t count) {
+  SeekCondition out;
+  count = std::min(count, w.blockHi.size());
+  if (count == 0) {
+    out.sql = "1 = 1";
+    return out;
+  }
+  const bool forward = from == SeekFrom::After || from == SeekFrom::AtOrAfter;
+  if (forward) {
+    // A block holds rows past the position only where its last key is past it.
+    out = seekOver(w.blockHi, std::vector<bool>(w.blockHi.size(), false), from, count);
+    return out;
+  }
+  // Rows before the position stand in the blocks up to the first whose last key reaches it.
+  // (Bounded by its first column alone, which the index takes; the rows' own seek keeps the
+  // few rows of further blocks of that column out.)
+  std::vector<std::string> hi, keys;
+  const std::string prefix = w.blockHi[0].substr(0, w.blockHi[0].find('.') + 1);
+  for (const std::string& h : w.blockHi) hi.push_back(h.substr(prefix.size()));
+  for (std::size_t i = 0; i < count; ++i) keys.push_back("?");
+  out.sql = w.blockHi[0] + " <= " + firstBlockAbove(w.table, hi, keys, count, from == SeekFrom::AtOrBefore);
+  out.params.push_back(-1);
+  for (std::size_t i = 0; i < count; ++i) out.params.push_back(static_cast<int>(i));
+  out.params.push_back(-1);
   return out;
 }
 

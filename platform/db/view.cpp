@@ -254,6 +254,8 @@ struct View::Impl {
   // A search's second walk (the walk table under another alias, joined row for row to the
   // first): the order's columns there, which the page's position bounds too, or nothing.
   std::vector<std::string> alsoSeek;
+  // A search's walk table in blocks: the blocks lead the order, and a seek bounds them too.
+  ContainsWalk blocks;
   std::vector<OrderCol> cols;
   std::size_t userCols = 0;  // order entries before the row-id tie-breakers
   std::vector<int> firstCol;
@@ -945,6 +947,7 @@ bool View::Impl::buildConditions(Connection& c) {
   queryFrom = fromSql;
   fromParams.clear();
   alsoSeek.clear();
+  blocks = ContainsWalk{};
 
   // Ranges and filter.
   where.clear();
@@ -1008,9 +1011,16 @@ bool View::Impl::buildConditions(Connection& c) {
                   qualified(d, "crv_r", kRowIdColumn) + " = " + walked->rowId + " OFFSET 0) " +
                   d.quote(tables[0].alias) + " ON " + walked->on + fromSql.substr(primary.size());
       fromParams = std::move(walked->params);
-      // The order and the page's position are the walk's columns: its index serves both.
+      // The order and the page's position are the walk's columns: its index serves both. In
+      // blocks, the blocks' last keys lead the order and the rows' own keys follow.
       const KeySql& ks = pt.keys[static_cast<std::size_t>(orderKey)];
-      for (std::size_t i = 0; i < cols.size(); ++i) {
+      if (!walked->blockHi.empty()) {
+        std::size_t lead = 0;
+        while (lead < cols.size() && lead < walked->blockHi.size() && cols[lead].table == 0) ++lead;
+        walked->blockHi.resize(lead);
+        blocks = std::move(*walked);
+      }
+      for (std::size_t i = 0; i < cols.size() && blocks.blockHi.empty(); ++i) {
         const std::string name = cols[i].column < 0 ? std::string(kRowIdColumn) : ks.columns[i];
         if (!walked->second.empty()) alsoSeek.push_back(cols[i].table ? cols[i].expr : qualified(d, walked->second, name));
         if (cols[i].table == 0) cols[i].expr = qualified(d, walked->alias, name);
@@ -1238,8 +1248,17 @@ bool View::Impl::fetch(Connection& c, Walk& w, bool forward, bool resume) {
     desc.push_back(oc.descending);
   }
   std::string order;
+  for (const std::string& hi : blocks.blockHi) order += hi + (forward ? " ASC, " : " DESC, ");
   for (std::size_t i = 0; i < exprs.size(); ++i)
     order += (i ? ", " : "") + exprs[i] + ((desc[i] != !forward) ? " DESC" : " ASC");
+  // The blocks' side of a seek, its parameters after the rows'.
+  auto blockSeek = [&](SeekFrom from, std::size_t count, std::string& cond, std::vector<Param>& params,
+                       const std::vector<Param>& values) {
+    if (blocks.blockHi.empty()) return;
+    const SeekCondition bc = containsBlockSeek(blocks, from, count);
+    cond += (cond.empty() ? "" : " AND ") + bc.sql;
+    for (int i : bc.params) params.push_back(i < 0 ? blocks.gram : values[static_cast<std::size_t>(i)]);
+  };
 
   // Buffers hold the rows while the per-row parts judge them; they get theirs back after.
   std::vector<std::unique_ptr<RowPool>> saved;
@@ -1272,6 +1291,7 @@ bool View::Impl::fetch(Connection& c, Walk& w, bool forward, bool resume) {
       const Dialect& d = c.dialect();
       const ColumnInfo& fc = sqlOf(lead.table).columns[static_cast<std::size_t>(lead.column)];
       std::string back;
+      for (const std::string& hi : blocks.blockHi) back += hi + (forward ? " DESC, " : " ASC, ");
       for (std::size_t i = 0; i < exprs.size(); ++i)
         back += (i ? ", " : "") + exprs[i] + ((desc[i] != forward) ? " DESC" : " ASC");
       sql = "SELECT " + select + ", (SELECT " + columnSql(d, lead.table, fc.name, blankSql(fc)) + " FROM " +
@@ -1293,12 +1313,13 @@ bool View::Impl::fetch(Connection& c, Walk& w, bool forward, bool resume) {
         case SeekFrom::AtOrBefore: other = SeekFrom::After; break;
       }
       SeekCondition oc = seekOver(exprs, desc, other, a.count);
-      sql = "SELECT " + select + ", CASE WHEN EXISTS (SELECT 1 FROM " + queryFrom + " WHERE " +
-            (cond.empty() ? "" : cond + " AND ") + oc.sql + ") THEN 1 ELSE 0 END FROM " + queryFrom;
       // The select list's parameters come first.
       std::vector<Param> inner = fromParams;
       inner.insert(inner.end(), whereParams.begin(), whereParams.end());
       for (int i : oc.params) inner.push_back((*values)[static_cast<std::size_t>(i)]);
+      blockSeek(other, a.count, oc.sql, inner, *values);
+      sql = "SELECT " + select + ", CASE WHEN EXISTS (SELECT 1 FROM " + queryFrom + " WHERE " +
+            (cond.empty() ? "" : cond + " AND ") + oc.sql + ") THEN 1 ELSE 0 END FROM " + queryFrom;
       params.insert(params.begin(), inner.begin(), inner.end());
     }
     if (a.seek) {
@@ -1325,6 +1346,7 @@ bool View::Impl::fetch(Connection& c, Walk& w, bool forward, bool resume) {
       SeekCondition sc = seekOver(exprs, desc, a.from, a.count);
       cond += (cond.empty() ? "" : " AND ") + sc.sql;
       for (int i : sc.params) params.push_back((*values)[static_cast<std::size_t>(i)]);
+      blockSeek(a.from, a.count, cond, params, *values);
       // The server does not carry a bound from one side of a join to the other: the second
       // walk, left unbounded, would read its entries from the first on every page down.
       if (!alsoSeek.empty()) {

@@ -1,7 +1,9 @@
 // Views on both engines: orders, joins, ranges, filters in SQL and per row (and that both
 // give the runtime's answers), pages both ways, counts.
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -53,6 +55,26 @@ class ViewTest : public AccessTest {
     double rate;
     const char* note;
   };
+
+  // The customers whose searched lines hold the text, in the name order, judged here from the
+  // rows themselves (read without a search).
+  std::vector<std::int32_t> customersHolding(const std::string& text) {
+    auto lower = [](std::string t) {
+      for (char& ch : t) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+      return t;
+    };
+    std::vector<std::int32_t> out;
+    View all(KTCUST);
+    EXPECT_TRUE(all.setOrder(KTC.KEYNAME));
+    EXPECT_TRUE(all.open()) << ERROR();
+    while (all.next()) {
+      const std::string line2 = KTC.City.clip() + (KTC.Phone.clip().empty() ? "" : " " + KTC.Phone.clip());
+      if (lower(KTC.Name.clip()).find(lower(text)) != std::string::npos ||
+          lower(line2).find(lower(text)) != std::string::npos)
+        out.push_back(KTC.CustomerID);
+    }
+    return out;
+  }
 
   void fill() {
     const Row rows[] = {
@@ -866,13 +888,20 @@ TEST_P(ViewTest, ContainsSearchWritesOnlyWhatAChangeOrAnImportNeeds) {
     st.forEach([&](const Statement& row) { name = std::string(row.text(0)); });
     return name;
   };
-  // Entries the walk table has gained and lost, as the file's connection counts them (counts
+  // Rows of the walk table (its blocks) written, as the file's connection counts them (counts
   // it has not yet handed to the server's statistics: taken twice in one transaction, the
   // difference is what the transaction wrote between).
   auto written = [&] {
     std::optional<std::int64_t> n = db::connection()->queryInt(
-        "SELECT COALESCE(sum(n_tup_ins + n_tup_del), 0) FROM pg_stat_xact_user_tables WHERE relname = ?",
+        "SELECT COALESCE(sum(n_tup_ins + n_tup_upd + n_tup_del), 0) FROM pg_stat_xact_user_tables WHERE relname = ?",
         {Param(walkName())});
+    EXPECT_TRUE(n) << db::connection()->lastError().detail;
+    return n.value_or(-1);
+  };
+  // The row ids its blocks hold.
+  auto entries = [&] {
+    std::optional<std::int64_t> n = db::connection()->queryInt("SELECT COALESCE(sum(cardinality(ids)), 0) FROM \"" +
+                                                               walkName() + "\"");
     EXPECT_TRUE(n) << db::connection()->lastError().detail;
     return n.value_or(-1);
   };
@@ -920,6 +949,7 @@ TEST_P(ViewTest, ContainsSearchWritesOnlyWhatAChangeOrAnImportNeeds) {
     Transaction t({KTCUST});
     ASSERT_TRUE(t);
     const std::int64_t before = pg ? written() : 0;
+    const std::int64_t held = pg ? entries() : 0;
     BulkWriter bulk(KTCUST, 50);
     for (int i = 0; i < 300; ++i) {
       char name[32];
@@ -935,7 +965,7 @@ TEST_P(ViewTest, ContainsSearchWritesOnlyWhatAChangeOrAnImportNeeds) {
     }
     ASSERT_TRUE(bulk.finish()) << ERROR();
     if (pg) {
-      EXPECT_GT(written() - before, 300 * 10);
+      EXPECT_GT(entries() - held, 300 * 10);
     }
     ASSERT_TRUE(t.commit());
   }
@@ -1161,24 +1191,7 @@ TEST_P(ViewTest, ContainsSearchPagesWholeBothWaysAtItsEdges) {
     ASSERT_TRUE(bulk.finish()) << ERROR();
     ASSERT_TRUE(t.commit());
   }
-  auto lower = [](std::string text) {
-    for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-    return text;
-  };
-  // The rows the text should find, in the order, judged here from the rows themselves.
-  auto holding = [&](const std::string& text) {
-    std::vector<std::int32_t> out;
-    View all(KTCUST);
-    EXPECT_TRUE(all.setOrder(KTC.KEYNAME));
-    EXPECT_TRUE(all.open()) << ERROR();
-    while (all.next()) {
-      const std::string line2 = KTC.City.clip() + (KTC.Phone.clip().empty() ? "" : " " + KTC.Phone.clip());
-      if (lower(KTC.Name.clip()).find(lower(text)) != std::string::npos ||
-          lower(line2).find(lower(text)) != std::string::npos)
-        out.push_back(KTC.CustomerID);
-    }
-    return out;
-  };
+  auto holding = [&](const std::string& text) { return customersHolding(text); };
   auto check = [&](const std::string& text) {
     SCOPED_TRACE(text);
     const std::vector<std::int32_t> want = holding(text);
@@ -1297,6 +1310,227 @@ TEST_P(ViewTest, ContainsSearchPagesWholeBothWaysAtItsEdges) {
   for (const char* text : {"oak same", "many 2999"}) check(text);
   second.reset();
   admin_->exec("DROP SCHEMA " + d.quote(other) + " CASCADE");
+}
+
+// The search's pages, checked whole against the table itself as rows come and go: each text's
+// first page, every next page and every page back up are the rows that hold it in the name
+// order, after an import, after names changed (moving rows across the order and within their
+// place), rows added until their trigrams' blocks split (on PostgreSQL), and rows deleted.
+TEST_P(ViewTest, ContainsSearchPagesMatchTheTableThroughChangesAndSplits) {
+  const bool pg = GetParam() == Engine::PostgreSQL;
+  auto holding = [&](const std::string& text) { return customersHolding(text); };
+  constexpr int kPage = 9;
+  auto check = [&](const std::string& text) {
+    SCOPED_TRACE(text);
+    const std::vector<std::int32_t> want = holding(text);
+    View v(KTCUST);
+    ASSERT_TRUE(v.setOrder(KTC.KEYNAME));
+    v.setBatchSize(kPage);
+    v.setContains(text);
+    // Forward a page at a time; each page is also paged back up from its first row, which
+    // gives the page before it whole.
+    std::vector<std::int32_t> got;
+    ASSERT_TRUE(v.open()) << ERROR();
+    for (;;) {
+      std::vector<std::int32_t> page;
+      std::optional<ViewPosition> top;
+      while (static_cast<int>(page.size()) < kPage && v.next()) {
+        page.push_back(KTC.CustomerID);
+        if (!top) top = v.position();
+      }
+      const std::size_t start = got.size();
+      got.insert(got.end(), page.begin(), page.end());
+      if (!page.empty() && start > 0) {
+        View up(KTCUST);
+        ASSERT_TRUE(up.setOrder(KTC.KEYNAME));
+        up.setBatchSize(kPage);
+        up.setContains(text);
+        ASSERT_TRUE(up.openAt(*top)) << ERROR();
+        std::vector<std::int32_t> before;
+        while (static_cast<int>(before.size()) < kPage && up.previous()) before.push_back(KTC.CustomerID);
+        std::reverse(before.begin(), before.end());
+        const std::size_t from = start >= static_cast<std::size_t>(kPage) ? start - kPage : 0;
+        EXPECT_EQ(before, std::vector<std::int32_t>(got.begin() + static_cast<std::ptrdiff_t>(from),
+                                                    got.begin() + static_cast<std::ptrdiff_t>(start)));
+      }
+      if (static_cast<int>(page.size()) < kPage) break;
+      ASSERT_TRUE(v.openAt(v.position())) << ERROR();
+    }
+    EXPECT_EQ(got, want);
+    if (pg) {
+      EXPECT_NE(v.querySql().find("_crv_search_w_"), std::string::npos) << "the walk table is the road";
+    }
+  };
+  const char* const texts[] = {"oak", "supply", "oak sup", "ply 01", "bergen", "lo 555", "zz top", "no such"};
+  auto checkAll = [&] {
+    for (const char* text : texts) check(text);
+  };
+  {
+    Transaction t({KTCUST});
+    ASSERT_TRUE(t);
+    BulkWriter bulk(KTCUST, 100);
+    for (int i = 0; i < 400; ++i) {
+      char name[48];
+      std::snprintf(name, sizeof name, "%s %04d", i % 4 == 0 ? "Oak Supply" : i % 4 == 1 ? "Maple Supply" : "Birch Trade",
+                    (i * 37) % 400);
+      CLEAR(KTC);
+      KTC.Name = name;
+      KTC.City = i % 3 ? "Oslo" : "Bergen";
+      KTC.Phone = i % 25 == 0 ? "555-" + std::to_string(i) : "";
+      ASSERT_TRUE(bulk.add()) << ERROR();
+    }
+    ASSERT_TRUE(bulk.finish()) << ERROR();
+    ASSERT_TRUE(t.commit());
+  }
+  checkAll();
+  // Names changed: one letter (the row keeps its place), to the front and to the back of the
+  // order, out of a text and into it.
+  const std::vector<std::int32_t> oaks = holding("oak");
+  ASSERT_GE(oaks.size(), 60u);
+  for (std::size_t i = 0; i < oaks.size(); i += 5) {
+    KTC.CustomerID = oaks[i];
+    ASSERT_TRUE(GET(KTCUST, KTC.KEYID));
+    const std::string name = KTC.Name.clip();
+    switch (i / 5 % 4) {
+      case 0: KTC.Name = name.substr(0, name.size() - 1) + "9"; break;
+      case 1: KTC.Name = "Aardvark " + name; break;
+      case 2: KTC.Name = "Zz Top " + name; break;
+      default: KTC.Name = "Elm" + name.substr(3); break;
+    }
+    ASSERT_TRUE(PUT(KTCUST)) << ERROR();
+  }
+  const std::vector<std::int32_t> birches = holding("birch");
+  for (std::size_t i = 0; i < birches.size(); i += 7) {
+    KTC.CustomerID = birches[i];
+    ASSERT_TRUE(GET(KTCUST, KTC.KEYID));
+    KTC.Name = "Oak " + KTC.Name.clip();
+    ASSERT_TRUE(PUT(KTCUST)) << ERROR();
+  }
+  checkAll();
+  // Rows added one at a time into one place of the order, past what a block holds.
+  for (int i = 0; i < 150; ++i) addCustomer("Oak Supply 0100 " + std::to_string(1000 + i), "Oslo");
+  checkAll();
+  if (pg) {
+    // Split after each statement: no block is left past its most, and the text's blocks are many.
+    std::optional<std::int64_t> most = raw().queryInt(
+        "SELECT max(cardinality(ids)) FROM \"" + containsWalkTable(raw(), tableSql(KTCUST_Rec::def(), GetParam())).value_or("") +
+        "\"");
+    ASSERT_TRUE(most) << raw().lastError().detail;
+    EXPECT_LE(*most, 64);
+  }
+  // Rows deleted, every third of a text's.
+  const std::vector<std::int32_t> supplies = holding("supply");
+  for (std::size_t i = 0; i < supplies.size(); i += 3) {
+    KTC.CustomerID = supplies[i];
+    ASSERT_TRUE(GET(KTCUST, KTC.KEYID));
+    ASSERT_TRUE(DELETE(KTCUST)) << ERROR();
+  }
+  checkAll();
+  if (!pg) return;
+
+  // Made again beside the table over many rows while another user renames, adds and deletes
+  // rows on a connection of its own: the rows written meanwhile stand where they now are.
+  const TableSql& t = tableSql(KTCUST_Rec::def(), GetParam());
+  const std::string walk = containsWalkTable(raw(), t).value_or("");
+  ASSERT_FALSE(walk.empty());
+  ASSERT_TRUE(raw().exec("DROP FUNCTION \"" + walk + "_ai\"() CASCADE; DROP FUNCTION \"" + walk +
+                         "_ad\"() CASCADE; DROP FUNCTION \"" + walk + "_au\"() CASCADE; DROP TABLE \"" + walk +
+                         "\"; INSERT INTO " + t.table +
+                         " (\"CustomerID\", \"Name\", \"City\") SELECT 100000 + g, 'Oak Many ' || g, 'Oslo' "
+                         "FROM generate_series(1, 20000) g"))
+      << raw().lastError().detail;
+  Error err;
+  std::unique_ptr<Connection> other = Connection::open(url_, &err);
+  ASSERT_TRUE(other) << err.text;
+  std::atomic<bool> done{false};
+  int writes = 0;
+  std::vector<std::string> failures;
+  std::thread writer([&] {
+    for (int i = 0; !done; ++i) {
+      const bool ok =
+          other->execute("UPDATE " + t.table + " SET \"Name\" = ? WHERE \"CustomerID\" = ?",
+                         {Param("Oak Moved " + std::to_string(i)), Param(100001 + i * 37 % 20000)}) &&
+          other->execute("INSERT INTO " + t.table + " (\"CustomerID\", \"Name\") VALUES (?, ?)",
+                         {Param(200000 + i), Param("Oak Added " + std::to_string(i))}) &&
+          other->execute("DELETE FROM " + t.table + " WHERE \"CustomerID\" = ?", {Param(100002 + i * 53 % 20000)});
+      if (!ok) failures.push_back(other->lastError().detail);
+      ++writes;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  const bool made = makeSearchIndex(raw(), t);
+  done = true;
+  writer.join();
+  ASSERT_TRUE(made) << raw().lastError().detail;
+  EXPECT_EQ(failures, std::vector<std::string>{});
+  EXPECT_GT(writes, 0);
+  for (const char* text : {"oak moved", "oak added", "many 1999", "oak supply 01"}) check(text);
+}
+
+// Writers on two connections add and rename neighbouring rows (so they share blocks) at the
+// same time, while the blocks split: every row is then found where it now stands. (SQLite
+// takes one writer at a time: there the two take turns.)
+TEST_P(ViewTest, ContainsSearchKeepsBlocksWhileTwoWritersShareThem) {
+  {
+    Transaction t({KTCUST});
+    ASSERT_TRUE(t);
+    BulkWriter bulk(KTCUST, 100);
+    for (int i = 0; i < 200; ++i) {
+      CLEAR(KTC);
+      KTC.CustomerID = 1 + i;
+      KTC.Name = "Oak Row " + std::to_string(1000 + i);
+      ASSERT_TRUE(bulk.add()) << ERROR();
+    }
+    ASSERT_TRUE(bulk.finish()) << ERROR();
+    ASSERT_TRUE(t.commit());
+  }
+  const TableSql& t = tableSql(KTCUST_Rec::def(), GetParam());
+  std::unique_ptr<Connection> conns[2];
+  for (auto& c : conns) {
+    Error err;
+    c = Connection::open(url_, &err);
+    ASSERT_TRUE(c) << err.text;
+  }
+  std::vector<std::string> errors[2];
+  auto writer = [&](int who, int from, int to) {
+    Connection& c = *conns[who];
+    for (int i = from; i < to; ++i) {
+      const int added = 1000 + i * 2 + who;
+      if (!c.execute("INSERT INTO " + t.table + " (\"CustomerID\", \"Name\") VALUES (?, ?)",
+                     {Param(added), Param("Oak Row " + std::to_string(1000 + (i * 3 + who) % 200) + (who ? " b" : " a"))}))
+        errors[who].push_back(c.lastError().detail);
+      if (!c.execute("UPDATE " + t.table + " SET \"Name\" = ? WHERE \"CustomerID\" = ?",
+                     {Param("Oak Row " + std::to_string(1000 + (i * 7 + who * 50) % 200) + " moved"),
+                      Param(1 + (i * 2 + who) % 200)}))
+        errors[who].push_back(c.lastError().detail);
+    }
+  };
+  if (GetParam() == Engine::PostgreSQL) {
+    std::thread other([&] { writer(1, 0, 60); });
+    writer(0, 0, 60);
+    other.join();
+  } else {
+    for (int i = 0; i < 60; i += 10) {
+      writer(0, i, i + 10);
+      writer(1, i, i + 10);
+    }
+  }
+  EXPECT_EQ(errors[0], std::vector<std::string>{});
+  EXPECT_EQ(errors[1], std::vector<std::string>{});
+  std::vector<std::string> want;
+  View all(KTCUST);
+  ASSERT_TRUE(all.setOrder(KTC.KEYNAME));
+  ASSERT_TRUE(all.open()) << ERROR();
+  while (all.next()) want.push_back(KTC.Name.clip() + " #" + std::to_string(KTC.CustomerID));
+  ASSERT_EQ(want.size(), 320u);
+  View v(KTCUST);
+  ASSERT_TRUE(v.setOrder(KTC.KEYNAME));
+  v.setBatchSize(25);
+  v.setContains("oak row");
+  ASSERT_TRUE(v.open()) << ERROR();
+  std::vector<std::string> got;
+  while (v.next()) got.push_back(KTC.Name.clip() + " #" + std::to_string(KTC.CustomerID));
+  EXPECT_EQ(got, want);
 }
 
 TEST_P(ViewTest, ContainsSearchOfATableWithoutSearchFieldsRefusesToOpen) {
