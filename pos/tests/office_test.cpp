@@ -350,12 +350,13 @@ TEST_F(Office, WrongConfirmingPasswordsAreCountedInTheCompanyAndSlowedAsSignInsA
     drawer(s);
   }
   {
-    // Another user's session is held back for MGR as well.
+    // Another clerk's confirmation by MGR is not held back by this clerk's guesses.
     USERID = "ZED";
     Script s;
     s.expectWindow("Adding Money to Cash Drawer").type("?MOD:Amount", "10.00").type("?MOD:ConfirmedBy", "MGR")
         .type("?Password", "Vault-42").press("?OK")
-        .expectMessage("Too many wrong passwords were given.|Try again in 2 seconds.", "Invalid Password").answer(BUTTON::OK)
+        .expectMessage("Are you sure you want to add $10.00|to the cash drawer?", "Confirm Addition of Cash")
+        .answer(2)
         .press("?Cancel");
     drawer(s);
     USERID = "ABC";
