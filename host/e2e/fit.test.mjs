@@ -12,6 +12,7 @@ import { closeBrowser, openBrowser, screenshot, signIn, windowIn } from './sessi
 let session;
 let page;
 const faults = [];
+let shots = 0;
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 const wins = () => page.locator('section.win');
@@ -49,7 +50,12 @@ function measureTop() {
         const bl = parseFloat(s.borderLeftWidth) || 0;
         const bt = parseFloat(s.borderTopWidth) || 0;
         const inner = { left: r.left + bl, top: r.top + bt, right: r.left + bl + e.clientWidth, bottom: r.top + bt + e.clientHeight };
-        const followsBody = e.classList.contains('list-head') || e.classList.contains('list-groups');
+        const followsBody = (e.classList.contains('list-head') || e.classList.contains('list-groups'))
+          && e.parentElement.classList.contains('wider');
+        // A list whose columns go on past its edge says so (its edge is shaded), or it cuts them.
+        if (!scrollsX && e.classList.contains('list-body') && !e.parentElement.classList.contains('wider')) {
+          boxes.push({ e, axis: 'x', ...inner });
+        }
         if (!scrollsX && !followsBody && (s.overflowX === 'hidden' || s.overflowX === 'clip')) boxes.push({ e, axis: 'x', ...inner });
         if (!scrollsY && (s.overflowY === 'hidden' || s.overflowY === 'clip')) boxes.push({ e, axis: 'y', ...inner });
         if (followsBody || s.overflowX === 'auto' || s.overflowX === 'scroll') scrollsX = true;
@@ -124,7 +130,8 @@ function measureTop() {
         found.push(`${name(c)} is covered by ${name(hit)}`);
       }
     }
-    return { caption, found };
+    const wider = [...client.querySelectorAll('.k-list.wider')].map(name);
+    return { caption, found, wider };
   });
 }
 
@@ -161,12 +168,14 @@ async function measure(where) {
       await tabs.nth(i).click();
       await settled();
     }
-    const { caption, found } = await measureTop();
+    const { caption, found, wider } = await measureTop();
+    if (wider.length) console.log(`${where}: ${wider.join(', ')} scroll sideways`);
     const tab = count ? ` / ${(await tabs.nth(i).textContent()).trim()}` : '';
+    shots += 1;
+    await screenshot(page, `fit-${String(shots).padStart(3, '0')}-${where.replace(/[^\w]+/g, '-')}${count ? `-${i + 1}` : ''}`);
     if (found.length) {
       faults.push(`${where} — ${caption}${tab}:\n    ${found.join('\n    ')}`);
       console.log(faults[faults.length - 1]);
-      await screenshot(page, `fit-${faults.length}`);
     }
   }
 }

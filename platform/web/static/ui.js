@@ -1572,6 +1572,7 @@ class ListCtl extends Ctl {
     this.body.addEventListener('scroll', () => {
       this.head.scrollLeft = this.body.scrollLeft;
       this.groupHead.scrollLeft = this.body.scrollLeft;
+      this.markWider();
     });
     box.addEventListener('wheel', (e) => {
       if (Math.abs(e.deltaX) > Math.abs(e.deltaY) || e.shiftKey) return; // sideways: the browser's own
@@ -1741,6 +1742,13 @@ class ListCtl extends Ctl {
     }
   }
 
+  // Columns that go on past the right edge: the edge is shaded, whether or not the browser
+  // shows a scroll bar, until the list is scrolled to its end.
+  markWider() {
+    const b = this.body;
+    this.el.classList.toggle('wider', b.scrollWidth - b.scrollLeft > b.clientWidth + 1);
+  }
+
   dragDivider(e) {
     if (!e.target.classList.contains('divider')) return;
     const cell = e.target.parentElement;
@@ -1868,6 +1876,7 @@ class ListCtl extends Ctl {
     });
     this.body.replaceChildren(frag);
     if (!flexLast) this.fitColumns(cols, widths);
+    this.markWider();
 
     // The scroll bar: where the page is among all rows.
     const vis = l.visibleRows || rows.length;
