@@ -180,20 +180,25 @@ async function measure(where) {
   }
 }
 
-// Presses a control of the newest window and waits for what it opens: a window or a question.
+// Presses a control of the newest window and waits for what it opens: a window (more of them,
+// or one in the place of the pressed one) or a question.
 async function opens(id) {
+  const newest = () => [...document.querySelectorAll('section.win')].pop()?.dataset.window;
   const before = await wins().count();
+  const was = await page.evaluate(newest);
   await top().locator(`[data-id="${id}"]`).first().click();
-  await page.waitForFunction((n) => document.querySelectorAll('section.win').length > n
-    || document.querySelector('[role="alertdialog"]'), before, { timeout: 15000 });
+  await page.waitForFunction(([n, w]) => document.querySelectorAll('section.win').length > n
+    || [...document.querySelectorAll('section.win')].pop()?.dataset.window !== w
+    || document.querySelector('[role="alertdialog"]'), [before, was], { timeout: 15000 });
   await settled();
   const ask = page.getByRole('alertdialog');
+  const opened = async () => (await page.evaluate(newest)) !== was;
   if (await ask.count()) {
-    if (await wins().count() > before) return true;
+    if (await opened()) return true;
     await ask.getByRole('button').first().click();
     await settled();
   }
-  return await wins().count() > before;
+  return opened();
 }
 
 before(async () => {
@@ -223,11 +228,14 @@ test('every window of the menu and a form below each show all their text and let
     }
     windows += 1;
     await measure(id.slice(6));
-    // A form below: the window's Change (a row is highlighted), else its Insert.
-    const below = await top().locator('.win-client button.k-button').evaluateAll((els) => {
+    // A form below: what a selection window's Select opens (the import and export windows
+    // after their batch), else the window's Change (a row is highlighted), else its Insert.
+    const selecting = /^Select/.test(await top().locator('.win-title h2').textContent());
+    const below = await top().locator('.win-client button.k-button').evaluateAll((els, sel) => {
       const ids = els.filter((e) => !e.disabled && e.getClientRects().length).map((e) => e.dataset.id || '');
-      return ids.find((i) => /^\?change/i.test(i)) ?? ids.find((i) => /^\?(insert|batchinsert)/i.test(i));
-    });
+      return (sel ? ids.find((i) => /^\?select$/i.test(i)) : undefined) ?? ids.find((i) => /^\?change/i.test(i))
+        ?? ids.find((i) => /^\?(insert|batchinsert)/i.test(i));
+    }, selecting);
     if (below) {
       const level = await wins().count();
       if (await opens(below)) {

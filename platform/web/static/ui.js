@@ -1675,9 +1675,9 @@ class ListCtl extends Ctl {
       requestAnimationFrame(() => {
         if (this.el.isConnected && this.data.list) this.draw(this.data);
       });
-      return;
+      return given;
     }
-    if (!this.body.clientWidth) return; // not shown (another tab's): nothing to measure
+    if (!this.body.clientWidth) return given; // not shown (another tab's): nothing to measure
     this.userSized ??= new Set();
     const key = JSON.stringify(given);
     if (key !== this.fitKey) {
@@ -1725,7 +1725,7 @@ class ListCtl extends Ctl {
         });
       }
     }
-    if (fitted.every((w, i) => w === given[i])) return;
+    if (fitted.every((w, i) => w === given[i])) return given;
     const set = (node, w) => {
       if (!node) return;
       node.style.width = `${w}px`;
@@ -1740,6 +1740,7 @@ class ListCtl extends Ctl {
       const to = Number(g.dataset.to);
       set(g, fitted.slice(from, to).reduce((a, b) => a + b, 0));
     }
+    return fitted;
   }
 
   // Columns that go on past the right edge: the edge is shaded, whether or not the browser
@@ -1875,7 +1876,13 @@ class ListCtl extends Ctl {
       frag.append(row);
     });
     this.body.replaceChildren(frag);
-    if (!flexLast) this.fitColumns(cols, widths);
+    if (!flexLast) {
+      // As wide as the columns even without rows, so that headings past the edge can be
+      // scrolled to.
+      const span = el('div', 'list-span');
+      span.style.width = `${this.fitColumns(cols, widths).reduce((a, b) => a + b, 0)}px`;
+      this.body.append(span);
+    }
     this.markWider();
 
     // The scroll bar: where the page is among all rows.
