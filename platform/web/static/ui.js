@@ -1765,8 +1765,10 @@ class ListCtl extends Ctl {
     const move = (ev) => {
       width = Math.max(4, startW + ev.clientX - startX);
       this.resizing = true;
-      cell.style.width = `${width}px`;
-      for (const c of this.body.querySelectorAll(`[data-col="${col}"]`)) c.style.width = `${width}px`;
+      for (const c of [cell, ...this.body.querySelectorAll(`[data-col="${col}"]`)]) {
+        c.style.width = `${width}px`;
+        c.style.minWidth = `${width}px`;
+      }
     };
     const up = () => {
       e.target.removeEventListener('pointermove', move);
