@@ -1666,9 +1666,11 @@ class ListCtl extends Ctl {
   // Columns as wide as what they show: a column whose heading or a cell of the page needs more
   // room than the program gave it (the font here is not the one it measured with, a value is
   // longer than it planned for) is widened, so that no character, and no digit of a figure,
-  // is cut. The room comes first from columns with more than they need; what is still too
-  // wide scrolls sideways. A column keeps the widest it has needed while the program's widths
-  // stand, so that paging does not make the columns jump; one the user has sized stays so.
+  // is cut. The room comes from the columns after it that have more than they need (the
+  // columns before it, and totals lined up under them, stay where they are); what is then
+  // too wide scrolls sideways. A column keeps the widest it has needed while the program's
+  // widths stand, so that paging does not make the columns jump; one the user has sized
+  // stays so.
   fitColumns(cols, given) {
     if (!this.el.isConnected) {
       // Drawn before its window is on the page: fitted once it is there.
@@ -1712,9 +1714,12 @@ class ListCtl extends Ctl {
       this.needs[i] = Math.max(this.needs[i], Math.ceil(need));
     });
     const fitted = given.map((w, i) => (w && !this.userSized.has(i) ? Math.max(w, this.needs[i]) : w));
+    // Room from the columns after the first widened one that have more than they need:
+    // the columns before it keep their places, and what is lined up under them too.
     let over = fitted.reduce((a, b) => a + b, 0) - this.body.clientWidth;
-    if (over > 0) {
-      const slack = fitted.map((w, i) => (fitted[i] === given[i] && !this.userSized.has(i) ? Math.max(0, w - this.needs[i]) : 0));
+    const first = fitted.findIndex((w, i) => w > given[i]);
+    if (over > 0 && first >= 0) {
+      const slack = fitted.map((w, i) => (i > first && w === given[i] && !this.userSized.has(i) ? Math.max(0, w - this.needs[i]) : 0));
       const spare = slack.reduce((a, b) => a + b, 0);
       const take = Math.min(over, spare);
       if (take > 0) {
