@@ -1825,6 +1825,7 @@ class ListCtl extends Ctl {
       h.setAttribute('role', 'columnheader');
       h.dataset.col = String(i + 1);
       h.style.width = `${widths[i]}px`;
+      if (!flexLast) h.style.minWidth = h.style.width; // the heading row never squeezes its last
       h.hidden = c.width === 0 && !flexLast;
       h.style.textAlign = align(c.headerAlign);
       d.applyFont(h, c.font);
