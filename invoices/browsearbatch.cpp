@@ -114,26 +114,27 @@ class BatchList {
     InvoiceRows.carries(ARIB.BatchNo).carries(ARIB.Type).carries(ARIB.AIADraw).carries(ARIB.AutoBillPosition);
     InvoiceRows.carries(ARIB.UnitPriceBilling).carries(ARIB.ORHID).carries(ARIB.Prepaid).carries(ARIB.CheckNo);
     Window& w = QuickWindow;
-    w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 530, 300).icon("Ar.ico").resizable().timer(6000);
-    Control& panel = w.group("?InvoicePanel", "Invoices Included in Highlighted Batch").at(149, 4, 376, 274);
+    w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 546, 300).icon("Ar.ico").resizable().timer(6000);
+    // The invoice list is as wide as its columns at the screen's type, so its Amount shows whole.
+    Control& panel = w.group("?InvoicePanel", "Invoices Included in Highlighted Batch").at(149, 4, 392, 274);
     w.within(panel, [&] {
       w.list("?Browse:2")
-          .at(157, 18, 361, 223)
+          .at(157, 18, 377, 223)
           .imm()
           .from(InvoiceRows.source())
           .columns(InvoiceRows.formats())
           .dragId(ar::kRowDragId);
       w.button("?SendTo", "").at(157, 246, 12, 12).icon("sendto.ico").tip("Send List Contents To...");
       w.string("?PayDescription", PayDescription, "@s50").at(182, 247, 185, 10);
-      w.string("?InvoiceTotal", InvoiceTotal, "@n-18.2b").at(452, 247, 61, 10).right();
+      w.string("?InvoiceTotal", InvoiceTotal, "@n-18.2b").at(468, 247, 61, 10).right();
       w.button("?Import", "Import").at(157, 260, 32, 12);
       w.button("?Export", "Export").at(193, 260, 32, 12);
       w.button("?EditByRef", "#").at(228, 260, 15, 12);
       w.button("?FinanceCharges", "Finance Charges").at(246, 260, 60, 12).tip("Create Finance Charge Invoices");
-      w.button("?Print", "Print").at(379, 260, 32, 12);
-      w.button("?Insert", "&Insert").at(414, 260, 32, 12);
-      w.button("?Change", "&Change").at(450, 260, 32, 12);
-      w.button("?Delete", "&Delete").at(485, 260, 32, 12);
+      w.button("?Print", "Print").at(395, 260, 32, 12);
+      w.button("?Insert", "&Insert").at(430, 260, 32, 12);
+      w.button("?Change", "&Change").at(466, 260, 32, 12);
+      w.button("?Delete", "&Delete").at(501, 260, 32, 12);
     });
     Control& batches = w.group("?BatchPanel", "Batch Information").at(4, 4, 141, 274);
     w.within(batches, [&] {
@@ -160,9 +161,9 @@ class BatchList {
       w.button("?PrintTagged", "Print Invoices in Tagged Batches").at(11, 242, 124, 14);
       w.button("?Post", "&Post Tagged Batches").at(11, 258, 124, 14);
     });
-    w.button("?Training", "").at(409, 281, 16, 14).icon("training.ico").tip("Play training video");
-    w.button("?Close", "Close").at(429, 281, 45, 14);
-    w.button("?Help", "Help").at(477, 281, 45, 14);
+    w.button("?Training", "").at(425, 281, 16, 14).icon("training.ico").tip("Play training video");
+    w.button("?Close", "Close").at(445, 281, 45, 14);
+    w.button("?Help", "Help").at(493, 281, 45, 14);
     for (const char* id : {"?Copy", "?CopyAll", "?Move", "?MoveAll", "?Paste"})
       w.button(id, id + 1).at(150, 283, 13, 12).hide();
   }

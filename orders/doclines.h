@@ -35,10 +35,11 @@ class DocLines {
     w.button("?Insert", "&Insert").at(x, by, 40, 12);
     w.button("?Change", "&Change").at(x + 42, by, 40, 12);
     w.button("?Delete", "&Delete").at(x + 84, by, 40, 12);
-    w.button("?MoveUp", "Move record up one").at(x + 130, by, 12, 12).tip("Move record up one");
-    w.button("?MoveTop", "Move record to top").at(x + 144, by, 12, 12).tip("Move record to top");
-    w.button("?MoveDown", "Move record down one").at(x + 158, by, 12, 12).tip("Move record down one");
-    w.button("?MoveBottom", "Move record to bottom").at(x + 172, by, 12, 12).tip("Move record to bottom");
+    // Buttons too narrow for words show their arrows and say what they do in their tips.
+    w.button("?MoveUp", "").at(x + 130, by, 12, 12).icon("VSMOVEUP.ICO").tip("Move record up one");
+    w.button("?MoveTop", "").at(x + 144, by, 12, 12).icon("VSMOVEBG.ICO").tip("Move record to top");
+    w.button("?MoveDown", "").at(x + 158, by, 12, 12).icon("VSMOVEDN.ICO").tip("Move record down one");
+    w.button("?MoveBottom", "").at(x + 172, by, 12, 12).icon("VSMOVEND.ICO").tip("Move record to bottom");
   }
 
   // Rebuilds the rows; `select` highlights the row of that line (or bundle header).

@@ -162,12 +162,13 @@ class DocumentForm {
     w.check(hid("Taxable"), "Taxable", T::head().Taxable).at(410, 120);
     if constexpr (T::Order) {
       w.button("?Fulfillment", "Fulfillment").at(8, 132, 50, 12);
-      w.button("?CreateInvoice", "Create Invoice").at(60, 132, 50, 12);
-      w.button("?PickTicket", "Pick Ticket").at(112, 132, 50, 12);
+      w.button("?CreateInvoice", "Create Invoice").at(60, 132, 58, 12);
+      w.button("?PickTicket", "Pick Ticket").at(120, 132, 50, 12);
     } else {
       w.button("?CreateOrder", "Create Order").at(8, 108, 50, 12).hide();
     }
-    w.button("?Notes", "Notes").at(112, 132, 40, 12);
+    // On an order the row of buttons above the lines is full up to Pick Ticket: Notes follows it.
+    w.button("?Notes", "Notes").at(T::Order ? 172 : 112, 132, 40, 12);
     Lines.layout(w, 8, 148, 444, 100);
     w.prompt(hid(T::SubtotalField, ":Prompt"), "Subtotal").at(300, 268);
     w.string(hid(T::SubtotalField), T::subtotal(T::head()), "@n-19.2").at(360, 268, 70, 10).right();

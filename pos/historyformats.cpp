@@ -52,11 +52,11 @@ void range(Window& w, FormatForm& f, const char* group, const char* caption, con
     w.check(check, "Select", on).at(x + 6, y + 10);
     w.prompt(std::string(from) + ":Prompt", "From").at(x + 6, y + 22);
     w.entry(from, fromVar, picture).at(x + 26, y + 22, 60, 10);
-    w.prompt(std::string(to) + ":Prompt", "To").at(x + 96, y + 22);
-    w.entry(to, toVar, picture).at(x + 110, y + 22, 60, 10);
+    w.prompt(std::string(to) + ":Prompt", "To").at(x + 102, y + 22);
+    w.entry(to, toVar, picture).at(x + 114, y + 22, 60, 10);
     if (lookup) {
-      w.button(std::string(lookup) + "From", "...").at(x + 88, y + 22, 6, 10);
-      w.button(std::string(lookup) + "To", "...").at(x + 172, y + 22, 12, 10);
+      w.button(std::string(lookup) + "From", "...").at(x + 88, y + 22, 12, 10);
+      w.button(std::string(lookup) + "To", "...").at(x + 176, y + 22, 12, 10);
       f.pickerFor(from, std::string(lookup) + "From");
       f.pickerFor(to, std::string(lookup) + "To");
     }

@@ -139,7 +139,7 @@ FormatFormConfig statementConfig() {
   c.insertTitle = "Adding a Statement Report";
   c.changeTitle = "Changing a Statement Report";
   c.helpTopic = "html/AR_Customer_Statements.htm#ar_insert_or_change_a_customer_statement_report_screen";
-  c.width = 420;
+  c.width = 432;
   c.height = 330;
   c.tables = {SYSTEMS};
   c.jobToFollowsFrom = false;
@@ -157,7 +157,7 @@ FormatFormConfig statementConfig() {
       w.radio("?SortByName", "Sort by Customer Name", Value("N")).at(14, 145);
     });
     w.check("?ARL:SortDetailByJob", "Sort Detail by Job", ARL.SortDetailByJob).at(110, 134);
-    w.option("?ARL:StatementProcess", "Process to Perform", ARL.StatementProcess).at(210, 24, 200, 58);
+    w.option("?ARL:StatementProcess", "Process to Perform", ARL.StatementProcess).at(210, 24, 214, 58);
     w.within(w["?ARL:StatementProcess"], [&] {
       w.radio("?OpenItems", "Print Statements with Open Items Only", Value("U")).at(216, 34);
       w.radio("?SinceLast", "Include Items Reconciled Since Last Statement", Value("R")).at(216, 45);

@@ -5,6 +5,10 @@ export const DX = 1.5;
 export const DY = 1.625;
 export const px = (du) => `${Math.round(du * DX * 100) / 100}px`;
 export const py = (du) => `${Math.round(du * DY * 100) / 100}px`;
+// The windows' own type size, and the height of a line of text in a size (app.css draws
+// static text at 1.2 times its size).
+export const UI_POINTS = 8;
+export const lineHeight = (points) => (points * 96 / 72) * 1.2;
 
 export const KEY = {
   MouseLeft: 0x01, MouseLeft2: 0x05, Backspace: 0x08, Tab: 0x09, Enter: 0x0d, Esc: 0x1b, Space: 0x20,

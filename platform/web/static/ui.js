@@ -928,6 +928,11 @@ class TextCtl extends Ctl {
     if (data.kind === 'Prompt') d.caption(this.el, shown);
     else this.el.textContent = shown ?? '';
     this.el.style.textAlign = hasFlag(data, 'right') ? 'right' : hasFlag(data, 'center') ? 'center' : '';
+    // A box tall enough for two lines or more is a paragraph: its text wraps within the box's
+    // width instead of running on, on one line, past the window's edge.
+    const pt = data.font?.size || this.win.props.font?.size || d.UI_POINTS;
+    const [, , w, h] = data.at || [];
+    this.el.classList.toggle('wraps', w > 0 && h > 0 && h * d.DY >= 2 * d.lineHeight(pt));
   }
 }
 
@@ -959,6 +964,31 @@ class ButtonCtl extends Ctl {
       this.el.setAttribute('aria-label', data.id || 'Button');
     }
     this.el.classList.toggle('default', hasFlag(data, 'default'));
+    this.fitCaption();
+  }
+  // A caption a little too long for its button (the program sized it for another font) is set
+  // a little smaller rather than cut; one far too long keeps its size, and its tip says it.
+  fitCaption() {
+    const label = this.el.querySelector('.label');
+    if (!label) return;
+    if (!this.el.isConnected) {
+      requestAnimationFrame(() => {
+        if (this.el.isConnected) this.fitCaption();
+      });
+      return;
+    }
+    label.style.fontSize = '';
+    const room = () => {
+      const ic = this.el.querySelector('.icon');
+      return this.el.clientWidth - 2 - (ic ? ic.getBoundingClientRect().width + 3 : 0);
+    };
+    if (!this.el.clientWidth || label.getBoundingClientRect().width <= room()) return;
+    for (const pct of [94, 88, 82]) {
+      label.style.fontSize = `${pct}%`;
+      if (label.getBoundingClientRect().width <= room()) return;
+    }
+    label.style.fontSize = '';
+    if (!this.el.title) this.el.title = d.stripAmpersand(this.data.text);
   }
 }
 
@@ -1542,6 +1572,7 @@ class ListCtl extends Ctl {
     this.body.addEventListener('scroll', () => {
       this.head.scrollLeft = this.body.scrollLeft;
       this.groupHead.scrollLeft = this.body.scrollLeft;
+      this.markWider();
     });
     box.addEventListener('wheel', (e) => {
       if (Math.abs(e.deltaX) > Math.abs(e.deltaY) || e.shiftKey) return; // sideways: the browser's own
@@ -1632,6 +1663,98 @@ class ListCtl extends Ctl {
     this.thumb.addEventListener('pointerup', up);
   }
 
+  // Columns as wide as what they show: a column whose heading or a cell of the page needs more
+  // room than the program gave it (the font here is not the one it measured with, a value is
+  // longer than it planned for) is widened, so that no character, and no digit of a figure,
+  // is cut. The room comes from the columns after it that have more than they need (the
+  // columns before it, and totals lined up under them, stay where they are); what is then
+  // too wide scrolls sideways. A column keeps the widest it has needed while the program's
+  // widths stand, so that paging does not make the columns jump; one the user has sized
+  // stays so.
+  fitColumns(cols, given) {
+    if (!this.el.isConnected) {
+      // Drawn before its window is on the page: fitted once it is there.
+      requestAnimationFrame(() => {
+        if (this.el.isConnected && this.data.list) this.draw(this.data);
+      });
+      return given;
+    }
+    if (!this.body.clientWidth) return given; // not shown (another tab's): nothing to measure
+    this.userSized ??= new Set();
+    const key = JSON.stringify(given);
+    if (key !== this.fitKey) {
+      this.fitKey = key;
+      this.needs = given.map(() => 0);
+    }
+    const width = (node) => {
+      const r = document.createRange();
+      r.selectNodeContents(node);
+      return r.getBoundingClientRect().width;
+    };
+    const heads = [...this.head.children];
+    const rows = [...this.body.children];
+    cols.forEach((c, i) => {
+      if (!given[i]) return;
+      let need = 0;
+      const h = heads[i];
+      if (h && c.header) {
+        const cs = getComputedStyle(h);
+        need = width(h.firstChild) + parseFloat(cs.paddingLeft) + parseFloat(cs.paddingRight) + parseFloat(cs.borderRightWidth);
+      }
+      for (const row of rows) {
+        const td = row.children[i];
+        if (!td) continue;
+        const cs = getComputedStyle(td);
+        let w = parseFloat(cs.paddingLeft) + parseFloat(cs.paddingRight);
+        const parts = [...td.childNodes];
+        for (const n of parts) w += n.nodeType === Node.TEXT_NODE ? width(n) : n.getBoundingClientRect().width;
+        if (parts.length > 1) w += (parts.length - 1) * (parseFloat(cs.columnGap) || 0);
+        need = Math.max(need, w);
+      }
+      this.needs[i] = Math.max(this.needs[i], Math.ceil(need));
+    });
+    const fitted = given.map((w, i) => (w && !this.userSized.has(i) ? Math.max(w, this.needs[i]) : w));
+    // Room from the columns after the first widened one that have more than they need:
+    // the columns before it keep their places, and what is lined up under them too.
+    let over = fitted.reduce((a, b) => a + b, 0) - this.body.clientWidth;
+    const first = fitted.findIndex((w, i) => w > given[i]);
+    if (over > 0 && first >= 0) {
+      const slack = fitted.map((w, i) => (i > first && w === given[i] && !this.userSized.has(i) ? Math.max(0, w - this.needs[i]) : 0));
+      const spare = slack.reduce((a, b) => a + b, 0);
+      const take = Math.min(over, spare);
+      if (take > 0) {
+        slack.forEach((sl, i) => {
+          const cut = Math.min(sl, Math.ceil((sl * take) / spare), over);
+          fitted[i] -= cut;
+          over -= cut;
+        });
+      }
+    }
+    if (fitted.every((w, i) => w === given[i])) return given;
+    const set = (node, w) => {
+      if (!node) return;
+      node.style.width = `${w}px`;
+      node.style.minWidth = `${w}px`; // the last column too: the heading row does not squeeze it
+    };
+    fitted.forEach((w, i) => {
+      set(heads[i], w);
+      for (const row of rows) set(row.children[i], w);
+    });
+    for (const g of this.groupHead.children) {
+      const from = Number(g.dataset.from);
+      const to = Number(g.dataset.to);
+      set(g, fitted.slice(from, to).reduce((a, b) => a + b, 0));
+    }
+    return fitted;
+  }
+
+  // Columns that go on past the right edge: the edge is shaded, whether or not the browser
+  // shows a scroll bar, until the list is scrolled to its end.
+  markWider() {
+    const b = this.body;
+    this.el.classList.toggle('wider', b.scrollWidth - b.scrollLeft > b.clientWidth + 1);
+  }
+
   dragDivider(e) {
     if (!e.target.classList.contains('divider')) return;
     const cell = e.target.parentElement;
@@ -1647,13 +1770,18 @@ class ListCtl extends Ctl {
     const move = (ev) => {
       width = Math.max(4, startW + ev.clientX - startX);
       this.resizing = true;
-      cell.style.width = `${width}px`;
-      for (const c of this.body.querySelectorAll(`[data-col="${col}"]`)) c.style.width = `${width}px`;
+      for (const c of [cell, ...this.body.querySelectorAll(`[data-col="${col}"]`)]) {
+        c.style.width = `${width}px`;
+        c.style.minWidth = `${width}px`;
+      }
     };
     const up = () => {
       e.target.removeEventListener('pointermove', move);
       e.target.removeEventListener('pointerup', up);
-      if (this.resizing) this.win.act({ action: 'resizeColumn', control: this.data.feq, column: col, width: Math.round(width / d.DX) });
+      if (this.resizing) {
+        this.userSized?.add(col - 1);
+        this.win.act({ action: 'resizeColumn', control: this.data.feq, column: col, width: Math.round(width / d.DX) });
+      }
       setTimeout(() => { this.resizing = false; }, 0);
     };
     e.target.addEventListener('pointermove', move);
@@ -1683,6 +1811,8 @@ class ListCtl extends Ctl {
         if (j === i) w = widths[j++];
         const g = el('div', 'lg');
         g.style.width = `${w}px`;
+        g.dataset.from = String(i);
+        g.dataset.to = String(j);
         g.textContent = cols[i].group ? cols[i].groupHeader || '' : '';
         this.groupHead.append(g);
         i = j;
@@ -1695,6 +1825,7 @@ class ListCtl extends Ctl {
       h.setAttribute('role', 'columnheader');
       h.dataset.col = String(i + 1);
       h.style.width = `${widths[i]}px`;
+      if (!flexLast) h.style.minWidth = h.style.width; // the heading row never squeezes its last
       h.hidden = c.width === 0 && !flexLast;
       h.style.textAlign = align(c.headerAlign);
       d.applyFont(h, c.font);
@@ -1753,6 +1884,14 @@ class ListCtl extends Ctl {
       frag.append(row);
     });
     this.body.replaceChildren(frag);
+    if (!flexLast) {
+      // As wide as the columns even without rows, so that headings past the edge can be
+      // scrolled to.
+      const span = el('div', 'list-span');
+      span.style.width = `${this.fitColumns(cols, widths).reduce((a, b) => a + b, 0)}px`;
+      this.body.append(span);
+    }
+    this.markWider();
 
     // The scroll bar: where the page is among all rows.
     const vis = l.visibleRows || rows.length;
