@@ -5,7 +5,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { closeBrowser, control, openBrowser, screenshot, signIn, windowIn } from './session.mjs';
+import { control, openBrowser, screenshot, signIn, windowIn, signOutAndClose } from './session.mjs';
 
 let session;
 let page;
@@ -41,7 +41,7 @@ before(async () => {
   await signIn(page);
 });
 
-after(() => closeBrowser(session));
+after(() => signOutAndClose(session));
 
 test('each designed print of the menu prints its form and opens its designer', async () => {
   const menu = win('Corvane Accounts Receivable');

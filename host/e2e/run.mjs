@@ -45,7 +45,7 @@ let status = 1;
 async function startSmtp() {
   mkdirSync(mail);
   const script = path.join(here, '..', '..', 'platform', 'components', 'mail', 'tests', 'smtp_server.py');
-  smtp = spawn('/usr/bin/python3', [script, '--dir', mail, '--max-seconds', '280'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  smtp = spawn('/usr/bin/python3', [script, '--dir', mail, '--max-seconds', '1500'], { stdio: ['ignore', 'pipe', 'inherit'] });
   return new Promise((resolve, reject) => {
     let out = '';
     smtp.stdout.on('data', (chunk) => {

@@ -28,6 +28,17 @@ export async function openBrowser({ viewport = { width: 1280, height: 900 } } = 
   return { browser, profile, page };
 }
 
+// Signs out where still signed in, so the session's worker ends and leaves no session behind
+// for the tests that follow, then closes the browser.
+export async function signOutAndClose(session) {
+  const out = session?.page?.locator('#sign-out');
+  if (out && (await out.isVisible().catch(() => false))) {
+    await out.click();
+    await session.page.getByText('You have signed out.').waitFor();
+  }
+  await closeBrowser(session);
+}
+
 export async function closeBrowser(session) {
   await session?.browser?.close();
   if (session?.profile) rmSync(session.profile, { recursive: true, force: true });

@@ -7,7 +7,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { closeBrowser, control, openBrowser, screenshot, url, windowIn } from './session.mjs';
+import { control, openBrowser, screenshot, url, windowIn, signOutAndClose } from './session.mjs';
 
 const systemPassword = 'Lockbox Override 42';
 let session;
@@ -39,7 +39,7 @@ async function fill(w, id, text) {
 
 // A browser of its own for each user, signed in.
 async function signInAs(user) {
-  await closeBrowser(session);
+  await signOutAndClose(session);
   session = await openBrowser({ viewport: { width: 1400, height: 950 } });
   ({ page } = session);
   await page.goto(url);
@@ -71,7 +71,7 @@ before(() => {
   assert.doesNotMatch(String(set.stdout) + String(set.stderr), /Lockbox Override/);
 });
 
-after(() => closeBrowser(session));
+after(() => signOutAndClose(session));
 
 test("the system password opens another user's restricted receipt batch", async () => {
   await signInAs('ADM');

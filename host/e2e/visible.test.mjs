@@ -7,7 +7,7 @@
 // The T&M billing's invoice form shows the sample's largest price (173,875.99 on job 24-101).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { closeBrowser, openBrowser, screenshot, signIn, windowIn } from './session.mjs';
+import { openBrowser, screenshot, signIn, windowIn, signOutAndClose } from './session.mjs';
 
 let session;
 let page;
@@ -207,7 +207,7 @@ before(async () => {
   await signIn(page);
 });
 
-after(() => closeBrowser(session));
+after(() => signOutAndClose(session));
 
 test('every window of the menu and a form below each show all their text and let every control be pressed', async () => {
   const menu = windowIn(page, 'Corvane Accounts Receivable');
