@@ -171,18 +171,22 @@ struct RawConnection {
   // nothing more for `quiet`.
   std::string receive(std::chrono::milliseconds quiet = 1500ms) {
     std::string got;
-    for (int rounds = 0; rounds < 1000; ++rounds) {
-      pollfd p{fd, POLLIN, 0};
-      if (::poll(&p, 1, static_cast<int>(quiet.count())) <= 0) break;
-      char buf[4096];
-      const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-      if (n <= 0) {
-        closed = true;
-        break;
-      }
-      got.append(buf, static_cast<std::size_t>(n));
-    }
+    for (int rounds = 0; rounds < 1000; ++rounds)
+      if (!readSome(got, quiet)) break;
     return got;
+  }
+  // Appends what arrives within `wait`; false when nothing did or the server closed.
+  bool readSome(std::string& got, std::chrono::milliseconds wait) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, static_cast<int>(wait.count())) <= 0) return false;
+    char buf[4096];
+    const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) {
+      closed = true;
+      return false;
+    }
+    got.append(buf, static_cast<std::size_t>(n));
+    return true;
   }
   // One answer: its head and its body (as long as Content-Length says), or what came before
   // the server closed the connection or `limit` passed.
@@ -198,15 +202,7 @@ struct RawConnection {
         if (got.size() >= head_end + 4 + length) break;
       }
       const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
-      pollfd p{fd, POLLIN, 0};
-      if (left <= 0ms || ::poll(&p, 1, static_cast<int>(left.count())) <= 0) break;
-      char buf[4096];
-      const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-      if (n <= 0) {
-        closed = true;
-        break;
-      }
-      got.append(buf, static_cast<std::size_t>(n));
+      if (left <= 0ms || !readSome(got, left)) break;
     }
     return got;
   }
