@@ -31,7 +31,8 @@
 //
 // WindowFirstPage: the search window's own first page (its filter, its list's fields, its
 // thumb's far end), raw the page by hand with the filter; WindowFirstSearch the same on a
-// connection opened for it, as a new session's first search.
+// connection opened for it, as a new session's first search; SessionFirstSearch the same on a
+// connection opened and made ready as a session's worker makes it before its user is known.
 //
 // Goal: every page at 1,000,000 customers in at most 50 ms on both engines, whatever the
 // text. scan_ms is the same page found without the text index (the text matched in every
@@ -58,6 +59,7 @@
 #include "platform/db/file.h"
 #include "platform/db/rows.h"
 #include "platform/db/searchmerge.h"
+#include "platform/db/searchwarm.h"
 #include "platform/db/transaction.h"
 #include "platform/db/view.h"
 #include "platform/runtime/errors.h"
@@ -299,8 +301,11 @@ std::vector<std::int64_t> rawWindowPage(const Dialect& d, const std::string& tex
 }
 
 // `fresh`: each search on a connection opened for it, as the first search of a new session
-// has (its process forked from the server's, which made the schema): raw the same.
-void BM_WindowPage(benchmark::State& state, const SearchCase* k, bool fresh) {
+// has (its process forked from the server's, which made the schema): raw the same. `warmed`:
+// that connection made ready first as a session's worker started ahead makes it while the
+// password is checked (searchwarm.h, untimed: warm_ms is what it took), as the session's
+// first search meets it.
+void BM_WindowPage(benchmark::State& state, const SearchCase* k, bool fresh, bool warmed) {
   const std::string text = k->text;
   // Warm, both sides once untimed: the connection's mapping of the pages they read is made
   // by whichever runs first (WindowFirstSearch times that).
@@ -308,11 +313,19 @@ void BM_WindowPage(benchmark::State& state, const SearchCase* k, bool fresh) {
     windowPage(text);
     rawWindowPage(connection()->dialect(), text);
   }
+  double warmMs = 0;
+  int warmings = 0;
   timePages(
       state, [&] { return windowPage(text); }, [&] { return rawWindowPage(connection()->dialect(), text); },
       [&] {
         if (fresh) closeConnection();
+        if (!warmed) return;
+        const auto t = bench::Clock::now();
+        if (!warmSearch(ARCUST, ARC.KEYCUSTOMERNAME)) state.SkipWithError(("the warm-up failed: " + ERROR()).c_str());
+        warmMs += bench::ms(bench::Clock::now() - t);
+        ++warmings;
       });
+  if (warmings) state.counters["warm_ms"] = warmMs / warmings;
 }
 
 // The row ids of the text's page that starts after (forward) or ends before the row `from`
@@ -687,11 +700,15 @@ int main(int argc, char** argv) {
   BIND("SearchShowActive", gShowActive);
   BIND("SearchShowInactive", gShowInactive);
   for (const SearchCase& k : kCases) {
-    benchmark::RegisterBenchmark((std::string("WindowFirstPage/") + k.name).c_str(), BM_WindowPage, &k, false)
+    benchmark::RegisterBenchmark((std::string("WindowFirstPage/") + k.name).c_str(), BM_WindowPage, &k, false, false)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(10);
-    benchmark::RegisterBenchmark((std::string("WindowFirstSearch/") + k.name).c_str(), BM_WindowPage, &k, true)
+    benchmark::RegisterBenchmark((std::string("WindowFirstSearch/") + k.name).c_str(), BM_WindowPage, &k, true, false)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(6);
+    benchmark::RegisterBenchmark((std::string("SessionFirstSearch/") + k.name).c_str(), BM_WindowPage, &k, true, true)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(6);

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 #include "frame/module.h"
 #include "frame/reportrun.h"
@@ -23,7 +24,9 @@
 #include "platform/components/mail/settings.h"
 #include "platform/db/connections.h"
 #include "platform/db/file.h"
+#include "platform/db/searchwarm.h"
 #include "platform/report/fonts.h"
+#include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/runtime/errors.h"
 #include "platform/suite/crvdata/gl/glfiscal.h"
 #include "platform/suite/crvdata/globals.h"
@@ -254,14 +257,33 @@ namespace {
 // order of building, the module last, as when the session ends.
 struct PreparedSession {
   explicit PreparedSession(const std::vector<std::string>& commandLine) : library(commandLine) {}
+  ~PreparedSession() { joinWarmUp(); }
+  void joinWarmUp() {
+    if (warm.joinable()) warm.join();
+  }
   ar::ModuleLibrary library;
   abc::ErrorClass errors;
   abc::INIClass ini;
+  std::thread warm;  // the session's connection made ready for its first customer search
 };
+
+// The customer search's first page comes on a connection that has already read the
+// customers' pages and, on PostgreSQL, planned the search's walk: done on a thread of its
+// own while the password is checked, on the connection the preparation opened (given to the
+// thread and back, connections.h), so the session's first window takes it warm. A warm-up
+// that fails costs only its time: the search then pays as it would have.
+void warmCustomerSearch(PreparedSession& prepared) {
+  db::releaseConnection();
+  prepared.warm = std::thread([] {
+    if (!db::warmSearch(ARCUST, ARC.KEYCUSTOMERNAME))
+      logLine("corvane: the customer search could not be made ready ahead: " + ERROR());
+  });
+}
 
 }  // namespace
 
-web::SessionRunner prepareCompanySession(const Company& company, const std::vector<std::string>& commandLine) {
+web::SessionRunner prepareCompanySession(const Company& company, const std::vector<std::string>& commandLine,
+                                         bool ahead) {
   setCompanyGlobals(company);
   readCompanyNumbers();
   try {
@@ -273,8 +295,11 @@ web::SessionRunner prepareCompanySession(const Company& company, const std::vect
   auto prepared = std::make_shared<PreparedSession>(commandLine);
   prepared->errors.Init();
   prepared->ini.Init((company.folder.settingsFolder() / "Corvane.ini").string());
+  if (ahead) warmCustomerSearch(*prepared);
 
   return [prepared, company](web::SessionChannel& channel, const web::UserInfo& user) mutable {
+    // The connection comes back from the warm-up before the session uses it.
+    prepared->joinWarmUp();
     USERID = user.name;
     db::setScratchOwner(user.name);
     const fs::path session = web::sessionFolder(user);
@@ -363,7 +388,7 @@ int serveCompany(const ServeOptions& o, std::ostream& out) {
   config.run_session = [company, commandLine](web::SessionChannel& channel, const web::UserInfo& user) {
     return runCompanySession(channel, user, company, commandLine);
   };
-  config.prepare_session = [company, commandLine] { return prepareCompanySession(company, commandLine); };
+  config.prepare_session = [company, commandLine] { return prepareCompanySession(company, commandLine, true); };
   config.warm_up = [company] { warmSessions(company); };
   config.log = [](const std::string& line) { logLine(line); };
   config.device_key = deviceKey(company);

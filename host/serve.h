@@ -53,7 +53,11 @@ int runCompanySession(web::SessionChannel& channel, const web::UserInfo& user, c
 // The same in two steps: what no user decides (the company's globals and numbers, the
 // card-data key, the module loaded), done while the password is checked, and the session
 // to run once the user is known. Reads only; nothing of the returned session has run yet.
-web::SessionRunner prepareCompanySession(const Company& company, const std::vector<std::string>& commandLine);
+// `ahead`: the worker was started before its user is known, so it also makes its connection
+// ready for the session's first customer search meanwhile (platform/db/searchwarm.h), on a
+// thread of its own that the session waits for before it starts.
+web::SessionRunner prepareCompanySession(const Company& company, const std::vector<std::string>& commandLine,
+                                         bool ahead = false);
 
 // Sets the process's company globals (DATAPATH, INIPATH, CONTROLPATH, COMPANYID,
 // COMPANYNAME, GNAME, ...) and points the table layer at the company.

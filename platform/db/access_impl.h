@@ -149,6 +149,8 @@ struct ContainsWalk {
 // walk index starts at the position. A parameter of -1 takes the walk's `gram`.
 SeekCondition containsBlockSeek(const ContainsWalk& w, SeekFrom from, std::size_t count);
 std::optional<ContainsWalk> containsWalk(Connection& c, const TableSql& t, std::string_view text, bool& failed);
+// SQLite: the table of the search index's own pages (its segments), unquoted.
+std::string containsIndexData(const TableDef& def);
 // PostgreSQL: the name of the table's walk table where it has one (filled or being filled),
 // else ""; nothing when the database failed.
 std::optional<std::string> containsWalkTable(Connection& c, const TableSql& t);

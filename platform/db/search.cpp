@@ -1111,6 +1111,8 @@ std::optional<ContainsWalk> blockWalk(Connection& c, const TableSql&, const Walk
 
 }  // namespace
 
+std::string containsIndexData(const TableDef& def) { return searchTable(def) + "_data"; }
+
 std::optional<std::string> containsWalkTable(Connection& c, const TableSql& t) {
   const Dialect& d = c.dialect();
   const std::optional<WalkTable> w = walkTable(d, t);
