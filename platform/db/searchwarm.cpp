@@ -48,8 +48,10 @@ bool warmSearch(const File& table, const Key& order) {
   if (c->engine() == Engine::SQLite) {
     const Dialect& d = c->dialect();
     const KeySql& ks = t.keys[static_cast<std::size_t>(order.index)];
+    // (The index of a key of only some rows answers only for them: its pages are left to the
+    // search.)
     if (!readPages(*c, t.table + " NOT INDEXED") || !readPages(*c, d.quote(containsIndexData(def)) + " NOT INDEXED") ||
-        !readPages(*c, t.table + " INDEXED BY " + d.quote(ks.indexName)))
+        (ks.optWhere.empty() && !readPages(*c, t.table + " INDEXED BY " + d.quote(ks.indexName))))
       return failFromDb(*c, def.name, &t);
   }
   const std::string text = textOfFirstRow(*c, t);

@@ -1,0 +1,107 @@
+// A connection made ready for the first search ahead of its session: the warm-up runs on a
+// thread of its own on the connection its process's other thread gave back, gives it back
+// when it ends, and the search the session then runs on it finds what it finds without one.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/db/connections.h"
+#include "platform/db/search.h"
+#include "platform/db/searchwarm.h"
+#include "platform/db/tests/access_fixture.h"
+#include "platform/db/view.h"
+
+namespace kt {
+namespace {
+
+using namespace crv;
+using namespace crv::db;
+
+class SearchWarmTest : public AccessTest {
+ protected:
+  // The customers whose lines hold `text`, a page of `rows` at a time in the name order,
+  // forward from the top and then back up from the last row read.
+  std::vector<std::int32_t> pages(const std::string& text, int rows, bool back) {
+    std::vector<std::int32_t> out;
+    View v(KTCUST);
+    EXPECT_TRUE(v.setOrder(KTC.KEYNAME));
+    v.setContains(text);
+    v.setBatchSize(rows);
+    v.askFarEnd(true);
+    EXPECT_TRUE(v.open()) << ERROR();
+    ViewPosition last;
+    for (int got = 1; got > 0;) {
+      got = v.fetch(rows, true, [&] {
+        out.push_back(KTC.CustomerID);
+        last = v.position();
+      });
+    }
+    if (back && !out.empty()) {
+      View b(KTCUST);
+      EXPECT_TRUE(b.setOrder(KTC.KEYNAME));
+      b.setContains(text);
+      b.setBatchSize(rows);
+      EXPECT_TRUE(b.openAt(last, true)) << ERROR();
+      std::vector<std::int32_t> up;
+      for (int got = 1; got > 0;) got = b.fetch(rows, false, [&] { up.push_back(KTC.CustomerID); });
+      out.insert(out.end(), up.begin(), up.end());
+    }
+    return out;
+  }
+};
+
+// An empty table and a table without rows holding anything: nothing to read, nothing fails.
+TEST_P(SearchWarmTest, AnEmptyTableIsWarmedWithoutFailing) {
+  ASSERT_TRUE(OPEN(KTCUST)) << ERROR();
+  EXPECT_TRUE(warmSearch(KTCUST, KTC.KEYNAME)) << ERROR();
+  EXPECT_FALSE(connection()->inTransaction());
+  addCustomer("AB", "", 1);  // shorter than a searchable text
+  EXPECT_TRUE(warmSearch(KTCUST, KTC.KEYNAME)) << ERROR();
+}
+
+// As a session's worker started ahead does it: the preparing thread gives its connection
+// back, the warm-up's thread takes that one, warms it and gives it back as it ends, and the
+// preparing thread takes the same connection again. The pages a search then reads on it are
+// those it read before the warm-up: a text many customers hold, one few hold, one held only
+// late in the order, and one nobody holds, forward and back.
+TEST_P(SearchWarmTest, TheWarmedConnectionIsTheOneTheSessionTakesAndItsPagesAreUnchanged) {
+  ASSERT_TRUE(OPEN(KTCUST)) << ERROR();
+  for (int i = 0; i < 60; ++i) addCustomer("Brook Farm " + std::to_string(100 + i), "Oslo");
+  for (int i = 0; i < 5; ++i) addCustomer("Alder Hall " + std::to_string(i), i == 2 ? "Stavanger" : "Bergen");
+  for (int i = 0; i < 30; ++i) addCustomer("Zinc Works " + std::to_string(i), "Tromsø");
+  const char* texts[] = {"farm", "stavanger", "zinc w", "tromsø", "no such text"};
+  std::vector<std::vector<std::int32_t>> before;
+  for (const char* text : texts) before.push_back(pages(text, 7, true));
+  EXPECT_EQ(before[0].size(), 120u);  // sixty each way
+  EXPECT_EQ(before[1].size(), 2u);
+  EXPECT_EQ(before[2].size(), 60u);
+  EXPECT_TRUE(before[4].empty());
+
+  Connection* const mine = connection();
+  ASSERT_NE(mine, nullptr);
+  releaseConnection();
+  Connection* warmed = nullptr;
+  bool ok = false;
+  std::string why;
+  std::thread warm([&] {
+    ok = warmSearch(KTCUST, KTC.KEYNAME);
+    why = ERROR();
+    warmed = connection();
+  });
+  warm.join();
+  EXPECT_TRUE(ok) << why;
+  EXPECT_EQ(warmed, mine) << "the warm-up took the connection given back";
+  EXPECT_EQ(connection(), mine) << "and gave it back as its thread ended";
+  EXPECT_FALSE(connection()->inTransaction());
+  for (std::size_t i = 0; i < std::size(texts); ++i) {
+    SCOPED_TRACE(texts[i]);
+    EXPECT_EQ(pages(texts[i], 7, true), before[i]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, SearchWarmTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL), engineLabel);
+
+}  // namespace
+}  // namespace kt
