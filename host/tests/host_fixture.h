@@ -46,6 +46,8 @@ class Server {
   // "http://127.0.0.1:N/", or empty when the server did not start (see output()).
   const std::string& url() const { return url_; }
   const std::string& output() const { return output_; }
+  // The server's process (the program started).
+  pid_t pid() const { return pid_; }
   // SIGTERM and wait; the exit status (-1 when it died by a signal).
   int stop();
 

@@ -248,6 +248,59 @@ TEST(ServeTest, ASessionFromTheWarmedLauncherListsTheCompanysCustomers) {
   EXPECT_THAT(server.output(), ::testing::Not(HasSubstr("warm-up failed")));
 }
 
+// The processes a process forked, as the system lists them.
+std::vector<pid_t> childrenOf(pid_t pid) {
+  std::vector<pid_t> out;
+  std::error_code ec;
+  for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+    std::ifstream in(task.path() / "children");
+    for (pid_t child = 0; in >> child;) out.push_back(child);
+  }
+  return out;
+}
+
+// Whether a process holds the SQLite file `db` (or its log or shared memory) open.
+bool holdsOpen(pid_t pid, const fs::path& db) {
+  std::error_code ec;
+  for (const auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+    const fs::path target = fs::read_symlink(fd.path(), ec);
+    if (ec) continue;
+    const std::string t = target.string();
+    if (t == db.string() || t == db.string() + "-wal" || t == db.string() + "-shm") return true;
+  }
+  return false;
+}
+
+// A session's worker started ahead makes its connection ready for the first customer search
+// while the password is checked; the launcher it is forked from opens none, so no worker
+// starts with a copy of a connection.
+TEST(ServeTest, TheSearchWarmUpLeavesNoConnectionInTheLauncher) {
+  testing::TempFolder tmp;
+  const fs::path dir = tmp.path() / "co";
+  const fs::path pw = testing::writePasswordFile(tmp.path(), kPassword);
+  ASSERT_EQ(testing::runCorvane({"init", dir.string(), "--demo", "--password-file", pw.string()}).exitCode, 0);
+  std::string url = loadCompany(dir).database;
+  if (url.rfind("sqlite:", 0) == 0) url.erase(0, 7);
+  const fs::path db = fs::canonical(url);
+
+  testing::Server server(dir, {}, /*withLog=*/true);
+  ASSERT_THAT(server.url(), ::testing::StartsWith("http://127.0.0.1:")) << server.output();
+  Browser b(server.url());
+  ASSERT_EQ(b.login("ADM", kPassword), 200);
+  ASSERT_FALSE(b.until([](const json& m) { return m.value("type", "") == "open"; }).empty())
+      << "no menu; session " << b.ended;
+
+  const std::vector<pid_t> launchers = childrenOf(server.pid());
+  ASSERT_EQ(launchers.size(), 1u) << "the server forks its launcher alone";
+  EXPECT_FALSE(holdsOpen(launchers[0], db)) << "the launcher holds a connection";
+  const std::vector<pid_t> workers = childrenOf(launchers[0]);
+  ASSERT_FALSE(workers.empty());
+  EXPECT_TRUE(std::any_of(workers.begin(), workers.end(), [&](pid_t w) { return holdsOpen(w, db); }))
+      << "the session's worker holds its connection";
+  EXPECT_EQ(server.stop(), 0);
+  EXPECT_THAT(server.output(), ::testing::Not(HasSubstr("could not be made ready")));
+}
+
 // Two companies on one port would let a browser land in the wrong one: the second server is
 // refused at start-up, and the first keeps serving its own company.
 TEST(ServeTest, ASecondServerOnAPortInUseIsRefusedAtStartUp) {
