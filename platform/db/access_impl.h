@@ -149,6 +149,10 @@ struct ContainsWalk {
 // walk index starts at the position. A parameter of -1 takes the walk's `gram`.
 SeekCondition containsBlockSeek(const ContainsWalk& w, SeekFrom from, std::size_t count);
 std::optional<ContainsWalk> containsWalk(Connection& c, const TableSql& t, std::string_view text, bool& failed);
+// The value the statement `sql` (one column, at most one row) gives on this connection's
+// database, kept by the process for a few minutes: a bound that only chooses between two ways
+// to the same page. `none`: the statement gave no row.
+std::optional<Param> containsOrderBound(Connection& c, const std::string& sql, bool& none);
 // SQLite: the table of the search index's own pages (its segments), unquoted.
 std::string containsIndexData(const TableDef& def);
 // PostgreSQL: the name of the table's walk table where it has one (filled or being filled),

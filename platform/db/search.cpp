@@ -32,9 +32,12 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <map>
+#include <mutex>
 #include <optional>
 
 #include "platform/db/access_impl.h"
+#include "platform/db/file.h"
 #include "platform/db/search.h"
 
 namespace crv::db {
@@ -1112,6 +1115,47 @@ std::optional<ContainsWalk> blockWalk(Connection& c, const TableSql&, const Walk
 }  // namespace
 
 std::string containsIndexData(const TableDef& def) { return searchTable(def) + "_data"; }
+
+std::optional<Param> containsOrderBound(Connection& c, const std::string& sql, bool& none) {
+  constexpr auto kKept = std::chrono::minutes(5);
+  struct Kept {
+    Param value;
+    bool none = false;
+    std::chrono::steady_clock::time_point at;
+  };
+  static std::mutex mutex;
+  static std::map<std::string, Kept> kept;
+  const std::string key = database() + '\n' + sql;
+  const auto now = std::chrono::steady_clock::now();
+  {
+    std::lock_guard lock(mutex);
+    const auto it = kept.find(key);
+    if (it != kept.end() && now - it->second.at < kKept) {
+      none = it->second.none;
+      return it->second.value;
+    }
+  }
+  Statement st = c.prepare(sql);
+  if (!st) return std::nullopt;
+  Kept k;
+  k.at = now;
+  switch (st.step()) {
+    case Step::Row:
+      switch (st.type(0)) {
+        case Param::Type::Int: k.value = Param(st.int64(0)); break;
+        case Param::Type::Real: k.value = Param(st.real(0)); break;
+        case Param::Type::Null: break;
+        default: k.value = Param(std::string(st.text(0))); break;
+      }
+      break;
+    case Step::Done: k.none = true; break;
+    default: return std::nullopt;
+  }
+  std::lock_guard lock(mutex);
+  kept[key] = k;
+  none = k.none;
+  return k.value;
+}
 
 std::optional<std::string> containsWalkTable(Connection& c, const TableSql& t) {
   const Dialect& d = c.dialect();

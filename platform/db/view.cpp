@@ -1149,27 +1149,38 @@ std::optional<bool> View::Impl::walkFindsPageSoon(Connection& c, const TableSql&
 
 // Whether the first rows holding the text stand within the first rows of the order: the
 // first of a sample of them (the index gives them in no order of the view's) bounds where
-// the first stands, and the rows before it are counted on the order's index, no further than
-// walking them costs less than sorting the text's rows.
+// the first stands, and it is compared with the key that many rows into the table's order
+// (no further than walking them costs less than sorting the text's rows). Only which way
+// finds the page hangs on it, not the page, so that key is kept a while (containsOrderBound)
+// rather than counting the rows before the text's at every search: the count took a fifth of
+// a common text's first page. Over every row of the table, not only the view's: fewer of the
+// view's rows stand before it.
 std::optional<bool> View::Impl::textStartsEarly(Connection& c, const TableSql& pt,
                                                 const std::vector<std::int64_t>& sample) const {
   constexpr int kEarlyRows = 50000;
   if (cols.empty() || cols[0].table != 0) return false;
   const Dialect& d = c.dialect();
   const std::string& alias = tables[0].alias;
-  const ContainsSql ids = rowIdsCondition(d, alias, sample);
   const std::string& first = cols[0].expr;
-  const std::string sql = "SELECT count(*) FROM (SELECT 1 FROM " + fromSql + " WHERE " +
-                          (where.empty() ? "" : where + " AND ") + first + (cols[0].descending ? " > " : " < ") +
-                          "(SELECT " + (cols[0].descending ? "max(" : "min(") + first + ") FROM " + pt.table + " " +
-                          d.quote(alias) + " WHERE " + ids.sql + ") LIMIT " + std::to_string(kEarlyRows) + ") s";
+  const bool desc = cols[0].descending;
+  bool fewer = false;
+  const std::optional<Param> bound =
+      containsOrderBound(c, "SELECT " + first + " FROM " + pt.table + " " + d.quote(alias) + " ORDER BY " + first +
+                                (desc ? " DESC" : "") + " LIMIT 1 OFFSET " + std::to_string(kEarlyRows - 1),
+                         fewer);
+  if (!bound) return std::nullopt;
+  if (fewer) return true;  // the whole table is fewer rows than that
+  const ContainsSql ids = rowIdsCondition(d, alias, sample);
+  const std::string sql = "SELECT CASE WHEN (SELECT " + std::string(desc ? "max(" : "min(") + first + ") FROM " +
+                          pt.table + " " + d.quote(alias) + " WHERE " + ids.sql + ") " + (desc ? ">=" : "<=") +
+                          " ? THEN 1 ELSE 0 END";
   Statement st = c.prepare(sql);
   if (!st) return std::nullopt;
-  std::vector<Param> params = whereParams;
-  params.insert(params.end(), ids.params.begin(), ids.params.end());
+  std::vector<Param> params = ids.params;
+  params.push_back(*bound);
   st.bind(std::span<const Param>(params));
   if (st.step() != Step::Row) return std::nullopt;
-  return st.int64(0) < kEarlyRows;
+  return st.int64(0) == 1;
 }
 
 void View::Impl::buildListed(const Dialect& d) {
