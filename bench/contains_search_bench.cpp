@@ -321,7 +321,8 @@ void BM_WindowPage(benchmark::State& state, const SearchCase* k, bool fresh, boo
         if (fresh) closeConnection();
         if (!warmed) return;
         const auto t = bench::Clock::now();
-        if (!warmSearch(ARCUST, ARC.KEYCUSTOMERNAME)) state.SkipWithError(("the warm-up failed: " + ERROR()).c_str());
+        const std::atomic<bool> stop{false};
+        if (!warmSearch(ARCUST, ARC.KEYCUSTOMERNAME, stop)) state.SkipWithError(("the warm-up failed: " + ERROR()).c_str());
         warmMs += bench::ms(bench::Clock::now() - t);
         ++warmings;
       });

@@ -4,6 +4,9 @@
 #include <pthread.h>
 #include <signal.h>
 
+#include <atomic>
+#include <chrono>
+#include <future>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -257,14 +260,20 @@ namespace {
 // order of building, the module last, as when the session ends.
 struct PreparedSession {
   explicit PreparedSession(const std::vector<std::string>& commandLine) : library(commandLine) {}
-  ~PreparedSession() { joinWarmUp(); }
-  void joinWarmUp() {
-    if (warm.joinable()) warm.join();
+  ~PreparedSession() { joinWarmUp(std::chrono::milliseconds(0)); }
+  // Waits up to `grace` for the warm-up to finish, then stops it where it stands.
+  void joinWarmUp(std::chrono::milliseconds grace) {
+    if (!warm.joinable()) return;
+    warmed.wait_for(grace);
+    stopWarm = true;
+    warm.join();
   }
   ar::ModuleLibrary library;
   abc::ErrorClass errors;
   abc::INIClass ini;
   std::thread warm;  // the session's connection made ready for its first customer search
+  std::atomic<bool> stopWarm{false};
+  std::future<void> warmed;
 };
 
 // The customer search's first page comes on a connection that has already read the
@@ -274,11 +283,18 @@ struct PreparedSession {
 // that fails costs only its time: the search then pays as it would have.
 void warmCustomerSearch(PreparedSession& prepared) {
   db::releaseConnection();
-  prepared.warm = std::thread([] {
-    if (!db::warmSearch(ARCUST, ARC.KEYCUSTOMERNAME))
+  std::promise<void> done;
+  prepared.warmed = done.get_future();
+  prepared.warm = std::thread([&stop = prepared.stopWarm, done = std::move(done)]() mutable {
+    if (!db::warmSearch(ARCUST, ARC.KEYCUSTOMERNAME, stop))
       logLine("corvane: the customer search could not be made ready ahead: " + ERROR());
+    done.set_value();
   });
 }
+
+// How long a session that signed in before its warm-up finished waits for the rest of it:
+// a large company's rows take a quarter of a second to read, a password check about a tenth.
+constexpr std::chrono::milliseconds kWarmUpGrace{150};
 
 }  // namespace
 
@@ -299,7 +315,7 @@ web::SessionRunner prepareCompanySession(const Company& company, const std::vect
 
   return [prepared, company](web::SessionChannel& channel, const web::UserInfo& user) mutable {
     // The connection comes back from the warm-up before the session uses it.
-    prepared->joinWarmUp();
+    prepared->joinWarmUp(kWarmUpGrace);
     USERID = user.name;
     db::setScratchOwner(user.name);
     const fs::path session = web::sessionFolder(user);

@@ -1,5 +1,7 @@
 #include "platform/db/searchwarm.h"
 
+#include <atomic>
+#include <optional>
 #include <string>
 
 #include "platform/db/access_impl.h"
@@ -36,35 +38,53 @@ bool readPages(Connection& c, const std::string& from) {
   return c.queryInt("SELECT count(*) FROM " + from).has_value();
 }
 
+// Every page of the table read once, a slice of row ids at a time so that `stop` is heeded
+// soon; false where the database failed.
+bool readTablePages(Connection& c, const TableSql& t, const std::atomic<bool>& stop) {
+  constexpr std::int64_t kSlice = 50000;  // about ten milliseconds of a large table's pages
+  const std::string rowId = c.dialect().quote(kRowIdColumn);
+  const std::optional<std::int64_t> first = c.queryInt("SELECT min(" + rowId + ") FROM " + t.table);
+  const std::optional<std::int64_t> last = c.queryInt("SELECT max(" + rowId + ") FROM " + t.table);
+  if (!first || !last) return !c.lastError();
+  const std::string slice =
+      "SELECT count(*) FROM " + t.table + " WHERE " + rowId + " >= ? AND " + rowId + " < ?";
+  for (std::int64_t from = *first; from <= *last && !stop; from += kSlice)
+    if (!c.queryInt(slice, {Param(from), Param(from + kSlice)})) return false;
+  return true;
+}
+
 }  // namespace
 
-bool warmSearch(const File& table, const Key& order) {
+bool warmSearch(const File& table, const Key& order, const std::atomic<bool>& stop) {
   const TableDef& def = table.table();
   if (def.searchLines.empty()) return true;
   Connection* c = connection();
   if (!c) return false;
   const TableSql& t = tableSql(def, c->engine());
   if (!ensureTable(*c, def)) return false;
-  if (c->engine() == Engine::SQLite) {
-    const Dialect& d = c->dialect();
-    const KeySql& ks = t.keys[static_cast<std::size_t>(order.index)];
-    // (The index of a key of only some rows answers only for them: its pages are left to the
-    // search.)
-    if (!readPages(*c, t.table + " NOT INDEXED") || !readPages(*c, d.quote(containsIndexData(def)) + " NOT INDEXED") ||
-        (ks.optWhere.empty() && !readPages(*c, t.table + " INDEXED BY " + d.quote(ks.indexName))))
-      return failFromDb(*c, def.name, &t);
+  // The search first: its statements, and on PostgreSQL what the server process learns.
+  if (const std::string text = textOfFirstRow(*c, t); !text.empty()) {
+    View v(table);
+    if (!v.setOrder(order)) return false;
+    v.setContains(text);
+    constexpr int kPage = 51;
+    v.setBatchSize(kPage);
+    v.askFarEnd(true);
+    if (!v.open()) return false;
+    v.fetch(kPage, true, [] {});
+    v.close();
+  } else if (c->lastError()) {
+    return failFromDb(*c, def.name, &t);
   }
-  const std::string text = textOfFirstRow(*c, t);
-  if (text.empty()) return !c->lastError() || failFromDb(*c, def.name, &t);
-  View v(table);
-  if (!v.setOrder(order)) return false;
-  v.setContains(text);
-  constexpr int kPage = 51;
-  v.setBatchSize(kPage);
-  v.askFarEnd(true);
-  if (!v.open()) return false;
-  v.fetch(kPage, true, [] {});
-  v.close();
+  if (c->engine() != Engine::SQLite || stop) return true;
+  // The order's index, then the rows. (The search index's own pages are left to the search:
+  // a text reads only its few trigrams' lists, and reading every one cost a third of the
+  // warm-up for a millisecond or two of a page. The index of a key of only some rows answers
+  // only for them: its pages are left to the search too.)
+  const KeySql& ks = t.keys[static_cast<std::size_t>(order.index)];
+  if (ks.optWhere.empty() && !readPages(*c, t.table + " INDEXED BY " + c->dialect().quote(ks.indexName)))
+    return failFromDb(*c, def.name, &t);
+  if (!readTablePages(*c, t, stop)) return failFromDb(*c, def.name, &t);
   return true;
 }
 

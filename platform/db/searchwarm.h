@@ -8,25 +8,32 @@
 // customer table's pages: a few hundred milliseconds, where the same page takes tens once
 // they are mapped); on PostgreSQL the connection's server process reads the catalog and
 // plans the walk's statements the first time it meets them. The warm-up does all of that on
-// the calling thread's connection, where nobody waits for it -- a session's worker started
-// ahead while its user's password is checked -- and gives the connection back to the
-// process's other threads when it ends, so the session's first window takes it warm
-// (connections.h).
+// the calling thread's connection, where nobody waits for it -- on a thread of its own in a
+// session's worker started ahead, while its user's password is checked -- and that thread
+// gives the connection back to the process's other threads as it ends, so the session's first
+// window takes it warm (connections.h).
 //
-//   std::thread warm([] { db::warmSearch(ARCUST, ARC.KEYCUSTOMERNAME); });
+//   std::atomic<bool> stop{false};
+//   std::thread warm([&] { db::warmSearch(ARCUST, ARC.KEYCUSTOMERNAME, stop); });
+//   ...                                   // the user signs in
+//   stop = true; warm.join();
 //
 // Reads only, and holds no transaction; a company without rows, or a table without a
-// search, is left as it is.
+// search, is left as it is. Reading a large table's pages takes a while (a quarter of a
+// second at a million customers), so it stops when told, its pages read so far kept.
+#include <atomic>
+
 #include "platform/db/dictionary.h"
 
 namespace crv::db {
 
 class File;
 
-// SQLite: reads every page of the table, of its search index and of the order's index once;
-// both engines: a search in the order `order` for a text the table's first row holds, one
-// page of it and the order's far end, as a search list reads its first page. False where the
-// database failed (its error is the thread's, as any read's).
-bool warmSearch(const File& table, const Key& order);
+// Both engines: a search in the order `order` for a text the table's first row holds, one
+// page of it and the order's far end, as a search list reads its first page; SQLite: then
+// every page of the order's index and of the table, once, a slice of rows at a time, until
+// `stop` turns true. False where the database failed (its error is the thread's, as any
+// read's); stopping early is no failure.
+bool warmSearch(const File& table, const Key& order, const std::atomic<bool>& stop);
 
 }  // namespace crv::db

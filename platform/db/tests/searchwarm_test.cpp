@@ -3,6 +3,7 @@
 // when it ends, and the search the session then runs on it finds what it finds without one.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <thread>
 #include <vector>
@@ -52,13 +53,17 @@ class SearchWarmTest : public AccessTest {
   }
 };
 
-// An empty table and a table without rows holding anything: nothing to read, nothing fails.
+// An empty table: nothing to read, nothing fails. A warm-up told to stop before it starts
+// still makes the search's statements ready.
 TEST_P(SearchWarmTest, AnEmptyTableIsWarmedWithoutFailing) {
   ASSERT_TRUE(OPEN(KTCUST)) << ERROR();
-  EXPECT_TRUE(warmSearch(KTCUST, KTC.KEYNAME)) << ERROR();
+  const std::atomic<bool> go{false}, stop{true};
+  EXPECT_TRUE(warmSearch(KTCUST, KTC.KEYNAME, go)) << ERROR();
   EXPECT_FALSE(connection()->inTransaction());
-  addCustomer("AB", "", 1);  // shorter than a searchable text
-  EXPECT_TRUE(warmSearch(KTCUST, KTC.KEYNAME)) << ERROR();
+  addCustomer("Brook Farm", "Oslo", 1);
+  const std::size_t compiled = connection()->cacheStats().compiled;
+  EXPECT_TRUE(warmSearch(KTCUST, KTC.KEYNAME, stop)) << ERROR();
+  EXPECT_GT(connection()->cacheStats().compiled, compiled) << "the search ran";
 }
 
 // As a session's worker started ahead does it: the preparing thread gives its connection
@@ -85,8 +90,9 @@ TEST_P(SearchWarmTest, TheWarmedConnectionIsTheOneTheSessionTakesAndItsPagesAreU
   Connection* warmed = nullptr;
   bool ok = false;
   std::string why;
+  const std::atomic<bool> stop{false};
   std::thread warm([&] {
-    ok = warmSearch(KTCUST, KTC.KEYNAME);
+    ok = warmSearch(KTCUST, KTC.KEYNAME, stop);
     why = ERROR();
     warmed = connection();
   });
