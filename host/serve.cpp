@@ -29,8 +29,8 @@
 #include "platform/db/file.h"
 #include "platform/db/searchwarm.h"
 #include "platform/report/fonts.h"
-#include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/runtime/errors.h"
+#include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/gl/glfiscal.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys/systems.h"
@@ -292,8 +292,9 @@ void warmCustomerSearch(PreparedSession& prepared) {
   });
 }
 
-// How long a session that signed in before its warm-up finished waits for the rest of it:
-// a large company's rows take a quarter of a second to read, a password check about a tenth.
+// How long a session that signed in before its warm-up finished waits for the rest of it (a
+// million customers' rows take about a quarter of a second to read); what is left unread
+// then is read by the first search that needs it, as without the warm-up.
 constexpr std::chrono::milliseconds kWarmUpGrace{150};
 
 }  // namespace
