@@ -102,7 +102,8 @@ void BrowseList::load(ListRow& row) const {
   const std::size_t n = columns_.size();
   row.values.resize(n + carried_.size());
   row.colors.assign(n, ui::CellColors{});
-  row.icons.assign(n, std::string());
+  if (row.icons.size() != n) row.icons.resize(n);
+  for (std::string& icon : row.icons) icon.clear();  // keeps the storage
   row.styles.assign(n, 0);
   for (std::size_t i = 0; i < n; ++i) {
     const ListColumn& c = columns_[i];

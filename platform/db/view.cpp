@@ -3,6 +3,7 @@
 #include "platform/db/view.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 #include <type_traits>
@@ -70,6 +71,32 @@ struct Walk {
   int batch = 0;
   bool listed = false;  // the pools hold a list's fields only
   std::uint64_t poolsGen = 0;  // the view's shape their records were read for
+};
+
+// A walk's SELECT and where each of its parameters comes from, made once for each way a walk
+// reads while the view's conditions stand: a list reads the same ways page after page and
+// letter after letter, and the text need not be put together again each time.
+constexpr int kConditionParams = -2;  // the FROM's parameters, then the WHERE's
+constexpr int kGramParam = -1;        // the search's gram
+struct WalkQuery {
+  std::uint64_t conditions = 0;  // the build of the conditions it was made with (0: none)
+  bool listed = false;
+  bool forward = true;
+  bool seek = false;
+  SeekFrom from = SeekFrom::After;
+  std::size_t count = 0;
+  bool farAsking = false;
+  bool asking = false;
+  int limit = 0;
+  std::uint64_t made = 0;  // which making of a query this is
+  std::string sql;
+  // Each parameter in turn: kConditionParams, kGramParam, or the index of a value of the
+  // position the walk seeks from.
+  std::vector<int> params;
+  bool sameWay(const WalkQuery& o) const {
+    return conditions == o.conditions && listed == o.listed && forward == o.forward && seek == o.seek &&
+           from == o.from && count == o.count && farAsking == o.farAsking && asking == o.asking && limit == o.limit;
+  }
 };
 
 // The Windows-1252 letters the runtime's UPPER and LOWER fold beside ASCII, as SQL replace()
@@ -184,8 +211,18 @@ struct RecordCopy {
       const std::string& src = text(f, at);
       if (!dst.empty() || !src.empty()) dst = src;
     }
-    for (const std::size_t at : blanks) {
-      std::string& dst = text(t, at);
+    // A list's buffer mostly holds its unread texts blank already, from the row before: they
+    // are looked at together first (four at a time: the loop's own steps cost as much as the
+    // look), and blanked one by one only when one holds characters.
+    const std::size_t* b = blanks.data();
+    const std::size_t n = blanks.size();
+    std::size_t held = 0, i = 0;
+    for (; i + 4 <= n; i += 4)
+      held |= text(t, b[i]).size() | text(t, b[i + 1]).size() | text(t, b[i + 2]).size() | text(t, b[i + 3]).size();
+    for (; i < n; ++i) held |= text(t, b[i]).size();
+    if (held == 0) return;
+    for (i = 0; i < n; ++i) {
+      std::string& dst = text(t, b[i]);
       if (!dst.empty()) dst.clear();
     }
   }
@@ -271,6 +308,12 @@ struct View::Impl {
   std::vector<RecordCopy> copies, listedCopies;
   Stats stats;
   std::string lastQuery;  // the SELECT sent last
+  // The walk's queries for the conditions last built (see WalkQuery), a few ways at a time.
+  std::uint64_t conditionsBuilt = 0;  // moves with every build of the shape or the conditions
+  std::array<WalkQuery, 6> queries;
+  std::size_t nextQuery = 0;
+  std::uint64_t queriesMade = 0, lastSent = 0;
+  const WalkQuery& walkQuery(const Dialect& d, const WalkQuery& wanted);
 
   // The conditions of the last build hold while nothing they were made of moved: the shape
   // (every setter moves `gen`), the engine, the ranges' values and the values of the filter's
@@ -883,6 +926,7 @@ bool View::Impl::build(Connection& c) {
     return true;
   }
   builtGen = 0;
+  ++conditionsBuilt;
   constants.clear();
   rangeValues.clear();
   for (const RangeSpec& r : ranges) {
@@ -896,6 +940,7 @@ bool View::Impl::build(Connection& c) {
 }
 
 void View::Impl::buildShape(const Dialect& d) {
+  ++conditionsBuilt;
   shapeTables = tables.size();
   shapeEngine = engine;
   sqls.clear();
@@ -1228,19 +1273,15 @@ std::vector<Param> View::Impl::rowValues(const Walk& w, std::size_t row) const {
   return out;
 }
 
-bool View::Impl::fetch(Connection& c, Walk& w, bool forward, bool resume) {
-  const bool listed = w.listed;
-  const std::string& select = listed ? listedSql : selectSql;
-  const std::vector<int>& first = listed ? listedFirstCol : firstCol;
-  // A list's records hold its fields as they are now, and nothing else.
-  if (w.pools.size() != tables.size() || (listed && w.poolsGen != gen)) {
-    w.pools.clear();
-    for (const ViewTable& vt : tables) w.pools.push_back(std::make_unique<RowPool>(vt.def));
-    w.poolsGen = gen;
-  }
-  w.count = w.pos = 0;
-  w.forward = forward;
-  const bool firstBatch = !resume;
+const WalkQuery& View::Impl::walkQuery(const Dialect& d, const WalkQuery& wanted) {
+  for (const WalkQuery& q : queries)
+    if (q.sameWay(wanted)) return q;
+  WalkQuery& q = queries[nextQuery];
+  nextQuery = (nextQuery + 1) % queries.size();
+  q = wanted;
+  q.made = ++queriesMade;
+  const bool forward = wanted.forward;
+  const std::string& select = wanted.listed ? listedSql : selectSql;
   std::vector<std::string> exprs;
   std::vector<bool> desc;
   for (const OrderCol& oc : cols) {
@@ -1252,14 +1293,100 @@ bool View::Impl::fetch(Connection& c, Walk& w, bool forward, bool resume) {
   for (std::size_t i = 0; i < exprs.size(); ++i)
     order += (i ? ", " : "") + exprs[i] + ((desc[i] != !forward) ? " DESC" : " ASC");
   // The blocks' side of a seek, its parameters after the rows'.
-  auto blockSeek = [&](SeekFrom from, std::size_t count, std::string& cond, std::vector<Param>& params,
-                       const std::vector<Param>& values) {
+  auto blockSeek = [&](SeekFrom from, std::size_t count, std::string& cond, std::vector<int>& params) {
     if (blocks.blockHi.empty()) return;
     const SeekCondition bc = containsBlockSeek(blocks, from, count);
     cond += (cond.empty() ? "" : " AND ") + bc.sql;
-    for (int i : bc.params) params.push_back(i < 0 ? blocks.gram : values[static_cast<std::size_t>(i)]);
+    for (int i : bc.params) params.push_back(i < 0 ? kGramParam : i);
   };
+  std::string sql = "SELECT " + select + " FROM " + queryFrom;
+  std::string cond = where;
+  std::vector<int> params{kConditionParams};
+  if (wanted.farAsking) {
+    // The first order field of the last row, one lookup of the order's index.
+    const OrderCol& lead = cols.front();
+    const ColumnInfo& fc = sqlOf(lead.table).columns[static_cast<std::size_t>(lead.column)];
+    std::string back;
+    for (const std::string& hi : blocks.blockHi) back += hi + (forward ? " DESC, " : " ASC, ");
+    for (std::size_t i = 0; i < exprs.size(); ++i)
+      back += (i ? ", " : "") + exprs[i] + ((desc[i] != forward) ? " DESC" : " ASC");
+    sql = "SELECT " + select + ", (SELECT " + columnSql(d, lead.table, fc.name, blankSql(fc)) + " FROM " +
+          queryFrom + (cond.empty() ? "" : " WHERE " + cond) + " ORDER BY " + back + " LIMIT 1) FROM " + queryFrom;
+    // The select list's parameters come first.
+    params.insert(params.begin(), kConditionParams);
+  }
+  if (wanted.asking) {
+    // The rows the seek leaves out, as one lookup of the order's index.
+    SeekFrom other = SeekFrom::Before;
+    switch (wanted.from) {
+      case SeekFrom::After: other = SeekFrom::AtOrBefore; break;
+      case SeekFrom::AtOrAfter: other = SeekFrom::Before; break;
+      case SeekFrom::Before: other = SeekFrom::AtOrAfter; break;
+      case SeekFrom::AtOrBefore: other = SeekFrom::After; break;
+    }
+    SeekCondition oc = seekOver(exprs, desc, other, wanted.count);
+    // The select list's parameters come first.
+    std::vector<int> inner{kConditionParams};
+    inner.insert(inner.end(), oc.params.begin(), oc.params.end());
+    blockSeek(other, wanted.count, oc.sql, inner);
+    sql = "SELECT " + select + ", CASE WHEN EXISTS (SELECT 1 FROM " + queryFrom + " WHERE " +
+          (cond.empty() ? "" : cond + " AND ") + oc.sql + ") THEN 1 ELSE 0 END FROM " + queryFrom;
+    params.insert(params.begin(), inner.begin(), inner.end());
+  }
+  if (wanted.seek) {
+    // Where the seek goes on past the primary table's columns into a one-to-many join's row
+    // id, the primary table's part of it goes first on its own, so the index of the order
+    // starts the walk at the position rather than at the start of the range.
+    // Likewise the leading columns a range holds to one value are left out of that part: the
+    // database then takes the equality and the rest of the position both from the index.
+    std::size_t primary = 0;
+    while (primary < wanted.count && primary < cols.size() && cols[primary].table == 0) ++primary;
+    std::size_t fixed = 0;
+    while (fixed < primary && heldByRange(cols[fixed])) ++fixed;
+    if (fixed < primary && (fixed > 0 || primary < wanted.count)) {
+      const bool fwd = wanted.from == SeekFrom::After || wanted.from == SeekFrom::AtOrAfter;
+      const std::vector<std::string> partExprs(exprs.begin() + static_cast<std::ptrdiff_t>(fixed),
+                                               exprs.begin() + static_cast<std::ptrdiff_t>(primary));
+      const std::vector<bool> partDesc(desc.begin() + static_cast<std::ptrdiff_t>(fixed),
+                                       desc.begin() + static_cast<std::ptrdiff_t>(primary));
+      SeekCondition pc =
+          seekOver(partExprs, partDesc, fwd ? SeekFrom::AtOrAfter : SeekFrom::AtOrBefore, primary - fixed);
+      cond += (cond.empty() ? "" : " AND ") + pc.sql;
+      for (int i : pc.params) params.push_back(static_cast<int>(fixed) + i);
+    }
+    SeekCondition sc = seekOver(exprs, desc, wanted.from, wanted.count);
+    cond += (cond.empty() ? "" : " AND ") + sc.sql;
+    params.insert(params.end(), sc.params.begin(), sc.params.end());
+    blockSeek(wanted.from, wanted.count, cond, params);
+    // The server does not carry a bound from one side of a join to the other: the second
+    // walk, left unbounded, would read its entries from the first on every page down.
+    if (!alsoSeek.empty()) {
+      SeekCondition more = seekOver(alsoSeek, desc, wanted.from, wanted.count);
+      cond += " AND " + more.sql;
+      params.insert(params.end(), more.params.begin(), more.params.end());
+    }
+  }
+  // The limit is written into the text, not bound: with a bound limit PostgreSQL costs
+  // the statement's generic plan for a tenth of the table and so plans every run afresh,
+  // which cost as much as the run itself on a page of 50 rows.
+  sql += (cond.empty() ? "" : " WHERE " + cond) + " ORDER BY " + order + " LIMIT " + std::to_string(wanted.limit);
+  q.sql = std::move(sql);
+  q.params = std::move(params);
+  return q;
+}
 
+bool View::Impl::fetch(Connection& c, Walk& w, bool forward, bool resume) {
+  const bool listed = w.listed;
+  const std::vector<int>& first = listed ? listedFirstCol : firstCol;
+  // A list's records hold its fields as they are now, and nothing else.
+  if (w.pools.size() != tables.size() || (listed && w.poolsGen != gen)) {
+    w.pools.clear();
+    for (const ViewTable& vt : tables) w.pools.push_back(std::make_unique<RowPool>(vt.def));
+    w.poolsGen = gen;
+  }
+  w.count = w.pos = 0;
+  w.forward = forward;
+  const bool firstBatch = !resume;
   // Buffers hold the rows while the per-row parts judge them; they get theirs back after.
   std::vector<std::unique_ptr<RowPool>> saved;
   if (!rowTerms.empty()) {
@@ -1269,100 +1396,49 @@ bool View::Impl::fetch(Connection& c, Walk& w, bool forward, bool resume) {
     }
   }
   bool ok = true;
+  std::vector<Param> params;
   for (;;) {
-    std::string sql = "SELECT " + select + " FROM " + queryFrom;
-    std::string cond = where;
-    std::vector<Param> params = fromParams;
-    params.insert(params.end(), whereParams.begin(), whereParams.end());
-    const std::vector<Param>* values = &w.anchorValues;
     // A walk that goes on past its last batch reads on from just after that batch's last row.
-    const AnchorSeek a = resume ? anchorSeek(Anchor::Row, forward, exprs.size(), 0)
-                                : anchorSeek(w.anchor, forward, exprs.size(), w.anchorValues.size());
-    if (resume) values = &w.continueValues;
+    const std::vector<Param>& values = resume ? w.continueValues : w.anchorValues;
+    const AnchorSeek a = resume ? anchorSeek(Anchor::Row, forward, cols.size(), 0)
+                                : anchorSeek(w.anchor, forward, cols.size(), w.anchorValues.size());
     if (a.nothing) return true;
-    // The far end of the order, asked in the same query as the first batch from one end: the
-    // first order field of the last row, one lookup of the order's index.
-    const OrderCol& lead = cols.front();
+    WalkQuery wanted;
+    wanted.conditions = conditionsBuilt;
+    wanted.listed = listed;
+    wanted.forward = forward;
+    wanted.seek = a.seek;
+    wanted.from = a.from;
+    wanted.count = a.count;
+    // The far end of the order, asked in the same query as the first batch from one end.
     // Not where the search's rows are sorted whole: that doubled the first page's time, and
     // a list asks for the far end itself only once its page leaves the top.
-    const bool farAsking =
-        askFar && firstBatch && !resume && !a.seek && rowTerms.empty() && lead.column >= 0 && !containsSorted;
-    if (farAsking) {
-      const Dialect& d = c.dialect();
-      const ColumnInfo& fc = sqlOf(lead.table).columns[static_cast<std::size_t>(lead.column)];
-      std::string back;
-      for (const std::string& hi : blocks.blockHi) back += hi + (forward ? " DESC, " : " ASC, ");
-      for (std::size_t i = 0; i < exprs.size(); ++i)
-        back += (i ? ", " : "") + exprs[i] + ((desc[i] != forward) ? " DESC" : " ASC");
-      sql = "SELECT " + select + ", (SELECT " + columnSql(d, lead.table, fc.name, blankSql(fc)) + " FROM " +
-            queryFrom + (cond.empty() ? "" : " WHERE " + cond) + " ORDER BY " + back + " LIMIT 1) FROM " + queryFrom;
-      // The select list's parameters come first.
-      std::vector<Param> inner = fromParams;
-      inner.insert(inner.end(), whereParams.begin(), whereParams.end());
-      params.insert(params.begin(), inner.begin(), inner.end());
-    }
-    // Whether rows lie before where the walk starts, asked in the same query: the rows the
-    // seek leaves out, as one lookup of the order's index.
-    const bool asking = askOther && firstBatch && !resume && a.seek && rowTerms.empty();
-    if (asking) {
-      SeekFrom other = SeekFrom::Before;
-      switch (a.from) {
-        case SeekFrom::After: other = SeekFrom::AtOrBefore; break;
-        case SeekFrom::AtOrAfter: other = SeekFrom::Before; break;
-        case SeekFrom::Before: other = SeekFrom::AtOrAfter; break;
-        case SeekFrom::AtOrBefore: other = SeekFrom::After; break;
-      }
-      SeekCondition oc = seekOver(exprs, desc, other, a.count);
-      // The select list's parameters come first.
-      std::vector<Param> inner = fromParams;
-      inner.insert(inner.end(), whereParams.begin(), whereParams.end());
-      for (int i : oc.params) inner.push_back((*values)[static_cast<std::size_t>(i)]);
-      blockSeek(other, a.count, oc.sql, inner, *values);
-      sql = "SELECT " + select + ", CASE WHEN EXISTS (SELECT 1 FROM " + queryFrom + " WHERE " +
-            (cond.empty() ? "" : cond + " AND ") + oc.sql + ") THEN 1 ELSE 0 END FROM " + queryFrom;
-      params.insert(params.begin(), inner.begin(), inner.end());
-    }
-    if (a.seek) {
-      // Where the seek goes on past the primary table's columns into a one-to-many join's row
-      // id, the primary table's part of it goes first on its own, so the index of the order
-      // starts the walk at the position rather than at the start of the range.
-      // Likewise the leading columns a range holds to one value are left out of that part: the
-      // database then takes the equality and the rest of the position both from the index.
-      std::size_t lead = 0;
-      while (lead < a.count && lead < cols.size() && cols[lead].table == 0) ++lead;
-      std::size_t fixed = 0;
-      while (fixed < lead && heldByRange(cols[fixed])) ++fixed;
-      if (fixed < lead && (fixed > 0 || lead < a.count)) {
-        const bool fwd = a.from == SeekFrom::After || a.from == SeekFrom::AtOrAfter;
-        const std::vector<std::string> partExprs(exprs.begin() + static_cast<std::ptrdiff_t>(fixed),
-                                                 exprs.begin() + static_cast<std::ptrdiff_t>(lead));
-        const std::vector<bool> partDesc(desc.begin() + static_cast<std::ptrdiff_t>(fixed),
-                                         desc.begin() + static_cast<std::ptrdiff_t>(lead));
-        SeekCondition pc =
-            seekOver(partExprs, partDesc, fwd ? SeekFrom::AtOrAfter : SeekFrom::AtOrBefore, lead - fixed);
-        cond += (cond.empty() ? "" : " AND ") + pc.sql;
-        for (int i : pc.params) params.push_back((*values)[fixed + static_cast<std::size_t>(i)]);
-      }
-      SeekCondition sc = seekOver(exprs, desc, a.from, a.count);
-      cond += (cond.empty() ? "" : " AND ") + sc.sql;
-      for (int i : sc.params) params.push_back((*values)[static_cast<std::size_t>(i)]);
-      blockSeek(a.from, a.count, cond, params, *values);
-      // The server does not carry a bound from one side of a join to the other: the second
-      // walk, left unbounded, would read its entries from the first on every page down.
-      if (!alsoSeek.empty()) {
-        SeekCondition more = seekOver(alsoSeek, desc, a.from, a.count);
-        cond += " AND " + more.sql;
-        for (int i : more.params) params.push_back((*values)[static_cast<std::size_t>(i)]);
+    wanted.farAsking = askFar && firstBatch && !resume && !a.seek && rowTerms.empty() && cols.front().column >= 0 &&
+                       !containsSorted;
+    // Whether rows lie before where the walk starts, asked in the same query.
+    wanted.asking = askOther && firstBatch && !resume && a.seek && rowTerms.empty();
+    wanted.limit = w.batch == 0 ? batch : std::min(w.batch * 2, std::max(batch, 400));
+    w.batch = wanted.limit;
+    const bool farAsking = wanted.farAsking;
+    const bool asking = wanted.asking;
+    const OrderCol& lead = cols.front();
+    const WalkQuery& q = walkQuery(c.dialect(), wanted);
+    params.clear();
+    for (const int i : q.params) {
+      if (i >= 0) {
+        params.push_back(values[static_cast<std::size_t>(i)]);
+      } else if (i == kGramParam) {
+        params.push_back(blocks.gram);
+      } else {
+        params.insert(params.end(), fromParams.begin(), fromParams.end());
+        params.insert(params.end(), whereParams.begin(), whereParams.end());
       }
     }
-    const int limit = w.batch == 0 ? batch : std::min(w.batch * 2, std::max(batch, 400));
-    w.batch = limit;
-    // The limit is written into the text, not bound: with a bound limit PostgreSQL costs
-    // the statement's generic plan for a tenth of the table and so plans every run afresh,
-    // which cost as much as the run itself on a page of 50 rows.
-    sql += (cond.empty() ? "" : " WHERE " + cond) + " ORDER BY " + order + " LIMIT " + std::to_string(limit);
-    lastQuery = sql;
-    Statement st = c.prepare(sql);
+    if (q.made != lastSent) {
+      lastQuery = q.sql;
+      lastSent = q.made;
+    }
+    Statement st = c.prepare(q.sql);
     if (!st) {
       ok = failFromDb(c, tables[0].file.declaredName() ? tables[0].file.declaredName() : tables[0].def->name);
       break;
@@ -1428,7 +1504,7 @@ bool View::Impl::fetch(Connection& c, Walk& w, bool forward, bool resume) {
       if (accept) ++w.count;
     }
     if (!ok) break;
-    w.last = rows < limit;
+    w.last = rows < wanted.limit;
     if (rows > 0) {
       // The next batch goes on after the last row the database returned, taken or not.
       w.continueValues = rowValues(w, lastSlot);
