@@ -1,6 +1,8 @@
 #include "frame/browselist.h"
 
 #include <exception>
+#include <memory>
+#include <new>
 #include <utility>
 
 #include "platform/abc/browse.h"
@@ -96,6 +98,21 @@ void BrowseList::bind(abc::BrowseClass& browse) {
   browse.ReadListedFields(std::move(shown));
 }
 
+namespace {
+// A value read straight into its place in a row: no value in between to move from and then
+// destroy, as every cell of every row of every page comes here.
+template <class Read>
+void readInto(Value& slot, const Read& read) {
+  std::destroy_at(&slot);
+  try {
+    ::new (static_cast<void*>(&slot)) Value(read());
+  } catch (...) {
+    ::new (static_cast<void*>(&slot)) Value();
+    throw;
+  }
+}
+}  // namespace
+
 void BrowseList::load(ListRow& row) const {
   // Every row of every page comes here: assign() over a row of the same size resets its
   // storage in place.
@@ -108,14 +125,14 @@ void BrowseList::load(ListRow& row) const {
   for (std::size_t i = 0; i < n; ++i) {
     const ListColumn& c = columns_[i];
     if (c.field) {
-      row.values[i] = c.field.read();
+      readInto(row.values[i], [&c] { return c.field.read(); });
     } else if (c.compute) {
-      row.values[i] = c.compute();
+      readInto(row.values[i], c.compute);
     }
     if (c.iconOf) row.icons[i] = c.iconOf();
     if (c.styleOf) row.styles[i] = c.styleOf();
   }
-  for (std::size_t j = 0; j < carried_.size(); ++j) row.values[n + j] = carried_[j].read();
+  for (std::size_t j = 0; j < carried_.size(); ++j) readInto(row.values[n + j], [&f = carried_[j]] { return f.read(); });
 }
 
 void BrowseList::store(const ListRow& row) const {

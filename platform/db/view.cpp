@@ -162,7 +162,10 @@ static_assert(std::is_trivially_copyable_v<Dec<15, 2>> && std::is_trivially_copy
               "a number, date or decimal field is its bytes");
 
 struct RecordCopy {
-  std::vector<std::pair<std::size_t, std::size_t>> runs;  // offset, bytes
+  // The runs of numbers, dates and decimals (offset, bytes): those of the common sizes each in
+  // a list of their own, copied by a loop of known size, and the rest.
+  std::vector<std::size_t> runs1, runs2, runs4, runs8, runs16;
+  std::vector<std::pair<std::size_t, std::size_t>> runs;
   std::vector<std::size_t> texts;                          // offsets of the texts' strings
   // For a list's rows, whose records hold no text but the listed ones: the texts copied, and
   // the others only blanked where the buffer holds characters (the records' are not looked at).
@@ -170,6 +173,7 @@ struct RecordCopy {
 
   // `listed`: the offsets of the texts a list reads, or null for every text copied.
   RecordCopy(const TableDef& def, const std::vector<std::size_t>* listed) {
+    std::vector<std::pair<std::size_t, std::size_t>> all;
     for (const FieldDef& f : def.fields) {
       const bool text = f.isText() || f.type == FieldType::Blob;
       for (int i = 0; i < f.dim; ++i) {
@@ -177,11 +181,21 @@ struct RecordCopy {
         if (text) {
           const bool copied = !listed || std::find(listed->begin(), listed->end(), at) != listed->end();
           (copied ? texts : blanks).push_back(at);
-        } else if (!runs.empty() && runs.back().first + runs.back().second == at) {
-          runs.back().second += f.elementSize;
+        } else if (!all.empty() && all.back().first + all.back().second == at) {
+          all.back().second += f.elementSize;
         } else {
-          runs.emplace_back(at, f.elementSize);
+          all.emplace_back(at, f.elementSize);
         }
+      }
+    }
+    for (const auto& [at, bytes] : all) {
+      switch (bytes) {
+        case 1: runs1.push_back(at); break;
+        case 2: runs2.push_back(at); break;
+        case 4: runs4.push_back(at); break;
+        case 8: runs8.push_back(at); break;
+        case 16: runs16.push_back(at); break;
+        default: runs.emplace_back(at, bytes); break;
       }
     }
   }
@@ -194,18 +208,13 @@ struct RecordCopy {
   void operator()(void* to, const void* from) const {
     auto* t = static_cast<char*>(to);
     const auto* f = static_cast<const char*>(from);
-    for (const auto& [at, bytes] : runs) {
-      // Most runs are one number: a copy of a known size, not a call.
-      switch (bytes) {
-        case 1: std::memcpy(t + at, f + at, 1); break;
-        case 2: std::memcpy(t + at, f + at, 2); break;
-        case 4: std::memcpy(t + at, f + at, 4); break;
-        case 8: std::memcpy(t + at, f + at, 8); break;
-        case 16: std::memcpy(t + at, f + at, 16); break;
-        case 32: std::memcpy(t + at, f + at, 32); break;
-        default: std::memcpy(t + at, f + at, bytes); break;
-      }
-    }
+    // Most runs are one number: a copy of a known size, not a call.
+    for (const std::size_t at : runs1) std::memcpy(t + at, f + at, 1);
+    for (const std::size_t at : runs2) std::memcpy(t + at, f + at, 2);
+    for (const std::size_t at : runs4) std::memcpy(t + at, f + at, 4);
+    for (const std::size_t at : runs8) std::memcpy(t + at, f + at, 8);
+    for (const std::size_t at : runs16) std::memcpy(t + at, f + at, 16);
+    for (const auto& [at, bytes] : runs) std::memcpy(t + at, f + at, bytes);
     for (const std::size_t at : texts) {
       std::string& dst = text(t, at);
       const std::string& src = text(f, at);
