@@ -311,6 +311,15 @@ struct View::Impl {
   std::string listedSql;
   std::vector<int> listedFirstCol;
   std::vector<std::vector<int>> listedCols;
+  // How each column a list reads goes into its record, found once with the columns rather
+  // than for every column of every row: a text straight into its field's element, anything
+  // else as loadColumn converts it.
+  struct ListedLoad {
+    const ColumnInfo* column = nullptr;
+    void (*setText)(void* element, std::string_view text) = nullptr;  // a text's, else null
+    std::size_t at = 0;                                               // the element's offset
+  };
+  std::vector<std::vector<ListedLoad>> listedLoads;
   Walk walk;
   // How each table's rows go into its buffer (made with the shape), and a list's rows (made
   // with its fields).
@@ -1232,6 +1241,7 @@ void View::Impl::buildListed(const Dialect& d) {
   listedSql.clear();
   listedFirstCol.clear();
   listedCols.assign(tables.size(), {});
+  listedLoads.assign(tables.size(), {});
   listedCopies.clear();
   if (!canList) return;
   // The order's fields come too: the next page seeks from the last row's values.
@@ -1258,6 +1268,8 @@ void View::Impl::buildListed(const Dialect& d) {
       const ColumnInfo& ci = ts.columns[static_cast<std::size_t>(c)];
       const FieldDef& f = tables[t].def->fields[static_cast<std::size_t>(ci.field)];
       texts.push_back(f.offset + f.elementSize * static_cast<std::size_t>(ci.element));
+      const bool text = ci.type == FieldType::String || ci.type == FieldType::Memo;
+      listedLoads[t].push_back({&ci, text ? f.io->setText : nullptr, texts.back()});
     }
     listedCopies.emplace_back(*tables[t].def, &texts);
   }
@@ -1489,7 +1501,14 @@ bool View::Impl::fetch(Connection& c, Walk& w, bool forward, bool resume) {
           pool.rowIds[slot] = st.int64(first[t]);
           pool.versions[slot] = st.int64(first[t] + 1);
           int col = first[t] + 2;
-          for (int ci : listedCols[t]) loadColumn(ts, ts.columns[static_cast<std::size_t>(ci)], st, col++, rec);
+          for (const ListedLoad& l : listedLoads[t]) {
+            if (l.setText) {
+              l.setText(static_cast<char*>(rec) + l.at, st.text(col));
+            } else {
+              loadColumn(ts, *l.column, st, col, rec);
+            }
+            ++col;
+          }
         } else {
           loadRow(ts, st, first[t], rec, &pool.rowIds[slot], &pool.versions[slot]);
         }
