@@ -136,10 +136,17 @@ void BrowseList::load(ListRow& row) const {
 }
 
 void BrowseList::store(const ListRow& row) const {
-  // A value that no longer fits its field (a wider column of a view) is left as it is.
+  // A value that no longer fits its field (a wider column of a view) is left as it is. A text
+  // read from its fixed-length field (the width says so) goes back as its characters: the
+  // blanks the width implies would only be padded on to be clipped again, for every text of
+  // the highlighted row at every page.
   const auto put = [](const BoundRef& f, const Value& v) {
     try {
-      f.write(v);
+      if (v.isText() && v.width() != 0 && f.kind() == Value::Kind::Text) {
+        f.write(Value::borrow(v.text()));
+      } else {
+        f.write(v);
+      }
     } catch (const std::exception&) {
     }
   };

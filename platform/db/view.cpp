@@ -461,7 +461,9 @@ class Translator {
       clearError();
       Value value = evaluate(n);
       const bool failed = ERRORCODE() != 0;
-      v_.constants.push_back({&n, value, failed});
+      // A literal is the same at every open: only the parts that read something are looked at
+      // again (conditionsHold).
+      if (n.kind != NodeKind::Literal) v_.constants.push_back({&n, value, failed});
       if (failed) {
         clearError();
         return std::nullopt;
