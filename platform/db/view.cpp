@@ -343,6 +343,11 @@ struct View::Impl {
     const Node* node;
     Value value;
     bool failed;
+    // A part made of variables, literals and operators alone gives the same value while each
+    // of its variables holds the value it held then: only the variables are looked at. A part
+    // that calls a function is evaluated again.
+    bool byVariables = false;
+    std::vector<std::pair<BoundRef, Value>> variables;
   };
   std::vector<Constant> constants;  // as the translation saw them
   std::vector<Value> rangeValues;   // low and high of each range, as the last build read them
@@ -463,7 +468,16 @@ class Translator {
       const bool failed = ERRORCODE() != 0;
       // A literal is the same at every open: only the parts that read something are looked at
       // again (conditionsHold).
-      if (n.kind != NodeKind::Literal) v_.constants.push_back({&n, value, failed});
+      if (n.kind != NodeKind::Literal) {
+        View::Impl::Constant k{&n, value, failed, false, {}};
+        k.byVariables = !failed;
+        forEachNode(n, [&k](const Node& x) {
+          if (x.kind == NodeKind::Call || (x.kind == NodeKind::Name && !x.ref)) k.byVariables = false;
+          if (x.kind == NodeKind::Name && x.ref && k.byVariables) k.variables.emplace_back(x.ref, x.ref.read());
+        });
+        if (!k.byVariables) k.variables.clear();
+        v_.constants.push_back(std::move(k));
+      }
       if (failed) {
         clearError();
         return std::nullopt;
@@ -880,6 +894,10 @@ bool View::Impl::conditionsHold() const {
   }
   if (i != rangeValues.size()) return false;
   for (const Constant& k : constants) {
+    if (k.byVariables && std::all_of(k.variables.begin(), k.variables.end(), [](const auto& v) {
+          return sameValue(v.first.peek(), v.second);
+        }))
+      continue;
     clearError();
     const Value now = evaluate(*k.node);
     const bool failed = ERRORCODE() != 0;
