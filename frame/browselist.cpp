@@ -177,10 +177,11 @@ const Value& BrowseList::valueAt(const ListRow& row, const void* address) const 
 }
 
 void BrowseList::stripe() {
-  for (int i = 1; i <= queue_.RECORDS(); ++i) {
-    ListRow& r = queue_.entry(i);
-    const ui::Color bg = i % 2 == 0 ? ui::COLOR::BtnFace : ui::COLOR::None;
+  bool even = false;
+  for (ListRow& r : queue_) {
+    const ui::Color bg = even ? ui::COLOR::BtnFace : ui::COLOR::None;
     for (ui::CellColors& c : r.colors) c.bg = bg;
+    even = !even;
   }
 }
 

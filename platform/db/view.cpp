@@ -65,7 +65,11 @@ struct Walk {
   std::size_t count = 0, pos = 0;
   bool forward = true;
   bool last = false;
-  std::vector<Param> continueValues;  // the last row the database returned
+  // Where the last row the database returned stands: worked out from its slot only when the
+  // walk reads on past its batch (a list's page never does).
+  std::vector<Param> continueValues;
+  std::size_t continueSlot = 0;
+  bool continuePending = false;
   std::uint64_t epoch = 0;
   std::vector<std::uint64_t> gens;
   int batch = 0;
@@ -434,6 +438,7 @@ struct View::Impl {
   std::optional<bool> textStartsEarly(Connection& c, const TableSql& pt, const std::vector<std::int64_t>& sample) const;
   void buildOrder(const Dialect& d);
   std::vector<Param> rowValues(const Walk& w, std::size_t row) const;
+  void settleContinue(Walk& w) const;
   void buildListed(const Dialect& d);
   bool fetch(Connection& c, Walk& w, bool forward, bool resume);
   void serve(Walk& w);
@@ -1416,7 +1421,14 @@ const WalkQuery& View::Impl::walkQuery(const Dialect& d, const WalkQuery& wanted
   return q;
 }
 
+void View::Impl::settleContinue(Walk& w) const {
+  if (!w.continuePending) return;
+  w.continueValues = rowValues(w, w.continueSlot);
+  w.continuePending = false;
+}
+
 bool View::Impl::fetch(Connection& c, Walk& w, bool forward, bool resume) {
+  if (resume) settleContinue(w);
   const bool listed = w.listed;
   const std::vector<int>& first = listed ? listedFirstCol : firstCol;
   // A list's records hold its fields as they are now, and nothing else.
@@ -1440,6 +1452,7 @@ bool View::Impl::fetch(Connection& c, Walk& w, bool forward, bool resume) {
   std::vector<Param> params;
   for (;;) {
     // A walk that goes on past its last batch reads on from just after that batch's last row.
+    if (resume) settleContinue(w);
     const std::vector<Param>& values = resume ? w.continueValues : w.anchorValues;
     const AnchorSeek a = resume ? anchorSeek(Anchor::Row, forward, cols.size(), 0)
                                 : anchorSeek(w.anchor, forward, cols.size(), w.anchorValues.size());
@@ -1555,7 +1568,8 @@ bool View::Impl::fetch(Connection& c, Walk& w, bool forward, bool resume) {
     w.last = rows < wanted.limit;
     if (rows > 0) {
       // The next batch goes on after the last row the database returned, taken or not.
-      w.continueValues = rowValues(w, lastSlot);
+      w.continueSlot = lastSlot;
+      w.continuePending = true;
     }
     if (w.count > 0 || w.last) break;
     resume = true;
@@ -1625,6 +1639,7 @@ bool View::Impl::step(bool forward, bool listed) {
         return false;
       }
       resume = true;
+      settleContinue(w);  // before the pools go below
     } else {
       w.anchorValues = rowValues(w, w.pos - 1);
       w.anchor = Anchor::Row;
