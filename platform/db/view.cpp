@@ -75,6 +75,10 @@ struct Walk {
   int batch = 0;
   bool listed = false;  // the pools hold a list's fields only
   std::uint64_t poolsGen = 0;  // the view's shape their records were read for
+  // Each table's file state, looked up once for the rows served in this thread's epoch (the
+  // states go only when the epoch moves).
+  std::vector<FileState*> states;
+  std::uint64_t statesEpoch = 0;
 };
 
 // A walk's SELECT and where each of its parameters comes from, made once for each way a walk
@@ -225,13 +229,16 @@ struct RecordCopy {
       if (!dst.empty() || !src.empty()) dst = src;
     }
     // A list's buffer mostly holds its unread texts blank already, from the row before: they
-    // are looked at together first (four at a time: the loop's own steps cost as much as the
+    // are looked at together first (eight at a time: the loop's own steps cost as much as the
     // look), and blanked one by one only when one holds characters.
     const std::size_t* b = blanks.data();
     const std::size_t n = blanks.size();
     std::size_t held = 0, i = 0;
-    for (; i + 4 <= n; i += 4)
+    for (; i + 8 <= n; i += 8) {
       held |= text(t, b[i]).size() | text(t, b[i + 1]).size() | text(t, b[i + 2]).size() | text(t, b[i + 3]).size();
+      held |= text(t, b[i + 4]).size() | text(t, b[i + 5]).size() | text(t, b[i + 6]).size() |
+              text(t, b[i + 7]).size();
+    }
     for (; i < n; ++i) held |= text(t, b[i]).size();
     if (held == 0) return;
     for (i = 0; i < n; ++i) {
@@ -316,11 +323,12 @@ struct View::Impl {
   std::vector<int> listedFirstCol;
   std::vector<std::vector<int>> listedCols;
   // How each column a list reads goes into its record, found once with the columns rather
-  // than for every column of every row: a text straight into its field's element, anything
-  // else as loadColumn converts it.
+  // than for every column of every row: a text or an integer straight into its field's
+  // element, anything else as loadColumn converts it.
   struct ListedLoad {
     const ColumnInfo* column = nullptr;
     void (*setText)(void* element, std::string_view text) = nullptr;  // a text's, else null
+    void (*setInt)(void* element, std::int64_t value) = nullptr;      // an integer's, else null
     std::size_t at = 0;                                               // the element's offset
   };
   std::vector<std::vector<ListedLoad>> listedLoads;
@@ -1294,7 +1302,10 @@ void View::Impl::buildListed(const Dialect& d) {
       const FieldDef& f = tables[t].def->fields[static_cast<std::size_t>(ci.field)];
       texts.push_back(f.offset + f.elementSize * static_cast<std::size_t>(ci.element));
       const bool text = ci.type == FieldType::String || ci.type == FieldType::Memo;
-      listedLoads[t].push_back({&ci, text ? f.io->setText : nullptr, texts.back()});
+      // What loadColumn reads as an integer: all but texts, reals, blobs and decimals.
+      const bool integer = !text && ci.type != FieldType::Real && ci.type != FieldType::SReal &&
+                           ci.type != FieldType::Blob && ci.type != FieldType::Decimal;
+      listedLoads[t].push_back({&ci, text ? f.io->setText : nullptr, integer ? f.io->setInt : nullptr, texts.back()});
     }
     listedCopies.emplace_back(*tables[t].def, &texts);
   }
@@ -1537,6 +1548,8 @@ bool View::Impl::fetch(Connection& c, Walk& w, bool forward, bool resume) {
           for (const ListedLoad& l : listedLoads[t]) {
             if (l.setText) {
               l.setText(static_cast<char*>(rec) + l.at, st.text(col));
+            } else if (l.setInt) {
+              l.setInt(static_cast<char*>(rec) + l.at, st.int64(col));
             } else {
               loadColumn(ts, *l.column, st, col, rec);
             }
@@ -1584,10 +1597,15 @@ bool View::Impl::fetch(Connection& c, Walk& w, bool forward, bool resume) {
 
 void View::Impl::serve(Walk& w) {
   const std::size_t i = w.pos++;
+  if (w.states.size() != tables.size() || w.statesEpoch != w.epoch) {
+    w.states.clear();
+    for (const ViewTable& vt : tables) w.states.push_back(&stateOf(*vt.def, vt.buffer));
+    w.statesEpoch = w.epoch;
+  }
   for (std::size_t t = 0; t < tables.size(); ++t) {
     const ViewTable& vt = tables[t];
     RowPool& pool = *w.pools[t];
-    FileState& s = stateOf(*vt.def, vt.buffer);
+    FileState& s = *w.states[t];
     if (pool.rowIds[i] != 0) {
       (w.listed && t < listedCopies.size() ? listedCopies : copies)[t](vt.buffer, pool.records[i]);
       // A list's row is not whole: it is no row to write back.
