@@ -1,6 +1,8 @@
 #include "frame/browselist.h"
 
 #include <exception>
+#include <memory>
+#include <new>
 #include <utility>
 
 #include "platform/abc/browse.h"
@@ -96,32 +98,55 @@ void BrowseList::bind(abc::BrowseClass& browse) {
   browse.ReadListedFields(std::move(shown));
 }
 
+namespace {
+// A value read straight into its place in a row: no value in between to move from and then
+// destroy, as every cell of every row of every page comes here.
+template <class Read>
+void readInto(Value& slot, const Read& read) {
+  std::destroy_at(&slot);
+  try {
+    ::new (static_cast<void*>(&slot)) Value(read());
+  } catch (...) {
+    ::new (static_cast<void*>(&slot)) Value();
+    throw;
+  }
+}
+}  // namespace
+
 void BrowseList::load(ListRow& row) const {
   // Every row of every page comes here: assign() over a row of the same size resets its
   // storage in place.
   const std::size_t n = columns_.size();
   row.values.resize(n + carried_.size());
   row.colors.assign(n, ui::CellColors{});
-  row.icons.assign(n, std::string());
+  if (row.icons.size() != n) row.icons.resize(n);
+  for (std::string& icon : row.icons) icon.clear();  // keeps the storage
   row.styles.assign(n, 0);
   for (std::size_t i = 0; i < n; ++i) {
     const ListColumn& c = columns_[i];
     if (c.field) {
-      row.values[i] = c.field.read();
+      readInto(row.values[i], [&c] { return c.field.read(); });
     } else if (c.compute) {
-      row.values[i] = c.compute();
+      readInto(row.values[i], c.compute);
     }
     if (c.iconOf) row.icons[i] = c.iconOf();
     if (c.styleOf) row.styles[i] = c.styleOf();
   }
-  for (std::size_t j = 0; j < carried_.size(); ++j) row.values[n + j] = carried_[j].read();
+  for (std::size_t j = 0; j < carried_.size(); ++j) readInto(row.values[n + j], [&f = carried_[j]] { return f.read(); });
 }
 
 void BrowseList::store(const ListRow& row) const {
-  // A value that no longer fits its field (a wider column of a view) is left as it is.
+  // A value that no longer fits its field (a wider column of a view) is left as it is. A text
+  // read from its fixed-length field (the width says so) goes back as its characters: the
+  // blanks the width implies would only be padded on to be clipped again, for every text of
+  // the highlighted row at every page.
   const auto put = [](const BoundRef& f, const Value& v) {
     try {
-      f.write(v);
+      if (v.isText() && v.width() != 0 && f.kind() == Value::Kind::Text) {
+        f.write(Value::borrow(v.text()));
+      } else {
+        f.write(v);
+      }
     } catch (const std::exception&) {
     }
   };
@@ -152,10 +177,11 @@ const Value& BrowseList::valueAt(const ListRow& row, const void* address) const 
 }
 
 void BrowseList::stripe() {
-  for (int i = 1; i <= queue_.RECORDS(); ++i) {
-    ListRow& r = queue_.entry(i);
-    const ui::Color bg = i % 2 == 0 ? ui::COLOR::BtnFace : ui::COLOR::None;
+  bool even = false;
+  for (ListRow& r : queue_) {
+    const ui::Color bg = even ? ui::COLOR::BtnFace : ui::COLOR::None;
     for (ui::CellColors& c : r.colors) c.bg = bg;
+    even = !even;
   }
 }
 

@@ -185,6 +185,7 @@ TEST_F(ProcedureWindowTest, TheListReadsOnlyWhatItShows) {
       .pickRow("?Browse:1", 2)
       .run([] {
         EXPECT_EQ(ARC.CustomerName.clip(), "Baker Brothers");
+        EXPECT_EQ(ARC.CustomerName.str(), "Baker Brothers") << "the highlighted row's text as it was read, unpadded";
         EXPECT_EQ(ARC.Address.clip(), "") << "a field no column shows is not read with the page";
         EXPECT_EQ(db::POSITION(ARCUST), 0) << "a row read in part is nothing to write back";
         EXPECT_FALSE(db::PUT(ARCUST));

@@ -3,6 +3,7 @@
 #include "platform/db/view.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <optional>
 #include <type_traits>
@@ -64,12 +65,46 @@ struct Walk {
   std::size_t count = 0, pos = 0;
   bool forward = true;
   bool last = false;
-  std::vector<Param> continueValues;  // the last row the database returned
+  // Where the last row the database returned stands: worked out from its slot only when the
+  // walk reads on past its batch (a list's page never does).
+  std::vector<Param> continueValues;
+  std::size_t continueSlot = 0;
+  bool continuePending = false;
   std::uint64_t epoch = 0;
   std::vector<std::uint64_t> gens;
   int batch = 0;
   bool listed = false;  // the pools hold a list's fields only
   std::uint64_t poolsGen = 0;  // the view's shape their records were read for
+  // Each table's file state, looked up once for the rows served in this thread's epoch (the
+  // states go only when the epoch moves).
+  std::vector<FileState*> states;
+  std::uint64_t statesEpoch = 0;
+};
+
+// A walk's SELECT and where each of its parameters comes from, made once for each way a walk
+// reads while the view's conditions stand: a list reads the same ways page after page and
+// letter after letter, and the text need not be put together again each time.
+constexpr int kConditionParams = -2;  // the FROM's parameters, then the WHERE's
+constexpr int kGramParam = -1;        // the search's gram
+struct WalkQuery {
+  std::uint64_t conditions = 0;  // the build of the conditions it was made with (0: none)
+  bool listed = false;
+  bool forward = true;
+  bool seek = false;
+  SeekFrom from = SeekFrom::After;
+  std::size_t count = 0;
+  bool farAsking = false;
+  bool asking = false;
+  int limit = 0;
+  std::uint64_t made = 0;  // which making of a query this is
+  std::string sql;
+  // Each parameter in turn: kConditionParams, kGramParam, or the index of a value of the
+  // position the walk seeks from.
+  std::vector<int> params;
+  bool sameWay(const WalkQuery& o) const {
+    return conditions == o.conditions && listed == o.listed && forward == o.forward && seek == o.seek &&
+           from == o.from && count == o.count && farAsking == o.farAsking && asking == o.asking && limit == o.limit;
+  }
 };
 
 // The Windows-1252 letters the runtime's UPPER and LOWER fold beside ASCII, as SQL replace()
@@ -135,7 +170,10 @@ static_assert(std::is_trivially_copyable_v<Dec<15, 2>> && std::is_trivially_copy
               "a number, date or decimal field is its bytes");
 
 struct RecordCopy {
-  std::vector<std::pair<std::size_t, std::size_t>> runs;  // offset, bytes
+  // The runs of numbers, dates and decimals (offset, bytes): those of the common sizes each in
+  // a list of their own, copied by a loop of known size, and the rest.
+  std::vector<std::size_t> runs1, runs2, runs4, runs8, runs16;
+  std::vector<std::pair<std::size_t, std::size_t>> runs;
   std::vector<std::size_t> texts;                          // offsets of the texts' strings
   // For a list's rows, whose records hold no text but the listed ones: the texts copied, and
   // the others only blanked where the buffer holds characters (the records' are not looked at).
@@ -143,6 +181,7 @@ struct RecordCopy {
 
   // `listed`: the offsets of the texts a list reads, or null for every text copied.
   RecordCopy(const TableDef& def, const std::vector<std::size_t>* listed) {
+    std::vector<std::pair<std::size_t, std::size_t>> all;
     for (const FieldDef& f : def.fields) {
       const bool text = f.isText() || f.type == FieldType::Blob;
       for (int i = 0; i < f.dim; ++i) {
@@ -150,11 +189,21 @@ struct RecordCopy {
         if (text) {
           const bool copied = !listed || std::find(listed->begin(), listed->end(), at) != listed->end();
           (copied ? texts : blanks).push_back(at);
-        } else if (!runs.empty() && runs.back().first + runs.back().second == at) {
-          runs.back().second += f.elementSize;
+        } else if (!all.empty() && all.back().first + all.back().second == at) {
+          all.back().second += f.elementSize;
         } else {
-          runs.emplace_back(at, f.elementSize);
+          all.emplace_back(at, f.elementSize);
         }
+      }
+    }
+    for (const auto& [at, bytes] : all) {
+      switch (bytes) {
+        case 1: runs1.push_back(at); break;
+        case 2: runs2.push_back(at); break;
+        case 4: runs4.push_back(at); break;
+        case 8: runs8.push_back(at); break;
+        case 16: runs16.push_back(at); break;
+        default: runs.emplace_back(at, bytes); break;
       }
     }
   }
@@ -167,25 +216,33 @@ struct RecordCopy {
   void operator()(void* to, const void* from) const {
     auto* t = static_cast<char*>(to);
     const auto* f = static_cast<const char*>(from);
-    for (const auto& [at, bytes] : runs) {
-      // Most runs are one number: a copy of a known size, not a call.
-      switch (bytes) {
-        case 1: std::memcpy(t + at, f + at, 1); break;
-        case 2: std::memcpy(t + at, f + at, 2); break;
-        case 4: std::memcpy(t + at, f + at, 4); break;
-        case 8: std::memcpy(t + at, f + at, 8); break;
-        case 16: std::memcpy(t + at, f + at, 16); break;
-        case 32: std::memcpy(t + at, f + at, 32); break;
-        default: std::memcpy(t + at, f + at, bytes); break;
-      }
-    }
+    // Most runs are one number: a copy of a known size, not a call.
+    for (const std::size_t at : runs1) std::memcpy(t + at, f + at, 1);
+    for (const std::size_t at : runs2) std::memcpy(t + at, f + at, 2);
+    for (const std::size_t at : runs4) std::memcpy(t + at, f + at, 4);
+    for (const std::size_t at : runs8) std::memcpy(t + at, f + at, 8);
+    for (const std::size_t at : runs16) std::memcpy(t + at, f + at, 16);
+    for (const auto& [at, bytes] : runs) std::memcpy(t + at, f + at, bytes);
     for (const std::size_t at : texts) {
       std::string& dst = text(t, at);
       const std::string& src = text(f, at);
       if (!dst.empty() || !src.empty()) dst = src;
     }
-    for (const std::size_t at : blanks) {
-      std::string& dst = text(t, at);
+    // A list's buffer mostly holds its unread texts blank already, from the row before: they
+    // are looked at together first (eight at a time: the loop's own steps cost as much as the
+    // look), and blanked one by one only when one holds characters.
+    const std::size_t* b = blanks.data();
+    const std::size_t n = blanks.size();
+    std::size_t held = 0, i = 0;
+    for (; i + 8 <= n; i += 8) {
+      held |= text(t, b[i]).size() | text(t, b[i + 1]).size() | text(t, b[i + 2]).size() | text(t, b[i + 3]).size();
+      held |= text(t, b[i + 4]).size() | text(t, b[i + 5]).size() | text(t, b[i + 6]).size() |
+              text(t, b[i + 7]).size();
+    }
+    for (; i < n; ++i) held |= text(t, b[i]).size();
+    if (held == 0) return;
+    for (i = 0; i < n; ++i) {
+      std::string& dst = text(t, b[i]);
       if (!dst.empty()) dst.clear();
     }
   }
@@ -265,12 +322,28 @@ struct View::Impl {
   std::string listedSql;
   std::vector<int> listedFirstCol;
   std::vector<std::vector<int>> listedCols;
+  // How each column a list reads goes into its record, found once with the columns rather
+  // than for every column of every row: a text or an integer straight into its field's
+  // element, anything else as loadColumn converts it.
+  struct ListedLoad {
+    const ColumnInfo* column = nullptr;
+    void (*setText)(void* element, std::string_view text) = nullptr;  // a text's, else null
+    void (*setInt)(void* element, std::int64_t value) = nullptr;      // an integer's, else null
+    std::size_t at = 0;                                               // the element's offset
+  };
+  std::vector<std::vector<ListedLoad>> listedLoads;
   Walk walk;
   // How each table's rows go into its buffer (made with the shape), and a list's rows (made
   // with its fields).
   std::vector<RecordCopy> copies, listedCopies;
   Stats stats;
   std::string lastQuery;  // the SELECT sent last
+  // The walk's queries for the conditions last built (see WalkQuery), a few ways at a time.
+  std::uint64_t conditionsBuilt = 0;  // moves with every build of the shape or the conditions
+  std::array<WalkQuery, 6> queries;
+  std::size_t nextQuery = 0;
+  std::uint64_t queriesMade = 0, lastSent = 0;
+  const WalkQuery& walkQuery(const Dialect& d, const WalkQuery& wanted);
 
   // The conditions of the last build hold while nothing they were made of moved: the shape
   // (every setter moves `gen`), the engine, the ranges' values and the values of the filter's
@@ -282,6 +355,11 @@ struct View::Impl {
     const Node* node;
     Value value;
     bool failed;
+    // A part made of variables, literals and operators alone gives the same value while each
+    // of its variables holds the value it held then: only the variables are looked at. A part
+    // that calls a function is evaluated again.
+    bool byVariables = false;
+    std::vector<std::pair<BoundRef, Value>> variables;
   };
   std::vector<Constant> constants;  // as the translation saw them
   std::vector<Value> rangeValues;   // low and high of each range, as the last build read them
@@ -368,6 +446,7 @@ struct View::Impl {
   std::optional<bool> textStartsEarly(Connection& c, const TableSql& pt, const std::vector<std::int64_t>& sample) const;
   void buildOrder(const Dialect& d);
   std::vector<Param> rowValues(const Walk& w, std::size_t row) const;
+  void settleContinue(Walk& w) const;
   void buildListed(const Dialect& d);
   bool fetch(Connection& c, Walk& w, bool forward, bool resume);
   void serve(Walk& w);
@@ -400,7 +479,18 @@ class Translator {
       clearError();
       Value value = evaluate(n);
       const bool failed = ERRORCODE() != 0;
-      v_.constants.push_back({&n, value, failed});
+      // A literal is the same at every open: only the parts that read something are looked at
+      // again (conditionsHold).
+      if (n.kind != NodeKind::Literal) {
+        View::Impl::Constant k{&n, value, failed, false, {}};
+        k.byVariables = !failed;
+        forEachNode(n, [&k](const Node& x) {
+          if (x.kind == NodeKind::Call || (x.kind == NodeKind::Name && !x.ref)) k.byVariables = false;
+          if (x.kind == NodeKind::Name && x.ref && k.byVariables) k.variables.emplace_back(x.ref, x.ref.read());
+        });
+        if (!k.byVariables) k.variables.clear();
+        v_.constants.push_back(std::move(k));
+      }
       if (failed) {
         clearError();
         return std::nullopt;
@@ -817,6 +907,10 @@ bool View::Impl::conditionsHold() const {
   }
   if (i != rangeValues.size()) return false;
   for (const Constant& k : constants) {
+    if (k.byVariables && std::all_of(k.variables.begin(), k.variables.end(), [](const auto& v) {
+          return sameValue(v.first.peek(), v.second);
+        }))
+      continue;
     clearError();
     const Value now = evaluate(*k.node);
     const bool failed = ERRORCODE() != 0;
@@ -883,6 +977,7 @@ bool View::Impl::build(Connection& c) {
     return true;
   }
   builtGen = 0;
+  ++conditionsBuilt;
   constants.clear();
   rangeValues.clear();
   for (const RangeSpec& r : ranges) {
@@ -896,6 +991,7 @@ bool View::Impl::build(Connection& c) {
 }
 
 void View::Impl::buildShape(const Dialect& d) {
+  ++conditionsBuilt;
   shapeTables = tables.size();
   shapeEngine = engine;
   sqls.clear();
@@ -1189,6 +1285,7 @@ void View::Impl::buildListed(const Dialect& d) {
   listedSql.clear();
   listedFirstCol.clear();
   listedCols.assign(tables.size(), {});
+  listedLoads.assign(tables.size(), {});
   listedCopies.clear();
   if (!canList) return;
   // The order's fields come too: the next page seeks from the last row's values.
@@ -1215,6 +1312,11 @@ void View::Impl::buildListed(const Dialect& d) {
       const ColumnInfo& ci = ts.columns[static_cast<std::size_t>(c)];
       const FieldDef& f = tables[t].def->fields[static_cast<std::size_t>(ci.field)];
       texts.push_back(f.offset + f.elementSize * static_cast<std::size_t>(ci.element));
+      const bool text = ci.type == FieldType::String || ci.type == FieldType::Memo;
+      // What loadColumn reads as an integer: all but texts, reals, blobs and decimals.
+      const bool integer = !text && ci.type != FieldType::Real && ci.type != FieldType::SReal &&
+                           ci.type != FieldType::Blob && ci.type != FieldType::Decimal;
+      listedLoads[t].push_back({&ci, text ? f.io->setText : nullptr, integer ? f.io->setInt : nullptr, texts.back()});
     }
     listedCopies.emplace_back(*tables[t].def, &texts);
   }
@@ -1239,19 +1341,15 @@ std::vector<Param> View::Impl::rowValues(const Walk& w, std::size_t row) const {
   return out;
 }
 
-bool View::Impl::fetch(Connection& c, Walk& w, bool forward, bool resume) {
-  const bool listed = w.listed;
-  const std::string& select = listed ? listedSql : selectSql;
-  const std::vector<int>& first = listed ? listedFirstCol : firstCol;
-  // A list's records hold its fields as they are now, and nothing else.
-  if (w.pools.size() != tables.size() || (listed && w.poolsGen != gen)) {
-    w.pools.clear();
-    for (const ViewTable& vt : tables) w.pools.push_back(std::make_unique<RowPool>(vt.def));
-    w.poolsGen = gen;
-  }
-  w.count = w.pos = 0;
-  w.forward = forward;
-  const bool firstBatch = !resume;
+const WalkQuery& View::Impl::walkQuery(const Dialect& d, const WalkQuery& wanted) {
+  for (const WalkQuery& q : queries)
+    if (q.sameWay(wanted)) return q;
+  WalkQuery& q = queries[nextQuery];
+  nextQuery = (nextQuery + 1) % queries.size();
+  q = wanted;
+  q.made = ++queriesMade;
+  const bool forward = wanted.forward;
+  const std::string& select = wanted.listed ? listedSql : selectSql;
   std::vector<std::string> exprs;
   std::vector<bool> desc;
   for (const OrderCol& oc : cols) {
@@ -1263,14 +1361,107 @@ bool View::Impl::fetch(Connection& c, Walk& w, bool forward, bool resume) {
   for (std::size_t i = 0; i < exprs.size(); ++i)
     order += (i ? ", " : "") + exprs[i] + ((desc[i] != !forward) ? " DESC" : " ASC");
   // The blocks' side of a seek, its parameters after the rows'.
-  auto blockSeek = [&](SeekFrom from, std::size_t count, std::string& cond, std::vector<Param>& params,
-                       const std::vector<Param>& values) {
+  auto blockSeek = [&](SeekFrom from, std::size_t count, std::string& cond, std::vector<int>& params) {
     if (blocks.blockHi.empty()) return;
     const SeekCondition bc = containsBlockSeek(blocks, from, count);
     cond += (cond.empty() ? "" : " AND ") + bc.sql;
-    for (int i : bc.params) params.push_back(i < 0 ? blocks.gram : values[static_cast<std::size_t>(i)]);
+    for (int i : bc.params) params.push_back(i < 0 ? kGramParam : i);
   };
+  std::string sql = "SELECT " + select + " FROM " + queryFrom;
+  std::string cond = where;
+  std::vector<int> params{kConditionParams};
+  if (wanted.farAsking) {
+    // The first order field of the last row, one lookup of the order's index.
+    const OrderCol& lead = cols.front();
+    const ColumnInfo& fc = sqlOf(lead.table).columns[static_cast<std::size_t>(lead.column)];
+    std::string back;
+    for (const std::string& hi : blocks.blockHi) back += hi + (forward ? " DESC, " : " ASC, ");
+    for (std::size_t i = 0; i < exprs.size(); ++i)
+      back += (i ? ", " : "") + exprs[i] + ((desc[i] != forward) ? " DESC" : " ASC");
+    sql = "SELECT " + select + ", (SELECT " + columnSql(d, lead.table, fc.name, blankSql(fc)) + " FROM " +
+          queryFrom + (cond.empty() ? "" : " WHERE " + cond) + " ORDER BY " + back + " LIMIT 1) FROM " + queryFrom;
+    // The select list's parameters come first.
+    params.insert(params.begin(), kConditionParams);
+  }
+  if (wanted.asking) {
+    // The rows the seek leaves out, as one lookup of the order's index.
+    SeekFrom other = SeekFrom::Before;
+    switch (wanted.from) {
+      case SeekFrom::After: other = SeekFrom::AtOrBefore; break;
+      case SeekFrom::AtOrAfter: other = SeekFrom::Before; break;
+      case SeekFrom::Before: other = SeekFrom::AtOrAfter; break;
+      case SeekFrom::AtOrBefore: other = SeekFrom::After; break;
+    }
+    SeekCondition oc = seekOver(exprs, desc, other, wanted.count);
+    // The select list's parameters come first.
+    std::vector<int> inner{kConditionParams};
+    inner.insert(inner.end(), oc.params.begin(), oc.params.end());
+    blockSeek(other, wanted.count, oc.sql, inner);
+    sql = "SELECT " + select + ", CASE WHEN EXISTS (SELECT 1 FROM " + queryFrom + " WHERE " +
+          (cond.empty() ? "" : cond + " AND ") + oc.sql + ") THEN 1 ELSE 0 END FROM " + queryFrom;
+    params.insert(params.begin(), inner.begin(), inner.end());
+  }
+  if (wanted.seek) {
+    // Where the seek goes on past the primary table's columns into a one-to-many join's row
+    // id, the primary table's part of it goes first on its own, so the index of the order
+    // starts the walk at the position rather than at the start of the range.
+    // Likewise the leading columns a range holds to one value are left out of that part: the
+    // database then takes the equality and the rest of the position both from the index.
+    std::size_t primary = 0;
+    while (primary < wanted.count && primary < cols.size() && cols[primary].table == 0) ++primary;
+    std::size_t fixed = 0;
+    while (fixed < primary && heldByRange(cols[fixed])) ++fixed;
+    if (fixed < primary && (fixed > 0 || primary < wanted.count)) {
+      const bool fwd = wanted.from == SeekFrom::After || wanted.from == SeekFrom::AtOrAfter;
+      const std::vector<std::string> partExprs(exprs.begin() + static_cast<std::ptrdiff_t>(fixed),
+                                               exprs.begin() + static_cast<std::ptrdiff_t>(primary));
+      const std::vector<bool> partDesc(desc.begin() + static_cast<std::ptrdiff_t>(fixed),
+                                       desc.begin() + static_cast<std::ptrdiff_t>(primary));
+      SeekCondition pc =
+          seekOver(partExprs, partDesc, fwd ? SeekFrom::AtOrAfter : SeekFrom::AtOrBefore, primary - fixed);
+      cond += (cond.empty() ? "" : " AND ") + pc.sql;
+      for (int i : pc.params) params.push_back(static_cast<int>(fixed) + i);
+    }
+    SeekCondition sc = seekOver(exprs, desc, wanted.from, wanted.count);
+    cond += (cond.empty() ? "" : " AND ") + sc.sql;
+    params.insert(params.end(), sc.params.begin(), sc.params.end());
+    blockSeek(wanted.from, wanted.count, cond, params);
+    // The server does not carry a bound from one side of a join to the other: the second
+    // walk, left unbounded, would read its entries from the first on every page down.
+    if (!alsoSeek.empty()) {
+      SeekCondition more = seekOver(alsoSeek, desc, wanted.from, wanted.count);
+      cond += " AND " + more.sql;
+      params.insert(params.end(), more.params.begin(), more.params.end());
+    }
+  }
+  // The limit is written into the text, not bound: with a bound limit PostgreSQL costs
+  // the statement's generic plan for a tenth of the table and so plans every run afresh,
+  // which cost as much as the run itself on a page of 50 rows.
+  sql += (cond.empty() ? "" : " WHERE " + cond) + " ORDER BY " + order + " LIMIT " + std::to_string(wanted.limit);
+  q.sql = std::move(sql);
+  q.params = std::move(params);
+  return q;
+}
 
+void View::Impl::settleContinue(Walk& w) const {
+  if (!w.continuePending) return;
+  w.continueValues = rowValues(w, w.continueSlot);
+  w.continuePending = false;
+}
+
+bool View::Impl::fetch(Connection& c, Walk& w, bool forward, bool resume) {
+  if (resume) settleContinue(w);
+  const bool listed = w.listed;
+  const std::vector<int>& first = listed ? listedFirstCol : firstCol;
+  // A list's records hold its fields as they are now, and nothing else.
+  if (w.pools.size() != tables.size() || (listed && w.poolsGen != gen)) {
+    w.pools.clear();
+    for (const ViewTable& vt : tables) w.pools.push_back(std::make_unique<RowPool>(vt.def));
+    w.poolsGen = gen;
+  }
+  w.count = w.pos = 0;
+  w.forward = forward;
+  const bool firstBatch = !resume;
   // Buffers hold the rows while the per-row parts judge them; they get theirs back after.
   std::vector<std::unique_ptr<RowPool>> saved;
   if (!rowTerms.empty()) {
@@ -1280,100 +1471,50 @@ bool View::Impl::fetch(Connection& c, Walk& w, bool forward, bool resume) {
     }
   }
   bool ok = true;
+  std::vector<Param> params;
   for (;;) {
-    std::string sql = "SELECT " + select + " FROM " + queryFrom;
-    std::string cond = where;
-    std::vector<Param> params = fromParams;
-    params.insert(params.end(), whereParams.begin(), whereParams.end());
-    const std::vector<Param>* values = &w.anchorValues;
     // A walk that goes on past its last batch reads on from just after that batch's last row.
-    const AnchorSeek a = resume ? anchorSeek(Anchor::Row, forward, exprs.size(), 0)
-                                : anchorSeek(w.anchor, forward, exprs.size(), w.anchorValues.size());
-    if (resume) values = &w.continueValues;
+    if (resume) settleContinue(w);
+    const std::vector<Param>& values = resume ? w.continueValues : w.anchorValues;
+    const AnchorSeek a = resume ? anchorSeek(Anchor::Row, forward, cols.size(), 0)
+                                : anchorSeek(w.anchor, forward, cols.size(), w.anchorValues.size());
     if (a.nothing) return true;
-    // The far end of the order, asked in the same query as the first batch from one end: the
-    // first order field of the last row, one lookup of the order's index.
-    const OrderCol& lead = cols.front();
+    WalkQuery wanted;
+    wanted.conditions = conditionsBuilt;
+    wanted.listed = listed;
+    wanted.forward = forward;
+    wanted.seek = a.seek;
+    wanted.from = a.from;
+    wanted.count = a.count;
+    // The far end of the order, asked in the same query as the first batch from one end.
     // Not where the search's rows are sorted whole: that doubled the first page's time, and
     // a list asks for the far end itself only once its page leaves the top.
-    const bool farAsking =
-        askFar && firstBatch && !resume && !a.seek && rowTerms.empty() && lead.column >= 0 && !containsSorted;
-    if (farAsking) {
-      const Dialect& d = c.dialect();
-      const ColumnInfo& fc = sqlOf(lead.table).columns[static_cast<std::size_t>(lead.column)];
-      std::string back;
-      for (const std::string& hi : blocks.blockHi) back += hi + (forward ? " DESC, " : " ASC, ");
-      for (std::size_t i = 0; i < exprs.size(); ++i)
-        back += (i ? ", " : "") + exprs[i] + ((desc[i] != forward) ? " DESC" : " ASC");
-      sql = "SELECT " + select + ", (SELECT " + columnSql(d, lead.table, fc.name, blankSql(fc)) + " FROM " +
-            queryFrom + (cond.empty() ? "" : " WHERE " + cond) + " ORDER BY " + back + " LIMIT 1) FROM " + queryFrom;
-      // The select list's parameters come first.
-      std::vector<Param> inner = fromParams;
-      inner.insert(inner.end(), whereParams.begin(), whereParams.end());
-      params.insert(params.begin(), inner.begin(), inner.end());
-    }
-    // Whether rows lie before where the walk starts, asked in the same query: the rows the
-    // seek leaves out, as one lookup of the order's index.
-    const bool asking = askOther && firstBatch && !resume && a.seek && rowTerms.empty();
-    if (asking) {
-      SeekFrom other = SeekFrom::Before;
-      switch (a.from) {
-        case SeekFrom::After: other = SeekFrom::AtOrBefore; break;
-        case SeekFrom::AtOrAfter: other = SeekFrom::Before; break;
-        case SeekFrom::Before: other = SeekFrom::AtOrAfter; break;
-        case SeekFrom::AtOrBefore: other = SeekFrom::After; break;
-      }
-      SeekCondition oc = seekOver(exprs, desc, other, a.count);
-      // The select list's parameters come first.
-      std::vector<Param> inner = fromParams;
-      inner.insert(inner.end(), whereParams.begin(), whereParams.end());
-      for (int i : oc.params) inner.push_back((*values)[static_cast<std::size_t>(i)]);
-      blockSeek(other, a.count, oc.sql, inner, *values);
-      sql = "SELECT " + select + ", CASE WHEN EXISTS (SELECT 1 FROM " + queryFrom + " WHERE " +
-            (cond.empty() ? "" : cond + " AND ") + oc.sql + ") THEN 1 ELSE 0 END FROM " + queryFrom;
-      params.insert(params.begin(), inner.begin(), inner.end());
-    }
-    if (a.seek) {
-      // Where the seek goes on past the primary table's columns into a one-to-many join's row
-      // id, the primary table's part of it goes first on its own, so the index of the order
-      // starts the walk at the position rather than at the start of the range.
-      // Likewise the leading columns a range holds to one value are left out of that part: the
-      // database then takes the equality and the rest of the position both from the index.
-      std::size_t lead = 0;
-      while (lead < a.count && lead < cols.size() && cols[lead].table == 0) ++lead;
-      std::size_t fixed = 0;
-      while (fixed < lead && heldByRange(cols[fixed])) ++fixed;
-      if (fixed < lead && (fixed > 0 || lead < a.count)) {
-        const bool fwd = a.from == SeekFrom::After || a.from == SeekFrom::AtOrAfter;
-        const std::vector<std::string> partExprs(exprs.begin() + static_cast<std::ptrdiff_t>(fixed),
-                                                 exprs.begin() + static_cast<std::ptrdiff_t>(lead));
-        const std::vector<bool> partDesc(desc.begin() + static_cast<std::ptrdiff_t>(fixed),
-                                         desc.begin() + static_cast<std::ptrdiff_t>(lead));
-        SeekCondition pc =
-            seekOver(partExprs, partDesc, fwd ? SeekFrom::AtOrAfter : SeekFrom::AtOrBefore, lead - fixed);
-        cond += (cond.empty() ? "" : " AND ") + pc.sql;
-        for (int i : pc.params) params.push_back((*values)[fixed + static_cast<std::size_t>(i)]);
-      }
-      SeekCondition sc = seekOver(exprs, desc, a.from, a.count);
-      cond += (cond.empty() ? "" : " AND ") + sc.sql;
-      for (int i : sc.params) params.push_back((*values)[static_cast<std::size_t>(i)]);
-      blockSeek(a.from, a.count, cond, params, *values);
-      // The server does not carry a bound from one side of a join to the other: the second
-      // walk, left unbounded, would read its entries from the first on every page down.
-      if (!alsoSeek.empty()) {
-        SeekCondition more = seekOver(alsoSeek, desc, a.from, a.count);
-        cond += " AND " + more.sql;
-        for (int i : more.params) params.push_back((*values)[static_cast<std::size_t>(i)]);
+    wanted.farAsking = askFar && firstBatch && !resume && !a.seek && rowTerms.empty() && cols.front().column >= 0 &&
+                       !containsSorted;
+    // Whether rows lie before where the walk starts, asked in the same query.
+    wanted.asking = askOther && firstBatch && !resume && a.seek && rowTerms.empty();
+    wanted.limit = w.batch == 0 ? batch : std::min(w.batch * 2, std::max(batch, 400));
+    w.batch = wanted.limit;
+    const bool farAsking = wanted.farAsking;
+    const bool asking = wanted.asking;
+    const OrderCol& lead = cols.front();
+    const WalkQuery& q = walkQuery(c.dialect(), wanted);
+    params.clear();
+    for (const int i : q.params) {
+      if (i >= 0) {
+        params.push_back(values[static_cast<std::size_t>(i)]);
+      } else if (i == kGramParam) {
+        params.push_back(blocks.gram);
+      } else {
+        params.insert(params.end(), fromParams.begin(), fromParams.end());
+        params.insert(params.end(), whereParams.begin(), whereParams.end());
       }
     }
-    const int limit = w.batch == 0 ? batch : std::min(w.batch * 2, std::max(batch, 400));
-    w.batch = limit;
-    // The limit is written into the text, not bound: with a bound limit PostgreSQL costs
-    // the statement's generic plan for a tenth of the table and so plans every run afresh,
-    // which cost as much as the run itself on a page of 50 rows.
-    sql += (cond.empty() ? "" : " WHERE " + cond) + " ORDER BY " + order + " LIMIT " + std::to_string(limit);
-    lastQuery = sql;
-    Statement st = c.prepare(sql);
+    if (q.made != lastSent) {
+      lastQuery = q.sql;
+      lastSent = q.made;
+    }
+    Statement st = c.prepare(q.sql);
     if (!st) {
       ok = failFromDb(c, tables[0].file.declaredName() ? tables[0].file.declaredName() : tables[0].def->name);
       break;
@@ -1415,7 +1556,16 @@ bool View::Impl::fetch(Connection& c, Walk& w, bool forward, bool resume) {
           pool.rowIds[slot] = st.int64(first[t]);
           pool.versions[slot] = st.int64(first[t] + 1);
           int col = first[t] + 2;
-          for (int ci : listedCols[t]) loadColumn(ts, ts.columns[static_cast<std::size_t>(ci)], st, col++, rec);
+          for (const ListedLoad& l : listedLoads[t]) {
+            if (l.setText) {
+              l.setText(static_cast<char*>(rec) + l.at, st.text(col));
+            } else if (l.setInt) {
+              l.setInt(static_cast<char*>(rec) + l.at, st.int64(col));
+            } else {
+              loadColumn(ts, *l.column, st, col, rec);
+            }
+            ++col;
+          }
         } else {
           loadRow(ts, st, first[t], rec, &pool.rowIds[slot], &pool.versions[slot]);
         }
@@ -1439,10 +1589,11 @@ bool View::Impl::fetch(Connection& c, Walk& w, bool forward, bool resume) {
       if (accept) ++w.count;
     }
     if (!ok) break;
-    w.last = rows < limit;
+    w.last = rows < wanted.limit;
     if (rows > 0) {
       // The next batch goes on after the last row the database returned, taken or not.
-      w.continueValues = rowValues(w, lastSlot);
+      w.continueSlot = lastSlot;
+      w.continuePending = true;
     }
     if (w.count > 0 || w.last) break;
     resume = true;
@@ -1457,10 +1608,15 @@ bool View::Impl::fetch(Connection& c, Walk& w, bool forward, bool resume) {
 
 void View::Impl::serve(Walk& w) {
   const std::size_t i = w.pos++;
+  if (w.states.size() != tables.size() || w.statesEpoch != w.epoch) {
+    w.states.clear();
+    for (const ViewTable& vt : tables) w.states.push_back(&stateOf(*vt.def, vt.buffer));
+    w.statesEpoch = w.epoch;
+  }
   for (std::size_t t = 0; t < tables.size(); ++t) {
     const ViewTable& vt = tables[t];
     RowPool& pool = *w.pools[t];
-    FileState& s = stateOf(*vt.def, vt.buffer);
+    FileState& s = *w.states[t];
     if (pool.rowIds[i] != 0) {
       (w.listed && t < listedCopies.size() ? listedCopies : copies)[t](vt.buffer, pool.records[i]);
       // A list's row is not whole: it is no row to write back.
@@ -1512,6 +1668,7 @@ bool View::Impl::step(bool forward, bool listed) {
         return false;
       }
       resume = true;
+      settleContinue(w);  // before the pools go below
     } else {
       w.anchorValues = rowValues(w, w.pos - 1);
       w.anchor = Anchor::Row;

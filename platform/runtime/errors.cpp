@@ -23,7 +23,14 @@ void setError(int code, std::string_view text, std::string_view file, std::strin
   state.key = key;
 }
 
-void clearError() { state = ErrorState{}; }
+// Called after nearly every step of every walk: the texts are emptied in place rather than
+// given back and made again.
+void clearError() {
+  state.code = 0;
+  state.text.clear();
+  state.file.clear();
+  state.key.clear();
+}
 
 std::string errorText(int code) {
   switch (code) {

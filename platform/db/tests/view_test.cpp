@@ -601,6 +601,108 @@ TEST_P(ViewTest, PagesBothWaysFromAnyRow) {
 // literally, kept in step with every write, and a short text searched within a bounded slice.
 // A list reads what it shows (and the order's fields, to page on); the rest of each row is
 // blank and nothing to write back until the row is read whole.
+// A list reads the same few ways (a page on, a page back, a locator's jump asking what lies
+// above, the top with the far end) again and again. Each way keeps giving the rows of the
+// view as it stands: after another way came between, after a filter's variable, the order or
+// a range changed, and with the letters of a locator typed and taken back.
+TEST_P(ViewTest, EachWayOfWalkingFollowsTheViewAsItStandsNow) {
+  ASSERT_TRUE(LOGOUT(5, KTCUST));
+  for (int i = 0; i < 120; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "n%03d", (i * 37) % 120);
+    addCustomer(name, i % 2 == 0 ? "Oslo" : "Bergen", i % 3 == 0 ? 0 : 1);
+  }
+  ASSERT_TRUE(COMMIT());
+  const std::string filter = "(ShowActive=1 AND KTC:Active=1) OR (ShowInactive=1 AND KTC:Active=0)";
+  // The names the view holds now, in its order, read by a view of its own.
+  auto expected = [&](const std::string& order, bool oslo) {
+    View all(KTCUST);
+    EXPECT_TRUE(all.setOrder(order));
+    EXPECT_TRUE(all.setFilter(filter));
+    if (oslo) all.addRange(KTC.City, Bound(std::string("Oslo")));
+    EXPECT_TRUE(all.open());
+    std::vector<std::string> names;
+    while (all.next()) names.push_back(KTC.Name.clip());
+    return names;
+  };
+  View v(KTCUST);
+  ASSERT_TRUE(v.setListFields({KTC.Name, KTC.City}));
+  std::vector<std::string> page;
+  auto collect = [&] { page.push_back(KTC.Name.clip()); };
+  auto slice = [](const std::vector<std::string>& all, std::size_t from, std::size_t n) {
+    return std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(std::min(from, all.size())),
+                                    all.begin() + static_cast<std::ptrdiff_t>(std::min(from + n, all.size())));
+  };
+  // The top (with the far end), two pages on, one back, a jump for each of the letters.
+  auto walk = [&](const std::string& order, bool oslo, const std::vector<std::string>& letters) {
+    SCOPED_TRACE(order + (oslo ? " in Oslo" : "") + " active " + std::to_string(showActive) + " inactive " +
+                 std::to_string(showInactive));
+    const std::vector<std::string> all = expected(order, oslo);
+    ASSERT_GT(all.size(), 30u);
+    page.clear();
+    v.setBatchSize(11);
+    v.askFarEnd(true);
+    ASSERT_TRUE(v.open());
+    EXPECT_EQ(v.fetch(10, true, collect, View::Fields::Listed), 10);
+    v.askFarEnd(false);
+    EXPECT_EQ(page, slice(all, 0, 10));
+    ASSERT_TRUE(v.farEnd().has_value());
+    EXPECT_EQ(std::string(clipView(v.farEnd()->text())), all.back());
+    std::vector<ViewPosition> ends;
+    for (int p = 1; p <= 2; ++p) {
+      ends.push_back(v.position());
+      page.clear();
+      ASSERT_TRUE(v.openAt(ends.back()));
+      EXPECT_EQ(v.fetch(10, true, collect, View::Fields::Listed), 10);
+      EXPECT_EQ(page, slice(all, 10 * static_cast<std::size_t>(p), 10)) << "page " << p;
+    }
+    page.clear();
+    ASSERT_TRUE(v.openAt(ends.back()));
+    v.next();
+    ASSERT_TRUE(v.openAt(v.position()));
+    EXPECT_EQ(v.fetch(10, false, collect, View::Fields::Listed), 10);
+    std::reverse(page.begin(), page.end());
+    EXPECT_EQ(page, slice(all, 10, 10)) << "the page back";
+    const bool descending = order.front() == '-';
+    for (const std::string& typed : letters) {
+      const Value at[] = {Value(typed)};
+      page.clear();
+      v.askOtherSide(true);
+      ASSERT_TRUE(v.openAt(at));
+      EXPECT_GT(v.fetch(10, true, collect, View::Fields::Listed), 0) << typed;
+      v.askOtherSide(false);
+      // The first name at or after what was typed (at or before it, going down), case aside.
+      const std::string folded = "n" + typed.substr(1);
+      std::size_t first = 0;
+      while (first < all.size() && (descending ? all[first] > folded : all[first] < folded)) ++first;
+      EXPECT_EQ(page, slice(all, first, 10)) << typed;
+      EXPECT_EQ(v.otherSide(), std::optional<bool>(first > 0)) << typed;
+      EXPECT_NE(v.querySql().find("EXISTS"), std::string::npos) << "the jump's own query was the last sent";
+    }
+    page.clear();
+    ASSERT_TRUE(v.openAt(ends.front()));
+    EXPECT_EQ(v.fetch(10, true, collect, View::Fields::Listed), 10);
+    EXPECT_EQ(page, slice(all, 10, 10)) << "a page on again, after the jumps";
+    EXPECT_EQ(v.querySql().find("EXISTS"), std::string::npos) << "the page's own query was the last sent";
+  };
+  ASSERT_TRUE(v.setFilter(filter));
+  ASSERT_TRUE(v.setOrder("+UPPER(KTC:Name)"));
+  showActive = 1;
+  showInactive = 0;
+  // Typed, taken back one letter, typed on.
+  walk("+UPPER(KTC:Name)", false, {"N", "N0", "N04", "N0", "N05", "N1"});
+  showInactive = 1;  // a check box ticked: the same ways, other rows
+  walk("+UPPER(KTC:Name)", false, {"N0", "N05"});
+  showActive = 0;
+  walk("+UPPER(KTC:Name)", false, {"N1"});
+  showActive = 1;
+  ASSERT_TRUE(v.setOrder("-UPPER(KTC:Name)"));  // another sort
+  walk("-UPPER(KTC:Name)", false, {"N1", "N08"});
+  ASSERT_TRUE(v.setOrder("+UPPER(KTC:Name)"));
+  v.addRange(KTC.City, Bound(std::string("Oslo")));  // a range
+  walk("+UPPER(KTC:Name)", true, {"N0", "N09"});
+}
+
 TEST_P(ViewTest, AListsFetchReadsItsFieldsOnly) {
   fill();
   struct Seen {
