@@ -521,11 +521,31 @@ BlockSql blockSql(const Dialect& d, const TableSql& t, const WalkTable& w) {
   // those of its kept trigrams whose block does not hold the new key. The blocks it made too
   // big are split at the end of the statement (the same function, at the statement's level),
   // once every row's entries stand where the rows' keys now say.
+  //
+  // Every writer takes the blocks it writes in one order, by trigram and, under one trigram,
+  // by their place in the key's order, so two writers never wait for each other in a ring.
+  // An entry leaves its block before it enters another, which is that order where the row
+  // moves up; where it moves down, the blocks its entries enter are locked first, all in one
+  // statement (each found afresh under its lock where another writer changed it meanwhile).
   std::string changed, updateOf;
   movingFields(d, t, changed, updateOf);
   {
     const std::string setting = quoteText(splitSetting(w));
     const std::string oKey = tup(kq, "OLD."), nKey = tup(kq, "NEW.");
+    const std::string sHi = tup(hi, "s."), sUp = joined(hi, "s.");
+    // Under each trigram the entry is to enter, the lower of the block it leaves and the
+    // block it enters is locked first.
+    const std::string leaves = "SELECT s.ctid AS t FROM " + q + " s WHERE s.g = x.g AND " + sHi + " >= " + oKey +
+                               " ORDER BY " + sUp + " LIMIT 1 FOR UPDATE OF s";
+    const std::string enters = "SELECT e.t FROM ((SELECT * FROM (SELECT s.ctid AS t FROM " + q +
+                               " s WHERE s.g = x.g AND " + sHi + " >= " + nKey + " ORDER BY " + sUp +
+                               " LIMIT 1 FOR UPDATE OF s) e1) UNION ALL (SELECT * FROM (SELECT s.ctid AS t FROM " + q +
+                               " s WHERE s.g = x.g ORDER BY " + joined(hi, "s.", " DESC") +
+                               " LIMIT 1 FOR UPDATE OF s) e2)) e LIMIT 1";
+    const std::string lockDown =
+        "PERFORM 1 FROM unnest(ARRAY(SELECT unnest(crv_gone) UNION SELECT unnest(crv_come) ORDER BY 1)) x(g) LEFT JOIN "
+        "LATERAL (" + enters + ") l1 ON x.g = ANY (crv_come) LEFT JOIN LATERAL (" + leaves +
+        ") l2 ON x.g = ANY (crv_gone); ";
     out.functions += function(
         "_au", "", "trigger",
         "crv_o integer[]; crv_n integer[]; crv_gone integer[]; crv_come integer[]; crv_moved integer[]; "
@@ -545,10 +565,9 @@ BlockSql blockSql(const Dialect& d, const TableSql& t, const WalkTable& w) {
         " IS NULL OR NOT (" + nKey + " >= " + bLo + " AND " + nKey + " <= " + bHi + ")); "
         "crv_gone := ARRAY(SELECT unnest(crv_o) EXCEPT SELECT unnest(crv_n) UNION SELECT unnest(crv_moved) ORDER BY 1); "
         "crv_come := ARRAY(SELECT unnest(crv_n) EXCEPT SELECT unnest(crv_o) UNION SELECT unnest(crv_moved) ORDER BY 1); "
-        "END IF; "
-        // In the order of the trigrams, as every writer takes them, so two writers seldom wait
-        // on each other's blocks in a ring; a moved entry leaves its block before it enters
-        // one (which may be the same block, its first key lowered).
+        "IF " + nKey + " < " + oKey + " THEN " + lockDown + "END IF; END IF; "
+        // In the order of the trigrams, as every writer takes them; a moved entry leaves its
+        // block before it enters one (which may be the same block, its first key lowered).
         "FOR crv_e IN SELECT x.g, x.adds FROM (SELECT g, false AS adds FROM unnest(crv_gone) g UNION ALL SELECT g, true "
         "FROM unnest(crv_come) g) x ORDER BY x.g, x.adds LOOP "
         "IF NOT crv_e.adds THEN PERFORM " + name("_del") + "(crv_e.g, OLD); "
@@ -683,6 +702,25 @@ std::string blockLog(const WalkTable& w) {
   return name.replace(at, 3, "_l_");
 }
 
+// Whether every function `functions` makes (CREATE OR REPLACE FUNCTION statements, each body
+// between $crv$ quotes) stands in the schema as written there.
+std::optional<bool> functionsCurrent(Connection& c, const std::string& functions) {
+  const std::string head = "CREATE OR REPLACE FUNCTION ", quote = "$crv$";
+  for (std::size_t at = functions.find(head); at != std::string::npos; at = functions.find(head, at + 1)) {
+    const std::size_t nameFrom = at + head.size() + 1, nameTo = functions.find('"', nameFrom);
+    const std::size_t bodyFrom = functions.find(quote, nameTo) + quote.size();
+    const std::size_t bodyTo = functions.find(quote, bodyFrom);
+    if (nameTo == std::string::npos || bodyTo == std::string::npos) return false;
+    const std::optional<std::int64_t> same = c.queryInt(
+        "SELECT count(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = "
+        "current_schema() AND p.proname = ? AND p.prosrc = ?",
+        {Param(functions.substr(nameFrom, nameTo - nameFrom)), Param(functions.substr(bodyFrom, bodyTo - bodyFrom))});
+    if (!same) return std::nullopt;
+    if (*same == 0) return false;
+  }
+  return true;
+}
+
 // Made beside the table: while the blocks are made from every row (a long transaction of
 // their own, which other users' writes do not wait for), the table's triggers note the rows
 // written; then, holding writers off only for that, the blocks of the rows noted are made
@@ -704,6 +742,11 @@ bool makeBlockTable(Connection& c, const TableSql& t, const WalkTable& w, std::v
     if (*ready) {
       for (const std::string& name : have)
         if (name != w.name) ddl += dropWalkTable(d, name);
+      // Blocks made by an earlier build of the program are kept by its functions until these
+      // are made anew.
+      const std::optional<bool> current = functionsCurrent(c, bs.functions);
+      if (!current) return false;
+      if (!*current) ddl += bs.functions;
       return c.exec(ddl);
     }
   }
