@@ -418,7 +418,11 @@ BlockSql blockSql(const Dialect& d, const TableSql& t, const WalkTable& w) {
     // A block is always sought through the index: a plan the function keeps from when the
     // table was small would otherwise read the whole table for each entry as it grows (a
     // transaction adding rows one at a time, whose old block versions stay until it ends).
-    const std::string seek = suffix == "_import" ? "" : " SET enable_seqscan = off";
+    // Each statement is planned once for the session: planned afresh for every change, as the
+    // server would for the first few and for any whose plan it judges dearer in general than
+    // for the values at hand, a change's few blocks cost less to write than its plans to make.
+    const std::string seek =
+        suffix == "_import" ? "" : " SET enable_seqscan = off SET plan_cache_mode = force_generic_plan";
     return "CREATE OR REPLACE FUNCTION " + name(suffix) + "(" + args + ") RETURNS " + returns +
            " LANGUAGE plpgsql SET search_path FROM CURRENT" + seek + " AS $crv$ DECLARE " + declare + " BEGIN " +
            body + " END $crv$;\n";
@@ -522,30 +526,45 @@ BlockSql blockSql(const Dialect& d, const TableSql& t, const WalkTable& w) {
   // big are split at the end of the statement (the same function, at the statement's level),
   // once every row's entries stand where the rows' keys now say.
   //
-  // Every writer takes the blocks it writes in one order, by trigram and, under one trigram,
-  // by their place in the key's order, so two writers never wait for each other in a ring.
-  // An entry leaves its block before it enters another, which is that order where the row
-  // moves up; where it moves down, the blocks its entries enter are locked first, all in one
-  // statement (each found afresh under its lock where another writer changed it meanwhile).
+  // One statement writes every block the change writes: for each trigram, the block the
+  // row's entry leaves (the one holding its old key) and the block it enters (the first whose
+  // last key is at or above the new key, else the last, its last key raised), one block where
+  // both are the same. It takes them in one order, by trigram and, under one trigram, by their
+  // place in the key's order, as every writer takes blocks, so two writers moving rows past
+  // each other wait for each other rather than deadlock. A block another writer changed
+  // meanwhile is written as it now stands where it still is that block; a trigram whose block
+  // is not (split meanwhile, or none yet) is entered one block at a time after it.
   std::string changed, updateOf;
   movingFields(d, t, changed, updateOf);
   {
     const std::string setting = quoteText(splitSetting(w));
     const std::string oKey = tup(kq, "OLD."), nKey = tup(kq, "NEW.");
-    const std::string sHi = tup(hi, "s."), sUp = joined(hi, "s.");
-    // Under each trigram the entry is to enter, the lower of the block it leaves and the
-    // block it enters is locked first.
-    const std::string leaves = "SELECT s.ctid AS t FROM " + q + " s WHERE s.g = x.g AND " + sHi + " >= " + oKey +
-                               " ORDER BY " + sUp + " LIMIT 1 FOR UPDATE OF s";
-    const std::string enters = "SELECT e.t FROM ((SELECT * FROM (SELECT s.ctid AS t FROM " + q +
-                               " s WHERE s.g = x.g AND " + sHi + " >= " + nKey + " ORDER BY " + sUp +
-                               " LIMIT 1 FOR UPDATE OF s) e1) UNION ALL (SELECT * FROM (SELECT s.ctid AS t FROM " + q +
-                               " s WHERE s.g = x.g ORDER BY " + joined(hi, "s.", " DESC") +
-                               " LIMIT 1 FOR UPDATE OF s) e2)) e LIMIT 1";
-    const std::string lockDown =
-        "PERFORM 1 FROM unnest(ARRAY(SELECT unnest(crv_gone) UNION SELECT unnest(crv_come) ORDER BY 1)) x(g) LEFT JOIN "
-        "LATERAL (" + enters + ") l1 ON x.g = ANY (crv_come) LEFT JOIN LATERAL (" + leaves +
-        ") l2 ON x.g = ANY (crv_gone); ";
+    const std::string sHi = tup(hi, "s."), sUp = joined(hi, "s."), kHi = joined(hi, "k.");
+    const std::string leaves = "SELECT " + sUp + " FROM " + q + " s WHERE s.g = x.g AND " + sHi + " >= " + oKey +
+                               " ORDER BY " + sUp + " LIMIT 1";
+    const std::string enters = "SELECT * FROM ((SELECT " + sUp + " FROM " + q + " s WHERE s.g = x.g AND " + sHi +
+                               " >= " + nKey + " ORDER BY " + sUp + " LIMIT 1) UNION ALL (SELECT " + sUp + " FROM " + q +
+                               " s WHERE s.g = x.g ORDER BY " + joined(hi, "s.", " DESC") + " LIMIT 1)) e LIMIT 1";
+    const std::string blocks =
+        "SELECT g, " + joined(hi, "") + ", bool_or(leaves) AS leaves, bool_or(enters) AS enters FROM (SELECT x.g, l.*, "
+        "true AS leaves, false AS enters FROM unnest(crv_gone) x(g) CROSS JOIN LATERAL (" + leaves +
+        ") l UNION ALL SELECT x.g, e.*, false, true FROM unnest(crv_come) x(g) CROSS JOIN LATERAL (" + enters +
+        ") e) y GROUP BY g, " + joined(hi, "") + " ORDER BY g, " + joined(hi, "");
+    std::string setKeys;
+    for (std::size_t i = 0; i < kq.size(); ++i) {
+      setKeys += ", " + lo[i] + " = CASE WHEN k.enters AND " + nKey + " < " + tup(lo, "b.") + " THEN NEW." + kq[i] +
+                 " ELSE b." + lo[i] + " END";
+      setKeys += ", " + hi[i] + " = CASE WHEN k.enters AND " + nKey + " > " + tup(hi, "b.") + " THEN NEW." + kq[i] +
+                 " ELSE b." + hi[i] + " END";
+    }
+    const std::string write =
+        "WITH u AS (UPDATE " + q + " b SET ids = CASE WHEN k.leaves THEN array_remove(b.ids, OLD." + rowId +
+        ") ELSE b.ids END || CASE WHEN k.enters THEN ARRAY[NEW." + rowId + "] ELSE '{}'::bigint[] END" + setKeys +
+        " FROM (" + blocks + ") k WHERE b.g = k.g AND " + tup(hi, "b.") + " = (" + kHi + ") AND (NOT k.leaves OR OLD." +
+        rowId + " = ANY (b.ids)) RETURNING k.g, k.leaves, k.enters, cardinality(b.ids) AS c) "
+        "SELECT ARRAY(SELECT unnest(crv_gone) EXCEPT SELECT g FROM u WHERE leaves ORDER BY 1), ARRAY(SELECT "
+        "unnest(crv_come) EXCEPT SELECT g FROM u WHERE enters ORDER BY 1), (SELECT string_agg(g || ':' || NEW." + rowId +
+        ", ',') FROM u WHERE enters AND c > " + big + ") INTO crv_gone, crv_come, crv_s; ";
     out.functions += function(
         "_au", "", "trigger",
         "crv_o integer[]; crv_n integer[]; crv_gone integer[]; crv_come integer[]; crv_moved integer[]; "
@@ -565,9 +584,9 @@ BlockSql blockSql(const Dialect& d, const TableSql& t, const WalkTable& w) {
         " IS NULL OR NOT (" + nKey + " >= " + bLo + " AND " + nKey + " <= " + bHi + ")); "
         "crv_gone := ARRAY(SELECT unnest(crv_o) EXCEPT SELECT unnest(crv_n) UNION SELECT unnest(crv_moved) ORDER BY 1); "
         "crv_come := ARRAY(SELECT unnest(crv_n) EXCEPT SELECT unnest(crv_o) UNION SELECT unnest(crv_moved) ORDER BY 1); "
-        "IF " + nKey + " < " + oKey + " THEN " + lockDown + "END IF; END IF; "
-        // In the order of the trigrams, as every writer takes them; a moved entry leaves its
-        // block before it enters one (which may be the same block, its first key lowered).
+        "END IF; IF cardinality(crv_gone) + cardinality(crv_come) = 0 THEN RETURN NULL; END IF; " + write +
+        // Left over: in the order of the trigrams, a moved entry leaving its block before it
+        // enters one (which may be the same block, its first key lowered).
         "FOR crv_e IN SELECT x.g, x.adds FROM (SELECT g, false AS adds FROM unnest(crv_gone) g UNION ALL SELECT g, true "
         "FROM unnest(crv_come) g) x ORDER BY x.g, x.adds LOOP "
         "IF NOT crv_e.adds THEN PERFORM " + name("_del") + "(crv_e.g, OLD); "
