@@ -532,8 +532,10 @@ BlockSql blockSql(const Dialect& d, const TableSql& t, const WalkTable& w) {
   // both are the same. It takes them in one order, by trigram and, under one trigram, by their
   // place in the key's order, as every writer takes blocks, so two writers moving rows past
   // each other wait for each other rather than deadlock. A block another writer changed
-  // meanwhile is written as it now stands where it still is that block; a trigram whose block
-  // is not (split meanwhile, or none yet) is entered one block at a time after it.
+  // meanwhile is written as it now stands where it still is that block. Where one is not (split
+  // meanwhile), the statement is undone, letting go of the blocks it took, and made afresh, so
+  // no block is ever taken after one later in that order; a trigram without blocks, or one
+  // still missed after two such rounds, is entered one block at a time after it.
   std::string changed, updateOf;
   movingFields(d, t, changed, updateOf);
   {
@@ -558,40 +560,52 @@ BlockSql blockSql(const Dialect& d, const TableSql& t, const WalkTable& w) {
                  " ELSE b." + hi[i] + " END";
     }
     const std::string write =
-        "WITH u AS (UPDATE " + q + " b SET ids = CASE WHEN k.leaves THEN array_remove(b.ids, OLD." + rowId +
+        "WITH k AS MATERIALIZED (" + blocks + "), u AS (UPDATE " + q + " b SET ids = CASE WHEN k.leaves THEN array_remove(b.ids, OLD." + rowId +
         ") ELSE b.ids END || CASE WHEN k.enters THEN ARRAY[NEW." + rowId + "] ELSE '{}'::bigint[] END" + setKeys +
-        " FROM (" + blocks + ") k WHERE b.g = k.g AND " + tup(hi, "b.") + " = (" + kHi + ") AND (NOT k.leaves OR OLD." +
+        " FROM k WHERE b.g = k.g AND " + tup(hi, "b.") + " = (" + kHi + ") AND (NOT k.leaves OR OLD." +
         rowId + " = ANY (b.ids)) RETURNING k.g, k.leaves, k.enters, cardinality(b.ids) AS c) "
         "SELECT ARRAY(SELECT unnest(crv_gone) EXCEPT SELECT g FROM u WHERE leaves ORDER BY 1), ARRAY(SELECT "
         "unnest(crv_come) EXCEPT SELECT g FROM u WHERE enters ORDER BY 1), (SELECT string_agg(g || ':' || NEW." + rowId +
-        ", ',') FROM u WHERE enters AND c > " + big + ") INTO crv_gone, crv_come, crv_s; ";
+        ", ',') FROM u WHERE enters AND c > " + big + "), (SELECT count(*) FROM k) > (SELECT count(*) FROM u) INTO crv_lg, "
+        "crv_lc, crv_s, crv_missed; ";
     out.functions += function(
         "_au", "", "trigger",
-        "crv_o integer[]; crv_n integer[]; crv_gone integer[]; crv_come integer[]; crv_moved integer[]; "
+        "crv_kept integer[]; crv_gone integer[]; crv_come integer[]; crv_moved integer[]; crv_lg integer[]; "
+        "crv_lc integer[]; crv_missed boolean; "
         "crv_s text; crv_e record; crv_r " + T + ";",
         "IF TG_LEVEL = 'STATEMENT' THEN crv_s := current_setting(" + setting + ", true); "
         "IF crv_s IS NULL OR crv_s = '' THEN RETURN NULL; END IF; PERFORM set_config(" + setting + ", '', true); "
         "FOR crv_e IN SELECT split_part(v, ':', 1)::integer AS g, split_part(v, ':', 2)::bigint AS id FROM "
         "unnest(string_to_array(crv_s, ',')) v LOOP FOR crv_r IN SELECT * FROM " + T + " WHERE " + rowId +
         " = crv_e.id LOOP PERFORM " + name("_split") + "(crv_e.g, crv_r); END LOOP; END LOOP; RETURN NULL; END IF; "
-        "crv_o := ARRAY(" + trigramsSql(d, t, "OLD.") + "); crv_n := ARRAY(" + trigramsSql(d, t, "NEW.") + "); "
-        "IF " + oKey + " = " + nKey + " THEN "
-        "crv_gone := ARRAY(SELECT unnest(crv_o) EXCEPT SELECT unnest(crv_n) ORDER BY 1); "
-        "crv_come := ARRAY(SELECT unnest(crv_n) EXCEPT SELECT unnest(crv_o) ORDER BY 1); "
-        "ELSE crv_moved := ARRAY(SELECT k.g FROM (SELECT unnest(crv_o) INTERSECT SELECT unnest(crv_n)) k(g) LEFT JOIN "
+        // The trigrams lost, gained and kept, each side's worked out once.
+        "WITH crv_og AS (" + trigramsSql(d, t, "OLD.") + "), crv_ng AS (" + trigramsSql(d, t, "NEW.") + ") SELECT "
+        "ARRAY(SELECT g FROM crv_og EXCEPT SELECT g FROM crv_ng), ARRAY(SELECT g FROM crv_ng EXCEPT SELECT g FROM "
+        "crv_og), ARRAY(SELECT g FROM crv_og INTERSECT SELECT g FROM crv_ng) INTO crv_gone, crv_come, crv_kept; "
+        "IF " + oKey + " <> " + nKey + " THEN "
+        "crv_moved := ARRAY(SELECT k.g FROM unnest(crv_kept) k(g) LEFT JOIN "
         "LATERAL (SELECT " + seen + " FROM " + q + " crv_bl WHERE crv_bl.g = k.g AND " + tup(hi, "crv_bl.") + " >= " +
         oKey + " ORDER BY " + joined(hi, "crv_bl.") + " LIMIT 1) crv_b ON true WHERE crv_b." + hi[0] +
         " IS NULL OR NOT (" + nKey + " >= " + bLo + " AND " + nKey + " <= " + bHi + ")); "
-        "crv_gone := ARRAY(SELECT unnest(crv_o) EXCEPT SELECT unnest(crv_n) UNION SELECT unnest(crv_moved) ORDER BY 1); "
-        "crv_come := ARRAY(SELECT unnest(crv_n) EXCEPT SELECT unnest(crv_o) UNION SELECT unnest(crv_moved) ORDER BY 1); "
-        "END IF; IF cardinality(crv_gone) + cardinality(crv_come) = 0 THEN RETURN NULL; END IF; " + write +
-        // Left over: in the order of the trigrams, a moved entry leaving its block before it
-        // enters one (which may be the same block, its first key lowered).
+        "crv_gone := crv_gone || crv_moved; crv_come := crv_come || crv_moved; "
+        // A block split meanwhile is found again by the statement made afresh, the blocks the
+        // first took let go (so none is taken out of order), twice; then entered one at a time.
+        "IF cardinality(crv_gone) + cardinality(crv_come) > 0 THEN "
+        "FOR crv_try IN 1 .. 3 LOOP BEGIN " + write +
+        "IF crv_try < 3 AND crv_missed THEN RAISE SQLSTATE 'CRV01'; END IF; EXIT; "
+        "EXCEPTION WHEN SQLSTATE 'CRV01' THEN NULL; END; END LOOP; crv_gone := crv_lg; crv_come := crv_lc; END IF; "
+        "END IF; "
+        // One at a time: the few trigrams a change that keeps the row's key gains or loses (one
+        // block each, in the order of the trigrams: a block split meanwhile is sought again
+        // before any later one is taken), and what the statement left over; a moved entry
+        // leaving its block before it enters one (which may be the same block, its first key
+        // lowered).
+        "IF cardinality(crv_gone) + cardinality(crv_come) > 0 THEN "
         "FOR crv_e IN SELECT x.g, x.adds FROM (SELECT g, false AS adds FROM unnest(crv_gone) g UNION ALL SELECT g, true "
         "FROM unnest(crv_come) g) x ORDER BY x.g, x.adds LOOP "
         "IF NOT crv_e.adds THEN PERFORM " + name("_del") + "(crv_e.g, OLD); "
         "ELSIF " + name("_add") + "(crv_e.g, NEW) > " + big +
-        " THEN crv_s := coalesce(crv_s || ',', '') || crv_e.g || ':' || NEW." + rowId + "; END IF; END LOOP; "
+        " THEN crv_s := coalesce(crv_s || ',', '') || crv_e.g || ':' || NEW." + rowId + "; END IF; END LOOP; END IF; "
         "IF crv_s IS NOT NULL THEN PERFORM set_config(" + setting + ", coalesce(nullif(current_setting(" + setting +
         ", true), '') || ',', '') || crv_s, true); END IF; RETURN NULL;");
   }
@@ -762,10 +776,10 @@ bool makeBlockTable(Connection& c, const TableSql& t, const WalkTable& w, std::v
       for (const std::string& name : have)
         if (name != w.name) ddl += dropWalkTable(d, name);
       // Blocks made by an earlier build of the program are kept by its functions until these
-      // are made anew.
+      // (and the triggers that call them) are made anew.
       const std::optional<bool> current = functionsCurrent(c, bs.functions);
       if (!current) return false;
-      if (!*current) ddl += bs.functions;
+      if (!*current) ddl += bs.functions + bs.triggers;
       return c.exec(ddl);
     }
   }
