@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 #include "platform/db/access_impl.h"
@@ -1018,6 +1019,17 @@ const TextGram* rankGrams(std::vector<TextGram>& grams, double cap) {
     if (grams[i].at >= first.at + 3 || grams[i].at + 3 <= first.at) return &grams[i];
   return grams.size() > 1 ? &grams[1] : nullptr;
 }
+// The trigrams of the text (the one parameter of `st`, whose rows give each trigram's number,
+// where it starts in the text, and what `entries` reads as how many entries it has); `failed`
+// where they could not be read.
+std::vector<TextGram> textGrams(Statement& st, std::string_view text, bool& failed,
+                                const std::function<double(const Statement&)>& entries) {
+  std::vector<TextGram> grams;
+  st.bind({Param(std::string(text))});
+  if (!st.forEach([&](const Statement& row) { grams.push_back({row.int64(0), row.int64(1), entries(row)}); }))
+    failed = true;
+  return grams;
+}
 std::optional<ContainsWalk> entryWalk(Connection& c, const TableSql& t, const WalkTable& walk, std::string_view text,
                                       bool& failed);
 std::optional<ContainsWalk> blockWalk(Connection& c, const TableSql& t, const WalkTable& w, std::string_view text,
@@ -1077,18 +1089,11 @@ std::optional<ContainsWalk> entryWalk(Connection& c, const TableSql&, const Walk
       "c AS (SELECT t.g, t.p, (SELECT st.f[array_position(st.v, t.g)] * st.n FROM st) AS common FROM t) "
       "SELECT g, p, common, CASE WHEN common IS NULL THEN (SELECT count(*) FROM (SELECT 1 FROM " + q +
       " s WHERE s.g = c.g LIMIT " + std::to_string(kCap) + ") x) END FROM c");
-  st.bind({Param(std::string(text))});
-  std::vector<TextGram> grams;
-  if (!st.forEach([&](const Statement& row) {
-        // One of the commonest: as many as the statistics say, and never fewer than the cap.
-        const double entries = row.isNull(2) ? static_cast<double>(row.int64(3))
-                                             : std::max(row.real(2), static_cast<double>(kCap));
-        grams.push_back({row.int64(0), row.int64(1), entries});
-      })) {
-    failed = true;
-    return std::nullopt;
-  }
-  if (grams.empty()) return std::nullopt;
+  std::vector<TextGram> grams = textGrams(st, text, failed, [&](const Statement& row) {
+    // One of the commonest: as many as the statistics say, and never fewer than the cap.
+    return row.isNull(2) ? static_cast<double>(row.int64(3)) : std::max(row.real(2), static_cast<double>(kCap));
+  });
+  if (failed || grams.empty()) return std::nullopt;
   const TextGram& first = grams[0];
   const TextGram* second = rankGrams(grams, static_cast<double>(kCap));
 
@@ -1142,16 +1147,10 @@ std::optional<ContainsWalk> blockWalk(Connection& c, const TableSql&, const Walk
       ") x GROUP BY 1) SELECT t.g, t.p, c.n, c.b FROM t CROSS JOIN LATERAL (SELECT COALESCE(sum(cardinality(s.ids)), 0) "
       "AS n, count(*) AS b FROM (SELECT ids FROM " + q + " s WHERE s.g = t.g LIMIT " + std::to_string(kCapBlocks) +
       ") s) c");
-  st.bind({Param(std::string(text))});
-  std::vector<TextGram> grams;
-  if (!st.forEach([&](const Statement& row) {
-        const std::int64_t entries = row.int64(3) >= kCapBlocks ? std::max(row.int64(2), kCap) : row.int64(2);
-        grams.push_back({row.int64(0), row.int64(1), static_cast<double>(entries)});
-      })) {
-    failed = true;
-    return std::nullopt;
-  }
-  if (grams.empty()) return std::nullopt;
+  std::vector<TextGram> grams = textGrams(st, text, failed, [&](const Statement& row) {
+    return static_cast<double>(row.int64(3) >= kCapBlocks ? std::max(row.int64(2), kCap) : row.int64(2));
+  });
+  if (failed || grams.empty()) return std::nullopt;
   const TextGram& first = grams[0];
   const TextGram* second = rankGrams(grams, static_cast<double>(kCap));
   ContainsWalk out;
