@@ -527,16 +527,17 @@ BlockSql blockSql(const Dialect& d, const TableSql& t, const WalkTable& w) {
   // big are split at the end of the statement (the same function, at the statement's level),
   // once every row's entries stand where the rows' keys now say.
   //
-  // One statement writes every block the change writes: for each trigram, the block the
-  // row's entry leaves (the one holding its old key) and the block it enters (the first whose
-  // last key is at or above the new key, else the last, its last key raised), one block where
-  // both are the same. It takes them in one order, by trigram and, under one trigram, by their
-  // place in the key's order, as every writer takes blocks, so two writers moving rows past
-  // each other wait for each other rather than deadlock. A block another writer changed
-  // meanwhile is written as it now stands where it still is that block. Where one is not (split
-  // meanwhile), the statement is undone, letting go of the blocks it took, and made afresh, so
-  // no block is ever taken after one later in that order; a trigram without blocks, or one
-  // still missed after two such rounds, is entered one block at a time after it.
+  // Every writer takes blocks in one order, by trigram and, under one trigram, by their place
+  // in the key's order, so two writers moving rows past each other wait for each other rather
+  // than deadlock. A change that keeps the row's key writes one block for each trigram it
+  // loses or gains, one at a time in that order. Where the key changes, one statement writes
+  // every block: for each trigram, the block the row's entry leaves (the one holding its old
+  // key) and the block it enters (the first whose last key is at or above the new key, else
+  // the last, its last key raised), one block where both are the same. A block another writer
+  // changed meanwhile is written as it now stands where it still is that block. Where one is
+  // not (split meanwhile), the statement is undone, letting go of the blocks it took, and made
+  // afresh, so no block is ever taken after one later in that order; a trigram without blocks,
+  // or one still missed after two such rounds, is entered one block at a time after it.
   std::string changed, updateOf;
   movingFields(d, t, changed, updateOf);
   {
@@ -560,15 +561,18 @@ BlockSql blockSql(const Dialect& d, const TableSql& t, const WalkTable& w) {
       setKeys += ", " + hi[i] + " = CASE WHEN k.enters AND " + nKey + " > " + tup(hi, "b.") + " THEN NEW." + kq[i] +
                  " ELSE b." + hi[i] + " END";
     }
+    // The blocks written in the order of k (a nested loop over it takes them so); what it
+    // left over, the blocks it made too big, and whether it missed a block it found.
     const std::string write =
-        "WITH k AS MATERIALIZED (" + blocks + "), u AS (UPDATE " + q + " b SET ids = CASE WHEN k.leaves THEN array_remove(b.ids, OLD." + rowId +
-        ") ELSE b.ids END || CASE WHEN k.enters THEN ARRAY[NEW." + rowId + "] ELSE '{}'::bigint[] END" + setKeys +
-        " FROM k WHERE b.g = k.g AND " + tup(hi, "b.") + " = (" + kHi + ") AND (NOT k.leaves OR OLD." +
-        rowId + " = ANY (b.ids)) RETURNING k.g, k.leaves, k.enters, cardinality(b.ids) AS c) "
+        "WITH k AS MATERIALIZED (" + blocks + "), u AS (UPDATE " + q +
+        " b SET ids = CASE WHEN k.leaves THEN array_remove(b.ids, OLD." + rowId + ") ELSE b.ids END || CASE WHEN "
+        "k.enters THEN ARRAY[NEW." + rowId + "] ELSE '{}'::bigint[] END" + setKeys + " FROM k WHERE b.g = k.g AND " +
+        tup(hi, "b.") + " = (" + kHi + ") AND (NOT k.leaves OR OLD." + rowId +
+        " = ANY (b.ids)) RETURNING k.g, k.leaves, k.enters, cardinality(b.ids) AS c) "
         "SELECT ARRAY(SELECT unnest(crv_gone) EXCEPT SELECT g FROM u WHERE leaves ORDER BY 1), ARRAY(SELECT "
         "unnest(crv_come) EXCEPT SELECT g FROM u WHERE enters ORDER BY 1), (SELECT string_agg(g || ':' || NEW." + rowId +
-        ", ',') FROM u WHERE enters AND c > " + big + "), (SELECT count(*) FROM k) > (SELECT count(*) FROM u) INTO crv_lg, "
-        "crv_lc, crv_s, crv_missed; ";
+        ", ',') FROM u WHERE enters AND c > " + big + "), (SELECT count(*) FROM k) > (SELECT count(*) FROM u) "
+        "INTO crv_lg, crv_lc, crv_s, crv_missed; ";
     out.functions += function(
         "_au", "", "trigger",
         "crv_kept integer[]; crv_gone integer[]; crv_come integer[]; crv_moved integer[]; crv_lg integer[]; "
