@@ -1012,13 +1012,36 @@ struct TextGram {
 // Sorts the text's trigrams rarest first; gives the second to walk beside the first where even
 // the rarest is common, since the rows that hold it need not hold the text ("maple" in every
 // Maple name, "maple roofing" in few): the rarest of those apart from the first in the text,
-// whose entries keep to the rows holding both before any row is read. Else nothing.
-const TextGram* rankGrams(std::vector<TextGram>& grams, double cap) {
+// whose entries keep to the rows holding both before any row is read; one of another word of
+// the text where there is one, since two trigrams of one word ("map" and "le ") are held by
+// much the same rows. Else nothing.
+const TextGram* rankGrams(std::vector<TextGram>& grams, double cap, std::string_view text) {
   std::sort(grams.begin(), grams.end(), [](const TextGram& a, const TextGram& b) {
     return a.entries != b.entries ? a.entries < b.entries : a.at < b.at;
   });
   const TextGram& first = grams[0];
   if (first.entries < cap) return nullptr;
+  // The word each character of the text stands in (counted in characters from 1, as the
+  // trigrams' places are), -1 for a space; a trigram's word, where all three stand in one.
+  std::vector<int> wordAt{-1};
+  int word = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+    if (text[i] == ' ') {
+      wordAt.push_back(-1);
+      if (wordAt.size() > 1 && wordAt[wordAt.size() - 2] >= 0) ++word;
+    } else {
+      wordAt.push_back(word);
+    }
+  }
+  auto wordOf = [&](const TextGram& g) {
+    const auto at = static_cast<std::size_t>(g.at);
+    if (at + 2 >= wordAt.size()) return -1;
+    return wordAt[at] >= 0 && wordAt[at] == wordAt[at + 1] && wordAt[at] == wordAt[at + 2] ? wordAt[at] : -1;
+  };
+  const int firstWord = wordOf(first);
+  for (std::size_t i = 1; i < grams.size(); ++i)
+    if (wordOf(grams[i]) >= 0 && wordOf(grams[i]) != firstWord) return &grams[i];
   for (std::size_t i = 1; i < grams.size(); ++i)
     if (grams[i].at >= first.at + 3 || grams[i].at + 3 <= first.at) return &grams[i];
   return grams.size() > 1 ? &grams[1] : nullptr;
@@ -1099,7 +1122,7 @@ std::optional<ContainsWalk> entryWalk(Connection& c, const TableSql&, const Walk
   });
   if (failed || grams.empty()) return std::nullopt;
   const TextGram& first = grams[0];
-  const TextGram* second = rankGrams(grams, static_cast<double>(kCap));
+  const TextGram* second = rankGrams(grams, static_cast<double>(kCap), text);
 
   ContainsWalk out;
   out.alias = "crv_w";
@@ -1156,7 +1179,7 @@ std::optional<ContainsWalk> blockWalk(Connection& c, const TableSql&, const Walk
   });
   if (failed || grams.empty()) return std::nullopt;
   const TextGram& first = grams[0];
-  const TextGram* second = rankGrams(grams, static_cast<double>(kCap));
+  const TextGram* second = rankGrams(grams, static_cast<double>(kCap), text);
   ContainsWalk out;
   out.alias = "crv_w";
   out.table = q;

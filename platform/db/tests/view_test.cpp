@@ -1580,6 +1580,66 @@ TEST_P(ViewTest, ContainsSearchLetsTwoWritersMoveRowsPastEachOther) {
   }
 }
 
+// A text of two words, each held by thousands of names, together by a few late in the order
+// ("Maple Roofing" after every other Maple name): the first page reads about the rows that
+// hold both words, not every Maple name before them, and is the right page.
+TEST_P(ViewTest, ContainsSearchOfTwoCommonWordsReadsTheRowsHoldingBoth) {
+  const int maples = static_cast<int>(containsFewRows(Engine::PostgreSQL)) + 500;
+  std::vector<std::string> both;
+  {
+    Transaction t({KTCUST});
+    ASSERT_TRUE(t);
+    BulkWriter bulk(KTCUST, 500);
+    int id = 0;
+    auto add = [&](const std::string& name) {
+      CLEAR(KTC);
+      KTC.CustomerID = ++id;
+      KTC.Name = name;
+      return bulk.add();
+    };
+    for (int i = 0; i < maples; ++i) {
+      ASSERT_TRUE(add("Maple " + std::string(1, static_cast<char>('A' + i % 17)) + "ardens " + std::to_string(10000 + i)))
+          << ERROR();
+    }
+    for (int i = 0; i < maples + 500; ++i) {
+      ASSERT_TRUE(add(std::string(1, static_cast<char>('B' + i % 20)) + "lue Roofing " + std::to_string(10000 + i)))
+          << ERROR();
+    }
+    for (int i = 0; i < 60; ++i) {
+      both.push_back("Maple Roofing " + std::to_string(10000 + i));
+      ASSERT_TRUE(add(both.back())) << ERROR();
+    }
+    ASSERT_TRUE(bulk.finish()) << ERROR();
+    ASSERT_TRUE(t.commit());
+  }
+  // The customers' rows the search reads, as the file's connection counts them inside one
+  // transaction.
+  auto read = [&] {
+    std::optional<std::int64_t> n = db::connection()->queryInt(
+        "SELECT COALESCE(sum(idx_tup_fetch + seq_tup_read), 0) FROM pg_stat_xact_user_tables WHERE relname = ?",
+        {Param(KTCUST_Rec::def().name)});
+    EXPECT_TRUE(n) << db::connection()->lastError().detail;
+    return n.value_or(-1);
+  };
+  Transaction t({KTCUST});
+  ASSERT_TRUE(t);
+  const std::int64_t before = GetParam() == Engine::PostgreSQL ? read() : 0;
+  View v(KTCUST);
+  ASSERT_TRUE(v.setOrder(KTC.KEYNAME));
+  v.setBatchSize(25);
+  v.setContains("maple roofing");
+  ASSERT_TRUE(v.open()) << ERROR();
+  std::vector<std::string> page;
+  for (int i = 0; i < 25 && v.next(); ++i) page.push_back(KTC.Name.clip());
+  EXPECT_EQ(page, std::vector<std::string>(both.begin(), both.begin() + 25));
+  if (GetParam() == Engine::PostgreSQL) {
+    const std::int64_t n = read() - before;
+    EXPECT_LT(n, 500) << "the page read the rows of one word, not of both";
+  }
+  v.close();
+  ASSERT_TRUE(t.commit());
+}
+
 TEST_P(ViewTest, ContainsSearchOfATableWithoutSearchFieldsRefusesToOpen) {
   View v(KTINV);
   v.setContains("abc");
