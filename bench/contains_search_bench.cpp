@@ -476,26 +476,42 @@ void BM_Change(benchmark::State& state, const char* column) {
   const std::vector<std::int64_t> rows = sampleRows(400);
   if (sqlite && !plainCopy(c)) std::fprintf(stderr, "plain copy: %s\n", c.lastError().detail.c_str());
   double ours = 0, raw = 0;
+  std::vector<double> oursEach, rawEach;
   int n = 0;
   for (auto _ : state) {
     const std::int64_t row = rows[static_cast<std::size_t>(n) % rows.size()];
     double one = 0;
-    auto runOurs = [&] { ours += one = changeTwice(c, "\"ARCUST\"", row, column); };
+    auto runOurs = [&] {
+      ours += one = changeTwice(c, "\"ARCUST\"", row, column);
+      oursEach.push_back(one);
+    };
     auto runRaw = [&] {
+      double bare = 0;
       if (sqlite) {
-        raw += changeTwice(c, "\"ARCUST_plain\"", row, column);
+        bare = changeTwice(c, "\"ARCUST_plain\"", row, column);
       } else {
         // Changed and changed back: the walk table, left out here, stays right.
         c.exec("SET session_replication_role = replica");
-        raw += changeTwice(c, "\"ARCUST\"", row, column);
+        bare = changeTwice(c, "\"ARCUST\"", row, column);
         c.exec("SET session_replication_role = DEFAULT");
       }
+      raw += bare;
+      rawEach.push_back(bare);
     };
     inTurns(n, runOurs, runRaw);
     state.SetIterationTime(std::max(one, 0.0) / 1000.0);
     ++n;
   }
   bench::reportRaw(state, ours, raw, n);
+  // The medians too, the machine being shared: a change's cost over the bare update (added_ms).
+  auto median = [](std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+    return v[v.size() / 2];
+  };
+  state.counters["ours_median_ms"] = median(oursEach);
+  state.counters["raw_median_ms"] = median(rawEach);
+  state.counters["added_ms"] = median(oursEach) - median(rawEach);
   if (sqlite) c.exec("DROP TABLE IF EXISTS \"ARCUST_plain\"");
 }
 

@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -421,7 +422,11 @@ BlockSql blockSql(const Dialect& d, const TableSql& t, const WalkTable& w) {
     // A block is always sought through the index: a plan the function keeps from when the
     // table was small would otherwise read the whole table for each entry as it grows (a
     // transaction adding rows one at a time, whose old block versions stay until it ends).
-    const std::string seek = suffix == "_import" ? "" : " SET enable_seqscan = off";
+    // Each statement is planned once for the session: planned afresh for every change, as the
+    // server would for the first few and for any whose plan it judges dearer in general than
+    // for the values at hand, a change's few blocks cost less to write than its plans to make.
+    const std::string seek =
+        suffix == "_import" ? "" : " SET enable_seqscan = off SET plan_cache_mode = force_generic_plan";
     return "CREATE OR REPLACE FUNCTION " + name(suffix) + "(" + args + ") RETURNS " + returns +
            " LANGUAGE plpgsql SET search_path FROM CURRENT" + seek + " AS $crv$ DECLARE " + declare + " BEGIN " +
            body + " END $crv$;\n";
@@ -524,39 +529,91 @@ BlockSql blockSql(const Dialect& d, const TableSql& t, const WalkTable& w) {
   // those of its kept trigrams whose block does not hold the new key. The blocks it made too
   // big are split at the end of the statement (the same function, at the statement's level),
   // once every row's entries stand where the rows' keys now say.
+  //
+  // Every writer takes blocks in one order, by trigram and, under one trigram, by their place
+  // in the key's order, so two writers moving rows past each other wait for each other rather
+  // than deadlock. A change that keeps the row's key writes one block for each trigram it
+  // loses or gains, one at a time in that order. Where the key changes, one statement writes
+  // every block: for each trigram, the block the row's entry leaves (the one holding its old
+  // key) and the block it enters (the first whose last key is at or above the new key, else
+  // the last, its last key raised), one block where both are the same. A block another writer
+  // changed meanwhile is written as it now stands where it still is that block. Where one is
+  // not (split meanwhile), the statement is undone, letting go of the blocks it took, and made
+  // afresh, so no block is ever taken after one later in that order; a trigram without blocks,
+  // or one still missed after two such rounds, is entered one block at a time after it.
   std::string changed, updateOf;
   movingFields(d, t, changed, updateOf);
   {
     const std::string setting = quoteText(splitSetting(w));
     const std::string oKey = tup(kq, "OLD."), nKey = tup(kq, "NEW.");
+    const std::string sHi = tup(hi, "s."), sUp = joined(hi, "s."), kHi = joined(hi, "k.");
+    const std::string leaves = "SELECT " + sUp + " FROM " + q + " s WHERE s.g = x.g AND " + sHi + " >= " + oKey +
+                               " ORDER BY " + sUp + " LIMIT 1";
+    const std::string enters = "SELECT * FROM ((SELECT " + sUp + " FROM " + q + " s WHERE s.g = x.g AND " + sHi +
+                               " >= " + nKey + " ORDER BY " + sUp + " LIMIT 1) UNION ALL (SELECT " + sUp + " FROM " + q +
+                               " s WHERE s.g = x.g ORDER BY " + joined(hi, "s.", " DESC") + " LIMIT 1)) e LIMIT 1";
+    const std::string blocks =
+        "SELECT g, " + joined(hi, "") + ", bool_or(leaves) AS leaves, bool_or(enters) AS enters FROM (SELECT x.g, l.*, "
+        "true AS leaves, false AS enters FROM unnest(crv_gone) x(g) CROSS JOIN LATERAL (" + leaves +
+        ") l UNION ALL SELECT x.g, e.*, false, true FROM unnest(crv_come) x(g) CROSS JOIN LATERAL (" + enters +
+        ") e) y GROUP BY g, " + joined(hi, "") + " ORDER BY g, " + joined(hi, "");
+    std::string setKeys;
+    for (std::size_t i = 0; i < kq.size(); ++i) {
+      setKeys += ", " + lo[i] + " = CASE WHEN k.enters AND " + nKey + " < " + tup(lo, "b.") + " THEN NEW." + kq[i] +
+                 " ELSE b." + lo[i] + " END";
+      setKeys += ", " + hi[i] + " = CASE WHEN k.enters AND " + nKey + " > " + tup(hi, "b.") + " THEN NEW." + kq[i] +
+                 " ELSE b." + hi[i] + " END";
+    }
+    // The blocks written in the order of k (a nested loop over it takes them so); what it
+    // left over, the blocks it made too big, and whether it missed a block it found.
+    const std::string write =
+        "WITH k AS MATERIALIZED (" + blocks + "), u AS (UPDATE " + q +
+        " b SET ids = CASE WHEN k.leaves THEN array_remove(b.ids, OLD." + rowId + ") ELSE b.ids END || CASE WHEN "
+        "k.enters THEN ARRAY[NEW." + rowId + "] ELSE '{}'::bigint[] END" + setKeys + " FROM k WHERE b.g = k.g AND " +
+        tup(hi, "b.") + " = (" + kHi + ") AND (NOT k.leaves OR OLD." + rowId +
+        " = ANY (b.ids)) RETURNING k.g, k.leaves, k.enters, cardinality(b.ids) AS c) "
+        "SELECT ARRAY(SELECT unnest(crv_gone) EXCEPT SELECT g FROM u WHERE leaves ORDER BY 1), ARRAY(SELECT "
+        "unnest(crv_come) EXCEPT SELECT g FROM u WHERE enters ORDER BY 1), (SELECT string_agg(g || ':' || NEW." + rowId +
+        ", ',') FROM u WHERE enters AND c > " + big + "), (SELECT count(*) FROM k) > (SELECT count(*) FROM u) "
+        "INTO crv_lg, crv_lc, crv_s, crv_missed; ";
     out.functions += function(
         "_au", "", "trigger",
-        "crv_o integer[]; crv_n integer[]; crv_gone integer[]; crv_come integer[]; crv_moved integer[]; "
+        "crv_kept integer[]; crv_gone integer[]; crv_come integer[]; crv_moved integer[]; crv_lg integer[]; "
+        "crv_lc integer[]; crv_missed boolean; "
         "crv_s text; crv_e record; crv_r " + T + ";",
         "IF TG_LEVEL = 'STATEMENT' THEN crv_s := current_setting(" + setting + ", true); "
         "IF crv_s IS NULL OR crv_s = '' THEN RETURN NULL; END IF; PERFORM set_config(" + setting + ", '', true); "
         "FOR crv_e IN SELECT split_part(v, ':', 1)::integer AS g, split_part(v, ':', 2)::bigint AS id FROM "
         "unnest(string_to_array(crv_s, ',')) v LOOP FOR crv_r IN SELECT * FROM " + T + " WHERE " + rowId +
         " = crv_e.id LOOP PERFORM " + name("_split") + "(crv_e.g, crv_r); END LOOP; END LOOP; RETURN NULL; END IF; "
-        "crv_o := ARRAY(" + trigramsSql(d, t, "OLD.") + "); crv_n := ARRAY(" + trigramsSql(d, t, "NEW.") + "); "
-        "IF " + oKey + " = " + nKey + " THEN "
-        "crv_gone := ARRAY(SELECT unnest(crv_o) EXCEPT SELECT unnest(crv_n) ORDER BY 1); "
-        "crv_come := ARRAY(SELECT unnest(crv_n) EXCEPT SELECT unnest(crv_o) ORDER BY 1); "
-        "ELSE crv_moved := ARRAY(SELECT k.g FROM (SELECT unnest(crv_o) INTERSECT SELECT unnest(crv_n)) k(g) LEFT JOIN "
+        // The trigrams lost, gained and kept, each side's worked out once.
+        "WITH crv_og AS (" + trigramsSql(d, t, "OLD.") + "), crv_ng AS (" + trigramsSql(d, t, "NEW.") + ") SELECT "
+        "ARRAY(SELECT g FROM crv_og EXCEPT SELECT g FROM crv_ng), ARRAY(SELECT g FROM crv_ng EXCEPT SELECT g FROM "
+        "crv_og), ARRAY(SELECT g FROM crv_og INTERSECT SELECT g FROM crv_ng) INTO crv_gone, crv_come, crv_kept; "
+        "IF " + oKey + " <> " + nKey + " THEN "
+        "crv_moved := ARRAY(SELECT k.g FROM unnest(crv_kept) k(g) LEFT JOIN "
         "LATERAL (SELECT " + seen + " FROM " + q + " crv_bl WHERE crv_bl.g = k.g AND " + tup(hi, "crv_bl.") + " >= " +
         oKey + " ORDER BY " + joined(hi, "crv_bl.") + " LIMIT 1) crv_b ON true WHERE crv_b." + hi[0] +
         " IS NULL OR NOT (" + nKey + " >= " + bLo + " AND " + nKey + " <= " + bHi + ")); "
-        "crv_gone := ARRAY(SELECT unnest(crv_o) EXCEPT SELECT unnest(crv_n) UNION SELECT unnest(crv_moved) ORDER BY 1); "
-        "crv_come := ARRAY(SELECT unnest(crv_n) EXCEPT SELECT unnest(crv_o) UNION SELECT unnest(crv_moved) ORDER BY 1); "
+        "crv_gone := crv_gone || crv_moved; crv_come := crv_come || crv_moved; "
+        // A block split meanwhile is found again by the statement made afresh, the blocks the
+        // first took let go (so none is taken out of order), twice; then entered one at a time.
+        "IF cardinality(crv_gone) + cardinality(crv_come) > 0 THEN "
+        "FOR crv_try IN 1 .. 3 LOOP BEGIN " + write +
+        "IF crv_try < 3 AND crv_missed THEN RAISE SQLSTATE 'CRV01'; END IF; EXIT; "
+        "EXCEPTION WHEN SQLSTATE 'CRV01' THEN NULL; END; END LOOP; crv_gone := crv_lg; crv_come := crv_lc; END IF; "
         "END IF; "
-        // In the order of the trigrams, as every writer takes them, so two writers seldom wait
-        // on each other's blocks in a ring; a moved entry leaves its block before it enters
-        // one (which may be the same block, its first key lowered).
+        // One at a time: the few trigrams a change that keeps the row's key gains or loses (one
+        // block each, in the order of the trigrams: a block split meanwhile is sought again
+        // before any later one is taken), and what the statement left over; a moved entry
+        // leaving its block before it enters one (which may be the same block, its first key
+        // lowered).
+        "IF cardinality(crv_gone) + cardinality(crv_come) > 0 THEN "
         "FOR crv_e IN SELECT x.g, x.adds FROM (SELECT g, false AS adds FROM unnest(crv_gone) g UNION ALL SELECT g, true "
         "FROM unnest(crv_come) g) x ORDER BY x.g, x.adds LOOP "
         "IF NOT crv_e.adds THEN PERFORM " + name("_del") + "(crv_e.g, OLD); "
         "ELSIF " + name("_add") + "(crv_e.g, NEW) > " + big +
-        " THEN crv_s := coalesce(crv_s || ',', '') || crv_e.g || ':' || NEW." + rowId + "; END IF; END LOOP; "
+        " THEN crv_s := coalesce(crv_s || ',', '') || crv_e.g || ':' || NEW." + rowId + "; END IF; END LOOP; END IF; "
         "IF crv_s IS NOT NULL THEN PERFORM set_config(" + setting + ", coalesce(nullif(current_setting(" + setting +
         ", true), '') || ',', '') || crv_s, true); END IF; RETURN NULL;");
   }
@@ -686,6 +743,25 @@ std::string blockLog(const WalkTable& w) {
   return name.replace(at, 3, "_l_");
 }
 
+// Whether every function `functions` makes (CREATE OR REPLACE FUNCTION statements, each body
+// between $crv$ quotes) stands in the schema as written there.
+std::optional<bool> functionsCurrent(Connection& c, const std::string& functions) {
+  const std::string head = "CREATE OR REPLACE FUNCTION ", quote = "$crv$";
+  for (std::size_t at = functions.find(head); at != std::string::npos; at = functions.find(head, at + 1)) {
+    const std::size_t nameFrom = at + head.size() + 1, nameTo = functions.find('"', nameFrom);
+    const std::size_t bodyFrom = functions.find(quote, nameTo) + quote.size();
+    const std::size_t bodyTo = functions.find(quote, bodyFrom);
+    if (nameTo == std::string::npos || bodyTo == std::string::npos) return false;
+    const std::optional<std::int64_t> same = c.queryInt(
+        "SELECT count(*) FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = "
+        "current_schema() AND p.proname = ? AND p.prosrc = ?",
+        {Param(functions.substr(nameFrom, nameTo - nameFrom)), Param(functions.substr(bodyFrom, bodyTo - bodyFrom))});
+    if (!same) return std::nullopt;
+    if (*same == 0) return false;
+  }
+  return true;
+}
+
 // Made beside the table: while the blocks are made from every row (a long transaction of
 // their own, which other users' writes do not wait for), the table's triggers note the rows
 // written; then, holding writers off only for that, the blocks of the rows noted are made
@@ -707,6 +783,11 @@ bool makeBlockTable(Connection& c, const TableSql& t, const WalkTable& w, std::v
     if (*ready) {
       for (const std::string& name : have)
         if (name != w.name) ddl += dropWalkTable(d, name);
+      // Blocks made by an earlier build of the program are kept by its functions until these
+      // (and the triggers that call them) are made anew.
+      const std::optional<bool> current = functionsCurrent(c, bs.functions);
+      if (!current) return false;
+      if (!*current) ddl += bs.functions + bs.triggers;
       return c.exec(ddl);
     }
   }
@@ -934,16 +1015,50 @@ struct TextGram {
 // Sorts the text's trigrams rarest first; gives the second to walk beside the first where even
 // the rarest is common, since the rows that hold it need not hold the text ("maple" in every
 // Maple name, "maple roofing" in few): the rarest of those apart from the first in the text,
-// whose entries keep to the rows holding both before any row is read. Else nothing.
-const TextGram* rankGrams(std::vector<TextGram>& grams, double cap) {
+// whose entries keep to the rows holding both before any row is read; one of another word of
+// the text where there is one, since two trigrams of one word ("map" and "le ") are held by
+// much the same rows. Else nothing.
+const TextGram* rankGrams(std::vector<TextGram>& grams, double cap, std::string_view text) {
   std::sort(grams.begin(), grams.end(), [](const TextGram& a, const TextGram& b) {
     return a.entries != b.entries ? a.entries < b.entries : a.at < b.at;
   });
   const TextGram& first = grams[0];
   if (first.entries < cap) return nullptr;
+  // The word each character of the text stands in (counted in characters from 1, as the
+  // trigrams' places are), -1 for a space; a trigram's word, where all three stand in one.
+  std::vector<int> wordAt{-1};
+  int word = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+    if (text[i] == ' ') {
+      wordAt.push_back(-1);
+      if (wordAt.size() > 1 && wordAt[wordAt.size() - 2] >= 0) ++word;
+    } else {
+      wordAt.push_back(word);
+    }
+  }
+  auto wordOf = [&](const TextGram& g) {
+    const auto at = static_cast<std::size_t>(g.at);
+    if (at + 2 >= wordAt.size()) return -1;
+    return wordAt[at] >= 0 && wordAt[at] == wordAt[at + 1] && wordAt[at] == wordAt[at + 2] ? wordAt[at] : -1;
+  };
+  const int firstWord = wordOf(first);
+  for (std::size_t i = 1; i < grams.size(); ++i)
+    if (wordOf(grams[i]) >= 0 && wordOf(grams[i]) != firstWord) return &grams[i];
   for (std::size_t i = 1; i < grams.size(); ++i)
     if (grams[i].at >= first.at + 3 || grams[i].at + 3 <= first.at) return &grams[i];
   return grams.size() > 1 ? &grams[1] : nullptr;
+}
+// The trigrams of the text (the one parameter of `st`, whose rows give each trigram's number,
+// where it starts in the text, and what `entries` reads as how many entries it has); `failed`
+// where they could not be read.
+std::vector<TextGram> textGrams(Statement& st, std::string_view text, bool& failed,
+                                const std::function<double(const Statement&)>& entries) {
+  std::vector<TextGram> grams;
+  st.bind({Param(std::string(text))});
+  if (!st.forEach([&](const Statement& row) { grams.push_back({row.int64(0), row.int64(1), entries(row)}); }))
+    failed = true;
+  return grams;
 }
 std::optional<ContainsWalk> entryWalk(Connection& c, const TableSql& t, const WalkTable& walk, std::string_view text,
                                       bool& failed);
@@ -1004,20 +1119,13 @@ std::optional<ContainsWalk> entryWalk(Connection& c, const TableSql&, const Walk
       "c AS (SELECT t.g, t.p, (SELECT st.f[array_position(st.v, t.g)] * st.n FROM st) AS common FROM t) "
       "SELECT g, p, common, CASE WHEN common IS NULL THEN (SELECT count(*) FROM (SELECT 1 FROM " + q +
       " s WHERE s.g = c.g LIMIT " + std::to_string(kCap) + ") x) END FROM c");
-  st.bind({Param(std::string(text))});
-  std::vector<TextGram> grams;
-  if (!st.forEach([&](const Statement& row) {
-        // One of the commonest: as many as the statistics say, and never fewer than the cap.
-        const double entries = row.isNull(2) ? static_cast<double>(row.int64(3))
-                                             : std::max(row.real(2), static_cast<double>(kCap));
-        grams.push_back({row.int64(0), row.int64(1), entries});
-      })) {
-    failed = true;
-    return std::nullopt;
-  }
-  if (grams.empty()) return std::nullopt;
+  std::vector<TextGram> grams = textGrams(st, text, failed, [&](const Statement& row) {
+    // One of the commonest: as many as the statistics say, and never fewer than the cap.
+    return row.isNull(2) ? static_cast<double>(row.int64(3)) : std::max(row.real(2), static_cast<double>(kCap));
+  });
+  if (failed || grams.empty()) return std::nullopt;
   const TextGram& first = grams[0];
-  const TextGram* second = rankGrams(grams, static_cast<double>(kCap));
+  const TextGram* second = rankGrams(grams, static_cast<double>(kCap), text);
 
   ContainsWalk out;
   out.alias = "crv_w";
@@ -1069,18 +1177,12 @@ std::optional<ContainsWalk> blockWalk(Connection& c, const TableSql&, const Walk
       ") x GROUP BY 1) SELECT t.g, t.p, c.n, c.b FROM t CROSS JOIN LATERAL (SELECT COALESCE(sum(cardinality(s.ids)), 0) "
       "AS n, count(*) AS b FROM (SELECT ids FROM " + q + " s WHERE s.g = t.g LIMIT " + std::to_string(kCapBlocks) +
       ") s) c");
-  st.bind({Param(std::string(text))});
-  std::vector<TextGram> grams;
-  if (!st.forEach([&](const Statement& row) {
-        const std::int64_t entries = row.int64(3) >= kCapBlocks ? std::max(row.int64(2), kCap) : row.int64(2);
-        grams.push_back({row.int64(0), row.int64(1), static_cast<double>(entries)});
-      })) {
-    failed = true;
-    return std::nullopt;
-  }
-  if (grams.empty()) return std::nullopt;
+  std::vector<TextGram> grams = textGrams(st, text, failed, [&](const Statement& row) {
+    return static_cast<double>(row.int64(3) >= kCapBlocks ? std::max(row.int64(2), kCap) : row.int64(2));
+  });
+  if (failed || grams.empty()) return std::nullopt;
   const TextGram& first = grams[0];
-  const TextGram* second = rankGrams(grams, static_cast<double>(kCap));
+  const TextGram* second = rankGrams(grams, static_cast<double>(kCap), text);
   ContainsWalk out;
   out.alias = "crv_w";
   out.table = q;

@@ -1569,70 +1569,177 @@ TEST_P(ViewTest, ContainsSearchPagesMatchTheTableThroughChangesAndSplits) {
   for (const char* text : {"oak moved", "oak added", "many 1999", "oak supply 01"}) check(text);
 }
 
-// Writers on two connections add and rename neighbouring rows (so they share blocks) at the
-// same time, while the blocks split: every row is then found where it now stands. (SQLite
-// takes one writer at a time: there the two take turns.)
-TEST_P(ViewTest, ContainsSearchKeepsBlocksWhileTwoWritersShareThem) {
-  {
-    Transaction t({KTCUST});
-    ASSERT_TRUE(t);
-    BulkWriter bulk(KTCUST, 100);
-    for (int i = 0; i < 200; ++i) {
-      CLEAR(KTC);
-      KTC.CustomerID = 1 + i;
-      KTC.Name = "Oak Row " + std::to_string(1000 + i);
-      ASSERT_TRUE(bulk.add()) << ERROR();
-    }
-    ASSERT_TRUE(bulk.finish()) << ERROR();
-    ASSERT_TRUE(t.commit());
+// The rows of the two-writer tests: `count` customers "Oak Row 1000" on, imported.
+void importOakRows(int count) {
+  Transaction t({KTCUST});
+  ASSERT_TRUE(t);
+  BulkWriter bulk(KTCUST, 100);
+  for (int i = 0; i < count; ++i) {
+    CLEAR(KTC);
+    KTC.CustomerID = 1 + i;
+    KTC.Name = "Oak Row " + std::to_string(1000 + i);
+    ASSERT_TRUE(bulk.add()) << ERROR();
   }
-  const TableSql& t = tableSql(KTCUST_Rec::def(), GetParam());
+  ASSERT_TRUE(bulk.finish()) << ERROR();
+  ASSERT_TRUE(t.commit());
+}
+
+// The customers as "name #number" in name order: every one, or those holding `text` as the
+// search finds them, 25 to a batch.
+std::vector<std::string> oakRowsInOrder(const char* text = nullptr) {
+  std::vector<std::string> out;
+  View v(KTCUST);
+  EXPECT_TRUE(v.setOrder(KTC.KEYNAME));
+  v.setBatchSize(25);
+  if (text) v.setContains(text);
+  EXPECT_TRUE(v.open()) << ERROR();
+  while (v.next()) out.push_back(KTC.Name.clip() + " #" + std::to_string(KTC.CustomerID));
+  return out;
+}
+
+// Two writers, each on a connection of its own, doing steps `0` to `steps` of `write` (who: 0 or
+// 1, the connection, the step; a failure noted in the writer's errors): at the same time on
+// PostgreSQL; SQLite takes one writer at a time, so there they take turns, ten steps at a time.
+void twoWriters(const std::string& url, Engine engine, int steps,
+                const std::function<void(int who, Connection& c, int step, std::vector<std::string>& errors)>& write) {
   std::unique_ptr<Connection> conns[2];
   for (auto& c : conns) {
     Error err;
-    c = Connection::open(url_, &err);
+    c = Connection::open(url, &err);
     ASSERT_TRUE(c) << err.text;
   }
   std::vector<std::string> errors[2];
   auto writer = [&](int who, int from, int to) {
-    Connection& c = *conns[who];
-    for (int i = from; i < to; ++i) {
-      const int added = 1000 + i * 2 + who;
-      if (!c.execute("INSERT INTO " + t.table + " (\"CustomerID\", \"Name\") VALUES (?, ?)",
-                     {Param(added), Param("Oak Row " + std::to_string(1000 + (i * 3 + who) % 200) + (who ? " b" : " a"))}))
-        errors[who].push_back(c.lastError().detail);
-      if (!c.execute("UPDATE " + t.table + " SET \"Name\" = ? WHERE \"CustomerID\" = ?",
-                     {Param("Oak Row " + std::to_string(1000 + (i * 7 + who * 50) % 200) + " moved"),
-                      Param(1 + (i * 2 + who) % 200)}))
-        errors[who].push_back(c.lastError().detail);
-    }
+    for (int i = from; i < to; ++i) write(who, *conns[who], i, errors[who]);
   };
-  if (GetParam() == Engine::PostgreSQL) {
-    std::thread other([&] { writer(1, 0, 60); });
-    writer(0, 0, 60);
+  if (engine == Engine::PostgreSQL) {
+    std::thread other([&] { writer(1, 0, steps); });
+    writer(0, 0, steps);
     other.join();
   } else {
-    for (int i = 0; i < 60; i += 10) {
-      writer(0, i, i + 10);
-      writer(1, i, i + 10);
+    for (int i = 0; i < steps; i += 10) {
+      writer(0, i, std::min(i + 10, steps));
+      writer(1, i, std::min(i + 10, steps));
     }
   }
   EXPECT_EQ(errors[0], std::vector<std::string>{});
   EXPECT_EQ(errors[1], std::vector<std::string>{});
-  std::vector<std::string> want;
-  View all(KTCUST);
-  ASSERT_TRUE(all.setOrder(KTC.KEYNAME));
-  ASSERT_TRUE(all.open()) << ERROR();
-  while (all.next()) want.push_back(KTC.Name.clip() + " #" + std::to_string(KTC.CustomerID));
+}
+
+// Writers on two connections add and rename neighbouring rows (so they share blocks) at the
+// same time, while the blocks split: every row is then found where it now stands. (SQLite
+// takes one writer at a time: there the two take turns.)
+TEST_P(ViewTest, ContainsSearchKeepsBlocksWhileTwoWritersShareThem) {
+  importOakRows(200);
+  const TableSql& t = tableSql(KTCUST_Rec::def(), GetParam());
+  twoWriters(url_, GetParam(), 60, [&](int who, Connection& c, int i, std::vector<std::string>& errors) {
+    const int added = 1000 + i * 2 + who;
+    if (!c.execute("INSERT INTO " + t.table + " (\"CustomerID\", \"Name\") VALUES (?, ?)",
+                   {Param(added), Param("Oak Row " + std::to_string(1000 + (i * 3 + who) % 200) + (who ? " b" : " a"))}))
+      errors.push_back(c.lastError().detail);
+    if (!c.execute("UPDATE " + t.table + " SET \"Name\" = ? WHERE \"CustomerID\" = ?",
+                   {Param("Oak Row " + std::to_string(1000 + (i * 7 + who * 50) % 200) + " moved"),
+                    Param(1 + (i * 2 + who) % 200)}))
+      errors.push_back(c.lastError().detail);
+  });
+  const std::vector<std::string> want = oakRowsInOrder();
   ASSERT_EQ(want.size(), 320u);
+  EXPECT_EQ(oakRowsInOrder("oak row"), want);
+}
+
+// Two users renaming customers at once, one moving names from the front of the order to its
+// end and the other from the end to the front: each change moves the name's entries out of
+// the blocks at one end into those at the other, the two the other way round under the same
+// trigrams. Neither waits for the other in a ring (no deadlock), and the search still finds
+// every name where the order puts it.
+TEST_P(ViewTest, ContainsSearchLetsTwoWritersMoveRowsPastEachOther) {
+  constexpr int kRows = 300;
+  importOakRows(kRows);
+  const TableSql& t = tableSql(KTCUST_Rec::def(), GetParam());
+  // Writer 0 moves the first rows to the end and back; writer 1 the last rows to the front
+  // and back, so at any moment their entries cross under the trigrams of "oak row ".
+  twoWriters(url_, GetParam(), 60, [&](int who, Connection& c, int step, std::vector<std::string>& errors) {
+    const int i = step % 10;
+    const int id = who == 0 ? 1 + i : kRows - i;
+    const bool away = (step / 10) % 2 == 0;
+    // "Oak Row 2..." sorts after every "Oak Row 1...", "Oak Row 0..." before them.
+    const std::string number = who == 0 ? std::to_string(away ? 2000 + i : 1000 + i)
+                                        : (away ? "0" + std::to_string(100 + i) : std::to_string(1000 + kRows - 1 - i));
+    if (!c.execute("UPDATE " + t.table + " SET \"Name\" = ? WHERE \"CustomerID\" = ?",
+                   {Param("Oak Row " + number), Param(id)}))
+      errors.push_back(c.lastError().detail);
+  });
+  const std::vector<std::string> want = oakRowsInOrder();
+  ASSERT_EQ(want.size(), static_cast<std::size_t>(kRows));
+  for (const char* text : {"oak row", "row 1", "row 0"}) {
+    std::vector<std::string> holding;
+    for (const std::string& w : want) {
+      std::string folded = w;
+      std::transform(folded.begin(), folded.end(), folded.begin(), [](unsigned char ch) { return std::tolower(ch); });
+      if (folded.find(text) != std::string::npos) holding.push_back(w);
+    }
+    EXPECT_EQ(oakRowsInOrder(text), holding) << text;
+  }
+}
+
+// A text of two words, each held by thousands of names, together by a few late in the order
+// ("Maple Roofing" after every other Maple name): the first page reads about the rows that
+// hold both words, not every Maple name before them, and is the right page.
+TEST_P(ViewTest, ContainsSearchOfTwoCommonWordsReadsTheRowsHoldingBoth) {
+  const int maples = static_cast<int>(containsFewRows(Engine::PostgreSQL)) + 500;
+  std::vector<std::string> both;
+  {
+    Transaction t({KTCUST});
+    ASSERT_TRUE(t);
+    BulkWriter bulk(KTCUST, 500);
+    int id = 0;
+    auto add = [&](const std::string& name) {
+      CLEAR(KTC);
+      KTC.CustomerID = ++id;
+      KTC.Name = name;
+      return bulk.add();
+    };
+    for (int i = 0; i < maples; ++i) {
+      ASSERT_TRUE(add("Maple " + std::string(1, static_cast<char>('A' + i % 17)) + "ardens " + std::to_string(10000 + i)))
+          << ERROR();
+    }
+    for (int i = 0; i < maples + 500; ++i) {
+      ASSERT_TRUE(add(std::string(1, static_cast<char>('B' + i % 20)) + "lue Roofing " + std::to_string(10000 + i)))
+          << ERROR();
+    }
+    for (int i = 0; i < 60; ++i) {
+      both.push_back("Maple Roofing " + std::to_string(10000 + i));
+      ASSERT_TRUE(add(both.back())) << ERROR();
+    }
+    ASSERT_TRUE(bulk.finish()) << ERROR();
+    ASSERT_TRUE(t.commit());
+  }
+  // The customers' rows the search reads, as the file's connection counts them inside one
+  // transaction.
+  auto read = [&] {
+    std::optional<std::int64_t> n = db::connection()->queryInt(
+        "SELECT COALESCE(sum(idx_tup_fetch + seq_tup_read), 0) FROM pg_stat_xact_user_tables WHERE relname = ?",
+        {Param(KTCUST_Rec::def().name)});
+    EXPECT_TRUE(n) << db::connection()->lastError().detail;
+    return n.value_or(-1);
+  };
+  Transaction t({KTCUST});
+  ASSERT_TRUE(t);
+  const std::int64_t before = GetParam() == Engine::PostgreSQL ? read() : 0;
   View v(KTCUST);
   ASSERT_TRUE(v.setOrder(KTC.KEYNAME));
   v.setBatchSize(25);
-  v.setContains("oak row");
+  v.setContains("maple roofing");
   ASSERT_TRUE(v.open()) << ERROR();
-  std::vector<std::string> got;
-  while (v.next()) got.push_back(KTC.Name.clip() + " #" + std::to_string(KTC.CustomerID));
-  EXPECT_EQ(got, want);
+  std::vector<std::string> page;
+  for (int i = 0; i < 25 && v.next(); ++i) page.push_back(KTC.Name.clip());
+  EXPECT_EQ(page, std::vector<std::string>(both.begin(), both.begin() + 25));
+  if (GetParam() == Engine::PostgreSQL) {
+    const std::int64_t n = read() - before;
+    EXPECT_LT(n, 500) << "the page read the rows of one word, not of both";
+  }
+  v.close();
+  ASSERT_TRUE(t.commit());
 }
 
 TEST_P(ViewTest, ContainsSearchOfATableWithoutSearchFieldsRefusesToOpen) {
