@@ -283,17 +283,26 @@ class HistoryReport : public WalkingReport<HistoryItem> {
     firstCustomer_ = true;
     customersDone_ = false;
     titled_ = false;
+    // A customer handled goes back to the walk with the room of its lists, which the next
+    // one's lines fill.
+    auto spares = std::make_shared<Spares<HistoryItem>>();
+    keepHandled(spares);
     walkDocuments(
         {ARINV, ARRCPT, ARINVREC, ARCUST, JCHEADER, JCMANAGER, LIMLIST},
-        [sel, detail = format_ == "D"](const Give& give) {
+        [sel, detail = format_ == "D", spares](const Give& give) {
           return walkInChunks<HistoryItem>(
                      sel.format, true,
-                     [&sel, detail](std::optional<CustomerIds> chunk, const Give& to) {
+                     [&sel, detail, &spares](std::optional<CustomerIds> chunk, const Give& to) {
                        HistorySelection part = sel;
                        part.chunk = chunk;
+                       std::vector<HistoryItem> local;
                        return forEachHistoryCustomer(part, [&](HistoryCustomer& c) {
-                         HistoryItem i;
-                         i.customer = std::move(c);
+                         HistoryItem i = spareOr(*spares, local, [] { return HistoryItem(); });
+                         // The walk fills the kept customer anew for the next one.
+                         std::swap(i.customer, c);
+                         i.nonCustomer = false;
+                         i.totals = Totals();
+                         i.texts.clear();
                          for (const HistoryLine& l : i.customer.lines) i.totals.add(l);
                          i.totalTexts = TotalTexts(i.totals);
                          if (detail) {
