@@ -569,13 +569,12 @@ void ReportRun::shorten(TextItem& t) {
   cuts.clear();
   for (std::size_t i = 1; i < t.text.size(); ++i)
     if ((static_cast<unsigned char>(t.text[i]) & 0xC0) != 0x80) cuts.push_back(i);
-  std::string& trial = trial_;
-  // Each start is a text of its own, measured once: not remembered.
+  // Each start, without its trailing blanks and with the ellipsis, is a text of its own,
+  // measured once: not remembered.
   auto fits = [&](std::size_t k) {
-    trial.assign(t.text, 0, cuts[k]);
-    while (!trial.empty() && trial.back() == ' ') trial.pop_back();
-    trial += Ellipsis;
-    return measure_->width(t.font, trial) <= room;
+    std::size_t end = cuts[k];
+    while (end > 0 && t.text[end - 1] == ' ') --end;
+    return measure_->startWidth(t.font, t.text, end, Ellipsis) <= room;
   };
   std::size_t lo = 0;  // cuts[0 .. lo) fit; cuts[lo ..) do not
   if (guided) {

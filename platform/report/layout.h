@@ -168,9 +168,8 @@ class ReportRun {
   std::vector<Prepared> bandItems_;
   std::vector<Prepared> pageBandItems_;
   std::string direct_;  // the text drawDirect is formatting
-  // shorten's cuts, trial text and the reach of the text's starts, their room kept.
+  // shorten's cuts and the reach of the text's starts, their room kept.
   std::vector<std::size_t> cuts_;
-  std::string trial_;
   std::vector<int32_t> reach_;
   // Per band id: whether the band holds text controls (which may resize), as of its count.
   struct TextBand {

@@ -845,22 +845,78 @@ struct TextMeasure::Impl {
   }
 
   // Shapes a plain line into `buffer`; false when it is none or the face lacks a character.
-  bool shape(const Font& font, std::string_view text) {
+  // `joins` also marks where the shaping may be cut and joined to other text (startWidths).
+  bool shape(const Font& font, std::string_view text, bool joins = false) {
     if (!plainLine(text)) return false;
     hb_font_t* face = engine.shaper(font);
     if (!face) return false;
     hb_buffer_clear_contents(buffer);
     hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
+    return shapeBuffer(face, HB_BUFFER_FLAG_BOT, joins);
+  }
+
+  bool shapeBuffer(hb_font_t* face, unsigned int flags, bool joins) {
     hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
     hb_buffer_set_script(buffer, HB_SCRIPT_LATIN);
     hb_buffer_set_language(buffer, language);
-    hb_buffer_set_flags(buffer, static_cast<hb_buffer_flags_t>(HB_BUFFER_FLAG_BOT | HB_BUFFER_FLAG_EOT));
+    flags |= HB_BUFFER_FLAG_EOT;
+    if (joins) flags |= HB_BUFFER_FLAG_PRODUCE_UNSAFE_TO_CONCAT;
+    hb_buffer_set_flags(buffer, static_cast<hb_buffer_flags_t>(flags));
     hb_shape(face, buffer, nullptr, 0);
     unsigned int n = 0;
     const hb_glyph_info_t* glyphs = hb_buffer_get_glyph_infos(buffer, &n);
     for (unsigned int i = 0; i < n; ++i)
       if (glyphs[i].codepoint == 0) return false;
     return true;
+  }
+
+  // The line startWidths shaped last, glyph by glyph, for startWidth to build on.
+  struct Shaped {
+    bool valid = false;
+    Font font;
+    std::string text;
+    std::vector<unsigned int> cluster;  // the byte each glyph's characters begin at
+    std::vector<int> advance;
+    std::vector<bool> joins;  // the text may be cut before this glyph and joined to other text
+  } last;
+
+  // The width of text[0, end) followed by `ending` from the last line's glyphs up to a point
+  // where the shaping may be cut and joined, with only the rest shaped afresh: the way
+  // harfbuzz gives to reshape a line's end after a break (hb_glyph_flags_t). None when no
+  // such point serves.
+  std::optional<int> joinedWidth(const Font& font, std::string_view text, std::size_t end, std::string_view ending) {
+    if (!last.valid || !(last.font == font) || last.text != text || end > text.size() || !plainLine(ending))
+      return std::nullopt;
+    const std::size_t n = last.cluster.size();
+    std::size_t g = 0;  // the first glyph at or past `end`
+    while (g < n && last.cluster[g] < end) ++g;
+    if (g == n || last.cluster[g] != end) {
+      if (g == 0) return std::nullopt;
+      --g;
+    }
+    hb_font_t* face = engine.shaper(font);
+    if (!face) return std::nullopt;
+    // Back to a glyph that starts its cluster and allows the cut; a few tries, as the
+    // piece shaped afresh must allow the join at its start as well.
+    for (int tries = 0; tries < 3; ++tries, --g) {
+      while (g > 0 && (!last.joins[g] || last.cluster[g] == last.cluster[g - 1])) --g;
+      if (g == 0) return std::nullopt;
+      const unsigned int from = last.cluster[g];
+      hb_buffer_clear_contents(buffer);
+      // The piece with the text before it as its context, as it stands in the whole line.
+      hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), from, static_cast<int>(end - from));
+      hb_buffer_add_utf8(buffer, ending.data(), static_cast<int>(ending.size()), 0, static_cast<int>(ending.size()));
+      if (!shapeBuffer(face, 0, true)) return std::nullopt;
+      unsigned int m = 0;
+      const hb_glyph_info_t* glyphs = hb_buffer_get_glyph_infos(buffer, &m);
+      if (m > 0 && (hb_glyph_info_get_glyph_flags(&glyphs[0]) & HB_GLYPH_FLAG_UNSAFE_TO_CONCAT)) continue;
+      const hb_glyph_position_t* at = hb_buffer_get_glyph_positions(buffer, &m);
+      int width = 0;
+      for (std::size_t i = 0; i < g; ++i) width += last.advance[i];
+      for (unsigned int i = 0; i < m; ++i) width += at[i].x_advance;
+      return width;
+    }
+    return std::nullopt;
   }
 
   std::pair<int32_t, int32_t> metrics(const Font& font) {
@@ -892,10 +948,23 @@ int32_t TextMeasure::width(const Font& font, std::string_view text) {
 
 bool TextMeasure::startWidths(const Font& font, std::string_view text, std::vector<int32_t>& out) {
   out.clear();
-  if (!impl_->shape(font, text)) return false;
+  Impl::Shaped& last = impl_->last;
+  last.valid = false;
+  if (!impl_->shape(font, text, true)) return false;
   unsigned int n = 0;
   const hb_glyph_info_t* glyphs = hb_buffer_get_glyph_infos(impl_->buffer, &n);
   const hb_glyph_position_t* at = hb_buffer_get_glyph_positions(impl_->buffer, &n);
+  last.font = font;
+  last.text.assign(text);
+  last.cluster.resize(n);
+  last.advance.resize(n);
+  last.joins.resize(n);
+  for (unsigned int i = 0; i < n; ++i) {
+    last.cluster[i] = glyphs[i].cluster;
+    last.advance[i] = at[i].x_advance;
+    last.joins[i] = !(hb_glyph_info_get_glyph_flags(&glyphs[i]) & HB_GLYPH_FLAG_UNSAFE_TO_CONCAT);
+  }
+  last.valid = true;
   // Left to right, a glyph's cluster is the byte its characters begin at: a ligature's
   // advance counts from its first character on.
   out.resize(text.size() + 1);
@@ -906,6 +975,13 @@ bool TextMeasure::startWidths(const Font& font, std::string_view text, std::vect
     out[i] = milsUp(sum);
   }
   return true;
+}
+
+int32_t TextMeasure::startWidth(const Font& font, std::string_view text, std::size_t end, std::string_view ending) {
+  if (const std::optional<int> w = impl_->joinedWidth(font, text, end, ending)) return milsUp(*w);
+  std::string whole(text.substr(0, std::min(end, text.size())));
+  whole += ending;
+  return width(font, whole);
 }
 
 int32_t TextMeasure::lineHeight(const Font& font) { return impl_->metrics(font).first; }

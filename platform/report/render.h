@@ -40,6 +40,11 @@ class TextMeasure {
   // the last, the whole text's, is its width as width() gives it.
   // False (and `out` empty) when the text is not one the guide is known for.
   bool startWidths(const Font& font, std::string_view text, std::vector<int32_t>& out);
+  // The width of the text's first `end` bytes followed by `ending` (a shortened text's "…"),
+  // as width() gives it. Right after startWidths() of the same font and text, the line's
+  // own shaping serves up to a point before the cut where it may be joined to other text,
+  // and only the rest is shaped.
+  int32_t startWidth(const Font& font, std::string_view text, std::size_t end, std::string_view ending);
   // Height of one line of the font; a wrapped text of n lines is n line heights high.
   int32_t lineHeight(const Font& font);
   // Distance from a line's top to its baseline.

@@ -117,6 +117,52 @@ class WalkChannel {
   std::thread thread_;
 };
 
+// Items the report has handled, kept for the walk to fill again. A walk in parts makes an
+// item for every document of a part before the part's turn comes, and the report frees it
+// on another thread once it is laid out: freed there, the memory of a part went back to the
+// system, and the next part took it afresh, page by page, on every run. Kept, an item's
+// memory (and its texts' room) is filled again, and no more items live at a time than
+// without keeping them: as many as wait in the walk's queues at their fullest.
+template <class T>
+class Spares {
+ public:
+  // Moves up to `most` kept items into `into` (none when none are kept).
+  void take(std::vector<T>& into, std::size_t most) {
+    std::lock_guard lock(m_);
+    while (!kept_.empty() && into.size() < most) {
+      into.push_back(std::move(kept_.back()));
+      kept_.pop_back();
+    }
+  }
+  // Keeps `items`, leaving it empty.
+  void keep(std::vector<T>& items) {
+    {
+      std::lock_guard lock(m_);
+      if (kept_.empty()) {
+        kept_.swap(items);
+      } else {
+        for (T& item : items) kept_.push_back(std::move(item));
+      }
+    }
+    items.clear();
+  }
+
+ private:
+  std::mutex m_;
+  std::vector<T> kept_;
+};
+
+// An item to fill: a kept one from `local` (refilled from `spares` a batch at a time, so
+// the lock is taken once for many), or a new one made by `make`.
+template <class T, class Make>
+T spareOr(Spares<T>& spares, std::vector<T>& local, Make&& make) {
+  if (local.empty()) spares.take(local, 64);
+  if (local.empty()) return make();
+  T item = std::move(local.back());
+  local.pop_back();
+  return item;
+}
+
 template <class T>
 class Prefetch : public WalkChannel {
  public:
@@ -130,6 +176,9 @@ class Prefetch : public WalkChannel {
   // item weighs `weight(item)`, or 1.
   explicit Prefetch(std::size_t capacity, Weight weight = {}) : capacity_(capacity), weigh_(std::move(weight)) {}
   ~Prefetch() { stop(); }
+
+  // Handled items go to `spares` instead of being freed (before start).
+  void keepHandled(std::shared_ptr<Spares<T>> spares) { spares_ = std::move(spares); }
 
   // Starts `walk`, whose items go to `handle`: on the walk's own thread when `ownThread`,
   // else all of it now, on this thread.
@@ -222,6 +271,8 @@ class Prefetch : public WalkChannel {
     pending_.clear();
     pendingWeight_ = 0;
     ready_.notify_one();
+    if (spares_)
+      for (std::vector<T>& handled : dead) spares_->keep(handled);
   }
 
   std::size_t capacity_;
@@ -233,6 +284,7 @@ class Prefetch : public WalkChannel {
   // The walk's side: items not yet handed over.
   std::vector<std::pair<T, std::size_t>> pending_;
   std::size_t pendingWeight_ = 0;
+  std::shared_ptr<Spares<T>> spares_;
 };
 
 // A format report whose body ends by starting a walk of its documents: the items are then
@@ -303,6 +355,8 @@ class WalkingReport : public FormatReport {
       return printError().empty();
     }, own);
   }
+  // Handled items are kept in `spares` for the walk to fill again (call before walkDocuments).
+  void keepHandled(std::shared_ptr<Spares<T>> spares) { walk_.keepHandled(std::move(spares)); }
   // After the walk's last item: the grand totals.
   virtual void walked() = 0;
 

@@ -332,20 +332,28 @@ class AgingReport : public WalkingReport<AgingItemPtr> {
     progressMark(f);
     RestartProgress(documents_);
     r_ = 0;
+    auto spares = std::make_shared<Spares<AgingItemPtr>>();
+    keepHandled(spares);
     walkDocuments(
         {ARINV, ARRCPT, ARINVREC, ARCUST, ARDETAIL, JCMANAGER, JCHEADER, LIMLIST},
-        [sel, detail = format_ == "D", counted = counted_, invoices = countedKind_ == "Invoice"](const Give& give) {
+        [sel, detail = format_ == "D", counted = counted_, invoices = countedKind_ == "Invoice", spares](const Give& give) {
           // Walked in parts, the last entry of the whole is known at the end: one is held back.
           AgingItemPtr held;
           const bool ok = walkInChunks<AgingItemPtr>(
               sel.format, sel.format.SortDetailByJob != 2,
-              [&sel, detail](std::optional<CustomerIds> chunk, const Give& to) {
+              [&sel, detail, &spares](std::optional<CustomerIds> chunk, const Give& to) {
                 AgingSelection part = sel;
                 part.chunk = chunk;
+                std::vector<AgingItemPtr> local;
                 return forEachAgingEntry(part, [&](AgingEntry& e, bool) {
-                  auto item = std::make_unique<AgingItem>();
+                  AgingItemPtr item = spareOr(*spares, local, [] { return std::make_unique<AgingItem>(); });
                   item->entry = std::move(e);
-                  if (detail && item->entry.type != "None") item->texts = EntryTexts(item->entry);
+                  item->last = false;
+                  if (detail && item->entry.type != "None") {
+                    item->texts = EntryTexts(item->entry);
+                  } else {
+                    item->texts = EntryTexts();
+                  }
                   to(std::move(item));
                 });
               },

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -98,12 +99,16 @@ struct HistoryItem {
   std::string source;
 };
 
-class HistoryReport : public WalkingReport<HistoryItem> {
+// Handed on by its pointer: a customer's item is some thirty strings besides its lists, and
+// it passes through several queues on its way from the walk to the report.
+using HistoryItemPtr = std::unique_ptr<HistoryItem>;
+
+class HistoryReport : public WalkingReport<HistoryItemPtr> {
  public:
   // A few thousand lines wait at most (a customer weighs its lines).
   explicit HistoryReport(report::Report& r)
       : WalkingReport("PrintARHistory", r, "P263$PROGRESSWINDOW", 4000,
-                      [](const HistoryItem& i) { return 1 + i.customer.lines.size(); }) {
+                      [](const HistoryItemPtr& i) { return 1 + i->customer.lines.size(); }) {
     countedTable = &ARINV;
     recordsToProcess = 1000;
     build();
@@ -283,17 +288,27 @@ class HistoryReport : public WalkingReport<HistoryItem> {
     firstCustomer_ = true;
     customersDone_ = false;
     titled_ = false;
+    // A customer handled goes back to the walk with the room of its lists, which the next
+    // one's lines fill.
+    auto spares = std::make_shared<Spares<HistoryItemPtr>>();
+    keepHandled(spares);
     walkDocuments(
         {ARINV, ARRCPT, ARINVREC, ARCUST, JCHEADER, JCMANAGER, LIMLIST},
-        [sel, detail = format_ == "D"](const Give& give) {
-          return walkInChunks<HistoryItem>(
+        [sel, detail = format_ == "D", spares](const Give& give) {
+          return walkInChunks<HistoryItemPtr>(
                      sel.format, true,
-                     [&sel, detail](std::optional<CustomerIds> chunk, const Give& to) {
+                     [&sel, detail, &spares](std::optional<CustomerIds> chunk, const Give& to) {
                        HistorySelection part = sel;
                        part.chunk = chunk;
+                       std::vector<HistoryItemPtr> local;
                        return forEachHistoryCustomer(part, [&](HistoryCustomer& c) {
-                         HistoryItem i;
-                         i.customer = std::move(c);
+                         HistoryItemPtr item = spareOr(*spares, local, [] { return std::make_unique<HistoryItem>(); });
+                         HistoryItem& i = *item;
+                         // The walk fills the kept customer anew for the next one.
+                         std::swap(i.customer, c);
+                         i.nonCustomer = false;
+                         i.totals = Totals();
+                         i.texts.clear();
                          for (const HistoryLine& l : i.customer.lines) i.totals.add(l);
                          i.totalTexts = TotalTexts(i.totals);
                          if (detail) {
@@ -301,27 +316,27 @@ class HistoryReport : public WalkingReport<HistoryItem> {
                            for (const HistoryLine& l : i.customer.lines)
                              i.texts.push_back(l.printable ? LineTexts(l) : LineTexts());
                          }
-                         to(std::move(i));
+                         to(std::move(item));
                        });
                      },
                      give) &&
                  forEachNonCustomerReceipt(sel, [&](const HistoryLine& l, const std::string& source) {
-                   HistoryItem i;
-                   i.nonCustomer = true;
-                   i.line = l;
-                   i.line.jobId.clear();
-                   i.lineTexts = LineTexts(i.line);
-                   i.source = source;
+                   auto i = std::make_unique<HistoryItem>();
+                   i->nonCustomer = true;
+                   i->line = l;
+                   i->line.jobId.clear();
+                   i->lineTexts = LineTexts(i->line);
+                   i->source = source;
                    give(std::move(i));
                  });
         },
-        [this](HistoryItem& i) {
-          if (!i.nonCustomer) {
-            customer(i);
+        [this](HistoryItemPtr& i) {
+          if (!i->nonCustomer) {
+            customer(*i);
             return;
           }
           customersDone();
-          nonCustomerReceipt(i);
+          nonCustomerReceipt(*i);
         },
         200, "ARInv");
   }

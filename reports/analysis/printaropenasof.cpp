@@ -229,15 +229,25 @@ class OpenAsOfReport : public WalkingReport<AsOfCustomer> {
     auto res = std::make_shared<AsOfResult>();
     res_ = res;
     first_ = true;
+    // A customer handled goes back to the walk with the room of its lines, which the next
+    // one's fill.
+    auto spares = std::make_shared<Spares<AsOfCustomer>>();
+    keepHandled(spares);
     walkDocuments(
         {ARINV, ARRCPT, ARINVREC, ARRETREC, ARCUST, GLTGRPP, JCHEADER, LIMLIST},
-        [sel, res](const Give& give) {
+        [sel, res, spares](const Give& give) {
           return walkInChunks<AsOfCustomer>(
               sel.format, true,
-              [&sel](std::optional<CustomerIds> chunk, const Give& to) {
+              [&sel, &spares](std::optional<CustomerIds> chunk, const Give& to) {
                 AsOfSelection part = sel;
                 part.chunk = chunk;
-                return forEachAsOfCustomer(part, [&](AsOfCustomer& c) { to(std::move(c)); });
+                std::vector<AsOfCustomer> local;
+                return forEachAsOfCustomer(part, [&](AsOfCustomer& c) {
+                  AsOfCustomer given = spareOr(*spares, local, [] { return AsOfCustomer(); });
+                  // The walk fills the kept customer anew for the next one.
+                  std::swap(given, c);
+                  to(std::move(given));
+                });
               },
               give,
               // Counted once for the whole walk, before its first customer.

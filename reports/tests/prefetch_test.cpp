@@ -201,6 +201,44 @@ TEST_F(ReportWalks, ItemsArriveInOrderFromTheWalksOwnConnectionWithFewWaiting) {
   EXPECT_GT(ticks, kItems / kPerTick - 1) << "a batch a tick";
 }
 
+// The items the report has handled go back to the walk, which fills them again instead of
+// making new ones: no more are made than wait at a time, and each arrives with what the
+// walk put into it last.
+TEST_F(ReportWalks, HandledItemsGoBackToTheWalkToBeFilledAgain) {
+  constexpr int kItems = 4000, kCapacity = 50, kPerTick = 10;
+  using Item = std::unique_ptr<int>;
+  auto spares = std::make_shared<analysis::Spares<Item>>();
+  Prefetch<Item> p(kCapacity);
+  p.keepHandled(spares);
+  std::atomic<int> made{0};
+  std::vector<int> got;
+  p.start(
+      [&](const Prefetch<Item>::Give& give) {
+        std::vector<Item> local;
+        for (int i = 0; i < kItems; ++i) {
+          Item item = analysis::spareOr(*spares, local, [&] {
+            ++made;
+            return std::make_unique<int>(-1);
+          });
+          *item = i;
+          give(std::move(item));
+        }
+        return true;
+      },
+      [&](Item& i) {
+        got.push_back(*i);
+        return true;
+      },
+      true);
+  int ticks = 0;
+  while (p.handle(kPerTick)) ASSERT_LT(++ticks, 1000000);
+  EXPECT_TRUE(p.succeeded());
+  ASSERT_EQ(got.size(), static_cast<std::size_t>(kItems));
+  for (int i = 0; i < kItems; ++i) ASSERT_EQ(got[static_cast<std::size_t>(i)], i);
+  EXPECT_GT(made.load(), 0);
+  EXPECT_LT(made.load(), kItems / 8) << "the items handled are filled again";
+}
+
 TEST_F(ReportWalks, AWalkThatFailsOrThrowsEndsWithItsErrorOnTheReadersThread) {
   struct Case {
     const char* name;

@@ -180,6 +180,40 @@ TEST_F(RenderTest, APlainLineMeasuresAsTheLayoutSetsIt) {
   EXPECT_TRUE(reach.empty());
 }
 
+// A start of a line with an ending after it (a shortened text's "…") measures as that text
+// shaped alone, at every cut: kerned pairs and ligatures on either side of the cut, in every
+// face the reports use, right after the line's own starts were measured and with another
+// line's or another font's starts measured last.
+TEST_F(RenderTest, AStartWithItsEndingMeasuresAsItsOwnText) {
+  const char* families[] = {"Arial", "Arial Narrow", "Times New Roman", "Courier New", "MS Sans Serif",
+                            "Lucida Calligraphy", "Technical"};
+  const std::string texts[] = {"(10234) AVALON WATER & TOWING CO. OF WESTERN PA", "Tax Office LLC ffi fl Wa To Yo",
+                               "  1,234,567.89-  ", "P. AV. LTA. Ty, Vo. r. y.", "Open PH: (555) 010-2000"};
+  const std::string endings[] = {"\u2026", "", "."};
+  for (const char* family : families)
+    for (double size : {6.5, 11.0})
+      for (bool bold : {false, true}) {
+        const Font f{.family = family, .size = size, .bold = bold};
+        for (const std::string& t : texts) {
+          std::vector<int32_t> reach;
+          ASSERT_TRUE(measure_.startWidths(f, t, reach)) << t;
+          for (const std::string& e : endings)
+            for (std::size_t end = 0; end <= t.size(); ++end)
+              EXPECT_EQ(measure_.startWidth(f, t, end, e), measure_.width(f, t.substr(0, end) + e))
+                  << family << ' ' << size << ' ' << bold << " [" << t.substr(0, end) << "][" << e << ']';
+        }
+      }
+  // Another font's or another text's starts measured last serve nothing.
+  std::vector<int32_t> reach;
+  const std::string name = "AVALON WATER & TOWING";
+  ASSERT_TRUE(measure_.startWidths(Font{.family = "Arial", .size = 6.5}, name, reach));
+  const Font large{.family = "Arial", .size = 11};
+  EXPECT_EQ(measure_.startWidth(large, name, 12, "\u2026"), measure_.width(large, "AVALON WATER\u2026"));
+  EXPECT_EQ(measure_.startWidth(large, "AVALON WATERS", 12, "\u2026"), measure_.width(large, "AVALON WATER\u2026"));
+  EXPECT_FALSE(measure_.startWidths(Arial10, "Caf\u00e9 AVALON", reach));
+  EXPECT_EQ(measure_.startWidth(Arial10, "Caf\u00e9 AVALON", 9, "\u2026"), measure_.width(Arial10, "Caf\u00e9 AVA\u2026"));
+}
+
 TEST_F(RenderTest, BreaksLinesWithinTheWidth) {
   std::string text =
       "Labor and materials to replace the damaged rooftop unit at the north warehouse, "

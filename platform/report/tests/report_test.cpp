@@ -366,6 +366,74 @@ TEST(ReportLayout, AShortenedValueIsTheLongestStartThatFits) {
   EXPECT_EQ(at, ts.size());
 }
 
+// A long report cuts the same values line after line: every line is cut exactly as the value
+// alone is in a run of its own, and the same text in another size, weight or room keeps a
+// cut of its own.
+TEST(ReportLayout, AValueRepeatedOnManyLinesIsCutAsItIsAlone) {
+  const std::vector<std::string> values = {"(10234) AVALON WATER & TOWING CO. OF WESTERN PA",
+                                           "0.00",
+                                           "(12) Caf\u00e9 Cr\u00e8me Br\u00fbl\u00e9e Supplies of Montr\u00e9al",
+                                           "Office Efficiency Affiliates",
+                                           "JOB-000123 Retaining wall, east side"};
+  struct Column {
+    Font font;
+    int32_t width;
+  };
+  const std::vector<Column> columns = {{Font{.family = "Arial", .size = 6.5}, 700},
+                                       {Font{.family = "Arial", .size = 9}, 700},
+                                       {Font{.family = "Arial", .size = 6.5, .bold = true}, 700},
+                                       {Font{.family = "Arial", .size = 6.5}, 1290}};
+  std::size_t at = 0;
+  auto makeReport = [&](Report& r) {
+    r.setDetailArea(Rect{0, 0, 8500, 11000});
+    const Id det = r.addDetail("DET", 200);
+    for (const Column& col : columns) {
+      Control& k = r.addString(det, "", Rect{0, 0, col.width, 180}, "", Source::function([&] { return Value(values[at]); }));
+      k.font = col.font;
+      k.shorten = true;
+    }
+    return det;
+  };
+  // Each value cut in a run that has met nothing before it.
+  std::vector<std::vector<std::string>> alone;
+  for (at = 0; at < values.size(); ++at) {
+    Report r;
+    const Id det = makeReport(r);
+    ReportRun run(r);
+    ASSERT_TRUE(run.PRINT(det));
+    ASSERT_TRUE(run.close());
+    std::vector<std::string> line;
+    for (const TextItem& t : texts(readPage(run.pages()[0]))) line.push_back(t.text);
+    ASSERT_EQ(line.size(), columns.size());
+    alone.push_back(line);
+  }
+  // Each column cuts some value differently from the first, so a cut taken for another
+  // column's would show.
+  for (std::size_t c = 1; c < columns.size(); ++c)
+    EXPECT_TRUE(std::any_of(alone.begin(), alone.end(), [&](const auto& line) { return line[c] != line[0]; })) << c;
+  EXPECT_EQ(alone[1][0], "0.00");
+
+  Report r;
+  const Id det = makeReport(r);
+  ReportRun run(r);
+  constexpr std::size_t Lines = 150;  // three pages
+  for (std::size_t n = 0; n < Lines; ++n) {
+    at = (n * 3 + n / 7) % values.size();
+    ASSERT_TRUE(run.PRINT(det));
+  }
+  ASSERT_TRUE(run.close());
+  ASSERT_EQ(run.pages().size(), 3u);
+  std::vector<std::string> printed;
+  for (const std::string& page : run.pages())
+    for (const TextItem& t : texts(readPage(page))) printed.push_back(t.text);
+  ASSERT_EQ(printed.size(), Lines * columns.size());
+  for (std::size_t n = 0; n < Lines; ++n) {
+    const std::size_t v = (n * 3 + n / 7) % values.size();
+    for (std::size_t c = 0; c < columns.size(); ++c)
+      EXPECT_EQ(printed[n * columns.size() + c], alone[v][c]) << "line " << n << ", column " << c;
+  }
+}
+
 // ---- a whole report over several pages ----
 
 // A statement-like report with every kind of control, bound to variables the test changes
