@@ -153,8 +153,6 @@ std::optional<ContainsWalk> containsWalk(Connection& c, const TableSql& t, std::
 // database, kept by the process for a few minutes: a bound that only chooses between two ways
 // to the same page. `none`: the statement gave no row.
 std::optional<Param> containsOrderBound(Connection& c, const std::string& sql, bool& none);
-// SQLite: the table of the search index's own pages (its segments), unquoted.
-std::string containsIndexData(const TableDef& def);
 // PostgreSQL: the name of the table's walk table where it has one (filled or being filled),
 // else ""; nothing when the database failed.
 std::optional<std::string> containsWalkTable(Connection& c, const TableSql& t);

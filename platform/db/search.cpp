@@ -1074,25 +1074,28 @@ std::optional<ContainsWalk> containsWalk(Connection& c, const TableSql& t, std::
   if (!w || d.engine() != Engine::PostgreSQL || !containsIndexed(text)) return std::nullopt;
   // Made with the schema, and ready once its index is (a table opened only inside a read
   // snapshot may have none yet; one filled beside its table has none until it is full).
-  const std::optional<std::int64_t> there =
-      c.queryInt("SELECT count(*) FROM pg_index WHERE indexrelid = to_regclass(" +
-                 quoteText(d.quote(w->name + "_walk")) + ") AND indisvalid");
+  const auto ready = [&](const WalkTable& walk) -> std::optional<bool> {
+    const std::optional<std::int64_t> valid =
+        c.queryInt("SELECT count(*) FROM pg_index WHERE indexrelid = to_regclass(" +
+                   quoteText(d.quote(walk.name + "_walk")) + ") AND indisvalid");
+    if (!valid) return std::nullopt;
+    return *valid != 0;
+  };
+  const std::optional<bool> there = ready(*w);
   if (!there) {
     failed = true;
     return std::nullopt;
   }
-  if (*there == 0) {
+  if (!*there) {
     // Blocks not made yet: the table of one entry per row serves while it stands.
     const std::optional<WalkTable> old = walkTable(d, t, true);
     if (!w->blocks || !old) return std::nullopt;
-    const std::optional<std::int64_t> stands =
-        c.queryInt("SELECT count(*) FROM pg_index WHERE indexrelid = to_regclass(" +
-                   quoteText(d.quote(old->name + "_walk")) + ") AND indisvalid");
+    const std::optional<bool> stands = ready(*old);
     if (!stands) {
       failed = true;
       return std::nullopt;
     }
-    if (*stands == 0) return std::nullopt;
+    if (!*stands) return std::nullopt;
     return entryWalk(c, t, *old, text, failed);
   }
   if (!w->blocks) return entryWalk(c, t, *w, text, failed);
@@ -1216,7 +1219,6 @@ std::optional<ContainsWalk> blockWalk(Connection& c, const TableSql&, const Walk
 
 }  // namespace
 
-std::string containsIndexData(const TableDef& def) { return searchTable(def) + "_data"; }
 
 std::optional<Param> containsOrderBound(Connection& c, const std::string& sql, bool& none) {
   constexpr auto kKept = std::chrono::minutes(5);
