@@ -282,6 +282,16 @@ class PostedReceiptForm {
                                          Decimal(DiscountNotYet) == Decimal(ARR.DiscountTaken));
     QuickWindow["?ARR:ProgressBillingReceipt"].disable(!nothing);
   }
+  // What the form applies stays within the receipt: its side is what it still holds, or the
+  // receipt's own amount once all of that is applied.
+  bool withinReceipt() {
+    recompute();
+    ReceiptFigures f;
+    f.amountNotYetReconciled = AmountNotYet;
+    f.discountNotYetReconciled = DiscountNotYet;
+    const Decimal side = WorkingAmounts && Decimal(ARR.Amount).isZero() ? SavedAmount : Decimal(ARR.Amount);
+    return reconciledWithinReceipt(side, f);
+  }
   void colourNotYet() {
     auto colour = [&](const char* id, const Decimal& d) {
       const Color c = d > Decimal(0) ? kGreen : d < Decimal(0) ? kRed : COLOR::None;
@@ -598,6 +608,12 @@ class PostedReceiptForm {
       w["?InvoiceList"].alert(KEY::MouseRight);
       w.dropId("~FILE");
       DISPLAY();
+    }
+
+    // OK keeps no application beyond what the receipt holds.
+    Level TakeAccepted() override {
+      if (ACCEPTED() == p.QuickWindow.feq("?OK") && !AcceptingAll() && !p.withinReceipt()) return Level::Notify;
+      return ProcedureWindow::TakeAccepted();
     }
 
     Level TakeCompleted() override {
