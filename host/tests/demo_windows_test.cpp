@@ -63,6 +63,7 @@
 #include "platform/suite/crvdata/sendto.h"
 #include "platform/suite/crvmisc/reportexport.h"
 #include "platform/suite/crvdata/gl/gltrans.h"
+#include "platform/suite/crvdata/jc/jcheader.h"
 #include "platform/suite/crvmisc/postinvoices.h"
 #include "platform/suite/crvmisc/setupfile.h"
 #include "platform/runtime/queue.h"
@@ -1617,23 +1618,38 @@ std::string amountText(const Decimal& d) {
   return t.erase(0, t.find_first_not_of(' '));
 }
 
+// The sample's part-applied cheque (number 6120): its receipt, what it still holds and the
+// invoice it went to.
+struct PartAppliedCheque {
+  Long receipt = 0;
+  Decimal open;
+  Long invoice = 0;
+};
+PartAppliedCheque partAppliedCheque() {
+  PartAppliedCheque c;
+  EXPECT_FALSE(db::forAll(&ARRCPT_Rec::KEYRECEIPTNUMBER, [&](const ARRCPT_Rec& r) {
+                 if (r.CheckNumber.clip() != "6120") return;
+                 c.receipt = r.ReceiptNumber;
+                 c.open = r.Amount;
+               }).failed());
+  EXPECT_FALSE(db::forAll(&ARINVREC_Rec::KEYRECEIPTNUMBER, [&](const ARINVREC_Rec& l) {
+                 if (l.ReceiptNumber != c.receipt) return;
+                 c.open -= Decimal(l.AmountReceived);
+                 c.invoice = l.InvoiceID;
+               }).failed());
+  return c;
+}
+
 // The medical plaza's cheque, applied to its invoice only in part: "Reconcile Posted Receipts"
 // lists what it still holds, the posted-receipt form opens on it with the invoice it may go to,
 // and a refund proposes the sample's general journal for the check. Nothing is kept: the
 // windows are left as a clerk trying them would leave them.
 TEST_F(DemoWindows, ThePartAppliedChequeWaitsForReconciliationOrRefund) {
   signIn("ADM");
-  Decimal open;
-  Long receipt = 0;
-  ASSERT_FALSE(db::forAll(&ARRCPT_Rec::KEYRECEIPTNUMBER, [&](const ARRCPT_Rec& r) {
-                 if (r.CheckNumber.clip() != "6120") return;
-                 receipt = r.ReceiptNumber;
-                 open = r.Amount;
-               }).failed());
+  const PartAppliedCheque cheque = partAppliedCheque();
+  const Long receipt = cheque.receipt;
+  const Decimal open = cheque.open;
   ASSERT_NE(receipt, 0);
-  ASSERT_FALSE(db::forAll(&ARINVREC_Rec::KEYRECEIPTNUMBER, [&](const ARINVREC_Rec& l) {
-                 if (l.ReceiptNumber == receipt) open -= Decimal(l.AmountReceived);
-               }).failed());
   ASSERT_GT(open, Decimal());
   Script s;
   s.expectWindow("Reconcile Posted Receipts")
@@ -1655,6 +1671,50 @@ TEST_F(DemoWindows, ThePartAppliedChequeWaitsForReconciliationOrRefund) {
       .expectWindow("Reconcile Posted Receipts")
       .press("?CLOSE");
   runWithScript(s, [] { ar::callProcedure("ReconcileBrowse"); });
+}
+
+// The medical plaza's cheque holds less than its open invoice: "Reconcile" puts the invoice's
+// whole balance on it, and OK refuses that as receipt entry does, the form staying open on
+// what was applied; unreconciled again, OK keeps the cheque as it was: the invoice still open
+// and the cheque still holding its money, never a negative amount to refund.
+TEST_F(DemoWindows, ThePartAppliedChequeIsNeverAppliedBeyondWhatItHolds) {
+  signIn("ADM", freshCopy("over-applied"));
+  const PartAppliedCheque cheque = partAppliedCheque();
+  const Long receipt = cheque.receipt, invoice = cheque.invoice;
+  const Decimal open = cheque.open;
+  ASSERT_NE(receipt, 0);
+  ARINV_Rec before;
+  ASSERT_TRUE(db::find(before, &ARINV_Rec::KEYINVOICEID, [&](ARINV_Rec& k) { k.InvoiceID = invoice; }));
+  const Decimal balance = Decimal(before.Amount) - Decimal(before.AmountReconciled);
+  ASSERT_GT(balance, open) << "the invoice is owed more than the cheque still holds";
+  const std::string row = std::to_string(receipt);
+  Script s;
+  s.expectWindow("Reconcile Posted Receipts")
+      .press("?RECONCILE")
+      .expectWindow("Changing a Receipt")
+      .press("?Reconcile")
+      .expectText("?AMOUNTNOTYETRECONCILED", amountText(open - balance))
+      .press("?OK")
+      .expectMessage("The receipt amount must be greater than or equal to |the sum of the reconciled items",
+                     "Receipt Improperly Reconciled")
+      .answer(BUTTON::OK)
+      .expectWindow("Changing a Receipt")
+      .expectText("?AMOUNTNOTYETRECONCILED", amountText(open - balance))
+      .press("?Unreconcile")
+      .expectText("?AMOUNTNOTYETRECONCILED", amountText(open))
+      .press("?OK")
+      .expectWindow("Reconcile Posted Receipts")
+      .expectRows("?BROWSE:1", 1)
+      .expectRow("?BROWSE:1", 1,
+                 {"0", row, std::to_string(customerIdOf("Rainier Medical Plaza")), "Rainier Medical Plaza", "",
+                  "06/10/25", amountText(open)})
+      .press("?CLOSE");
+  runWithScript(s, [] { ar::callProcedure("ReconcileBrowse"); });
+  ARINV_Rec after;
+  ASSERT_TRUE(db::find(after, &ARINV_Rec::KEYINVOICEID, [&](ARINV_Rec& k) { k.InvoiceID = invoice; }));
+  EXPECT_EQ(after.PayStatusFlag.clip(), "O");
+  EXPECT_EQ(Decimal(after.PendingPayments), Decimal(0));
+  EXPECT_EQ(after.CurrentReceipt, 0);
 }
 
 // The time-and-material job is the one the billing list opens on, with its costs and nothing
@@ -1729,6 +1789,101 @@ TEST_F(DemoWindows, TheTimeAndMaterialInvoiceTakesItsCustomersTermsAndTaxIntoThe
   EXPECT_EQ(Decimal(posted.Amount), Decimal::fromText("26472.00"));
   EXPECT_EQ(posted.SalesRep.clip(), "Karen Liu");
   TearDown();
+}
+
+// Lines entered before the job or before the income account follow the invoice's income
+// account, so the posting credits the account the header shows: the job's 4100 on one invoice,
+// a typed 4300 on another; the job's sales person becomes the invoice's sales rep. A change
+// cancelled leaves the lines' account as it was.
+TEST_F(DemoWindows, TheLinesTakeTheInvoicesIncomeAccountIntoThePosting) {
+  signIn("ADM", freshCopy("income-account"));
+  const std::string job(kDemoTimeAndMaterialJob);
+  // The job's sales person, as the job set-up keeps it.
+  ASSERT_TRUE(db::update(&JCHEADER_Rec::KEYJOBID, [&](JCHEADER_Rec& k) { k.JobID = job; }, [](JCHEADER_Rec& j) {
+    j.Salesman = "Dana Whitfield";
+    return true;
+  }));
+  const std::string customer = std::to_string(customerIdOf("Rainier Medical Plaza"));
+  const std::string adding = "Adding a Trade Invoice in Batch (3) Material Sales";
+  std::vector<Long> ids;
+  const auto newInvoiceWithALine = [&](Script& s, const char* what) {
+    s.press("?Insert")
+        .expectWindow("Invoice Type")
+        .press("?Trade")
+        .expectWindow(adding)
+        .type("?EnteredCustomer", customer)
+        .expectText("?ARIB:IncomeAccount", "4000")
+        .press("?LineInsert")
+        .expectWindow("Adding a Line Item")
+        .type("?ARDB:Description", what)
+        .type("?ARDB:UnitPrice", "100")
+        .press("?OK")
+        .expectWindow(adding)
+        .expectText("?ARIB:PreTaxAmount", "100.00");
+  };
+  Script s;
+  s.expectWindow("Accounts Receivable Invoices").pickRow("?Browse:1", "Material Sales");
+  newInvoiceWithALine(s, "After-hours call");
+  s.type("?ARIB:JobID", job)
+      .expectText("?ARIB:IncomeAccount", "4100")
+      .expectText("?ARIB:SalesRep", "Dana Whitfield")
+      .run([&] { ids.push_back(ARIB.InvoiceID); })
+      .press("?OK")
+      .expectWindow("Accounts Receivable Invoices");
+  newInvoiceWithALine(s, "Lift rental");
+  s.type("?ARIB:IncomeAccount", "4300")
+      .run([&] { ids.push_back(ARIB.InvoiceID); })
+      .press("?OK")
+      .expectMessage("Do you want to enter a Job ID?", "Missing Job ID")
+      .answer(2)
+      .expectWindow("Accounts Receivable Invoices")
+      .press("?Close");
+  runWithScript(s, [] { ar::callProcedure("BrowseARBatch"); });
+  ASSERT_EQ(ids.size(), 2u);
+
+  const auto lineAccounts = [](Long invoice) {
+    std::vector<std::string> accounts;
+    EXPECT_FALSE(db::forAll(&ARDETB_Rec::KEYDETAILID, [&](const ARDETB_Rec& l) {
+                   if (l.InvoiceID == invoice) accounts.push_back(l.IncomeAccount.clip());
+                 }).failed());
+    return accounts;
+  };
+  EXPECT_EQ(lineAccounts(ids[0]), std::vector<std::string>{"4100"});
+  EXPECT_EQ(lineAccounts(ids[1]), std::vector<std::string>{"4300"});
+
+  // The job's invoice opened again and its account changed, then cancelled.
+  ARINVB_Rec first;
+  ASSERT_TRUE(db::find(first, &ARINVB_Rec::KEYINVOICEID, [&](ARINVB_Rec& k) { k.InvoiceID = ids[0]; }));
+  Script change;
+  change.expectWindow("Accounts Receivable Invoices")
+      .pickRow("?Browse:1", "Material Sales")
+      .pickRow("?Browse:2", first.InvoiceNo.clip())
+      .press("?Change")
+      .expectWindow("Changing a Trade Invoice in Batch (3) Material Sales")
+      .type("?ARIB:IncomeAccount", "4300")
+      .run([&] { EXPECT_EQ(lineAccounts(ids[0]), std::vector<std::string>{"4300"}); })
+      .press("?Cancel")
+      .expectWindow("Accounts Receivable Invoices")
+      .press("?Close");
+  runWithScript(change, [] { ar::callProcedure("BrowseARBatch"); });
+  EXPECT_EQ(lineAccounts(ids[0]), std::vector<std::string>{"4100"});
+
+  const InvoicePostingResult r = postInvoiceBatches({3});
+  ASSERT_TRUE(r.posted) << (r.reasons.empty() ? "" : r.reasons.front());
+  const auto incomeCredits = [](Long invoice) {
+    std::map<std::string, Decimal> credits;
+    EXPECT_FALSE(db::forAll(&GLTRANS_Rec::KEYRECORDID, [&](const GLTRANS_Rec& g) {
+                   if (g.JournalID.clip() == "AR" && g.JournalNo == invoice && g.DebitCredit.clip() == "C" &&
+                       g.Account.clip().rfind('4', 0) == 0)
+                     credits[g.Account.clip()] += Decimal(g.Amount);
+                 }).failed());
+    return credits;
+  };
+  EXPECT_EQ(incomeCredits(ids[0]), (std::map<std::string, Decimal>{{"4100", Decimal(100)}}));
+  EXPECT_EQ(incomeCredits(ids[1]), (std::map<std::string, Decimal>{{"4300", Decimal(100)}}));
+  ARINV_Rec posted;
+  ASSERT_TRUE(db::find(posted, &ARINV_Rec::KEYINVOICEID, [&](ARINV_Rec& k) { k.InvoiceID = ids[0]; }));
+  EXPECT_EQ(posted.SalesRep.clip(), "Dana Whitfield");
 }
 
 // A line of the paint in the sale window shows the paint's picture from the company's store.
