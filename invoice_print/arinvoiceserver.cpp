@@ -1,6 +1,7 @@
 #include "invoice_print/arinvoiceserver.h"
 
 #include <exception>
+#include <utility>
 
 #include "invoice_print/createarinvprt.h"
 #include "invoice_print/formatregistry.h"
@@ -43,6 +44,15 @@ void prepareEmailTexts() {
 }
 
 enum class PassResult { Done, Stop };
+
+// What a preview closed without output leaves on the invoices: the numbers its pages showed.
+WorkFileBuild numbersOnly(WorkFileBuild build) {
+  for (InvoiceWriteBack& wb : build.writeBacks) {
+    wb.markPrinted = false;
+    wb.purchaseOrder.reset();
+  }
+  return build;
+}
 
 // The standard formats by code: a format that is exported as a procedure and not registered
 // runs by its name.
@@ -121,6 +131,8 @@ PassResult runPass(const Decimal& mode, char pass, bool alwaysRun) {
   }
   if (outcome == InvoicePrintOutcome::Printed) {
     applyInvoiceWriteBacks(build);
+  } else if (outcome == InvoicePrintOutcome::Shown) {
+    applyInvoiceWriteBacks(numbersOnly(std::move(build)));
   } else {
     InvoiceNumber = build.numberBefore;
   }

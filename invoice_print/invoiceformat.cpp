@@ -529,6 +529,7 @@ void InvoiceFormatRun::Finish(const std::vector<std::string>& pages) {
     o.emailButton = {"Email Report (pdf)", "eml.ico", &emailMe};
     if (traits.exports) o.exportButton = {traits.exportCaption, "export.ico", &exportMe};
     print = preview::PRINTPREVIEW(pages, rpt, o) == 1;
+    InvoicePagesShown = true;
   } else {
     print = true;
   }
@@ -600,6 +601,7 @@ int InvoiceFormatRun::Run() {
   preview::setReportRunServices(mine);
   printed_.clear();
   output_ = false;
+  InvoicePagesShown = false;
   ReportFrame::Run();
   preview::setReportRunServices(saved);
   GLOBALRESPONSE = output_ ? RequestCompleted : RequestCancelled;

@@ -86,6 +86,7 @@ class InvoiceFormatRun : public ReportFrame {
   // Runs the format; answers and leaves in GLOBALRESPONSE RequestCompleted when the invoices
   // went out (printed, made into a PDF or e-mailed), RequestCancelled when the user closed the
   // preview, cancelled the PDF or the recipients, or the run stopped before its output.
+  // InvoicePagesShown tells whether a preview showed the pages.
   int Run();
 
   // One printed invoice of the run: its pages (indices into the run's page list, from and

@@ -59,6 +59,8 @@ inline Byte InvoiceTypes = ' ';      // 'T', 'P', 'B'
 inline Byte PrintCondition = ' ';    // 'U' unprinted, 'P' printed, other: all
 inline Byte SetPrintedFlag = 0;      // 1 mark printed invoices printed
 inline Byte AssignInvoiceNumber = ' ';  // 'A' all, 'B' blank ones, 'N' none
+// The last invoice format run showed its pages in a preview, whatever became of them then.
+inline bool InvoicePagesShown = false;
 
 // The company heading of the work file.
 inline Str<50> CoName;

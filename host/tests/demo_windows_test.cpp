@@ -6,10 +6,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -46,6 +49,7 @@
 #include "platform/suite/crvdata/ar/ardetb.h"
 #include "platform/suite/crvdata/ar/arinv.h"
 #include "platform/suite/crvdata/ar/arinvb.h"
+#include "platform/suite/crvdata/ar/arinvprt.h"
 #include "platform/suite/crvdata/ar/arinvrec.h"
 #include "platform/suite/crvdata/ar/arrcpt.h"
 #include "platform/suite/crvdata/ar/arrcptb.h"
@@ -343,6 +347,27 @@ TEST_F(DemoWindows, NoSavedFileReplacesAFileOfTheCompany) {
   EXPECT_EQ(companyFilesOf(root, keys), before);
 }
 
+// The automatic billing of the kitchen renovation into the first batch, with the layout the
+// clerk chooses in `choose`.
+void billTheKitchenRenovation(const std::function<void(Script&)>& choose) {
+  Script s;
+  s.expectWindow("Auto Billing Job Selection")
+      .pickRow("?Browse:1", std::string(kDemoAutoBillingJob))
+      .press("?Tag")
+      .press("?Proceed")
+      .expectWindow("Create Automatic Job Billings");
+  choose(s);
+  s.type("?Batch", "1")
+      .press("?Proceed")
+      .expectMessage("A billing for $4,980.60 was created for Job (24-105) Madrona Kitchen Renovation.", "Billing Created")
+      .answer(BUTTON::OK)
+      .expectWindow("Accounts Receivable Invoices")
+      .press("?Close")
+      .expectWindow("Auto Billing Job Selection")
+      .press("?Close");
+  runWithScript(s, [] { ar::callProcedure("BrowseAutoJob"); });
+}
+
 // The job's seven unbilled costs, priced by its two phases' methods (labor and equipment at
 // their charge rates, the subcontract at cost plus 12 %, material plus 15 %, general
 // conditions at cost plus a unit rate), become one invoice of the batch; the posting run posts it.
@@ -359,21 +384,7 @@ TEST_F(DemoWindows, TheKitchenRenovationsJobCostsAreBilledAutomaticallyAndPosted
   };
   ASSERT_EQ(unbilled(), 7);
 
-  Script s;
-  s.expectWindow("Auto Billing Job Selection")
-      .pickRow("?Browse:1", job)
-      .press("?Tag")
-      .press("?Proceed")
-      .expectWindow("Create Automatic Job Billings")
-      .type("?Batch", "1")
-      .press("?Proceed")
-      .expectMessage("A billing for $4,980.60 was created for Job (24-105) Madrona Kitchen Renovation.", "Billing Created")
-      .answer(BUTTON::OK)
-      .expectWindow("Accounts Receivable Invoices")
-      .press("?Close")
-      .expectWindow("Auto Billing Job Selection")
-      .press("?Close");
-  runWithScript(s, [] { ar::callProcedure("BrowseAutoJob"); });
+  billTheKitchenRenovation([](Script&) {});
   EXPECT_EQ(unbilled(), 0);
 
   // The job's billing among the sample's other invoices.
@@ -390,6 +401,73 @@ TEST_F(DemoWindows, TheKitchenRenovationsJobCostsAreBilledAutomaticallyAndPosted
                  if (i.JobID.clip() == job && i.Type == 1) posted.push_back(Decimal(i.PreTaxAmount));
                }).failed());
   EXPECT_EQ(posted, std::vector<Decimal>{Decimal::fromText("4980.60")});
+}
+
+// The kitchen renovation billed one line a transaction with its markup on a line of its own:
+// each line's unit price times its quantity is its amount (at cost), the markup line carries
+// the rest at one unit, and the billed marks keep what each transaction billed. Printed, each
+// phase's subtotal reads whole on its own line under a rule that keeps to one line.
+TEST_F(DemoWindows, TheKitchenRenovationsLinesAddUpWithTheMarkupApartAndPrintWhole) {
+  signIn("ADM", freshCopy("markup-apart"));
+  const std::string job(kDemoAutoBillingJob);
+  billTheKitchenRenovation([](Script& s) { s.press("?Layout:Radio2").check("?SeparateMarkup", true); });
+
+  Long invoice = 0;
+  ASSERT_FALSE(db::forAll(&ARINVB_Rec::KEYINVOICEID, [&](const ARINVB_Rec& i) {
+                 if (i.JobID.clip() == job && i.Type == 1) invoice = i.InvoiceID;
+               }).failed());
+  ASSERT_NE(invoice, 0);
+  Decimal lines, markup;
+  std::vector<std::string> subtotals;
+  ASSERT_FALSE(db::forAll(&ARDETB_Rec::KEYDETAILID, [&](const ARDETB_Rec& l) {
+                 if (l.InvoiceID != invoice) return;
+                 if (l.TextFlag) {
+                   if (l.Text.clip().find("Total:") != std::string::npos) subtotals.push_back(l.Text.clip());
+                   return;
+                 }
+                 SCOPED_TRACE(l.Description.clip());
+                 EXPECT_EQ((Decimal(l.Quantity) * Decimal(l.UnitPrice)).rounded(2), Decimal(l.Amount));
+                 if (l.ItemID.clip() == "MARKUP") {
+                   EXPECT_EQ(Decimal(l.Quantity), Decimal(1));
+                   markup += Decimal(l.Amount);
+                 } else {
+                   lines += Decimal(l.Amount);
+                 }
+               }).failed());
+  EXPECT_GT(markup, Decimal(0));
+  EXPECT_EQ(lines + markup, Decimal::fromText("4980.60"));
+  Decimal billed;
+  ASSERT_FALSE(db::forAll(&GLTRANS_Rec::KEYRECORDID, [&](const GLTRANS_Rec& t) {
+                 if (t.JobID.clip() == job && t.BillingInvoiceID == invoice) billed += Decimal(t.BillingAmount);
+               }).failed());
+  EXPECT_EQ(billed, Decimal::fromText("4980.60")) << "the marks keep the billing amounts";
+  EXPECT_EQ(subtotals.size(), 2u);
+
+  PDFFILENAME = "";
+  UNIVERSALREPORT = 1;
+  const bool checking = report::pageCheckEnabled();
+  report::setPageCheck(true);
+  DECIMALVARIABLE = Decimal(invoice) + Decimal::fromText("0.9");
+  Script print;
+  runWithScript(print, [] { ar::callProcedure("ARInvoiceServer"); });
+  report::setPageCheck(checking);
+  UNIVERSALREPORT = 0;
+  const fs::path pdf = PDFFILENAME.clip();
+  ASSERT_TRUE(fs::exists(pdf));
+  if (const char* keep = std::getenv("CRV_DEMO_PRINTS"); keep && *keep)
+    fs::copy_file(pdf, fs::path(keep) / "markup-apart.pdf", fs::copy_options::overwrite_existing);
+  const std::string flat = printtest::drawnText(pdf.string());
+  for (const char* phase : {"Labor, equipment, subcontracts Total: $4,108.00", "Materials, general conditions Total: $544.00"})
+    EXPECT_NE(flat.find(phase), std::string::npos) << phase << "\n" << flat;
+  // Each rule is one drawn line of its own.
+  std::istringstream drawn(report::testkit::run("pdftotext -raw '" + pdf.string() + "' -"));
+  int rules = 0;
+  for (std::string line; std::getline(drawn, line);) {
+    if (line.find("---") == std::string::npos) continue;
+    EXPECT_EQ(line, std::string(40, '-'));
+    ++rules;
+  }
+  EXPECT_EQ(rules, 2);
 }
 
 // The draw job opens on its first application: six phases with their contract amounts,
@@ -778,6 +856,49 @@ TEST_F(DemoWindows, TheWaitingInvoicesAndBillingsPrintInTheStockAndCustomerForma
       }
     }
   }
+}
+
+// "Assign Numbers to All Invoices" over the waiting service calls, previewed and the preview
+// closed without printing: each invoice keeps the number its page showed, the company's next
+// number moves past them (a later invoice never shows one of them), and none is marked printed.
+TEST_F(DemoWindows, APreviewedBatchKeepsTheNumbersItsPagesShowed) {
+  signIn("ADM", freshCopy("preview-numbers"));
+  const auto nextNumber = [] {
+    ULong next = 0;
+    EXPECT_FALSE(db::forAll(&SYSTEMS_Rec::KEYRECORDID, [&](const SYSTEMS_Rec& r) { next = r.NextARInvoice; }).failed());
+    return next;
+  };
+  const ULong before = nextNumber();
+  std::set<std::string> shown;
+  FREE(TAGQUE);
+  TAG.ID = 1;
+  TAGQUE.ADD();
+  GLO.PRINTPREVIEW = 1;
+  Script s;
+  s.expectWindow("Invoice Printing Limits")
+      .press("?InvoiceTypes:Radio1")
+      .press("?AssignInvoiceNumber:Radio2")
+      .press("?Print")
+      .expectWindow("Print Preview")
+      .run([&] {
+        const std::string user = USERID.clip();
+        EXPECT_FALSE(db::forAll(&ARINVPRT_Rec::KEYUSER, [&](const ARINVPRT_Rec& r) {
+                       if (r.UserID.clip() == user) shown.insert(r.InvoiceNo.clip());
+                     }).failed());
+      })
+      .closeWindow();
+  runWithScript(s, [] { ar::callProcedure("LimitPrintInvoices"); });
+  FREE(TAGQUE);
+  ASSERT_FALSE(shown.empty());
+  std::set<std::string> kept;
+  ASSERT_FALSE(db::forAll(&ARINVB_Rec::KEYINVOICEID, [&](const ARINVB_Rec& i) {
+                 if (i.BatchNo.clip() != "1" || i.Type >= 2) return;
+                 kept.insert(i.InvoiceNo.clip());
+                 EXPECT_EQ(i.PrintFlag, 0) << "nothing was printed";
+               }).failed());
+  EXPECT_EQ(kept, shown) << "each invoice keeps the number its page showed";
+  for (const std::string& number : shown) EXPECT_GE(std::stoul(number), before);
+  EXPECT_EQ(nextNumber(), before + shown.size());
 }
 
 // Each cheque waiting in the receipt batch holds its invoice as the receipt window leaves it:
