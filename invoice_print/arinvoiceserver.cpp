@@ -1,7 +1,6 @@
 #include "invoice_print/arinvoiceserver.h"
 
 #include <exception>
-#include <utility>
 
 #include "invoice_print/createarinvprt.h"
 #include "invoice_print/formatregistry.h"
@@ -44,15 +43,6 @@ void prepareEmailTexts() {
 }
 
 enum class PassResult { Done, Stop };
-
-// What a preview closed without output leaves on the invoices: the numbers its pages showed.
-WorkFileBuild numbersOnly(WorkFileBuild build) {
-  for (InvoiceWriteBack& wb : build.writeBacks) {
-    wb.markPrinted = false;
-    wb.purchaseOrder.reset();
-  }
-  return build;
-}
 
 // The standard formats by code: a format that is exported as a procedure and not registered
 // runs by its name.
@@ -124,15 +114,15 @@ PassResult runPass(const Decimal& mode, char pass, bool alwaysRun) {
   req.previewForEmail = PRINTMOD.PreviewForEmail != 0;
   PRINTMOD.PrintPass = static_cast<Byte>(pass);
   InvoicePrintOutcome outcome = InvoicePrintOutcome::NotPrinted;
+  PassNumbers = build.rowNumbers;
   try {
     outcome = pass == 'P' ? format->progress(req) : format->trade(req);
   } catch (const std::exception& e) {
     ui::MESSAGE(std::string("The invoices could not be printed:|") + e.what(), "Invoice Printing", ui::ICON::Exclamation);
   }
+  PassNumbers.clear();
   if (outcome == InvoicePrintOutcome::Printed) {
     applyInvoiceWriteBacks(build);
-  } else if (outcome == InvoicePrintOutcome::Shown) {
-    applyInvoiceWriteBacks(numbersOnly(std::move(build)));
   } else {
     InvoiceNumber = build.numberBefore;
   }

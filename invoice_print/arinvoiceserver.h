@@ -9,9 +9,7 @@
 // A pass that does not print -- no format for the company's code, a format that is not
 // ready (its designer form missing or of the other kind), a build that could not be
 // written, a format that answers NotPrinted -- numbers nothing, marks nothing printed and
-// leaves no work rows. A preview closed without output marks nothing printed, but the
-// invoices keep the numbers its pages showed: no invoice is seen under a number it does not
-// keep.
+// leaves no work rows.
 #include <string>
 
 namespace crv::ar {

@@ -1,7 +1,6 @@
 #include "invoice_print/formatregistry.h"
 
 #include "frame/userfiles.h"
-#include "invoice_print/printfields.h"
 #include <map>
 #include <mutex>
 
@@ -45,10 +44,8 @@ InvoiceFormatProc formatProcedure(std::function<void()> procedure) {
   return [procedure = std::move(procedure)](const InvoicePrintRequest&) {
     // A format that stops before its run must not pass for one that printed.
     GLOBALRESPONSE = RequestCancelled;
-    InvoicePagesShown = false;
     procedure();
-    if (GLOBALRESPONSE == RequestCompleted) return InvoicePrintOutcome::Printed;
-    return InvoicePagesShown ? InvoicePrintOutcome::Shown : InvoicePrintOutcome::NotPrinted;
+    return GLOBALRESPONSE == RequestCompleted ? InvoicePrintOutcome::Printed : InvoicePrintOutcome::NotPrinted;
   };
 }
 

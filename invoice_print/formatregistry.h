@@ -44,11 +44,8 @@ struct InvoicePrintRequest {
 };
 
 enum class InvoicePrintOutcome {
-  Printed,     // printed, made into a PDF or e-mailed: the invoices count as printed
-  // Shown in a preview that was closed without output: the invoices keep the numbers the
-  // pages showed them with (a number seen on an invoice is its own), nothing is flagged.
-  Shown,
-  NotPrinted,  // refused or given up before any page was shown: nothing is numbered or flagged
+  Printed,     // previewed, printed, made into a PDF or e-mailed: the invoices count as printed
+  NotPrinted,  // refused or given up before any output: nothing is numbered or flagged
 };
 
 using InvoiceFormatProc = std::function<InvoicePrintOutcome(const InvoicePrintRequest&)>;
@@ -64,8 +61,7 @@ struct InvoiceFormat {
 };
 
 // A format run by a procedure that leaves its answer in GLOBALRESPONSE: RequestCompleted
-// is Printed; anything else (a closed preview, a cancelled PDF …) is Shown when the run's
-// pages were shown in a preview (InvoicePagesShown), else NotPrinted.
+// is Printed, anything else (a closed preview, a cancelled PDF …) NotPrinted.
 InvoiceFormatProc formatProcedure(std::function<void()> procedure);
 
 // A file of the printing user in the data folder, DATAPATH/<user>/<name> (the folder made):

@@ -858,18 +858,29 @@ TEST_F(DemoWindows, TheWaitingInvoicesAndBillingsPrintInTheStockAndCustomerForma
   }
 }
 
-// "Assign Numbers to All Invoices" over the waiting service calls, previewed and the preview
-// closed without printing: each invoice keeps the number its page showed, the company's next
-// number moves past them (a later invoice never shows one of them), and none is marked printed.
-TEST_F(DemoWindows, APreviewedBatchKeepsTheNumbersItsPagesShowed) {
+// "Assign Numbers to All Invoices" over the waiting service calls, previewed: the preview shows
+// each invoice under the number it keeps if nothing goes out; closed without printing, every
+// invoice keeps its number, none is marked printed and the company's next number is unmoved.
+TEST_F(DemoWindows, APreviewShowsTheNumbersTheInvoicesKeep) {
   signIn("ADM", freshCopy("preview-numbers"));
   const auto nextNumber = [] {
     ULong next = 0;
     EXPECT_FALSE(db::forAll(&SYSTEMS_Rec::KEYRECORDID, [&](const SYSTEMS_Rec& r) { next = r.NextARInvoice; }).failed());
     return next;
   };
-  const ULong before = nextNumber();
-  std::set<std::string> shown;
+  const auto waiting = [] {
+    std::multiset<std::string> numbers;
+    EXPECT_FALSE(db::forAll(&ARINVB_Rec::KEYINVOICEID, [&](const ARINVB_Rec& i) {
+                   if (i.BatchNo.clip() != "1" || i.Type >= 2) return;
+                   numbers.insert(i.InvoiceNo.clip());
+                   EXPECT_EQ(i.PrintFlag, 0) << "nothing was printed";
+                 }).failed());
+    return numbers;
+  };
+  const ULong next = nextNumber();
+  const std::multiset<std::string> before = waiting();
+  ASSERT_FALSE(before.empty());
+  std::multiset<std::string> shown;
   FREE(TAGQUE);
   TAG.ID = 1;
   TAGQUE.ADD();
@@ -889,16 +900,9 @@ TEST_F(DemoWindows, APreviewedBatchKeepsTheNumbersItsPagesShowed) {
       .closeWindow();
   runWithScript(s, [] { ar::callProcedure("LimitPrintInvoices"); });
   FREE(TAGQUE);
-  ASSERT_FALSE(shown.empty());
-  std::set<std::string> kept;
-  ASSERT_FALSE(db::forAll(&ARINVB_Rec::KEYINVOICEID, [&](const ARINVB_Rec& i) {
-                 if (i.BatchNo.clip() != "1" || i.Type >= 2) return;
-                 kept.insert(i.InvoiceNo.clip());
-                 EXPECT_EQ(i.PrintFlag, 0) << "nothing was printed";
-               }).failed());
-  EXPECT_EQ(kept, shown) << "each invoice keeps the number its page showed";
-  for (const std::string& number : shown) EXPECT_GE(std::stoul(number), before);
-  EXPECT_EQ(nextNumber(), before + shown.size());
+  EXPECT_EQ(shown, before) << "the preview shows the numbers the invoices keep";
+  EXPECT_EQ(waiting(), before);
+  EXPECT_EQ(nextNumber(), next);
 }
 
 // Each cheque waiting in the receipt batch holds its invoice as the receipt window leaves it:
