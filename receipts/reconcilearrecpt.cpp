@@ -282,13 +282,15 @@ class PostedReceiptForm {
                                          Decimal(DiscountNotYet) == Decimal(ARR.DiscountTaken));
     QuickWindow["?ARR:ProgressBillingReceipt"].disable(!nothing);
   }
-  // What the form applies stays within the receipt: its side is what it still holds, or the
-  // receipt's own amount once all of that is applied.
+  // What the form applies stays within the money the receipt holds: its side is what it still
+  // holds, or the receipt's own amount once all of that is applied. The retention of a job
+  // billing receipt is part of its money; the discount an ordinary one takes is the invoice's
+  // own, earned by its terms whatever the receipt recorded, and bounds nothing here.
   bool withinReceipt() {
     recompute();
     ReceiptFigures f;
     f.amountNotYetReconciled = AmountNotYet;
-    f.discountNotYetReconciled = DiscountNotYet;
+    f.discountNotYetReconciled = jobBilling() ? Decimal(DiscountNotYet) : Decimal(0);
     const Decimal side = WorkingAmounts && Decimal(ARR.Amount).isZero() ? SavedAmount : Decimal(ARR.Amount);
     return reconciledWithinReceipt(side, f);
   }
