@@ -34,6 +34,9 @@ namespace crv::billing {
 
 namespace {
 
+// The dashes over a phase subtotal of the one-line-a-transaction layout.
+constexpr std::size_t kSubtotalRule = 40;
+
 std::string textOf(const Decimal& d) { return d.toString(2); }
 
 struct Mark {
@@ -198,7 +201,9 @@ class JobRun {
               const Decimal qty = signedQuantity(*g);
               d.Quantity = qty.isZero() ? Decimal(1) : qty;
               if (haveCost) d.UnitName = costRow.UnitName;
-              d.UnitPrice = (billing / Decimal(d.Quantity)).abs();
+              // The price of what the line bills: with the markup split off, the line is at
+              // cost and the markup line carries the rest.
+              d.UnitPrice = line / Decimal(d.Quantity);
               d.Amount = line;
               d.TotalAmount = textOf(line);
               d.IncomeAccount = phase.IncomeAccount.blank() ? job.IncomeControl.clip() : phase.IncomeAccount.clip();
@@ -225,7 +230,9 @@ class JobRun {
         formatted.erase(0, formatted.find_first_not_of(' '));
         ARDETB_Rec& d = newLine();
         d.TextFlag = 1;
-        const std::string text = std::string(54, '-') + "\r\n" + phase.Description.clip() + " Total: " + formatted + "\r\n";
+        // The rule keeps to one line in the narrowest description column of the invoice formats.
+        const std::string text = std::string(kSubtotalRule, '-') + "\r\n" + phase.Description.clip() + " Total: " +
+                                 formatted + "\r\n";
         d.Text = text;
         d.Description = (phase.Description.clip() + " Total: " + formatted).substr(0, 150);
       }
@@ -240,6 +247,8 @@ class JobRun {
                           : flags_.labor     ? "Billing Markup (excludes Labor billed at set Charge Rates)"
                           : flags_.equipment ? "Billing Markup (excludes Equipment billed at set Charge Rates)"
                                              : "Billing Markup";
+      d.Quantity = 1;
+      d.UnitPrice = markup;
       d.Amount = markup;
       d.TotalAmount = textOf(markup);
       d.IncomeAccount = job.IncomeControl;

@@ -1227,7 +1227,7 @@ void writeJobCost(Date asOf) {
   JCP.JobID = tm;
   JCP.PhaseNumber = 1;
   JCP.SortID = 1;
-  JCP.Description = "Labor, equipment and subcontracts";
+  JCP.Description = "Labor, equipment, subcontracts";
   JCP.LaborFlag = 5;
   JCP.EquipmentFlag = 5;
   JCP.SubcontractFlag = 1;
@@ -1238,7 +1238,7 @@ void writeJobCost(Date asOf) {
   JCP.JobID = tm;
   JCP.PhaseNumber = 2;
   JCP.SortID = 2;
-  JCP.Description = "Materials and general conditions";
+  JCP.Description = "Materials, general conditions";
   JCP.MaterialFlag = 1;
   JCP.MaterialMarkup = 15;
   JCP.GeneralFlag = 3;

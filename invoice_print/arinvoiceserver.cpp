@@ -114,11 +114,13 @@ PassResult runPass(const Decimal& mode, char pass, bool alwaysRun) {
   req.previewForEmail = PRINTMOD.PreviewForEmail != 0;
   PRINTMOD.PrintPass = static_cast<Byte>(pass);
   InvoicePrintOutcome outcome = InvoicePrintOutcome::NotPrinted;
+  PassNumbers = build.rowNumbers;
   try {
     outcome = pass == 'P' ? format->progress(req) : format->trade(req);
   } catch (const std::exception& e) {
     ui::MESSAGE(std::string("The invoices could not be printed:|") + e.what(), "Invoice Printing", ui::ICON::Exclamation);
   }
+  PassNumbers.clear();
   if (outcome == InvoicePrintOutcome::Printed) {
     applyInvoiceWriteBacks(build);
   } else {

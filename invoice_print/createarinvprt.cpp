@@ -431,6 +431,7 @@ void buildInvoice(Build& b, const Source& src, bool walkWholeJob) {
     ARIP.UserID = USERID.view();
     ARIP.InvoiceID = ARIP.RecordID;
     ARIP.InvoiceNo = number;
+    if (wb.invoiceNo) b.result.rowNumbers.push_back({ARIP.RecordID, src.invoiceNo(), number});
     ARIP.PurchaseOrderID = purchaseOrder;
     if (copies > 1) {
       const Str<20>* labels[] = {&SYS.CopyLabel1, &SYS.CopyLabel2, &SYS.CopyLabel3};

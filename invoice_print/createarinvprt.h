@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "invoice_print/printfields.h"
 #include "platform/db/dictionary.h"
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/types.h"
@@ -45,6 +46,7 @@ struct WorkFileBuild {
   int invoices = 0;  // invoices built
   int rows = 0;      // header rows written (copies included)
   std::vector<InvoiceWriteBack> writeBacks;
+  std::vector<WorkRowNumber> rowNumbers;  // the rows whose invoices this pass numbers
   ULong numberBefore = 0;  // InvoiceNumber before the build (put back when nothing prints)
   bool ok = true;          // false: the work rows could not be written (nothing kept)
 };

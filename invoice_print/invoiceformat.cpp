@@ -35,6 +35,7 @@
 #include "platform/suite/crvmisc/attachments.h"
 #include "platform/suite/crvmisc/companysettings.h"
 #include "platform/suite/crvmisc/reportexport.h"
+#include "platform/ui/dialogs.h"
 
 namespace crv::ar::invprint {
 
@@ -483,6 +484,18 @@ void InvoiceFormatRun::ExportLines(std::initializer_list<std::string_view> lines
 
 namespace {
 
+// The work rows of a numbering pass under the numbers their invoices keep, or those it gives.
+void showPassNumbers(bool given) {
+  for (const WorkRowNumber& n : PassNumbers) {
+    const db::Read r = db::update(&ARINVPRT_Rec::KEYRECORDID, [&n](ARINVPRT_Rec& k) { k.RecordID = n.row; },
+                                  [&](ARINVPRT_Rec& row) {
+                                    row.InvoiceNo = given ? n.given : n.kept;
+                                    return true;
+                                  });
+    if (r.failed()) ui::MESSAGE(r.error + " Saving ARInvPrt");
+  }
+}
+
 // Writes `pages` to `file` without asking; true when the PDF was written.
 bool writePdf(const std::vector<std::string>& pages, Str<260>& file, report::Orientation o) {
   PDFReportClass pdf;
@@ -519,6 +532,11 @@ void InvoiceFormatRun::Finish(const std::vector<std::string>& pages) {
   bool print = false;
   if (silent) {
     pdfRequest = 1;
+  } else if (replay_) {
+    print = replay_->print;
+    pdfRequest = replay_->pdf;
+    emailMe = replay_->email;
+    exportMe = replay_->exportIt;
   } else if (preview) {
     preview::PreviewOptions o;
     o.zoom = 100;
@@ -529,6 +547,11 @@ void InvoiceFormatRun::Finish(const std::vector<std::string>& pages) {
     o.emailButton = {"Email Report (pdf)", "eml.ico", &emailMe};
     if (traits.exports) o.exportButton = {traits.exportCaption, "export.ico", &exportMe};
     print = preview::PRINTPREVIEW(pages, rpt, o) == 1;
+    if (numbersHeld_ && (print || pdfRequest == 1 || emailMe == 1 || exportMe == 1)) {
+      // Shown under the numbers the invoices keep: what goes out is made under the given ones.
+      replay_ = OutputChoice{print, pdfRequest, emailMe, exportMe};
+      return;
+    }
   } else {
     print = true;
   }
@@ -600,7 +623,19 @@ int InvoiceFormatRun::Run() {
   preview::setReportRunServices(mine);
   printed_.clear();
   output_ = false;
+  replay_.reset();
+  numbersHeld_ = preview && !silent && !PassNumbers.empty();
+  if (numbersHeld_) showPassNumbers(false);
   ReportFrame::Run();
+  if (numbersHeld_) {
+    showPassNumbers(true);
+    numbersHeld_ = false;
+    if (replay_) {
+      printed_.clear();
+      ReportFrame::Run();
+      replay_.reset();
+    }
+  }
   preview::setReportRunServices(saved);
   GLOBALRESPONSE = output_ ? RequestCompleted : RequestCancelled;
   return static_cast<int>(GLOBALRESPONSE);

@@ -16,6 +16,7 @@
 //     void PrintInvoice() override { … PrintBand("INVOICEDET"); … }
 //   };
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <string_view>
@@ -85,7 +86,9 @@ class InvoiceFormatRun : public ReportFrame {
   InvoiceFormatRun(const FormatTraits& traits, const LayoutTable& layout);
   // Runs the format; answers and leaves in GLOBALRESPONSE RequestCompleted when the invoices
   // went out (printed, made into a PDF or e-mailed), RequestCancelled when the user closed the
-  // preview, cancelled the PDF or the recipients, or the run stopped before its output.
+  // preview, cancelled the PDF or the recipients, or the run stopped before its output. The
+  // preview of a pass that numbers invoices shows the numbers they keep if nothing goes out;
+  // what the clerk then sends out is made again under the numbers the pass gives.
   int Run();
 
   // One printed invoice of the run: its pages (indices into the run's page list, from and
@@ -162,6 +165,14 @@ class InvoiceFormatRun : public ReportFrame {
   ARINVPRT_Rec lastRow_{};  // the last invoice printed, for the closing lines
   std::size_t userRows_ = 0;
   bool output_ = false;  // Finish sent the pages somewhere
+  // What the preview of a pass that numbers invoices chose to do with its pages (shown with the
+  // numbers the invoices keep): the run is made again with the given numbers for that output.
+  struct OutputChoice {
+    bool print = false;
+    Byte pdf = 0, email = 0, exportIt = 0;
+  };
+  bool numbersHeld_ = false;  // the rows show the kept numbers (PassNumbers)
+  std::optional<OutputChoice> replay_;
 };
 
 // The recipients of one customer's invoices: the customer's own address (its contact's or

@@ -2,6 +2,9 @@
 // The module fields invoice printing shares between the print server, the work-file
 // builder, the print-limit and reprint windows and the invoice formats. Process-wide and
 // unguarded, as every module field: one invoice print runs at a time per process.
+#include <string>
+#include <vector>
+
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/queue.h"
 #include "platform/runtime/str.h"
@@ -59,6 +62,16 @@ inline Byte InvoiceTypes = ' ';      // 'T', 'P', 'B'
 inline Byte PrintCondition = ' ';    // 'U' unprinted, 'P' printed, other: all
 inline Byte SetPrintedFlag = 0;      // 1 mark printed invoices printed
 inline Byte AssignInvoiceNumber = ' ';  // 'A' all, 'B' blank ones, 'N' none
+
+// A work row whose invoice the pass numbers: the number the invoice keeps when nothing goes
+// out, and the number the pass gives it. The rows hold the given numbers; a format that
+// previews shows the kept ones and puts the given ones back only for pages that go out, so no
+// invoice is ever seen under a number it does not keep.
+struct WorkRowNumber {
+  Long row = 0;  // ARIP:RecordID
+  std::string kept, given;
+};
+inline std::vector<WorkRowNumber> PassNumbers;
 
 // The company heading of the work file.
 inline Str<50> CoName;

@@ -71,6 +71,10 @@ std::string jobByName(std::string_view typed, double place, bool& found) {
   return dash == std::string::npos ? line : line.substr(0, dash);
 }
 
+void takeJobSalesRep(bool evenBlank) {
+  if (evenBlank || !JCH.Salesman.blank()) ARIB.SalesRep = JCH.Salesman;
+}
+
 void offerCustomerJobAssociation(Long customer, bool billing) {
   if (customer == 0 || JCH.CustomerID == customer) return;
   const std::string c = std::to_string(customer);

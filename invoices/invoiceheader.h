@@ -38,6 +38,11 @@ std::string jobByName(std::string_view typed, double place, bool& found);
 // customer. `billing` takes the billing form's wording.
 void offerCustomerJobAssociation(Long customer, bool billing);
 
+// The sales person of the job in the JCHEADER buffer becomes the invoice's (ARIB) sales rep.
+// `evenBlank`: a job without one leaves the invoice without a rep (the billing form);
+// otherwise the rep the invoice has stays.
+void takeJobSalesRep(bool evenBlank);
+
 // The duplicate-number questions of the invoice forms, asked before the save takes the number:
 // the number on a posted invoice, then on another unposted one than `self` (Yes keeps it, after
 // each). False when the clerk answered No, or the invoices could not be read (said so): the

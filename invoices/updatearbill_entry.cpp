@@ -61,7 +61,7 @@ void BillingForm::jobFigures(bool opening) {
   if (ARIB.PurchaseOrderID.blank()) ARIB.PurchaseOrderID = JCH.DefaultPONumber;
   ARIB.GLAccount = !JCH.IncomeControl.blank() ? JCH.IncomeControl.str() : SYS.DefaultIncomeAccount.str();
   ARIB.CostCode = "0000000000";
-  ARIB.SalesRep = JCH.Salesman;
+  takeJobSalesRep(true);
   showFigures();
   if (retentionBilling()) retentionTotals(opening);
   if (opening && !retentionBilling()) {

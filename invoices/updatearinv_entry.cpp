@@ -10,10 +10,12 @@
 #include "invoices/invoicetotals.h"
 #include "invoices/updatearinv_form.h"
 #include "platform/abc/exports.h"
+#include "platform/db/transaction.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ap/apvendor.h"
 #include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/ar/ardetb.h"
 #include "platform/suite/crvdata/ar/arinvb.h"
 #include "platform/suite/crvdata/ar/arshipto.h"
 #include "platform/suite/crvdata/ar/artcode.h"
@@ -201,8 +203,56 @@ bool InvoiceForm::acceptJob() {
 
 void InvoiceForm::jobDefaults() {
   if (!JCH.DefaultPONumber.blank()) ARIB.PurchaseOrderID = JCH.DefaultPONumber;
-  if (!JCH.IncomeControl.blank()) ARIB.IncomeAccount = JCH.IncomeControl;
+  takeJobSalesRep(false);
+  if (!JCH.IncomeControl.blank()) {
+    ARIB.IncomeAccount = JCH.IncomeControl;
+    linesTakeIncomeAccount();
+  }
   if (!JCH.TaxCode.blank()) ARIB.TaxCode = JCH.TaxCode;
+}
+
+// The lines already entered follow the invoice's income account, as the posting credits each
+// line's own account: a header changed alone would leave the income where the lines had it. A
+// finance charge keeps the finance-charge account. The lines change together or not at all;
+// Cancel gives back the lines the form opened with.
+void InvoiceForm::linesTakeIncomeAccount() {
+  const std::string account = ARIB.IncomeAccount.clip();
+  const auto differs = [&account](const ARDETB_Rec& l) {
+    return l.FinanceCharge == 0 && l.IncomeAccount.clip() != account;
+  };
+  if (Handed) {
+    for (ARDETB_Rec& l : Handed->lines)
+      if (differs(l)) l.IncomeAccount = account;
+    return;
+  }
+  LineSnapshot lines;
+  if (const db::Read r = readLines(ARIB.InvoiceID, lines); r.failed()) {
+    MESSAGE(r.error + " Reading ARDetB");
+    return;
+  }
+  db::Transaction t({ARDETB});
+  if (!t) {
+    MESSAGE("Another user is writing invoice lines: the lines keep their income account.|Choose the account "
+            "again to give it to them.",
+            "Lines Not Changed", ICON::Exclamation);
+    return;
+  }
+  for (const ARDETB_Rec& l : lines) {
+    if (!differs(l)) continue;
+    const Long id = l.DetailID;
+    const db::Read r = db::update(&ARDETB_Rec::KEYDETAILID, [id](ARDETB_Rec& k) { k.DetailID = id; },
+                                  [&account](ARDETB_Rec& row) {
+                                    row.IncomeAccount = account;
+                                    return true;
+                                  });
+    if (r.failed()) {
+      t.rollback();
+      MESSAGE(r.error + " Saving ARDetB");
+      return;
+    }
+  }
+  if (!t.commit()) MESSAGE(ERROR() + " Saving ARDetB");
+  BRW1.ResetQueue(ResetMode::Current);
 }
 
 // ---- taxes and totals
@@ -384,9 +434,13 @@ void InvoiceForm::ThisWindowClass::wireEntry() {
 
   for (const LookupField* field : {&Income, &Receivable, &Cash})
     onEntered(field->control, [this, field] {
-      return acceptLookupField(*this, *field) != Level::Benign ? Level::Notify : Level::Benign;
+      if (acceptLookupField(*this, *field) != Level::Benign) return Level::Notify;
+      if (field == &Income) p.linesTakeIncomeAccount();
+      return Level::Benign;
     });
-  onAccepted("?LookupIncome", [this] { pressLookupButton(*this, Income); });
+  onAccepted("?LookupIncome", [this] {
+    if (pressLookupButton(*this, Income)) p.linesTakeIncomeAccount();
+  });
   onAccepted("?LookupARAccount", [this] {
     ReportFilter = "Receivable Accounts";
     pressLookupButton(*this, Receivable);

@@ -89,8 +89,11 @@ class InvoiceForm {
   void customerDefaults();
   void importantNotes();
   bool acceptJob();
-  // What the job in JCH brings: its purchase order, income account and tax code.
+  // What the job in JCH brings: its purchase order, sales person, income account (on the
+  // lines too) and tax code.
   void jobDefaults();
+  // The invoice's income account onto every line whose own differs.
+  void linesTakeIncomeAccount();
   void recompute();
   void shipToTypeChosen();
   // A ship-to job, vendor or customer typed (or 0/blank: nothing to fill); one that is not on

@@ -282,6 +282,18 @@ class PostedReceiptForm {
                                          Decimal(DiscountNotYet) == Decimal(ARR.DiscountTaken));
     QuickWindow["?ARR:ProgressBillingReceipt"].disable(!nothing);
   }
+  // What the form applies stays within the money the receipt holds: its side is what it still
+  // holds, or the receipt's own amount once all of that is applied. The retention of a job
+  // billing receipt is part of its money; the discount an ordinary one takes is the invoice's
+  // own, earned by its terms whatever the receipt recorded, and bounds nothing here.
+  bool withinReceipt() {
+    recompute();
+    ReceiptFigures f;
+    f.amountNotYetReconciled = AmountNotYet;
+    f.discountNotYetReconciled = jobBilling() ? Decimal(DiscountNotYet) : Decimal(0);
+    const Decimal side = WorkingAmounts && Decimal(ARR.Amount).isZero() ? SavedAmount : Decimal(ARR.Amount);
+    return reconciledWithinReceipt(side, f);
+  }
   void colourNotYet() {
     auto colour = [&](const char* id, const Decimal& d) {
       const Color c = d > Decimal(0) ? kGreen : d < Decimal(0) ? kRed : COLOR::None;
@@ -598,6 +610,12 @@ class PostedReceiptForm {
       w["?InvoiceList"].alert(KEY::MouseRight);
       w.dropId("~FILE");
       DISPLAY();
+    }
+
+    // OK keeps no application beyond what the receipt holds.
+    Level TakeAccepted() override {
+      if (ACCEPTED() == p.QuickWindow.feq("?OK") && !AcceptingAll() && !p.withinReceipt()) return Level::Notify;
+      return ProcedureWindow::TakeAccepted();
     }
 
     Level TakeCompleted() override {

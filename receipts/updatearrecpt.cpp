@@ -517,12 +517,7 @@ class ReceiptForm {
       DISPLAY("?InvoiceList");
     }
     const Decimal amount = ARRB.Amount;
-    if ((amount > Decimal(0) && (f.amountNotYetReconciled < Decimal(0) || f.discountNotYetReconciled < Decimal(0))) ||
-        (amount < Decimal(0) && (f.amountNotYetReconciled > Decimal(0) || f.discountNotYetReconciled > Decimal(0)))) {
-      MESSAGE("The receipt amount must be greater than or equal to |the sum of the reconciled items",
-              "Receipt Improperly Reconciled", ICON::Exclamation);
-      return false;
-    }
+    if (!reconciledWithinReceipt(amount, f)) return false;
     if (ARRB.CustomerID == 0) {
       SELECT("?EnteredCustomer");
       return false;

@@ -676,4 +676,15 @@ void ReceiptApplication::restore() {
   }
 }
 
+bool reconciledWithinReceipt(const Decimal& amount, const ReceiptFigures& f) {
+  const Decimal zero(0);
+  const bool beyond =
+      (amount > zero && (f.amountNotYetReconciled < zero || f.discountNotYetReconciled < zero)) ||
+      (amount < zero && (f.amountNotYetReconciled > zero || f.discountNotYetReconciled > zero));
+  if (!beyond) return true;
+  ui::MESSAGE("The receipt amount must be greater than or equal to |the sum of the reconciled items",
+              "Receipt Improperly Reconciled", ui::ICON::Exclamation);
+  return false;
+}
+
 }  // namespace crv::ar

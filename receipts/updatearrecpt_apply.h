@@ -54,6 +54,11 @@ struct ReceiptFigures {
   bool jobBillingBoxEnabled = true;  // only while nothing is applied
 };
 
+// A receipt applies no more than it holds: what is not yet reconciled of its amount, and of
+// its discount (retention), stays on the side of the amount's sign. Both receipt forms ask it
+// at OK; false has said "Receipt Improperly Reconciled" and the form stays open.
+bool reconciledWithinReceipt(const Decimal& amount, const ReceiptFigures& f);
+
 // What the row editor hands back for one row (UpdateReceiptItem's closing step).
 struct ItemEdit {
   Decimal received;      // as entered

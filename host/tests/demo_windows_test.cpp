@@ -6,10 +6,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -46,6 +49,7 @@
 #include "platform/suite/crvdata/ar/ardetb.h"
 #include "platform/suite/crvdata/ar/arinv.h"
 #include "platform/suite/crvdata/ar/arinvb.h"
+#include "platform/suite/crvdata/ar/arinvprt.h"
 #include "platform/suite/crvdata/ar/arinvrec.h"
 #include "platform/suite/crvdata/ar/arrcpt.h"
 #include "platform/suite/crvdata/ar/arrcptb.h"
@@ -63,6 +67,7 @@
 #include "platform/suite/crvdata/sendto.h"
 #include "platform/suite/crvmisc/reportexport.h"
 #include "platform/suite/crvdata/gl/gltrans.h"
+#include "platform/suite/crvdata/jc/jcheader.h"
 #include "platform/suite/crvmisc/postinvoices.h"
 #include "platform/suite/crvmisc/setupfile.h"
 #include "platform/runtime/queue.h"
@@ -342,6 +347,27 @@ TEST_F(DemoWindows, NoSavedFileReplacesAFileOfTheCompany) {
   EXPECT_EQ(companyFilesOf(root, keys), before);
 }
 
+// The automatic billing of the kitchen renovation into the first batch, with the layout the
+// clerk chooses in `choose`.
+void billTheKitchenRenovation(const std::function<void(Script&)>& choose) {
+  Script s;
+  s.expectWindow("Auto Billing Job Selection")
+      .pickRow("?Browse:1", std::string(kDemoAutoBillingJob))
+      .press("?Tag")
+      .press("?Proceed")
+      .expectWindow("Create Automatic Job Billings");
+  choose(s);
+  s.type("?Batch", "1")
+      .press("?Proceed")
+      .expectMessage("A billing for $4,980.60 was created for Job (24-105) Madrona Kitchen Renovation.", "Billing Created")
+      .answer(BUTTON::OK)
+      .expectWindow("Accounts Receivable Invoices")
+      .press("?Close")
+      .expectWindow("Auto Billing Job Selection")
+      .press("?Close");
+  runWithScript(s, [] { ar::callProcedure("BrowseAutoJob"); });
+}
+
 // The job's seven unbilled costs, priced by its two phases' methods (labor and equipment at
 // their charge rates, the subcontract at cost plus 12 %, material plus 15 %, general
 // conditions at cost plus a unit rate), become one invoice of the batch; the posting run posts it.
@@ -358,21 +384,7 @@ TEST_F(DemoWindows, TheKitchenRenovationsJobCostsAreBilledAutomaticallyAndPosted
   };
   ASSERT_EQ(unbilled(), 7);
 
-  Script s;
-  s.expectWindow("Auto Billing Job Selection")
-      .pickRow("?Browse:1", job)
-      .press("?Tag")
-      .press("?Proceed")
-      .expectWindow("Create Automatic Job Billings")
-      .type("?Batch", "1")
-      .press("?Proceed")
-      .expectMessage("A billing for $4,980.60 was created for Job (24-105) Madrona Kitchen Renovation.", "Billing Created")
-      .answer(BUTTON::OK)
-      .expectWindow("Accounts Receivable Invoices")
-      .press("?Close")
-      .expectWindow("Auto Billing Job Selection")
-      .press("?Close");
-  runWithScript(s, [] { ar::callProcedure("BrowseAutoJob"); });
+  billTheKitchenRenovation([](Script&) {});
   EXPECT_EQ(unbilled(), 0);
 
   // The job's billing among the sample's other invoices.
@@ -389,6 +401,73 @@ TEST_F(DemoWindows, TheKitchenRenovationsJobCostsAreBilledAutomaticallyAndPosted
                  if (i.JobID.clip() == job && i.Type == 1) posted.push_back(Decimal(i.PreTaxAmount));
                }).failed());
   EXPECT_EQ(posted, std::vector<Decimal>{Decimal::fromText("4980.60")});
+}
+
+// The kitchen renovation billed one line a transaction with its markup on a line of its own:
+// each line's unit price times its quantity is its amount (at cost), the markup line carries
+// the rest at one unit, and the billed marks keep what each transaction billed. Printed, each
+// phase's subtotal reads whole on its own line under a rule that keeps to one line.
+TEST_F(DemoWindows, TheKitchenRenovationsLinesAddUpWithTheMarkupApartAndPrintWhole) {
+  signIn("ADM", freshCopy("markup-apart"));
+  const std::string job(kDemoAutoBillingJob);
+  billTheKitchenRenovation([](Script& s) { s.press("?Layout:Radio2").check("?SeparateMarkup", true); });
+
+  Long invoice = 0;
+  ASSERT_FALSE(db::forAll(&ARINVB_Rec::KEYINVOICEID, [&](const ARINVB_Rec& i) {
+                 if (i.JobID.clip() == job && i.Type == 1) invoice = i.InvoiceID;
+               }).failed());
+  ASSERT_NE(invoice, 0);
+  Decimal lines, markup;
+  std::vector<std::string> subtotals;
+  ASSERT_FALSE(db::forAll(&ARDETB_Rec::KEYDETAILID, [&](const ARDETB_Rec& l) {
+                 if (l.InvoiceID != invoice) return;
+                 if (l.TextFlag) {
+                   if (l.Text.clip().find("Total:") != std::string::npos) subtotals.push_back(l.Text.clip());
+                   return;
+                 }
+                 SCOPED_TRACE(l.Description.clip());
+                 EXPECT_EQ((Decimal(l.Quantity) * Decimal(l.UnitPrice)).rounded(2), Decimal(l.Amount));
+                 if (l.ItemID.clip() == "MARKUP") {
+                   EXPECT_EQ(Decimal(l.Quantity), Decimal(1));
+                   markup += Decimal(l.Amount);
+                 } else {
+                   lines += Decimal(l.Amount);
+                 }
+               }).failed());
+  EXPECT_GT(markup, Decimal(0));
+  EXPECT_EQ(lines + markup, Decimal::fromText("4980.60"));
+  Decimal billed;
+  ASSERT_FALSE(db::forAll(&GLTRANS_Rec::KEYRECORDID, [&](const GLTRANS_Rec& t) {
+                 if (t.JobID.clip() == job && t.BillingInvoiceID == invoice) billed += Decimal(t.BillingAmount);
+               }).failed());
+  EXPECT_EQ(billed, Decimal::fromText("4980.60")) << "the marks keep the billing amounts";
+  EXPECT_EQ(subtotals.size(), 2u);
+
+  PDFFILENAME = "";
+  UNIVERSALREPORT = 1;
+  const bool checking = report::pageCheckEnabled();
+  report::setPageCheck(true);
+  DECIMALVARIABLE = Decimal(invoice) + Decimal::fromText("0.9");
+  Script print;
+  runWithScript(print, [] { ar::callProcedure("ARInvoiceServer"); });
+  report::setPageCheck(checking);
+  UNIVERSALREPORT = 0;
+  const fs::path pdf = PDFFILENAME.clip();
+  ASSERT_TRUE(fs::exists(pdf));
+  if (const char* keep = std::getenv("CRV_DEMO_PRINTS"); keep && *keep)
+    fs::copy_file(pdf, fs::path(keep) / "markup-apart.pdf", fs::copy_options::overwrite_existing);
+  const std::string flat = printtest::drawnText(pdf.string());
+  for (const char* phase : {"Labor, equipment, subcontracts Total: $4,108.00", "Materials, general conditions Total: $544.00"})
+    EXPECT_NE(flat.find(phase), std::string::npos) << phase << "\n" << flat;
+  // Each rule is one drawn line of its own.
+  std::istringstream drawn(report::testkit::run("pdftotext -raw '" + pdf.string() + "' -"));
+  int rules = 0;
+  for (std::string line; std::getline(drawn, line);) {
+    if (line.find("---") == std::string::npos) continue;
+    EXPECT_EQ(line, std::string(40, '-'));
+    ++rules;
+  }
+  EXPECT_EQ(rules, 2);
 }
 
 // The draw job opens on its first application: six phases with their contract amounts,
@@ -777,6 +856,53 @@ TEST_F(DemoWindows, TheWaitingInvoicesAndBillingsPrintInTheStockAndCustomerForma
       }
     }
   }
+}
+
+// "Assign Numbers to All Invoices" over the waiting service calls, previewed: the preview shows
+// each invoice under the number it keeps if nothing goes out; closed without printing, every
+// invoice keeps its number, none is marked printed and the company's next number is unmoved.
+TEST_F(DemoWindows, APreviewShowsTheNumbersTheInvoicesKeep) {
+  signIn("ADM", freshCopy("preview-numbers"));
+  const auto nextNumber = [] {
+    ULong next = 0;
+    EXPECT_FALSE(db::forAll(&SYSTEMS_Rec::KEYRECORDID, [&](const SYSTEMS_Rec& r) { next = r.NextARInvoice; }).failed());
+    return next;
+  };
+  const auto waiting = [] {
+    std::multiset<std::string> numbers;
+    EXPECT_FALSE(db::forAll(&ARINVB_Rec::KEYINVOICEID, [&](const ARINVB_Rec& i) {
+                   if (i.BatchNo.clip() != "1" || i.Type >= 2) return;
+                   numbers.insert(i.InvoiceNo.clip());
+                   EXPECT_EQ(i.PrintFlag, 0) << "nothing was printed";
+                 }).failed());
+    return numbers;
+  };
+  const ULong next = nextNumber();
+  const std::multiset<std::string> before = waiting();
+  ASSERT_FALSE(before.empty());
+  std::multiset<std::string> shown;
+  FREE(TAGQUE);
+  TAG.ID = 1;
+  TAGQUE.ADD();
+  GLO.PRINTPREVIEW = 1;
+  Script s;
+  s.expectWindow("Invoice Printing Limits")
+      .press("?InvoiceTypes:Radio1")
+      .press("?AssignInvoiceNumber:Radio2")
+      .press("?Print")
+      .expectWindow("Print Preview")
+      .run([&] {
+        const std::string user = USERID.clip();
+        EXPECT_FALSE(db::forAll(&ARINVPRT_Rec::KEYUSER, [&](const ARINVPRT_Rec& r) {
+                       if (r.UserID.clip() == user) shown.insert(r.InvoiceNo.clip());
+                     }).failed());
+      })
+      .closeWindow();
+  runWithScript(s, [] { ar::callProcedure("LimitPrintInvoices"); });
+  FREE(TAGQUE);
+  EXPECT_EQ(shown, before) << "the preview shows the numbers the invoices keep";
+  EXPECT_EQ(waiting(), before);
+  EXPECT_EQ(nextNumber(), next);
 }
 
 // Each cheque waiting in the receipt batch holds its invoice as the receipt window leaves it:
@@ -1617,23 +1743,38 @@ std::string amountText(const Decimal& d) {
   return t.erase(0, t.find_first_not_of(' '));
 }
 
+// The sample's part-applied cheque (number 6120): its receipt, what it still holds and the
+// invoice it went to.
+struct PartAppliedCheque {
+  Long receipt = 0;
+  Decimal open;
+  Long invoice = 0;
+};
+PartAppliedCheque partAppliedCheque() {
+  PartAppliedCheque c;
+  EXPECT_FALSE(db::forAll(&ARRCPT_Rec::KEYRECEIPTNUMBER, [&](const ARRCPT_Rec& r) {
+                 if (r.CheckNumber.clip() != "6120") return;
+                 c.receipt = r.ReceiptNumber;
+                 c.open = r.Amount;
+               }).failed());
+  EXPECT_FALSE(db::forAll(&ARINVREC_Rec::KEYRECEIPTNUMBER, [&](const ARINVREC_Rec& l) {
+                 if (l.ReceiptNumber != c.receipt) return;
+                 c.open -= Decimal(l.AmountReceived);
+                 c.invoice = l.InvoiceID;
+               }).failed());
+  return c;
+}
+
 // The medical plaza's cheque, applied to its invoice only in part: "Reconcile Posted Receipts"
 // lists what it still holds, the posted-receipt form opens on it with the invoice it may go to,
 // and a refund proposes the sample's general journal for the check. Nothing is kept: the
 // windows are left as a clerk trying them would leave them.
 TEST_F(DemoWindows, ThePartAppliedChequeWaitsForReconciliationOrRefund) {
   signIn("ADM");
-  Decimal open;
-  Long receipt = 0;
-  ASSERT_FALSE(db::forAll(&ARRCPT_Rec::KEYRECEIPTNUMBER, [&](const ARRCPT_Rec& r) {
-                 if (r.CheckNumber.clip() != "6120") return;
-                 receipt = r.ReceiptNumber;
-                 open = r.Amount;
-               }).failed());
+  const PartAppliedCheque cheque = partAppliedCheque();
+  const Long receipt = cheque.receipt;
+  const Decimal open = cheque.open;
   ASSERT_NE(receipt, 0);
-  ASSERT_FALSE(db::forAll(&ARINVREC_Rec::KEYRECEIPTNUMBER, [&](const ARINVREC_Rec& l) {
-                 if (l.ReceiptNumber == receipt) open -= Decimal(l.AmountReceived);
-               }).failed());
   ASSERT_GT(open, Decimal());
   Script s;
   s.expectWindow("Reconcile Posted Receipts")
@@ -1655,6 +1796,50 @@ TEST_F(DemoWindows, ThePartAppliedChequeWaitsForReconciliationOrRefund) {
       .expectWindow("Reconcile Posted Receipts")
       .press("?CLOSE");
   runWithScript(s, [] { ar::callProcedure("ReconcileBrowse"); });
+}
+
+// The medical plaza's cheque holds less than its open invoice: "Reconcile" puts the invoice's
+// whole balance on it, and OK refuses that as receipt entry does, the form staying open on
+// what was applied; unreconciled again, OK keeps the cheque as it was: the invoice still open
+// and the cheque still holding its money, never a negative amount to refund.
+TEST_F(DemoWindows, ThePartAppliedChequeIsNeverAppliedBeyondWhatItHolds) {
+  signIn("ADM", freshCopy("over-applied"));
+  const PartAppliedCheque cheque = partAppliedCheque();
+  const Long receipt = cheque.receipt, invoice = cheque.invoice;
+  const Decimal open = cheque.open;
+  ASSERT_NE(receipt, 0);
+  ARINV_Rec before;
+  ASSERT_TRUE(db::find(before, &ARINV_Rec::KEYINVOICEID, [&](ARINV_Rec& k) { k.InvoiceID = invoice; }));
+  const Decimal balance = Decimal(before.Amount) - Decimal(before.AmountReconciled);
+  ASSERT_GT(balance, open) << "the invoice is owed more than the cheque still holds";
+  const std::string row = std::to_string(receipt);
+  Script s;
+  s.expectWindow("Reconcile Posted Receipts")
+      .press("?RECONCILE")
+      .expectWindow("Changing a Receipt")
+      .press("?Reconcile")
+      .expectText("?AMOUNTNOTYETRECONCILED", amountText(open - balance))
+      .press("?OK")
+      .expectMessage("The receipt amount must be greater than or equal to |the sum of the reconciled items",
+                     "Receipt Improperly Reconciled")
+      .answer(BUTTON::OK)
+      .expectWindow("Changing a Receipt")
+      .expectText("?AMOUNTNOTYETRECONCILED", amountText(open - balance))
+      .press("?Unreconcile")
+      .expectText("?AMOUNTNOTYETRECONCILED", amountText(open))
+      .press("?OK")
+      .expectWindow("Reconcile Posted Receipts")
+      .expectRows("?BROWSE:1", 1)
+      .expectRow("?BROWSE:1", 1,
+                 {"0", row, std::to_string(customerIdOf("Rainier Medical Plaza")), "Rainier Medical Plaza", "",
+                  "06/10/25", amountText(open)})
+      .press("?CLOSE");
+  runWithScript(s, [] { ar::callProcedure("ReconcileBrowse"); });
+  ARINV_Rec after;
+  ASSERT_TRUE(db::find(after, &ARINV_Rec::KEYINVOICEID, [&](ARINV_Rec& k) { k.InvoiceID = invoice; }));
+  EXPECT_EQ(after.PayStatusFlag.clip(), "O");
+  EXPECT_EQ(Decimal(after.PendingPayments), Decimal(0));
+  EXPECT_EQ(after.CurrentReceipt, 0);
 }
 
 // The time-and-material job is the one the billing list opens on, with its costs and nothing
@@ -1729,6 +1914,101 @@ TEST_F(DemoWindows, TheTimeAndMaterialInvoiceTakesItsCustomersTermsAndTaxIntoThe
   EXPECT_EQ(Decimal(posted.Amount), Decimal::fromText("26472.00"));
   EXPECT_EQ(posted.SalesRep.clip(), "Karen Liu");
   TearDown();
+}
+
+// Lines entered before the job or before the income account follow the invoice's income
+// account, so the posting credits the account the header shows: the job's 4100 on one invoice,
+// a typed 4300 on another; the job's sales person becomes the invoice's sales rep. A change
+// cancelled leaves the lines' account as it was.
+TEST_F(DemoWindows, TheLinesTakeTheInvoicesIncomeAccountIntoThePosting) {
+  signIn("ADM", freshCopy("income-account"));
+  const std::string job(kDemoTimeAndMaterialJob);
+  // The job's sales person, as the job set-up keeps it.
+  ASSERT_TRUE(db::update(&JCHEADER_Rec::KEYJOBID, [&](JCHEADER_Rec& k) { k.JobID = job; }, [](JCHEADER_Rec& j) {
+    j.Salesman = "Dana Whitfield";
+    return true;
+  }));
+  const std::string customer = std::to_string(customerIdOf("Rainier Medical Plaza"));
+  const std::string adding = "Adding a Trade Invoice in Batch (3) Material Sales";
+  std::vector<Long> ids;
+  const auto newInvoiceWithALine = [&](Script& s, const char* what) {
+    s.press("?Insert")
+        .expectWindow("Invoice Type")
+        .press("?Trade")
+        .expectWindow(adding)
+        .type("?EnteredCustomer", customer)
+        .expectText("?ARIB:IncomeAccount", "4000")
+        .press("?LineInsert")
+        .expectWindow("Adding a Line Item")
+        .type("?ARDB:Description", what)
+        .type("?ARDB:UnitPrice", "100")
+        .press("?OK")
+        .expectWindow(adding)
+        .expectText("?ARIB:PreTaxAmount", "100.00");
+  };
+  Script s;
+  s.expectWindow("Accounts Receivable Invoices").pickRow("?Browse:1", "Material Sales");
+  newInvoiceWithALine(s, "After-hours call");
+  s.type("?ARIB:JobID", job)
+      .expectText("?ARIB:IncomeAccount", "4100")
+      .expectText("?ARIB:SalesRep", "Dana Whitfield")
+      .run([&] { ids.push_back(ARIB.InvoiceID); })
+      .press("?OK")
+      .expectWindow("Accounts Receivable Invoices");
+  newInvoiceWithALine(s, "Lift rental");
+  s.type("?ARIB:IncomeAccount", "4300")
+      .run([&] { ids.push_back(ARIB.InvoiceID); })
+      .press("?OK")
+      .expectMessage("Do you want to enter a Job ID?", "Missing Job ID")
+      .answer(2)
+      .expectWindow("Accounts Receivable Invoices")
+      .press("?Close");
+  runWithScript(s, [] { ar::callProcedure("BrowseARBatch"); });
+  ASSERT_EQ(ids.size(), 2u);
+
+  const auto lineAccounts = [](Long invoice) {
+    std::vector<std::string> accounts;
+    EXPECT_FALSE(db::forAll(&ARDETB_Rec::KEYDETAILID, [&](const ARDETB_Rec& l) {
+                   if (l.InvoiceID == invoice) accounts.push_back(l.IncomeAccount.clip());
+                 }).failed());
+    return accounts;
+  };
+  EXPECT_EQ(lineAccounts(ids[0]), std::vector<std::string>{"4100"});
+  EXPECT_EQ(lineAccounts(ids[1]), std::vector<std::string>{"4300"});
+
+  // The job's invoice opened again and its account changed, then cancelled.
+  ARINVB_Rec first;
+  ASSERT_TRUE(db::find(first, &ARINVB_Rec::KEYINVOICEID, [&](ARINVB_Rec& k) { k.InvoiceID = ids[0]; }));
+  Script change;
+  change.expectWindow("Accounts Receivable Invoices")
+      .pickRow("?Browse:1", "Material Sales")
+      .pickRow("?Browse:2", first.InvoiceNo.clip())
+      .press("?Change")
+      .expectWindow("Changing a Trade Invoice in Batch (3) Material Sales")
+      .type("?ARIB:IncomeAccount", "4300")
+      .run([&] { EXPECT_EQ(lineAccounts(ids[0]), std::vector<std::string>{"4300"}); })
+      .press("?Cancel")
+      .expectWindow("Accounts Receivable Invoices")
+      .press("?Close");
+  runWithScript(change, [] { ar::callProcedure("BrowseARBatch"); });
+  EXPECT_EQ(lineAccounts(ids[0]), std::vector<std::string>{"4100"});
+
+  const InvoicePostingResult r = postInvoiceBatches({3});
+  ASSERT_TRUE(r.posted) << (r.reasons.empty() ? "" : r.reasons.front());
+  const auto incomeCredits = [](Long invoice) {
+    std::map<std::string, Decimal> credits;
+    EXPECT_FALSE(db::forAll(&GLTRANS_Rec::KEYRECORDID, [&](const GLTRANS_Rec& g) {
+                   if (g.JournalID.clip() == "AR" && g.JournalNo == invoice && g.DebitCredit.clip() == "C" &&
+                       g.Account.clip().rfind('4', 0) == 0)
+                     credits[g.Account.clip()] += Decimal(g.Amount);
+                 }).failed());
+    return credits;
+  };
+  EXPECT_EQ(incomeCredits(ids[0]), (std::map<std::string, Decimal>{{"4100", Decimal(100)}}));
+  EXPECT_EQ(incomeCredits(ids[1]), (std::map<std::string, Decimal>{{"4300", Decimal(100)}}));
+  ARINV_Rec posted;
+  ASSERT_TRUE(db::find(posted, &ARINV_Rec::KEYINVOICEID, [&](ARINV_Rec& k) { k.InvoiceID = ids[0]; }));
+  EXPECT_EQ(posted.SalesRep.clip(), "Dana Whitfield");
 }
 
 // A line of the paint in the sale window shows the paint's picture from the company's store.

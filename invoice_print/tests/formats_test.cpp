@@ -927,6 +927,56 @@ TEST_F(InvoiceEmail, TwoClerksEmailingAtOnceEachSendTheirOwnInvoices) {
     EXPECT_NE(f.path().extension(), ".pdf") << "nothing in the shared folder: " << f.path();
 }
 
+// A tagged batch that numbers its invoice, previewed: the preview shows the invoice under the
+// number it keeps (none yet) and, e-mailed from there, the invoice goes out under the number the
+// print gives, which it then keeps.
+TEST_F(InvoiceEmail, APreviewShowsTheNumberKeptAndWhatGoesOutCarriesTheNumberGiven) {
+  TestCompany::add(ARBATCH, [] { ARB.BatchID = 1; ARB.SortID = 1; });
+  TestCompany::add(ARINVB, [] {
+    ARIB.BatchNo = "1";
+    ARIB.CustomerID = 7;
+    ARIB.Amount = Decimal::fromText("250.00");
+    ARIB.InvoiceDate = DATE(3, 14, 2026);
+    ARIB.Description = "Gutter repair";
+  });
+  const Long id = ARIB.InvoiceID;
+  TestCompany::add(ARDETB, [&] {
+    ARDB.InvoiceID = id;
+    ARDB.SequenceNo = 1;
+    ARDB.Description = "Gutter repair";
+    ARDB.Amount = Decimal::fromText("250.00");
+  });
+  company_.exec("UPDATE \"SYSTEMS\" SET \"NextARInvoice\" = 500, \"InvoiceCopies\" = 1, \"InvoiceFormat\" = '13006C'");
+  TAGQUE.FREE();
+  TAG.ID = 1;
+  TAGQUE.ADD();
+  AssignInvoiceNumber = 'B';
+  PrintCondition = 'U';
+  SetPrintedFlag = 1;
+  InvoiceTypes = ' ';
+  InvoiceNumber = 500;
+  DECIMALVARIABLE = 0;
+  std::int64_t shownBlank = 0, shownGiven = 0;
+  Script s;
+  s.expectWindow("Print Preview")
+      .run([&] {
+        shownBlank = company_.count("ARINVPRT", "TRIM(\"InvoiceNo\") = ''");
+        shownGiven = company_.count("ARINVPRT", "TRIM(\"InvoiceNo\") = '500'");
+      })
+      .press("?Email");
+  runWithScript(s, [] { ASSERT_TRUE(abc::callProcedure("ARInvoiceServer")); });
+  EXPECT_EQ(shownBlank, 1) << "the preview shows the number the invoice keeps";
+  EXPECT_EQ(shownGiven, 0);
+  const auto msgs = server_.messages();
+  ASSERT_EQ(msgs.size(), 1u) << mail::lastPDFEmailResult().error;
+  const std::string sent = pdfText(attachment(msgs[0], msgs[0]["parts"][1]["filename"].get<std::string>()));
+  EXPECT_NE(sent.find("500"), std::string::npos) << sent;
+  EXPECT_EQ(company_.count("ARINVB", "\"InvoiceID\" = " + std::to_string(id) +
+                                         " AND TRIM(\"InvoiceNo\") = '500' AND \"PrintFlag\" = 1"),
+            1);
+  EXPECT_EQ(company_.count("SYSTEMS", "\"NextARInvoice\" = 501"), 1);
+}
+
 TEST_F(InvoiceEmail, OneInvoiceLetsTheUserChooseAmongTheCustomersRecipients) {
   TestCompany::add(CONTACT, [] { CON.CustomerID = 7; CON.FirstName = "Dana"; CON.LastName = "Reed"; CON.Email = "dana@acme.example"; });
   TestCompany::add(CONTACT, [] { CON.CustomerID = 7; CON.FirstName = "Lee"; CON.LastName = "Moss"; CON.Email = ""; });

@@ -351,6 +351,51 @@ TEST_F(PostedReceiptTest, AJobBillingReceiptAppliesRetentionThroughTheItemDialog
   EXPECT_EQ(link(inv, n), "1000.00/0.00/100.00");
 }
 
+// A job billing receipt of 1,000.00 holding 100.00 of retention applies no more money than it
+// holds, in its amount or its retention: OK refuses as receipt entry does and the form stays
+// open; Cancel then gives the invoice back untouched.
+TEST_F(PostedReceiptTest, AJobBillingReceiptIsNeverAppliedBeyondItsMoney) {
+  struct Case {
+    const char* name;
+    const char* received;
+    const char* retention;
+    const char* notYet;  // amount, retention
+  };
+  const Case cases[] = {
+      {"amount beyond the receipt", "950", "0", "-50.00/100.00"},
+      {"retention beyond the receipt's", "800", "150", "100.00/-50.00"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Long inv = co.invoice(1000, 0, crvtest::kNoExpiry, "J100", 200);
+    const Long n = receipt(1000, 1, "J100", 100);
+    const std::string notYet(c.notYet);
+    Script s;
+    s.expectWindow("Changing a Receipt")
+        .press("?ChangePayment")
+        .expectWindow("Reconcile Invoice")
+        .type("?TQReceivedAmt", c.received)
+        .type("?TQDiscRetReceived", c.retention)
+        .press("?Finished")
+        .expectWindow("Changing a Receipt")
+        .expectText("?AMOUNTNOTYETRECONCILED", notYet.substr(0, notYet.find('/')))
+        .expectText("?DISCOUNTNOTYETRECONCILED", notYet.substr(notYet.find('/') + 1))
+        .press("?OK")
+        .expectMessage("The receipt amount must be greater than or equal to |the sum of the reconciled items",
+                       "Receipt Improperly Reconciled")
+        .answer(BUTTON::OK)
+        .expectWindow("Changing a Receipt")
+        .press("?Cancel");
+    runForm(s, n, 1000);
+    EXPECT_EQ(GLOBALRESPONSE, RequestCancelled);
+    const ARINV_Rec i = invoiceRow(inv);
+    EXPECT_EQ(Decimal(i.PendingPayments), Decimal(0));
+    EXPECT_EQ(Decimal(i.PendingRetention), Decimal(0));
+    EXPECT_EQ(link(inv, n), "none");
+    edit(inv, [](ARINV_Rec& r) { r.JobID = "DONE"; });  // out of the next case's list
+  }
+}
+
 TEST_F(PostedReceiptTest, FilesAttachToTheReceipt) {
   co.invoice(100);
   const Long n = receipt(100);
