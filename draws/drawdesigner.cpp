@@ -530,8 +530,7 @@ void runDesigner(const std::string& own, const db::File& primary, bool cover) {
     if (cover) bindCover();
     else bindContinuation();
     if (!engine.LoadReport()) {
-      ui::MESSAGE("The form " + engine.FullFileName + " could not be read:|" + engine.LastError(), "Report",
-                  ui::ICON::Hand);
+      ui::MESSAGE(engine.LastError(), "", ui::ICON::Asterisk);
     } else if (CLIP(engine.ReportType) != own) {
       ui::BEEP(ui::SOUND::SystemExclamation);
       ui::MESSAGE(engine.FullFileName + " File contain report of type \"" + CLIP(engine.ReportType) +

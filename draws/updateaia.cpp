@@ -1,6 +1,7 @@
 // The draw request form: the continuation sheet of one job's draw in progress with its
 // commands, and the cover sheet's printing options.
 #include <cmath>
+#include <filesystem>
 
 #include "draws/drawfigures.h"
 #include "draws/drawprint.h"
@@ -11,6 +12,7 @@
 #include "frame/module.h"
 #include "frame/printmenu.h"
 #include "frame/procedurewindow.h"
+#include "frame/userfiles.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/browse.h"
 #include "platform/abc/calendar.h"
@@ -18,6 +20,7 @@
 #include "platform/abc/relation.h"
 #include "platform/db/rows.h"
 #include "platform/db/view.h"
+#include "platform/components/designer/formfile.h"
 #include "platform/components/designer/runtimereport.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/picture.h"
@@ -188,11 +191,12 @@ class DrawForm {
     paintBarColor();
   }
 
-  // The designer cover sheet of the job, when its form is there.
+  // The designer cover sheet of the job, when its form is a form of the company. The name is
+  // the user's text (kept on the job): any other file is answered as a missing one.
   void printDesignerCover() {
     const std::string file = JCH.ZazaDivovAIACover.clip();
-    if (file.empty() || !EXISTS(file)) {
-      MESSAGE("ZazaDivov filename: " + file + " does not exist.", "", ICON::Asterisk, BUTTON::OK);
+    if (!designer::companyForm(file)) {
+      MESSAGE(designer::formRefusal(file), "", ICON::Asterisk, BUTTON::OK);
       return;
     }
     const std::size_t cut = file.rfind('\\');
@@ -537,9 +541,13 @@ class DrawForm {
       onAccepted("?Help", [] { PRESSKEY(KEY::F1); });
       onAccepted("?LookupZazaDivov", [this] {
         Update();
-        if (FILEDIALOG("Select a Cover Sheet Format", JCH.ZazaDivovAIACover, "ZazaDivov Reports|*.rpt|All Files|*.*",
-                       FILEDLG::LongName))
+        // The file chosen on the user's computer is kept in the user's folder of the company and
+        // named from the company folder, as every form the print reads is.
+        if (const auto name = ar::uploadToUserFolder("Select a Cover Sheet Format", "ZazaDivov Reports|*.rpt|All Files|*.*",
+                                                     designer::kMaxFormFileBytes)) {
+          JCH.ZazaDivovAIACover = std::filesystem::path(ar::userFolder()).filename().string() + "\\" + *name;
           DISPLAY("?JCH:ZazaDivovAIACover");
+        }
       });
       onAccepted("?PopCalendar:2", [this] { p.calendar(DRAW.ApplicationDate); });
       onAccepted("?JCH:AIAExtraColumns", [this] {

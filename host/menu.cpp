@@ -8,6 +8,7 @@
 #include "invoice_print/designerprints.h"
 #include "reports/statements/statementdesigner.h"
 #include "platform/abc/exports.h"
+#include "platform/components/designer/formfile.h"
 #include "platform/components/designer/runtimereport.h"
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/ar/arlimits.h"
@@ -169,8 +170,8 @@ void runMenuEntry(const MenuEntry& entry) {
                   plain(entry.caption), ui::ICON::Exclamation);
       return;
     }
-    if (!EXISTS(form)) {
-      ui::MESSAGE("ZazaDivov filename: " + form + " does not exist.", "", ui::ICON::Asterisk);
+    if (!designer::companyForm(form)) {
+      ui::MESSAGE(designer::formRefusal(form), "", ui::ICON::Asterisk);
       return;
     }
     ar::setDesignerFile(ar::designerFileParts(form));

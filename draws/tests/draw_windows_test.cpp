@@ -3,13 +3,20 @@
 // stored material, the calculation from job cost and the history list.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "draws/drawfigures.h"
+#include "draws/drawprint.h"
 #include "draws/drawprocedures.h"
 #include "draws/drawwork.h"
 #include "draws/tests/draw_company.h"
 #include "draws/tests/draw_texts.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
+#include "platform/components/designer/formfile.h"
 #include "platform/db/rows.h"
 #include "platform/suite/crvdata/ar/arbatch.h"
 #include "platform/suite/crvdata/ar/arinvb.h"
@@ -395,6 +402,122 @@ TEST_F(DrawPrint, PrintingRecordsTheApplicationAndAMissingCoverFormIsReported) {
   EXPECT_EQ(Decimal(h.LessPreviousCertificates), Decimal(1900));
   EXPECT_EQ(Decimal(h.CurrentPaymentDue), Decimal(950));
   EXPECT_EQ(co.count("JCBILLDET"), 2);
+}
+
+// The cover's form is what the user types on the printing options (kept on the job): only a
+// form of the company is read. Every other name -- a full path, "..", a link out of the forms
+// folder, another company's form, a device, a folder, a missing file, a file that is no form
+// -- is answered alike, as a missing form, with no byte of what lies there; the application
+// prints without the cover. A name already kept on the job is answered the same way.
+TEST_F(DrawPrint, ACoverFormNamedOutsideTheCompanyIsAnsweredAsMissingAndNeverRead) {
+  namespace fs = std::filesystem;
+  designer::FormFile cover;
+  cover.reportType = "PrintAIACoverFM";
+  cover.reportName = "Cover";
+  designer::FormObject label;
+  label.kind = designer::ObjectKind::Label;
+  label.expression = "Our cover";
+  label.at = {0, 0, 3000, 200};
+  cover.bands.push_back(designer::FormBand{designer::BandKind::Detail, "detail", 300, "", false, {label}});
+  const std::string forms = co.dir() + "/Forms";
+  ASSERT_TRUE(makeFolders(forms));
+  ASSERT_TRUE(cover.save(forms + "/Cover.frm"));
+  const std::string other = uniqueTempName("othercompany", "");
+  ASSERT_TRUE(makeFolders(other + "/Forms"));
+  ASSERT_TRUE(cover.save(other + "/Forms/Cover.frm"));
+  const std::string secret = "root:x:0:0:cover-secret-bytes";
+  ASSERT_TRUE(writeFileAtomic(forms + "/Notes.frm", secret));
+  ASSERT_TRUE(writeFileAtomic(other + "/secret.txt", secret));
+  fs::create_symlink(other + "/Forms/Cover.frm", forms + "/Borrowed.frm");
+  fs::create_symlink(other + "/secret.txt", forms + "/Secret.frm");
+  fs::create_symlink("/dev/zero", forms + "/Zero.frm");
+  const std::string up = fs::relative(other, co.dir()).string();
+  const std::vector<std::string> refused{
+      "/etc/passwd",          "../../../../../../etc/passwd", "Forms\\..\\..\\" + up.substr(3) + "\\Forms\\Cover.frm",
+      up + "/Forms/Cover.frm", other + "/Forms/Cover.frm",    "Forms\\Borrowed.frm",
+      "Forms\\Secret.frm",   "Forms\\Zero.frm",             "/dev/zero",
+      "/dev/urandom",         "Forms\\Missing.frm",          "Forms",
+      "Forms\\Notes.frm",    "C:\\Windows\\win.ini",        co.dir() + "/../" + up.substr(3) + "/secret.txt"};
+  co.setPhase(1, [](JCPHASE_Rec& p) { p.CurrentBilled = 1000; });
+  GLOBALREQUEST = ChangeRecord;
+  GLO.PRINTPREVIEW = 1;
+
+  Script typed;
+  typed.expectWindow("Contractor Draw Request  (Harbor Office)")
+      .choose("?Sheet", "Printing Options")
+      .choose("?JCH:AIAPrintArchitect", "ZazaDivov");
+  for (const std::string& name : refused) {
+    typed.type("?JCH:ZazaDivovAIACover", name)
+        .press("?PrintApp")
+        .expectMessage(designer::formRefusal(name), "", ICON::Asterisk)
+        .answer(BUTTON::OK)
+        .expectWindow("Print Preview")
+        .closeWindow();
+  }
+  typed.press("?Cancel");
+  JCH = co.job();
+  runWithScript(typed, [] { crv::draws::UpdateAIA(); });
+
+  // The one message is the name and the same words whatever lies there, and no byte of a file.
+  for (const std::string& name : refused) {
+    const std::string m = designer::formRefusal(name);
+    EXPECT_EQ(m, "ZazaDivov filename: " + name + " does not exist.");
+    for (const char* bytes : {"root:", "secret-bytes", "last read"}) EXPECT_EQ(m.find(bytes), std::string::npos) << m;
+    EXPECT_EQ(m.find('\0'), std::string::npos) << m;
+  }
+
+  // A name kept on the job before is answered the same way at the print.
+  for (const char* kept : {"/etc/passwd", "Forms\\Secret.frm"}) {
+    co.setJob([&](JCHEADER_Rec& j) {
+      j.AIAPrintArchitect = 2;
+      j.ZazaDivovAIACover = kept;
+    });
+    Script s;
+    s.expectWindow("Contractor Draw Request  (Harbor Office)")
+        .press("?PrintApp")
+        .expectMessage(designer::formRefusal(kept), "", ICON::Asterisk)
+        .answer(BUTTON::OK)
+        .expectWindow("Print Preview")
+        .closeWindow()
+        .press("?Cancel");
+    GLOBALREQUEST = ChangeRecord;
+    JCH = co.job();
+    runWithScript(s, [] { crv::draws::UpdateAIA(); });
+  }
+
+  // The company's own forms print: named from the company folder with backslashes, and a form
+  // the user takes from their computer with "...", kept in their folder of the company.
+  const std::string mine = other + "/Mine.rpt";
+  ASSERT_TRUE(cover.save(mine));
+  for (const bool chosen : {false, true}) {
+    co.setJob([](JCHEADER_Rec& j) {
+      j.AIAPrintArchitect = 2;
+      j.ZazaDivovAIACover = "";
+    });
+    Script s;
+    s.expectWindow("Contractor Draw Request  (Harbor Office)").choose("?Sheet", "Printing Options");
+    if (chosen)
+      s.press("?LookupZazaDivov")
+          .expectFileDialog("Select a Cover Sheet Format")
+          .answer(mine)
+          .expectText("?JCH:ZazaDivovAIACover", "ABC\\Mine.rpt");
+    else
+      s.type("?JCH:ZazaDivovAIACover", "Forms\\Cover.frm");
+    s.press("?PrintApp")
+        .expectWindow("Print Preview")  // the designer's cover
+        .closeWindow()
+        .expectWindow("Print Preview")
+        .closeWindow()
+        .press("?Cancel");
+    GLOBALREQUEST = ChangeRecord;
+    JCH = co.job();
+    std::vector<std::string> printed;
+    draws::setDrawDesignerObserver([&](const std::vector<std::string>& p, long) { printed = p; });
+    runWithScript(s, [] { crv::draws::UpdateAIA(); });
+    draws::setDrawDesignerObserver({});
+    EXPECT_NE(std::find(printed.begin(), printed.end(), "Our cover"), printed.end()) << chosen;
+  }
+  fs::remove_all(other);
 }
 
 }  // namespace

@@ -316,7 +316,7 @@ void runMember(DesignerKind kind) {
     bindMember(m);
     engine.ReportType = m.type;
     if (!engine.LoadReport()) {
-      ui::MESSAGE("The form " + engine.FullFileName + " could not be read:|" + engine.LastError(), "Report", ui::ICON::Hand);
+      ui::MESSAGE(engine.LastError(), "", ui::ICON::Asterisk);
     } else if (std::string(CLIP(engine.ReportType)) != m.type) {
       ui::BEEP(ui::SOUND::SystemExclamation);
       ui::MESSAGE(engine.FullFileName +

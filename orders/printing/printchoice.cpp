@@ -3,6 +3,7 @@
 #include "frame/printmenu.h"
 #include "orders/printing/workfiles.h"
 #include "platform/abc/exports.h"
+#include "platform/components/designer/formfile.h"
 #include "platform/components/designer/runtimereport.h"
 #include "platform/db/rows.h"
 #include "platform/runtime/files.h"
@@ -25,10 +26,10 @@ std::string countText(int count) {
 namespace {
 
 // The designer's form named by the settings: its folder and name handed to the engine.
-// False (with the message) when the file is not there.
+// False (with the message) when it is no form of the company.
 bool designerForm(const std::string& path) {
-  if (path.empty() || !EXISTS(mapPath(path))) {
-    ui::MESSAGE("ZazaDivov filename: " + path + " does not exist.", "", ui::ICON::Asterisk);
+  if (!designer::companyForm(path)) {
+    ui::MESSAGE(designer::formRefusal(path), "", ui::ICON::Asterisk);
     return false;
   }
   const auto cut = path.find_last_of('\\');

@@ -627,6 +627,36 @@ NamedFile nameFileIn(std::string_view folder, std::string_view typed, const Name
   return f;
 }
 
+NamedFile fileToReadIn(std::string_view folder, std::string_view named) {
+  NamedFileRule rule;
+  rule.folderWords = "the company folder";
+  rule.subFolders = true;
+  std::string name = trimmedName(named);
+  const std::string mapped = mapPath(name);
+  if (!folder.empty() && !mapped.empty() && mapped.front() == '/') {
+    // The folder's own full path to a file (as a record written by the program keeps it) is
+    // the name inside it; "/x/../y" is taken as "/y".
+    const fs::path given = fs::path(mapped).lexically_normal();
+    std::error_code ec;
+    fs::path spelt = fs::absolute(mapPath(folder), ec).lexically_normal();
+    if (!spelt.has_filename()) spelt = spelt.parent_path();
+    for (const fs::path& base : {spelt, fs::weakly_canonical(spelt, ec)}) {
+      const fs::path rel = given.lexically_relative(base);
+      if (!rel.empty() && *rel.begin() != ".." && rel != ".") {
+        name = rel.string();
+        break;
+      }
+    }
+  }
+  NamedFile f = nameFileIn(folder, name, rule);
+  struct stat st {};
+  if (f && (::stat(f.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))) {
+    f.path.clear();
+    f.refusal = "\"" + f.name + "\" cannot be used: it is not there.";
+  }
+  return f;
+}
+
 bool writeNamedFile(std::string_view folder, const NamedFile& file, std::string_view bytes,
                     const NamedFileRule& rule, std::string& why) {
   if (!file) {
@@ -734,6 +764,46 @@ bool writeFileAtomic(std::string_view path, std::string_view bytes) {
   if (!temp.commit(target)) return failWith(errno, target);
   clearError();
   return true;
+}
+
+std::optional<std::string> readPlainFile(std::string_view path, std::size_t limit) {
+  const std::string p = mapPath(path);
+  // Not blocking: a pipe must not hold the session while it waits for a writer.
+  const int fd = p.empty() ? -1 : ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    fileError(p.empty() ? ENOENT : errno, p);
+    return std::nullopt;
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { closeQuietly(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
+      static_cast<std::uintmax_t>(st.st_size) > limit) {
+    fileError(EINVAL, p);
+    return std::nullopt;
+  }
+  std::string out;
+  out.reserve(static_cast<std::size_t>(st.st_size));
+  char buffer[1 << 16];
+  for (;;) {
+    // The file may grow while it is read: never more than one byte past the limit.
+    const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, limit + 1 - out.size()));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      fileError(errno, p);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    out.append(buffer, static_cast<std::size_t>(n));
+    if (out.size() > limit) {
+      fileError(EFBIG, p);
+      return std::nullopt;
+    }
+  }
+  clearError();
+  return out;
 }
 
 std::optional<std::string> readFile(std::string_view path) {

@@ -107,6 +107,19 @@ struct NamedFile {
 // `folder` is the kind's folder (empty: it could not be made, and every name is refused).
 NamedFile nameFileIn(std::string_view folder, std::string_view typed, const NamedFileRule& rule = {});
 
+// A file to be read that a user typed or a record keeps, taken as a file of `folder` (a
+// company's folder) however it is spelt: named from the folder ("Forms\Statement.frm", either
+// separator), or the folder's own full path to it. The rule of nameFileIn with sub-folders
+// allowed, and the file must be there as a plain file: refused too are a full path anywhere
+// else, and a name that is missing. A caller shows its own refusal, one for every reason, so
+// that what a name answers never tells what is on the server.
+NamedFile fileToReadIn(std::string_view folder, std::string_view named);
+
+// The whole plain file at `path` when it holds at most `limit` bytes: its size is checked
+// before a byte is read, a file that grows past the limit meanwhile is refused, and a device,
+// a pipe or a folder is never read (nor waited on). nullopt otherwise.
+std::optional<std::string> readPlainFile(std::string_view path, std::size_t limit);
+
 // Writes `bytes` as the named file, replacing it whole at once. The name is taken again at the
 // write (what lies there may have changed since), and a file already there that the rule's
 // ownKind does not recognise is kept. False with `why` in the user's words.

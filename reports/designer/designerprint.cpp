@@ -257,8 +257,7 @@ void RunDesignerPrint(const DataSet& set) {
     bindAll(set);
     print.SkipPrintDialog = true;
     if (!print.LoadReport()) {
-      ui::MESSAGE("The form " + print.FullFileName + " could not be read.|" + print.LastError(), "Report",
-                  ui::ICON::Hand);
+      ui::MESSAGE(print.LastError(), "", ui::ICON::Asterisk);
     } else if (print.ReportType != set.reportType) {
       ui::BEEP();
       ui::MESSAGE(CLIP(print.FullFileName) +

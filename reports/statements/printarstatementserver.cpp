@@ -6,6 +6,7 @@
 #include "frame/procedurewindow.h"
 #include "platform/abc/calendar.h"
 #include "platform/abc/exports.h"
+#include "platform/components/designer/formfile.h"
 #include "platform/db/rows.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/files.h"
@@ -100,8 +101,8 @@ void PrintARStatementServer() {
   }
 
   const std::string path = settings.StatementDesignerFile.clip();
-  if (path.empty() || !EXISTS(path)) {
-    ui::MESSAGE("ZazaDivov filename: " + path + " does not exist.", "", ui::ICON::Asterisk);
+  if (!designer::companyForm(path)) {
+    ui::MESSAGE(designer::formRefusal(path), "", ui::ICON::Asterisk);
     return;
   }
   const DesignerFileParts parts = designerFileParts(path);

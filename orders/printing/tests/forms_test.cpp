@@ -253,24 +253,27 @@ TEST(OrderForms, AMultiOrderRunMailsEachCustomerItsOwnOrders) {
   EXPECT_EQ(co.count("ARLIMITS", "\"Report\" = 'Print Sales Orders'"), 1);
 }
 
-// A form the company names but that is not there prints nothing and counts nothing.
+// A form the company names but that is not there -- or that is no form of the company: a file
+// elsewhere on the server, a device -- prints nothing, counts nothing, and is answered alike.
 TEST(OrderForms, AMissingDesignerFormPrintsNothing) {
   PrintCompany co;
   const Long order = co.order("1", "Shelving");
-  co.exec("UPDATE \"SYSTEMS\" SET \"SalesOrderFormat\" = 'ZazaDivov', \"SalesOrderForm\" = 'C:\\Forms\\none.frm'");
-  Script s;
-  s.expectWindow("Sales Orders")
-      .pickRow("?Browse:1", 1)
-      .press("?PrintOrders")
-      .expectMessage("Would you prefer to print a Sales Order Form for |the highlighted order, or for multiple orders?")
-      .answer("&Highlighted")
-      .expectMessage("ZazaDivov filename: C:\\Forms\\none.frm does not exist.")
-      .answer(1)
-      .expectWindow("Sales Orders")
-      .press("?Close");
-  fromOrderList(s);
-  EXPECT_EQ(co.orderCount(order, "OrderPrintCount"), 0);
-  EXPECT_EQ(co.count("ORPHEAD"), 0);
+  for (const std::string form : {"C:\\Forms\\none.frm", "/etc/passwd", "/dev/zero", "Forms\\..\\..\\etc\\passwd"}) {
+    co.exec("UPDATE \"SYSTEMS\" SET \"SalesOrderFormat\" = 'ZazaDivov', \"SalesOrderForm\" = '" + form + "'");
+    Script s;
+    s.expectWindow("Sales Orders")
+        .pickRow("?Browse:1", 1)
+        .press("?PrintOrders")
+        .expectMessage("Would you prefer to print a Sales Order Form for |the highlighted order, or for multiple orders?")
+        .answer("&Highlighted")
+        .expectMessage("ZazaDivov filename: " + form + " does not exist.")
+        .answer(1)
+        .expectWindow("Sales Orders")
+        .press("?Close");
+    fromOrderList(s);
+    EXPECT_EQ(co.orderCount(order, "OrderPrintCount"), 0);
+    EXPECT_EQ(co.count("ORPHEAD"), 0);
+  }
 }
 
 // The order form's Print and Pick Ticket buttons write the header first and read it back

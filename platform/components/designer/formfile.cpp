@@ -225,8 +225,9 @@ std::optional<FormFile> FormFile::fromText(std::string_view text, std::string* e
       }
     }
     return f;
-  } catch (const std::exception& e) {
-    if (error) *error = e.what();
+  } catch (const std::exception&) {
+    // The parser's own words quote the bytes it stopped at.
+    if (error) *error = "not a report form";
     return std::nullopt;
   }
 }
@@ -238,9 +239,9 @@ bool FormFile::save(const std::string& path, std::string* error) const {
 }
 
 std::optional<FormFile> FormFile::load(const std::string& path, std::string* error) {
-  auto text = readFile(mapPath(path));
+  auto text = readPlainFile(path, kMaxFormFileBytes);
   if (!text) {
-    if (error) *error = "the form " + path + " could not be read";
+    if (error) *error = "the form could not be read";
     return std::nullopt;
   }
   return fromText(*text, error);
@@ -277,6 +278,26 @@ std::vector<std::string> savedForms(std::string_view reportType) {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+std::optional<CompanyForm> companyForm(std::string_view named) {
+  const NamedFile f = fileToReadIn(db::dataFolder(), named);
+  if (!f) return std::nullopt;
+  auto form = FormFile::load(f.path);
+  if (!form) return std::nullopt;
+  return CompanyForm{f.path, std::move(*form)};
+}
+
+std::string companyPicture(std::string_view named) {
+  if (!named.empty() && named.front() == '~' && named.find_first_of("/\\") == std::string_view::npos)
+    return std::string(named);
+  return fileToReadIn(db::dataFolder(), named).path;
+}
+
+std::string formRefusal(std::string_view named) {
+  std::string_view name = named;
+  while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+  return "ZazaDivov filename: " + std::string(name) + " does not exist.";
 }
 
 }  // namespace crv::designer

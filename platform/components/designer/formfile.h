@@ -80,12 +80,16 @@ struct FormFile {
   const FormBand* band(BandKind kind) const;
 
   std::string toText() const;
-  // nullopt, with a reason, for a text that is no form.
+  // nullopt, with a reason, for a text that is no form. The reason never quotes the text: a
+  // form may be named by a user, and the file named may be anything.
   static std::optional<FormFile> fromText(std::string_view text, std::string* error = nullptr);
   // Writes atomically (a temporary beside it, then renamed).
   bool save(const std::string& path, std::string* error = nullptr) const;
+  // Reads at most kMaxFormFileBytes of a plain file (never a device or a pipe).
   static std::optional<FormFile> load(const std::string& path, std::string* error = nullptr);
 };
+
+inline constexpr std::size_t kMaxFormFileBytes = 8u << 20;
 
 // ---- the company's forms ----
 // Designed forms live in the company's forms folder, <data folder>/Forms, each under a name
@@ -101,5 +105,25 @@ std::string formsFolder();
 NamedFileRule formFileRule(std::string_view reportType);
 // The names of the saved forms of `reportType` in the forms folder, in name order.
 std::vector<std::string> savedForms(std::string_view reportType);
+
+// ---- a form named to be printed ----
+// Every print through a designed form takes its file through here, whether a user typed the
+// name (the draw form's cover sheet) or a record keeps it (the job's cover, the company's
+// settings): the name is a file of the company folder (the data folder) -- "Forms\Cover.frm",
+// any other name from the company folder, or the company folder's own full path to one --
+// and a report form. Anything else (a full path elsewhere, "..", a link that leads out, another
+// company's folder, a device, a folder, a missing file, a file that is no form) is the same
+// nullopt, and the caller shows formRefusal: what a name answers never tells what lies on the
+// server, nor a byte of it.
+struct CompanyForm {
+  std::string path;  // the file read
+  FormFile form;
+};
+std::optional<CompanyForm> companyForm(std::string_view named);
+// A picture a form names (its image object's file), by the same rule: its path, or empty when
+// it is refused (the picture is left out). A registered picture ("~logo.png") stands as it is.
+std::string companyPicture(std::string_view named);
+// The one refusal of a form name: "ZazaDivov filename: " + the name as given + " does not exist."
+std::string formRefusal(std::string_view named);
 
 }  // namespace crv::designer

@@ -79,13 +79,13 @@ void CRuntimeReport::removePages() {
 
 bool CRuntimeReport::LoadReport() {
   lastError_.clear();
-  if (FullFileName.empty()) {
-    lastError_ = "no form file named";
+  // Named by a user or a record: only a form of the company is read, and every refusal reads alike.
+  std::optional<CompanyForm> f = companyForm(FullFileName);
+  if (!f) {
+    lastError_ = formRefusal(FullFileName);
     return false;
   }
-  auto f = FormFile::load(FullFileName, &lastError_);
-  if (!f) return false;
-  form_ = std::move(*f);
+  form_ = std::move(f->form);
   if (!form_.reportType.empty()) ReportType = form_.reportType;
   ReportName = form_.reportName;
   Filter = form_.filter;
@@ -172,7 +172,7 @@ void CRuntimeReport::buildReport() {
           break;
         }
         case ObjectKind::Image:
-          report_.addImage(band, o.name, o.at, o.expression);
+          report_.addImage(band, o.name, o.at, companyPicture(o.expression));
           break;
       }
     }

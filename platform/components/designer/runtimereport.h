@@ -97,7 +97,8 @@ class CRuntimeReport {
   const std::string& FieldTree() const { return fieldTree_; }
 
   // ---- operations ----
-  // Reads FullFileName. False, with LastError(), when there is no file or it is no form.
+  // Reads FullFileName, a form of the company (companyForm). False, with LastError() the one
+  // refusal of formRefusal, for every name that is refused.
   virtual bool LoadReport();
   // Writes the form (ReportType, ReportName, Filter, Order, Copies put back) into the forms
   // folder under the name FullFileName ends in (formFileRule), and FullFileName then names it

@@ -49,9 +49,17 @@ class DesignerPrints : public ::testing::Test {
     FRB::REPORTSEARCHPATH = "";
     FRB::REPORTFILENAME = "";
   }
+  // A shipped form, copied into the company's forms folder (a print reads forms of the company
+  // only); its folder there.
+  std::string companyCopy(const std::string& form) {
+    const std::string dir = company.dir() + "/Forms";
+    fs::create_directories(dir);
+    fs::copy_file(shippedForm(form), dir + "/" + form, fs::copy_options::overwrite_existing);
+    return dir;
+  }
   // Prints through a shipped form; the previewer is closed.
   void print(void (*procedure)(), const std::string& form, bool expectPreview = true) {
-    FRB::REPORTSEARCHPATH = fs::path(shippedForm(form)).parent_path().string();
+    FRB::REPORTSEARCHPATH = companyCopy(form);
     FRB::REPORTFILENAME = form;
     Script s;
     if (expectPreview) s.expectWindow("Print Preview").closeWindow();
@@ -84,7 +92,7 @@ TEST_F(DesignerPrints, TheStatementRunPrintsTheWorkFileThroughTheCompanysForm) {
 }
 
 TEST_F(DesignerPrints, AFormMadeForAnotherPrintIsRefused) {
-  FRB::REPORTSEARCHPATH = fs::path(shippedForm("Customers.frb")).parent_path().string();
+  FRB::REPORTSEARCHPATH = companyCopy("Customers.frb");
   FRB::REPORTFILENAME = "Customers.frb";
   const std::string file = designer::fullFileName(FRB::REPORTSEARCHPATH.clip(), "Customers.frb");
   Script s;

@@ -184,13 +184,13 @@ TEST_F(StatementReport, TheRunEndsOnCancelAndADesignerFormThatIsMissingPrintsNot
     EXPECT_FALSE(EXISTS(ar::combinedStatementFile())) << "nothing printed";
     EXPECT_EQ(ar::StatementEmailSubject.clip(), "Statement from Northwind Contracting");
   }
-  company.exec("UPDATE \"SYSTEMS\" SET \"StatementFormat\" = 'ZazaDivov', \"StatementDesignerFile\" = '" +
-               company.dir() + "/forms/Statement.frb'");
-  {
+  // A file that is not there, or is no form of the company, is answered alike.
+  for (const std::string& form : {company.dir() + "/forms/Statement.frb", std::string("/etc/passwd"),
+                                 std::string("/dev/urandom"), std::string(".")}) {
+    company.exec("UPDATE \"SYSTEMS\" SET \"StatementFormat\" = 'ZazaDivov', \"StatementDesignerFile\" = '" + form +
+                 "'");
     Script s;
-    s.expectWindow("Statement Date")
-        .press("?OK")
-        .expectMessage("ZazaDivov filename: " + company.dir() + "/forms/Statement.frb does not exist.");
+    s.expectWindow("Statement Date").press("?OK").expectMessage("ZazaDivov filename: " + form + " does not exist.");
     runWithScript(s, [] { ar::PrintARStatementServer(); });
     EXPECT_EQ(company.count("ARSPCUST"), 0) << "no work file for a form that is not there";
   }

@@ -6,6 +6,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include "platform/components/designer/runtimereport.h"
 #include "platform/db/file.h"
@@ -415,6 +419,75 @@ TEST_F(DesignerTest, TheDesignerOpensASavedFormAndPreviewsIt) {
       .answer(1)
       .press("?Close");
   ui::runWithScript(t, [&] { EXPECT_EQ(none.EditPage(), 2); });
+}
+
+// A form named to be printed (by a user, or kept by a record) is read only when it is a form
+// of the company folder; every other name gets the same refusal, never a byte of the file,
+// and a device or a pipe is never opened to wait on.
+TEST_F(DesignerTest, OnlyAFormOfTheCompanyIsReadAndEveryOtherNameIsRefusedAlike) {
+  namespace fs = std::filesystem;
+  ASSERT_TRUE(sampleForm().save(forms + "/Statement.frm"));
+  ASSERT_TRUE(sampleForm().save(dir + "/own.frm"));
+  const std::string other = uniqueTempName("othercompany", "");
+  ASSERT_TRUE(makeFolders(other + "/Forms"));
+  ASSERT_TRUE(sampleForm().save(other + "/Forms/Statement.frm"));
+  const std::string secret = "root:x:0:0:form-secret-bytes";
+  ASSERT_TRUE(writeFileAtomic(forms + "/Notes.frm", secret));
+  fs::create_symlink(other + "/Forms/Statement.frm", forms + "/Linked.frm");
+  fs::create_symlink("/dev/urandom", forms + "/Random.frm");
+  fs::create_symlink(other + "/Forms", forms + "/Elsewhere");
+  ASSERT_EQ(::mkfifo((forms + "/Pipe.frm").c_str(), 0600), 0);
+  const std::string up = fs::relative(other, dir).string();
+
+  for (const std::string& good : {std::string("Forms\\Statement.frm"), std::string("Forms/Statement.frm"),
+                                  std::string("Forms\\Statement.frm  "), forms + "/Statement.frm",
+                                  dir + "/Forms/../own.frm", std::string("own.frm"), std::string(".\\own.frm")}) {
+    SCOPED_TRACE(good);
+    EXPECT_TRUE(companyForm(good));
+    Engine e;
+    e.FullFileName = good;
+    EXPECT_TRUE(e.LoadReport());
+    EXPECT_EQ(e.ReportType, "SampleFM");
+  }
+
+  const std::vector<std::string> refused{"/etc/passwd", "../../../../../../../etc/passwd", "..\\" + up.substr(3) + "\\Forms\\Statement.frm",
+                                         other + "/Forms/Statement.frm", "Forms\\Linked.frm", "Forms\\Elsewhere\\Statement.frm",
+                                         "/dev/zero", "/dev/urandom", "Forms\\Random.frm", "Forms\\Pipe.frm",
+                                         "Forms\\Missing.frm", "Forms", "Forms\\", "Forms\\Notes.frm", "C:\\Forms\\Statement.frm",
+                                         "\\\\server\\share\\x.frm", "~/x.frm", "", dir + "/../" + up.substr(3) + "/Forms/Statement.frm"};
+  for (const std::string& name : refused) {
+    SCOPED_TRACE(name);
+    EXPECT_FALSE(companyForm(name));
+    Engine e;
+    e.FullFileName = name;
+    e.ReportType = "Before";
+    EXPECT_FALSE(e.LoadReport());
+    EXPECT_EQ(e.LastError(), formRefusal(name));
+    EXPECT_EQ(e.ReportType, "Before") << "nothing of the file is taken";
+    EXPECT_EQ(e.LastError(), "ZazaDivov filename: " + name + " does not exist.");
+    if (name != "Forms\\Notes.frm") {
+      EXPECT_EQ(companyPicture(name), "");
+    }
+  }
+
+  // A parser's words never quote the file.
+  for (const std::string& text : {secret, std::string("{\"form\": \"crv-report-form\", \"copies\": \"") + secret + "\"}",
+                                  std::string("{\"form\": ") + secret}) {
+    std::string why;
+    EXPECT_FALSE(FormFile::fromText(text, &why));
+    EXPECT_EQ(why, "not a report form");
+  }
+  std::string why;
+  EXPECT_FALSE(FormFile::load(forms + "/Notes.frm", &why));
+  EXPECT_EQ(why, "not a report form");
+  EXPECT_FALSE(FormFile::load("/dev/zero", &why)) << "a device is never read";
+  EXPECT_EQ(why, "the form could not be read");
+
+  // A form's pictures are files of the company too; the registered ones stand as named.
+  ASSERT_TRUE(writeFileAtomic(forms + "/logo.png", "png"));
+  EXPECT_EQ(companyPicture("Forms\\logo.png"), forms + "/logo.png");
+  EXPECT_EQ(companyPicture("~logo.png"), "~logo.png");
+  fs::remove_all(other);
 }
 
 }  // namespace
