@@ -80,7 +80,7 @@ const ControlRow tradeControls[] = {
     {"?HEADER", K::Field, "ARIP:Description", "s200", 5083, 1927, 3100, 0, Shorten},
     {"?HEADER", K::Field, "MOD:InvoicePhone", "s52", 5083, 2125},
     {"?HEADER", K::Field, "MOD:InvoiceFax", "s30", 5083, 2312},
-    {"?HEADER", K::Field, "ARIP:AddressLine1", "s50", 1250, 2583, 2833},
+    {"?HEADER", K::Field, "ARIP:AddressLine1", "s50", 1250, 2583, 2833, 0, Shorten},
     {"?HEADER", K::Field, "ARIP:AddressLine2", "s50", 1250, 2750, 2833},
     {"?HEADER", K::Field, "ARIP:AddressLine3", "s50", 1250, 2917, 2833},
     {"?HEADER", K::Field, "ARIP:AddressLine4", "s50", 1250, 3094, 2833},

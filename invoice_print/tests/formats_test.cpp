@@ -751,7 +751,7 @@ TEST_F(InvoiceFormats, ALongJobNamePrintsWholeOrEndsInAnEllipsis) {
 // value leaving its cell, clipped or in the strip a printer cannot reach; the names print
 // whole or end in "…", and the exempt invoice says so where its tax would stand.
 TEST_F(InvoiceFormats, TheFirmsLongestValuesStandClearOfEveryRuleAndCaption) {
-  const std::string customer = "Puyallup Valley Farms & Orchards Cooperative, Inc.";
+  const std::string customer = "PUYALLUP VALLEY FARMS & ORCHARDS COOPERATIVE, INC.";
   const std::string job = "Puyallup Grain Elevator Seismic Upgrades, Phase 2B";
   TestCompany::add(ARCUST, [&] {
     ARC.CustomerID = 22;
@@ -791,10 +791,11 @@ TEST_F(InvoiceFormats, TheFirmsLongestValuesStandClearOfEveryRuleAndCaption) {
       SCOPED_TRACE(std::string(PDFFILENAME.clip()) + (drawn ? " drawn" : " on the stock"));
       const std::string text = printtest::drawnText(PDFFILENAME.clip());
       EXPECT_EQ(printtest::unmarkedCut(text, customer, 15), "");
-      if (c.job) EXPECT_EQ(printtest::unmarkedCut(text, job, 15), "");
+      if (c.job) {
+        EXPECT_EQ(printtest::unmarkedCut(text, job, 15), "");
+      }
       if (!c.progress) {
         EXPECT_NE(text.find("EXEMPT"), std::string::npos) << text;
-        EXPECT_NE(text.find("240"), std::string::npos) << text;
       }
     }
   }

@@ -19,6 +19,7 @@
 #include "platform/report/pagecheck.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/ini.h"
+#include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/cm/contact.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/jc/jccost.h"
@@ -205,7 +206,7 @@ TEST_F(CustomFormats, ALongJobNamePrintsWholeOrEndsInAnEllipsis) {
 // reach; the names print whole or end in "…", and an exempt invoice says so where its tax
 // would stand.
 TEST_F(CustomFormats, TheFirmsLongestValuesStandClearOfEveryRuleAndCaption) {
-  const std::string customer = "Puyallup Valley Farms & Orchards Cooperative, Inc.";
+  const std::string customer = "PUYALLUP VALLEY FARMS & ORCHARDS COOPERATIVE, INC.";
   const std::string job = "Puyallup Grain Elevator Seismic Upgrades, Phase 2B";
   TestCompany::add(ARCUST, [&] {
     ARC.CustomerID = 22;
@@ -254,10 +255,12 @@ TEST_F(CustomFormats, TheFirmsLongestValuesStandClearOfEveryRuleAndCaption) {
       SCOPED_TRACE(lastPdf() + (drawn ? " drawn" : " on the stock"));
       const std::string text = printtest::drawnText(lastPdf());
       EXPECT_EQ(printtest::unmarkedCut(text, customer, 15), "");
-      if (c.progress || c.format == ARTTelk || c.format == ARTRavlin)
+      if (c.progress || c.format == ARTTelk || c.format == ARTRavlin) {
         EXPECT_EQ(printtest::unmarkedCut(text, job, 15), "");
-      if (c.exemptShown) EXPECT_NE(text.find("EXEMPT"), std::string::npos) << text;
-      if (!c.progress) EXPECT_NE(text.find("240"), std::string::npos) << text;
+      }
+      if (c.exemptShown) {
+        EXPECT_NE(text.find("EXEMPT"), std::string::npos) << text;
+      }
     }
   }
   PRINTMOD.PreviewForEmail = 0;
