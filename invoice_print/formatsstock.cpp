@@ -309,7 +309,8 @@ const ControlRow t9040Controls[] = {
     {"?HEADER", K::PageNo, "", "n4", 6427, 480, 208, 0},
     // "of" and the count as one text: the count placed on its own would overprint "of".
     {"?HEADER", K::Label, "of ?PP?", "", 6688, 480},
-    {"INVOICEDET", K::Field, "ARDP:Quantity", "n-19.2b", -406, 0},
+    // Ending a little left of the quantity column's rule, not against it.
+    {"INVOICEDET", K::Field, "ARDP:Quantity", "n-19.2b", -466, 0},
     {"INVOICEDET", K::Field, "ARDP:ItemID", "s15", 1208, 0},
     {"INVOICEDET", K::Field, "ARDP:UnitPrice", "n-19.4b", 5771, 0},
     {"INVOICEDET", K::Field, "ARDP:Amount", "n-19.2b", 6792, 0},

@@ -783,7 +783,7 @@ TEST_F(InvoiceFormats, TheFirmsLongestValuesStandClearOfEveryRuleAndCaption) {
         addTrade("1031", 22, {{"GR-40", "Grain leg anchor bolts, 3/4 in", "240", "12.50", "3000.00"}});
         // An exempt customer's invoice carries its code and no tax.
         company_.exec("UPDATE \"ARINVPRT\" SET \"TaxCode\" = 'EXEMPT', \"Tax1\" = 0, \"Tax2\" = 0, "
-                      "\"PreTaxAmount\" = 3000");
+                      "\"PreTaxAmount\" = 300000");
       }
       company_.exec("UPDATE \"ARINVPRT\" SET \"CustomerID\" = 22, \"JobID\" = 'J-2207', \"AddressLine1\" = '" +
                     customer + "', \"AddressLine2\" = '12820 River Rd E', \"AddressLine3\" = 'Puyallup, WA  98371'");

@@ -247,7 +247,7 @@ TEST_F(CustomFormats, TheFirmsLongestValuesStandClearOfEveryRuleAndCaption) {
         addTrade({.number = "1031", .customer = 22, .job = "J-2207", .taxCode = "EXEMPT",
                   .lines = {{"GR-40", "Grain leg anchor bolts, 3/4 in", "240", "12.50", "3000.00"}}});
         company_.exec("UPDATE \"ARINVPRT\" SET \"Tax1\" = 0, \"Tax2\" = 0, \"Tax3\" = 0, \"Tax4\" = 0, "
-                      "\"Tax5\" = 0, \"VATaxAmount\" = 0, \"PreTaxAmount\" = 3000");
+                      "\"Tax5\" = 0, \"VATaxAmount\" = 0, \"PreTaxAmount\" = 300000");
       }
       company_.exec("UPDATE \"ARINVPRT\" SET \"CustomerID\" = 22, \"AddressLine1\" = '" + customer +
                     "', \"AddressLine2\" = '12820 River Rd E', \"AddressLine3\" = 'Puyallup, WA  98371'");
