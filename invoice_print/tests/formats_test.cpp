@@ -794,6 +794,11 @@ TEST_F(InvoiceFormats, TheFirmsLongestValuesStandClearOfEveryRuleAndCaption) {
       if (c.job) {
         EXPECT_EQ(printtest::unmarkedCut(text, job, 15), "");
       }
+      // The 9040 invoice's job line and Blank Page's job name are set to hold it whole.
+      if (c.format == ART9040 || c.format == ARP66L) {
+        EXPECT_NE(text.find(c.format == ARP66L ? "Job Name: " + job : "Job J-2207: " + job), std::string::npos)
+            << "the job whole\n" << text;
+      }
       if (!c.progress) {
         EXPECT_NE(text.find("EXEMPT"), std::string::npos) << text;
       }
