@@ -531,10 +531,11 @@ designer::FormFile defaultForm(bool trade) {
       FormObj::field(n("ARIP:InvoiceDate", "ARIP:Invoice Date"), {5900, 550, 1600, 200}, "@d2"),
       FormObj::field(n("ARIP:CopyLabel", "ARIP:Copy Label"), {4500, 750, 3000, 200}, "", false, HAlign::Right),
       FormObj::label("Bill To:", {0, 1000, 1000, 200}, true),
-      FormObj::field(n("ARIP:AddressLine1", "ARIP:Address Line 1"), {0, 1200, 4000, 200}),
-      FormObj::field(n("ARIP:AddressLine2", "ARIP:Address Line 2"), {0, 1400, 4000, 200}),
-      FormObj::field(n("ARIP:AddressLine3", "ARIP:Address Line 3"), {0, 1600, 4000, 200}),
-      FormObj::field(n("ARIP:AddressLine4", "ARIP:Address Line 4"), {0, 1800, 4000, 200}),
+      // Up to the job's column: room for a customer's longest name in capitals.
+      FormObj::field(n("ARIP:AddressLine1", "ARIP:Address Line 1"), {0, 1200, 4400, 200}),
+      FormObj::field(n("ARIP:AddressLine2", "ARIP:Address Line 2"), {0, 1400, 4400, 200}),
+      FormObj::field(n("ARIP:AddressLine3", "ARIP:Address Line 3"), {0, 1600, 4400, 200}),
+      FormObj::field(n("ARIP:AddressLine4", "ARIP:Address Line 4"), {0, 1800, 4400, 200}),
   };
   // The job's line wraps within its column: a long job's name prints whole on a second line,
   // clear of everything under it.

@@ -65,7 +65,7 @@ using namespace invprint;
       {BAND, K::Field, "ARIP:InvoiceNo", "s15", 6400, 1250},                                   \
       {BAND, K::Field, "ARIP:InvoiceDate", "d1", 6400, 1450},                                  \
       {BAND, K::Text, "ARIP:Description", "", 6400, 1850, 1850, 500, Shorten},                 \
-      {BAND, K::Field, "ARIP:AddressLine1", "s50", 1250, 2427},                                \
+      {BAND, K::Field, "ARIP:AddressLine1", "s50", 1250, 2427, 2970, 0, Shorten},             \
       {BAND, K::Field, "ARIP:AddressLine2", "s50", 1250, 2587},                                \
       {BAND, K::Field, "ARIP:AddressLine3", "s50", 1250, 2747},                                \
       {BAND, K::Field, "ARIP:AddressLine4", "s50", 1250, 2907},                                \

@@ -56,7 +56,8 @@ const ControlRow tradeControls[] = {
     {"?FORM", K::Line, "", "", 2750, 4365, 0, 271},
     {"?FORM", K::Line, "", "", 5646, 4365, 0, 271},
     {"?FORM", K::Line, "", "", 6875, 4365, 0, 271},
-    CAP("?FORM", "QUANTITY", 396, 4458),
+    // Centred in its cell, small enough to stand clear of the unit's rule.
+    {"?FORM", K::Label, "QUANTITY", "", 385, 4458, 584, 0, Bold | Centre, 7},
     CAP("?FORM", "UNIT", 1083, 4458),
     CAP("?FORM", "ITEM NUMBER", 1719, 4458),
     CAP("?FORM", "DESCRIPTION", 3781, 4458),
@@ -68,8 +69,9 @@ const ControlRow tradeControls[] = {
     CAP("?FORM", "SHIPPING:", 5821, 8917),
     CAP("?FORM", "SALES TAX:", 5821, 9073),
     CAP("?FORM", "OTHER:", 5821, 9219),
-    // 7 point: the caption with its rate fills the cell left of the figures' rule whole.
-    {"?FORM", K::Field, "SubRetention", "s24", 5781, 9396, 1150, 0, Bold, 7},
+    // Small enough for the caption with its rate to stand whole in the cell left of the
+    // figures' rule, clear of the box's side, as the captions above it.
+    {"?FORM", K::Field, "SubRetention", "s24", 5821, 9396, 1096, 0, Bold, 6.5},
     {"?FORM", K::Label, "TOTAL", "", 6021, 9760, 0, 0, Bold, 10},
     {"?FORM", K::Field, "REPORTFOOTERMESSAGE", "s100", 385, 8708, 5300, 0, 0, 6},
     {"?HEADER", K::Field, "ARIP:InvoiceDate", "d1", 6260, 1167},
@@ -80,7 +82,7 @@ const ControlRow tradeControls[] = {
     {"?HEADER", K::Field, "ARIP:Description", "s200", 5083, 1927, 3100, 0, Shorten},
     {"?HEADER", K::Field, "MOD:InvoicePhone", "s52", 5083, 2125},
     {"?HEADER", K::Field, "MOD:InvoiceFax", "s30", 5083, 2312},
-    {"?HEADER", K::Field, "ARIP:AddressLine1", "s50", 1250, 2583, 2833},
+    {"?HEADER", K::Field, "ARIP:AddressLine1", "s50", 1250, 2583, 2833, 0, Shorten},
     {"?HEADER", K::Field, "ARIP:AddressLine2", "s50", 1250, 2750, 2833},
     {"?HEADER", K::Field, "ARIP:AddressLine3", "s50", 1250, 2917, 2833},
     {"?HEADER", K::Field, "ARIP:AddressLine4", "s50", 1250, 3094, 2833},

@@ -17,7 +17,8 @@ using invprint::Shorten;
 using invprint::Right;
 using invprint::White;
 
-// The letterhead and invoice number of the heading band, and the bill-to lines.
+// The letterhead and invoice number of the heading band, and the bill-to lines (ending before
+// the form's "SHIP TO", a longer line in "…").
 #define GRINDELL_HEADING(BAND)                                                                        \
   {BAND, K::Field, "CoName", "s50", 865, 333, 0, 0, Bold | Centre, 14},                               \
       {BAND, K::Field, "CoLine1", "s50", 1698, 542, 0, 0, Centre, 9},                                 \
@@ -25,8 +26,10 @@ using invprint::White;
       {BAND, K::Field, "CoPhone", "s21", 1146, 833, 0, 0, 0, 9}, {BAND, K::Field, "CoFax", "s21", 3073, 833, 0, 0, 0, 9}, \
       {BAND, K::Field, "ARIP:InvoiceNo", "s15", 6313, 490, 0, 0, Bold},                               \
       {BAND, K::Field, "ARIP:InvoiceDate", "d1", 6313, 750},                                          \
-      {BAND, K::Field, "ARIP:AddressLine1", "s50", 948, 1448}, {BAND, K::Field, "ARIP:AddressLine2", "s50", 948, 1615}, \
-      {BAND, K::Field, "ARIP:AddressLine3", "s50", 948, 1781}, {BAND, K::Field, "ARIP:AddressLine4", "s50", 948, 1948}, \
+      {BAND, K::Field, "ARIP:AddressLine1", "s50", 948, 1448, 3878, 0, Shorten},                     \
+      {BAND, K::Field, "ARIP:AddressLine2", "s50", 948, 1615, 3878, 0, Shorten},                     \
+      {BAND, K::Field, "ARIP:AddressLine3", "s50", 948, 1781, 3878, 0, Shorten},                     \
+      {BAND, K::Field, "ARIP:AddressLine4", "s50", 948, 1948, 3878, 0, Shorten},                     \
       {BAND, K::Field, "ARIP:PurchaseOrderID", "s15", 3771, 2406, 1396, 0, Centre},                  \
       {BAND, K::Field, "ARIP:Terms", "s20", 5771, 2406}
 

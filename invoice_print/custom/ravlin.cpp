@@ -53,10 +53,12 @@ constexpr unsigned F = invprint::Form;
       {"?FORM", K::Bar, "", "", 5865, 10229, 1135, 313, F | BlackFill},                          \
       {"?FORM", K::Label, "TOTAL:", "", 6333, 10313, 0, 0, F | Bold | White, 9}
 
+// Up to "SHIP TO:", a longer line ending in "…".
 #define RAVLIN_ADDRESS(BAND, Y1, Y2, Y3, Y4)                                                      \
-  {BAND, K::Field, "ARIP:AddressLine1", "s50", 1385, Y1, 2583}, {BAND, K::Field, "ARIP:AddressLine2", "s50", 1385, Y2, 2583}, \
-      {BAND, K::Field, "ARIP:AddressLine3", "s50", 1385, Y3, 2583},                              \
-      {BAND, K::Field, "ARIP:AddressLine4", "s50", 1385, Y4, 2583}
+  {BAND, K::Field, "ARIP:AddressLine1", "s50", 1385, Y1, 2583, 0, Shorten},                      \
+      {BAND, K::Field, "ARIP:AddressLine2", "s50", 1385, Y2, 2583, 0, Shorten},                  \
+      {BAND, K::Field, "ARIP:AddressLine3", "s50", 1385, Y3, 2583, 0, Shorten},                  \
+      {BAND, K::Field, "ARIP:AddressLine4", "s50", 1385, Y4, 2583, 0, Shorten}
 
 // ---- ARTRavlin ----
 
@@ -104,7 +106,8 @@ const ControlRow tradeControls[] = {
     {"?HEADER", K::Field, "ARIP:Terms", "s20", 3479, 3365},
     {"?HEADER", K::Field, "ARIP:InvoiceDate", "d1", 4917, 3365},
     {"?HEADER", K::Field, "ARIP:PurchaseOrderID", "s15", 7000, 3365},
-    {"INVOICEDET", K::Field, "ARDP:Quantity", "n-19.2", -510, 0},
+    // Within its column, from the frame's left rule to the item's rule.
+    {"INVOICEDET", K::Field, "ARDP:Quantity", "n-19.2", 300, 0, 713, 0},
     // The column the stationery heads "ITEM NO." shows the item, within its rules.
     {"INVOICEDET", K::Field, "ARDP:ItemID", "s15", 1115, 0, 950, 0},
     {"INVOICEDET", K::Text, "ARDP:Description", "", 2229, 0, 3583, 0},
@@ -151,7 +154,8 @@ const ControlRow progressControls[] = {
     {"INVOICEHDR", K::Field, "ARIP:CustomerID", "n_5", 781, 3396},
     {"INVOICEHDR", K::Field, "ARIP:Terms", "s20", 3500, 3396},
     {"INVOICEHDR", K::Field, "ARIP:InvoiceDate", "d1", 4802, 3396},
-    {"INVOICEHDR", K::Field, "ARIP:PurchaseOrderID", "s15", 6708, 3396},
+    // Right of the rule that opens the "PO #" cell, as on the invoice.
+    {"INVOICEHDR", K::Field, "ARIP:PurchaseOrderID", "s15", 7000, 3396},
     {"INVOICEDET", K::Field, "JobTitle", "s100", 300, 0, 7900, 0, Shorten},
     {"INVOICEDET", K::Line, "", "", 250, 208, 8000, 0},
     CRV_LEFT_CONTRACT("INVOICEDET", 271, 448, 625, 729, 1583),

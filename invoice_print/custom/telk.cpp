@@ -61,13 +61,16 @@ const ControlRow tradeControls[] = {
     TELK_FORM("CoLine2", "CoLine3", "CoLine4"),
     {"?HEADER", K::Field, "ARIP:InvoiceDate", "d1", 5740, 1271},
     {"?HEADER", K::Field, "ARIP:InvoiceNo", "s15", 6698, 1281},
-    {"?HEADER", K::Field, "ARIP:AddressLine1", "s50", 615, 3594},
-    {"?HEADER", K::Field, "ARIP:AddressLine2", "s50", 615, 3760},
-    {"?HEADER", K::Field, "ARIP:AddressLine3", "s50", 615, 3927},
-    {"?HEADER", K::Field, "ARIP:AddressLine4", "s50", 615, 4094},
+    // Within the "BILL TO:" box, a longer line ending in "…".
+    {"?HEADER", K::Field, "ARIP:AddressLine1", "s50", 615, 3594, 3050, 0, invprint::Shorten},
+    {"?HEADER", K::Field, "ARIP:AddressLine2", "s50", 615, 3760, 3050, 0, invprint::Shorten},
+    {"?HEADER", K::Field, "ARIP:AddressLine3", "s50", 615, 3927, 3050, 0, invprint::Shorten},
+    {"?HEADER", K::Field, "ARIP:AddressLine4", "s50", 615, 4094, 3050, 0, invprint::Shorten},
     {"?HEADER", K::Field, "ARIP:Terms", "s20", 5500, 4177},
-    // The job wraps within its cell of the stationery, under "TMC Project Title".
-    {"?HEADER", K::Text, "JobTitle", "", 6780, 4090, 1300, 0, 0, 8},
+    // The job wraps within its cell of the stationery, under "TMC Project Title": three
+    // lines small enough for the longest job's line, above the cell's bottom rule; a longer
+    // one ends in "…".
+    {"?HEADER", K::Text, "JobTitle", "", 6780, 4078, 1300, 337, invprint::Shorten, 7},
     // The item, or the cost code's reference, within the column (to its rule at 1490).
     {"INVOICEDET", K::Field, "LineItem", "s20", 500, 10, 940, 0, invprint::Shorten},
     {"INVOICEDET", K::Field, "ARDP:Quantity", "n-19.2b", 1208, 10},
@@ -101,13 +104,13 @@ const ControlRow progressControls[] = {
     TELK_FORM("CoLine1", "CoLine2", "CoLine3"),
     {"INVOICEHDR", K::Field, "ARIP:InvoiceDate", "d1", 5802, 1250},
     {"INVOICEHDR", K::Field, "ARIP:InvoiceNo", "s15", 6708, 1250},
-    {"INVOICEHDR", K::Field, "ARIP:AddressLine1", "s50", 604, 3573},
-    {"INVOICEHDR", K::Field, "ARIP:AddressLine2", "s50", 604, 3729},
-    {"INVOICEHDR", K::Field, "ARIP:AddressLine3", "s50", 604, 3885},
-    {"INVOICEHDR", K::Field, "ARIP:AddressLine4", "s50", 604, 4042},
+    {"INVOICEHDR", K::Field, "ARIP:AddressLine1", "s50", 604, 3573, 3060, 0, invprint::Shorten},
+    {"INVOICEHDR", K::Field, "ARIP:AddressLine2", "s50", 604, 3729, 3060, 0, invprint::Shorten},
+    {"INVOICEHDR", K::Field, "ARIP:AddressLine3", "s50", 604, 3885, 3060, 0, invprint::Shorten},
+    {"INVOICEHDR", K::Field, "ARIP:AddressLine4", "s50", 604, 4042, 3060, 0, invprint::Shorten},
     {"INVOICEHDR", K::Field, "ARIP:Terms", "s20", 5500, 4125},
-    // The job wraps within its cell of the stationery, under "TMC Project Title".
-    {"INVOICEHDR", K::Text, "JCH:JobName", "", 6780, 4090, 1300, 0, 0, 8},
+    // As on the invoice: within its cell, above the cell's bottom rule.
+    {"INVOICEHDR", K::Text, "JCH:JobName", "", 6780, 4078, 1300, 337, invprint::Shorten, 7},
     // The billing in the stationery's columns, clear of their rules: captions in the
     // description column (2615 to 5615 on the page), figures in the amount column.
     CRV_CONTRACT_ROWS("INVOICEDET", 2700, 2850, 6790, 1300, "ARIP:InvoiceDate", "d1", "ARIP:CurrentTotalBilling"),

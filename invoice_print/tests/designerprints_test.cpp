@@ -12,12 +12,15 @@
 #include "invoice_print/arinvoiceserver.h"
 #include "invoice_print/designerprints.h"
 #include "invoice_print/printfields.h"
+#include "invoice_print/tests/drawn_text.h"
 #include "invoice_print/tests/print_company.h"
+#include "platform/report/pagecheck.h"
 #include "platform/components/designer/runtimereport.h"
 #include "platform/report/tests/shellrun.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/expr.h"
 #include "platform/runtime/files.h"
+#include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/ar/arinvprt.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys/systems.h"
@@ -160,6 +163,42 @@ TEST_F(DesignerPrintTest, TheShippedFormsPrintALongJobWholeAndThePercentComplete
   text = drawn();
   EXPECT_NE(text.find("Job: 25-109 " + name), std::string::npos) << text;
   EXPECT_NE(layout.find("Percent complete 20.09%"), std::string::npos) << layout;
+}
+
+// The data a firm really has, through the shipped forms from the batch as the invoice entry
+// leaves it: a customer exempt from tax whose name is as long as a customer's name can be, a
+// job's name as long as the job file holds, a three-digit quantity. The page check (switched
+// on here whatever the environment says) fails the print on a text crossing a rule or
+// printed over another, a value leaving its cell or clipped; the names print whole or end in
+// "…".
+TEST_F(DesignerPrintTest, TheShippedFormsKeepTheFirmsLongestValuesClearOfTheirRules) {
+  const std::string customer = "PUYALLUP VALLEY FARMS & ORCHARDS COOPERATIVE, INC.";
+  const std::string job = "Puyallup Grain Elevator Seismic Upgrades, Phase 2B";
+  co.settings("ZazaDivov");
+  cust = co.customer(customer, [] { ARC.TaxCode = "EXEMPT"; });
+  co.job("J-2207", Decimal(486500));
+  co.base.exec("UPDATE \"JCHEADER\" SET \"JobName\" = '" + job + "'");
+  co.batch(1);
+  const Long trade =
+      co.unposted(1, {.customer = cust, .type = 0, .number = "1031", .amount = Decimal(3000), .job = "J-2207"});
+  // Amounts as the file keeps them, in their smallest units: 3,000.00 for 240 at 12.50.
+  co.base.exec("UPDATE \"ARINVB\" SET \"TaxCode\" = 'EXEMPT', \"PreTaxAmount\" = 300000, \"Amount\" = 300000 "
+               "WHERE \"InvoiceID\" = " + std::to_string(trade));
+  co.base.exec("UPDATE \"ARDETB\" SET \"Quantity\" = 2400000, \"Amount\" = 300000 WHERE \"InvoiceID\" = " +
+               std::to_string(trade));
+  const Long progress =
+      co.unposted(1, {.customer = cust, .type = 2, .amount = Decimal(5000), .job = "J-2207", .lines = 0});
+  AssignInvoiceNumber = 'N';
+  const bool checking = report::pageCheckEnabled();
+  report::setPageCheck(true);
+  for (const Long id : {trade, progress}) {
+    printToPdf(id);
+    const std::string text = printtest::drawnText(PDFFILENAME.clip());
+    SCOPED_TRACE(text);
+    EXPECT_EQ(printtest::unmarkedCut(text, customer, 15), "");
+    EXPECT_EQ(printtest::unmarkedCut(text, job, 15), "");
+  }
+  report::setPageCheck(checking);
 }
 
 TEST_F(DesignerPrintTest, AFormOfTheOtherKindOrMissingStopsBeforeAnythingChanges) {

@@ -21,6 +21,7 @@
 #include "platform/components/mail/pdfemailer.h"
 #include "platform/components/mail/tests/smtp_test_server.h"
 #include "platform/db/file.h"
+#include "platform/report/pagecheck.h"
 #include "platform/report/tests/pagewords.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/ini.h"
@@ -741,6 +742,70 @@ TEST_F(InvoiceFormats, ALongJobNamePrintsWholeOrEndsInAnEllipsis) {
     }
   }
   PRINTMOD.PreviewForEmail = 0;
+}
+
+// The data a firm really has, on every format, its stock drawn and on plain stock: a customer
+// exempt from tax whose name is as long as a customer's name can be, a job's name as long as
+// the job file holds, a three-digit quantity. The page check (switched on here whatever the
+// environment says) fails the run on a text crossing a rule or printed over another text, a
+// value leaving its cell, clipped or in the strip a printer cannot reach; the names print
+// whole or end in "…", and the exempt invoice says so where its tax would stand.
+TEST_F(InvoiceFormats, TheFirmsLongestValuesStandClearOfEveryRuleAndCaption) {
+  const std::string customer = "PUYALLUP VALLEY FARMS & ORCHARDS COOPERATIVE, INC.";
+  const std::string job = "Puyallup Grain Elevator Seismic Upgrades, Phase 2B";
+  TestCompany::add(ARCUST, [&] {
+    ARC.CustomerID = 22;
+    ARC.CustomerName = customer;
+    ARC.Address = "12820 River Rd E";
+    ARC.City = "Puyallup";
+    ARC.State = "WA";
+    ARC.Zip = "98371";
+    ARC.Phone = "253-555-0148";
+    ARC.TaxCode = "EXEMPT";
+  });
+  TestCompany::add(JCHEADER, [&] {
+    JCH.JobID = "J-2207";
+    JCH.JobName = job;
+    JCH.CustomerID = 22;
+    JCH.OriginalContract = Decimal::fromText("486500.00");
+    JCH.CurrentContract = Decimal::fromText("512250.00");
+    JCH.TaxCode = "EXEMPT";
+  });
+  const bool checking = report::pageCheckEnabled();
+  report::setPageCheck(true);
+  for (int drawn = 0; drawn <= 1; ++drawn) {
+    PRINTMOD.PreviewForEmail = static_cast<Byte>(drawn);
+    for (const EveryFormat& c : kEveryFormat) {
+      company_.exec("DELETE FROM \"ARINVPRT\"; DELETE FROM \"ARDETPRT\"");
+      if (c.progress) {
+        addProgress("PB-2001", 2, "12000.00", "1200.00", "0");
+      } else {
+        addTrade("1031", 22, {{"GR-40", "Grain leg anchor bolts, 3/4 in", "240", "12.50", "3000.00"}});
+        // An exempt customer's invoice carries its code and no tax.
+        company_.exec("UPDATE \"ARINVPRT\" SET \"TaxCode\" = 'EXEMPT', \"Tax1\" = 0, \"Tax2\" = 0, "
+                      "\"PreTaxAmount\" = 300000");
+      }
+      company_.exec("UPDATE \"ARINVPRT\" SET \"CustomerID\" = 22, \"JobID\" = 'J-2207', \"AddressLine1\" = '" +
+                    customer + "', \"AddressLine2\" = '12820 River Rd E', \"AddressLine3\" = 'Puyallup, WA  98371'");
+      run(c.format);
+      SCOPED_TRACE(std::string(PDFFILENAME.clip()) + (drawn ? " drawn" : " on the stock"));
+      const std::string text = printtest::drawnText(PDFFILENAME.clip());
+      EXPECT_EQ(printtest::unmarkedCut(text, customer, 15), "");
+      if (c.job) {
+        EXPECT_EQ(printtest::unmarkedCut(text, job, 15), "");
+      }
+      // The 9040 invoice's job line and Blank Page's job name are set to hold it whole.
+      if (c.format == ART9040 || c.format == ARP66L) {
+        EXPECT_NE(text.find(c.format == ARP66L ? "Job Name: " + job : "Job J-2207: " + job), std::string::npos)
+            << "the job whole\n" << text;
+      }
+      if (!c.progress) {
+        EXPECT_NE(text.find("EXEMPT"), std::string::npos) << text;
+      }
+    }
+  }
+  PRINTMOD.PreviewForEmail = 0;
+  report::setPageCheck(checking);
 }
 
 // The "9040" stock has no cell for the billing's number: it stands above the box, as on the

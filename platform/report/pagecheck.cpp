@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
@@ -35,12 +36,30 @@ std::string measurable(const std::string& text) {
   return out;
 }
 
+// A rule as the page draws it: across (y0 == y1) or down (x0 == x1).
+struct Rule {
+  std::size_t item = 0;
+  int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// How far a rule may reach into a line's letters, or a line into another's, before a reader
+// sees the two drawn over each other.
+constexpr int32_t Graze = 8;
+
+// The height of a capital (and a figure) of the font: a rule through a line's letters runs
+// between the capitals' tops and the baseline; one under the baseline grazes only the tails.
+int32_t capHeight(const Font& font) { return static_cast<int32_t>(font.size * 1000.0 / 72.0 * 0.7); }
+
 struct Checker {
   const Page& page;
   TextMeasure& measure;
   int32_t edge;  // the strip the printer leaves at each edge
   std::vector<PageFault> faults;
   std::vector<Ink> ink;  // per item; empty for anything but a text that prints
+  // Per item, where each of a text's lines prints its letters: from the capitals' tops to
+  // the baseline, as wide as the line's own characters, cut to the text's box.
+  std::vector<std::vector<Ink>> letters;
+  std::vector<Rule> rules;
 
   void fault(std::size_t item, std::string reason) { faults.push_back(PageFault{item, std::move(reason)}); }
 
@@ -117,6 +136,38 @@ struct Checker {
     if (k.empty()) return;
     within(i, k.x0, k.y0, k.x1, k.y1);
     ink[i] = k;
+    // White letters without a background print nothing a rule or a text could cross.
+    if (t.font.colour == White && !t.background) return;
+    std::vector<std::string> rows;
+    if (wrap) {
+      rows = measure.breakLines(t.font, text, b.w);
+    } else {
+      for (std::size_t from = 0;;) {
+        const std::size_t nl = text.find('\n', from);
+        rows.push_back(text.substr(from, nl == std::string::npos ? std::string::npos : nl - from));
+        if (nl == std::string::npos) break;
+        from = nl + 1;
+      }
+    }
+    const int32_t top = measure.ascent(t.font) - capHeight(t.font), base = measure.ascent(t.font);
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      const std::string& row = rows[r];
+      const std::size_t first = row.find_first_not_of(' '), last = row.find_last_not_of(' ');
+      if (first == std::string::npos) continue;
+      const int32_t rw = measure.width(t.font, row);
+      int32_t rx = x;
+      if (wrap || lines > 1) {
+        const int32_t room = wrap ? b.w : lw;
+        if (t.align == HAlign::Right || t.align == HAlign::Decimal) rx = x + room - rw;
+        if (t.align == HAlign::Centre) rx = x + (room - rw) / 2;
+      }
+      Ink l{rx, y + static_cast<int32_t>(r) * lh + top, rx + rw, y + static_cast<int32_t>(r) * lh + base};
+      if (first > 0) l.x0 += measure.width(t.font, row.substr(0, first));
+      if (last + 1 < row.size()) l.x1 -= measure.width(t.font, row.substr(last + 1));
+      l.x0 = std::max(l.x0, k.x0), l.x1 = std::min(l.x1, k.x1);
+      l.y0 = std::max(l.y0, k.y0), l.y1 = std::min(l.y1, k.y1);
+      if (!l.empty()) letters[i].push_back(l);
+    }
   }
 
   void line(std::size_t i, const LineItem& l) {
@@ -125,10 +176,74 @@ struct Checker {
                    ", " + inches(l.y2) + ")");
     if (l.pen.style == PenStyle::None) return;
     within(i, std::min(l.x1, l.x2), std::min(l.y1, l.y2), std::max(l.x1, l.x2), std::max(l.y1, l.y2));
+    if ((l.x1 == l.x2 || l.y1 == l.y2) && l.pen.colour != White)
+      rules.push_back(Rule{i, std::min(l.x1, l.x2), std::min(l.y1, l.y2), std::max(l.x1, l.x2), std::max(l.y1, l.y2)});
   }
 
   void area(std::size_t i, const Rect& r) {
     if (r.w > 0 && r.h > 0) within(i, r.x, r.y, r.x + r.w, r.y + r.h);
+  }
+
+  // A box's four sides are rules of the page: a frame's, a cell's, a bar's edge.
+  void box(std::size_t i, const BoxItem& b) {
+    area(i, b.box);
+    if (b.box.w <= 0 || b.box.h <= 0 || b.pen.style == PenStyle::None) return;
+    const Rect& r = b.box;
+    if (b.pen.colour == White && (!b.fill || *b.fill == White)) return;
+    rules.push_back(Rule{i, r.x, r.y, r.x + r.w, r.y});
+    rules.push_back(Rule{i, r.x, r.y + r.h, r.x + r.w, r.y + r.h});
+    rules.push_back(Rule{i, r.x, r.y, r.x, r.y + r.h});
+    rules.push_back(Rule{i, r.x + r.w, r.y, r.x + r.w, r.y + r.h});
+  }
+
+  // A text whose letters a rule runs through: a value that left its cell, a caption on its
+  // frame. A rule under the baseline (an underline, a total's rule) grazes only the tails of
+  // letters and is no fault; a text with a background paints over the rule.
+  void crossings() {
+    for (std::size_t i = 0; i < letters.size(); ++i) {
+      if (letters[i].empty() || std::get<TextItem>(page.items[i]).background) continue;
+      for (const Rule& r : rules) {
+        bool crossed = false;
+        for (const Ink& l : letters[i]) {
+          if (r.y0 == r.y1) {  // across
+            crossed = r.y0 > l.y0 + Graze && r.y0 < l.y1 - Graze / 2 && std::min(r.x1, l.x1) - std::max(r.x0, l.x0) > Graze;
+          } else {  // down
+            const int32_t shared = std::min(r.y1, l.y1) - std::max(r.y0, l.y0);
+            crossed = r.x0 > l.x0 + Graze && r.x0 < l.x1 - Graze && shared * 3 > l.y1 - l.y0;
+          }
+          if (crossed) break;
+        }
+        if (!crossed) continue;
+        const char* kind = std::holds_alternative<BoxItem>(page.items[r.item]) ? "the side of box " : "rule ";
+        fault(i, std::string("crossed by ") + kind + std::to_string(r.item) + " (" + inches(r.x0) + ", " + inches(r.y0) +
+                     " to " + inches(r.x1) + ", " + inches(r.y1) + ")");
+        break;
+      }
+    }
+  }
+
+  // Texts of different bands (a value and the drawn form's caption, two bands laid over each
+  // other) whose letters print over each other. Texts merely close are the bands' own affair.
+  void overprints(std::span<const BandItems> bands) {
+    if (bands.empty()) return;
+    std::vector<std::size_t> bandOf(letters.size(), SIZE_MAX);
+    for (std::size_t n = 0; n < bands.size(); ++n)
+      for (std::size_t i = bands[n].first; i < std::min(bands[n].end, letters.size()); ++i) bandOf[i] = n;
+    for (std::size_t a = 0; a < letters.size(); ++a) {
+      if (letters[a].empty()) continue;
+      for (std::size_t b = a + 1; b < letters.size(); ++b) {
+        if (letters[b].empty() || (bandOf[a] == bandOf[b] && bandOf[a] != SIZE_MAX)) continue;
+        bool over = false;
+        for (const Ink& p : letters[a]) {
+          for (const Ink& q : letters[b]) {
+            const int32_t shared = std::min(p.y1, q.y1) - std::max(p.y0, q.y0);
+            const int32_t across = std::min(p.x1, q.x1) - std::max(p.x0, q.x0);
+            if (shared * 3 > std::min(p.y1 - p.y0, q.y1 - q.y0) && across > Graze / 2) over = true;
+          }
+        }
+        if (over) fault(b, "printed over item " + std::to_string(a) + " of another band");
+      }
+    }
   }
 
   // Two texts of one band printed over each other, or so close on one line that they read as
@@ -166,7 +281,8 @@ int32_t unprintableMargin(Media media) {
 
 std::vector<PageFault> checkPage(const Page& page, TextMeasure& measure, std::span<const BandItems> bands,
                                  Media media) {
-  Checker c{page, measure, unprintableMargin(media), {}, std::vector<Ink>(page.items.size())};
+  Checker c{page, measure, unprintableMargin(media), {}, std::vector<Ink>(page.items.size()),
+            std::vector<std::vector<Ink>>(page.items.size()), {}};
   for (std::size_t i = 0; i < page.items.size(); ++i) {
     const Item& item = page.items[i];
     if (const auto* t = std::get_if<TextItem>(&item)) {
@@ -174,7 +290,7 @@ std::vector<PageFault> checkPage(const Page& page, TextMeasure& measure, std::sp
     } else if (const auto* l = std::get_if<LineItem>(&item)) {
       c.line(i, *l);
     } else if (const auto* b = std::get_if<BoxItem>(&item)) {
-      c.area(i, b->box);
+      c.box(i, *b);
     } else if (const auto* e = std::get_if<EllipseItem>(&item)) {
       c.area(i, e->box);
     } else if (const auto* im = std::get_if<ImageItem>(&item)) {
@@ -184,6 +300,8 @@ std::vector<PageFault> checkPage(const Page& page, TextMeasure& measure, std::sp
     }
   }
   for (const BandItems& band : bands) c.overlaps(band);
+  c.crossings();
+  c.overprints(bands);
   std::stable_sort(c.faults.begin(), c.faults.end(),
                    [](const PageFault& a, const PageFault& b) { return a.item < b.item; });
   return std::move(c.faults);
@@ -222,7 +340,7 @@ std::string columnFault(const TextItem& heading, const TextItem& figure, TextMea
   Page both;
   both.add(heading);
   both.add(figure);
-  Checker c{both, measure, 0, {}, std::vector<Ink>(2)};
+  Checker c{both, measure, 0, {}, std::vector<Ink>(2), std::vector<std::vector<Ink>>(2), {}};
   c.text(0, heading);
   c.text(1, figure);
   const Ink &h = c.ink[0], &f = c.ink[1];

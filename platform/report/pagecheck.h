@@ -2,8 +2,10 @@
 // A check of a laid-out page (its items, not its pixels) for the faults a reader sees at a
 // glance: a rule drawn askew, a text cut off at its box's edge or below its baseline, a value
 // its picture cut short (TextItem::cut: "Lakewood Aut" of a longer description), two texts
-// of one band printed over (or hard against) each other, anything off the page or in the strip
-// round its edge that a printer cannot reach.
+// of one band printed over (or hard against) each other, texts of different bands printed
+// over each other (a value over the drawn form's caption), a rule or a box's side running
+// through a text's letters (a value that left its cell, a line over its cell's rule),
+// anything off the page or in the strip round its edge that a printer cannot reach.
 //
 // Report runs check every page they finish while the check is switched on: by the
 // CRV_PAGE_CHECK environment variable ("1"), which the test programs get from ctest (unless
@@ -45,7 +47,8 @@ struct PageFault {
 };
 
 // The page's faults, in item order (none: an empty answer). `bands` says which items each
-// band put there, for the overlap check; without it texts are not compared with each other.
+// band put there, for the overlap checks; without it texts are not compared with each other
+// (rules are crossed whichever band drew them).
 // A line whose two ends differ in both directions is a fault unless drawn slanted on purpose
 // (LineItem::slanted).
 // `media` says how near the edges the printer reaches.

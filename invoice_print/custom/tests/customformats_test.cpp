@@ -16,8 +16,10 @@
 #include "invoice_print/tests/drawn_text.h"
 #include "platform/components/mail/pdfemailer.h"
 #include "platform/components/mail/tests/smtp_test_server.h"
+#include "platform/report/pagecheck.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/ini.h"
+#include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/cm/contact.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/jc/jccost.h"
@@ -194,6 +196,75 @@ TEST_F(CustomFormats, ALongJobNamePrintsWholeOrEndsInAnEllipsis) {
     EXPECT_EQ(printtest::unmarkedCut(printtest::drawnText(lastPdf()), name, 15), "");
   }
   PRINTMOD.PreviewForEmail = 0;
+}
+
+// The data a firm really has, on every customer's invoice and billing, the stationery drawn
+// and not: a customer exempt from tax whose name is as long as a customer's name can be, a
+// job's name as long as the job file holds, a three-digit quantity. The page check (switched
+// on here whatever the environment says) fails the run on a text crossing a rule or printed
+// over another text, a value leaving its cell, clipped or in the strip a printer cannot
+// reach; the names print whole or end in "…", and an exempt invoice says so where its tax
+// would stand.
+TEST_F(CustomFormats, TheFirmsLongestValuesStandClearOfEveryRuleAndCaption) {
+  const std::string customer = "PUYALLUP VALLEY FARMS & ORCHARDS COOPERATIVE, INC.";
+  const std::string job = "Puyallup Grain Elevator Seismic Upgrades, Phase 2B";
+  TestCompany::add(ARCUST, [&] {
+    ARC.CustomerID = 22;
+    ARC.CustomerName = customer;
+    ARC.Address = "12820 River Rd E";
+    ARC.City = "Puyallup";
+    ARC.State = "WA";
+    ARC.Zip = "98371";
+    ARC.TaxCode = "EXEMPT";
+  });
+  TestCompany::add(JCHEADER, [&] {
+    JCH.JobID = "J-2207";
+    JCH.JobName = job;
+    JCH.CustomerID = 22;
+    JCH.OriginalContract = Decimal::fromText("486500.00");
+    JCH.CurrentContract = Decimal::fromText("512250.00");
+    JCH.Salesman = "Pat Quinn";
+    JCH.TaxCode = "EXEMPT";
+  });
+  struct Case {
+    void (*format)();
+    bool progress;
+    bool exemptShown;  // the layout shows an exempt invoice's code where its tax would stand
+  };
+  const Case cases[] = {{ARTTelk, false, false},   {ARTRavlin, false, true},  {ARTPellam, false, false},
+                        {ARTGrindell, false, true}, {ARTMorbeck, false, true}, {ARPTelk, true, false},
+                        {ARPRavlin, true, false},   {ARPPellam, true, false},  {ARPGrindell, true, false},
+                        {ARPMorbeck, true, false}};
+  const bool checking = crv::report::pageCheckEnabled();
+  crv::report::setPageCheck(true);
+  for (Byte drawn : {Byte(0), Byte(1)}) {
+    PRINTMOD.PreviewForEmail = drawn;
+    for (const Case& c : cases) {
+      clearWorkRows();
+      if (c.progress) {
+        addProgress({.job = "J-2207"});
+      } else {
+        addTrade({.number = "1031", .customer = 22, .job = "J-2207", .taxCode = "EXEMPT",
+                  .lines = {{"GR-40", "Grain leg anchor bolts, 3/4 in", "240", "12.50", "3000.00"}}});
+        company_.exec("UPDATE \"ARINVPRT\" SET \"Tax1\" = 0, \"Tax2\" = 0, \"Tax3\" = 0, \"Tax4\" = 0, "
+                      "\"Tax5\" = 0, \"VATaxAmount\" = 0, \"PreTaxAmount\" = 300000");
+      }
+      company_.exec("UPDATE \"ARINVPRT\" SET \"CustomerID\" = 22, \"AddressLine1\" = '" + customer +
+                    "', \"AddressLine2\" = '12820 River Rd E', \"AddressLine3\" = 'Puyallup, WA  98371'");
+      run(c.format);
+      SCOPED_TRACE(lastPdf() + (drawn ? " drawn" : " on the stock"));
+      const std::string text = printtest::drawnText(lastPdf());
+      EXPECT_EQ(printtest::unmarkedCut(text, customer, 15), "");
+      if (c.progress || c.format == ARTTelk || c.format == ARTRavlin) {
+        EXPECT_EQ(printtest::unmarkedCut(text, job, 15), "");
+      }
+      if (c.exemptShown) {
+        EXPECT_NE(text.find("EXEMPT"), std::string::npos) << text;
+      }
+    }
+  }
+  PRINTMOD.PreviewForEmail = 0;
+  crv::report::setPageCheck(checking);
 }
 
 // Ravlin's stationery is drawn only for "&Preview"; the others always draw their forms, with
