@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { control as ctl, openBrowser, screenshot, signOutAndClose, url, windowIn } from './session.mjs';
+import { control as ctl, openBrowser, screenshot, settled, signOutAndClose, url, windowIn } from './session.mjs';
 
 const database = path.join(process.env.CRV_E2E_COMPANY, 'company.db');
 const sql = (query) => {
@@ -22,12 +22,6 @@ const sessions = [];
 after(async () => {
   for (const s of sessions) await signOutAndClose(s);
 });
-
-async function settled(page) {
-  await page.waitForFunction(() => !document.body.classList.contains('busy'));
-  await sleep(300);
-  await page.waitForFunction(() => !document.body.classList.contains('busy'));
-}
 
 // A browser of the user's own, signed in, with a batch list open (the menu's entry, the
 // window's caption, the batch list and the batch to highlight).
