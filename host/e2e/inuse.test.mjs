@@ -43,6 +43,14 @@ async function batchListAs(user, { entry = 'BrowseARBatch', caption = 'Accounts 
   return { session, page, list };
 }
 
+// The list closed and the user signed out, the browser closed.
+async function leave(s) {
+  await ctl(s.list, s.close ?? '?Close').click();
+  await s.list.waitFor({ state: 'detached' });
+  await signOutAndClose(s.session);
+  sessions.splice(sessions.indexOf(s.session), 1);
+}
+
 // The batch delete as far as its first question, which is answered Cancel; the question's text.
 async function deleteBatchAndCancel(page, list, button = '?BatchDelete', shot = '') {
   await ctl(list, button).click();
@@ -100,17 +108,13 @@ test('a batch another signed-on user works in is not deleted from under them', a
   assert.equal(batchInvoices().split(' ')[0], before.split(' ')[0], 'no invoice lost');
 
   // Signed out, the clerk holds nothing any more: the delete goes straight to its own question.
-  await ctl(kl.list, '?Close').click();
-  await kl.list.waitFor({ state: 'detached' });
-  await signOutAndClose(kl.session);
-  sessions.splice(sessions.indexOf(kl.session), 1);
+  await leave(kl);
   for (let i = 0; i < 50 && signedOn('KL'); i += 1) await sleep(100);
   assert.ok(!signedOn('KL'), 'signing out signs the clerk off');
   const plain = await deleteBatchAndCancel(adm.page, adm.list);
   assert.match(plain, /Do you wish to delete just the invoices, or both the invoices/);
   assert.equal(batchInvoices().split(' ')[0], before.split(' ')[0]);
-  await ctl(adm.list, '?Close').click();
-  await adm.list.waitFor({ state: 'detached' });
+  await leave(adm);
 });
 
 test('a receipt batch another signed-on user enters receipts in is not deleted from under them', async () => {
@@ -137,8 +141,41 @@ test('a receipt batch another signed-on user enters receipts in is not deleted f
   await ctl(form, '?Cancel').click();
   await form.waitFor({ state: 'detached' });
   assert.equal(count(), before, 'a cancelled receipt leaves nothing');
-  for (const s of [kl, adm]) {
-    await ctl(s.list, '?CLOSE').click();
-    await s.list.waitFor({ state: 'detached' });
+  for (const s of [kl, adm]) await leave({ ...s, close: '?CLOSE' });
+});
+
+test('a register another signed-on user has tagged is taken over only when the user says so', async () => {
+  const register = { entry: 'BrowseCSBatch', caption: 'Cash Register Transactions', batch: 'Yard counter' };
+  const holder = () => sql(`SELECT trim("InUseBy") FROM "CSBATCH" WHERE "BatchID" = 1`);
+  const kl = await batchListAs('KL', register);
+  await ctl(kl.list, '?Tag').click();
+  await settled(kl.page);
+  assert.equal(holder(), 'KL');
+
+  const adm = await batchListAs('ADM', register);
+  await ctl(adm.list, '?Tag').click();
+  const ask = adm.page.getByRole('alertdialog');
+  await ask.waitFor();
+  const text = await ask.textContent();
+  await screenshot(adm.page, 'inuse-03-register-asked');
+  assert.match(text, /Register In Use/);
+  assert.match(text, /This register is flagged as being in use by user\s*KL\./);
+  await ask.getByRole('button', { name: 'Cancel' }).click();
+  await ask.waitFor({ state: 'detached' });
+  await settled(adm.page);
+  assert.equal(holder(), 'KL', 'Cancel leaves the register hers');
+  for (const s of [kl, adm]) await leave(s);
+});
+
+test('a user signed in twice stays signed on until the last of the two signs out', async () => {
+  const first = await batchListAs('KL');
+  const second = await batchListAs('KL');
+  assert.ok(signedOn('KL'));
+  for (const [s, left] of [[first, true], [second, false]]) {
+    await leave(s);
+    for (let i = 0; i < 50 && signedOn('KL') !== left; i += 1) await sleep(100);
+    assert.equal(signedOn('KL'), left, left ? 'one session of hers still lives' : 'her last session has ended');
+    if (left) await sleep(500);  // and stays so
+    assert.equal(signedOn('KL'), left);
   }
 });

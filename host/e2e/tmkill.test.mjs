@@ -158,9 +158,13 @@ test('a T&M billing killed with its form open leaves no line and no invoice made
   await killServer();
   console.log('left by the kill:', JSON.stringify(state()));
   assert.equal(state().invoices, start.invoices, 'no invoice was saved');
+  const signedOn = () => sql('SELECT group_concat(trim("UserID")) FROM "NETUSER"');
+  assert.equal(signedOn(), 'ADM', 'the killed server could not sign its user off');
 
   await serve();
+  assert.equal(signedOn(), '', 'a server starting again signs off whom the killed one left signed on');
   await signIn();
+  assert.equal(signedOn(), 'ADM');
   await openBatchList();
   assert.deepEqual(state(), start, 'no line without its invoice, and no invoice made up');
 });
