@@ -1,11 +1,15 @@
 #include "host/serve.h"
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -381,6 +385,25 @@ class SignedOnUsers {
   std::thread writer_;
 };
 
+// Held by the server that serves the company from its folder, for as long as its own process
+// runs: a record lock, which the system drops however the process ends and which its forked
+// worker launcher and workers do not share, so a server started again at once after a kill
+// finds it free. -1 when another server holds it now. Only a server that holds it may take
+// the signed-on users it finds for what a killed one left.
+int takeServingLock(const Company& company) {
+  std::error_code ec;
+  fs::create_directories(company.folder.tempFolder(), ec);
+  const std::string path = (company.folder.tempFolder() / "serving.lock").string();
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) throw HostError("The company folder cannot hold the server's lock " + path + ": " + std::strerror(errno));
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  if (::fcntl(fd, F_SETLK, &whole) == 0) return fd;
+  ::close(fd);
+  return -1;
+}
+
 }  // namespace
 
 web::SessionRunner prepareCompanySession(const Company& company, const std::vector<std::string>& commandLine,
@@ -463,8 +486,13 @@ int serveCompany(const ServeOptions& o, std::ostream& out) {
   // (a copy without its row, half a copy) can go.
   if (const int removed = RemoveUnreferencedAttachmentFiles(); removed > 0)
     logLine("corvane: removed " + std::to_string(removed) + " attachment file(s) that no row refers to");
-  // Nobody is signed on before the server starts: rows a server that was killed left go.
-  if (!ar::clearSignOns(company.companyId)) throw HostError("The signed-on users cannot be cleared: " + ERROR());
+  // Nobody is signed on before the server starts: rows a server that was killed left go, unless
+  // another server serves the company from this folder now (they are its users').
+  const int serving = takeServingLock(company);
+  if (serving < 0)
+    logLine("corvane: another server serves this company from this folder; the users it signed on are left signed on");
+  else if (!ar::clearSignOns(company.companyId))
+    throw HostError("The signed-on users cannot be cleared: " + ERROR());
   if (!OPEN(USERFILE)) throw HostError("The users cannot be read: " + ERROR());
   const auto users = RECORDS(USERFILE);
   CLOSE(USERFILE);
@@ -526,8 +554,10 @@ int serveCompany(const ServeOptions& o, std::ostream& out) {
   server.stop();
   signedOn.stop();
   // Every session has ended with the server.
-  if (!ar::clearSignOns(company.companyId)) logLine("corvane: the signed-on users could not be cleared: " + ERROR());
+  if (serving >= 0 && !ar::clearSignOns(company.companyId))
+    logLine("corvane: the signed-on users could not be cleared: " + ERROR());
   db::closeConnection();
+  if (serving >= 0) ::close(serving);
   return 0;
 }
 
