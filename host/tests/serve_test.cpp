@@ -3,9 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -15,6 +17,7 @@
 #include "host/company.h"
 #include "host/menu.h"
 #include "host/tests/host_fixture.h"
+#include "platform/db/engine.h"
 #include "platform/db/rows.h"
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/sys/netuser.h"
@@ -347,13 +350,7 @@ std::string signedOnUsers(const fs::path& dir) {
 
 // A user is signed on while their session lives. A second server of the same company, which
 // cannot serve it, leaves the first one's users as they are; the first one's stop signs them off.
-TEST(ServeTest, TheServerSignsItsUsersOnAndOffAndASecondOneLeavesThem) {
-  testing::TempFolder tmp;
-  const fs::path pw = testing::writePasswordFile(tmp.path(), kPassword);
-  const fs::path dir = tmp.path() / "co";
-  ASSERT_EQ(testing::runCorvane({"init", dir.string(), "--name", "Tideline Builders", "--password-file", pw.string()})
-                .exitCode,
-            0);
+void signOnRoad(const fs::path& dir) {
   const std::string id = loadCompany(dir).companyId;
   testing::Server server(dir);
   ASSERT_THAT(server.url(), ::testing::StartsWith("http://127.0.0.1:")) << server.output();
@@ -372,6 +369,36 @@ TEST(ServeTest, TheServerSignsItsUsersOnAndOffAndASecondOneLeavesThem) {
 
   EXPECT_EQ(server.stop(), 0);
   EXPECT_EQ(signedOnUsers(dir), "");
+}
+
+TEST(ServeTest, TheServerSignsItsUsersOnAndOffAndASecondOneLeavesThem) {
+  testing::TempFolder tmp;
+  const fs::path pw = testing::writePasswordFile(tmp.path(), kPassword);
+  const fs::path dir = tmp.path() / "co";
+  ASSERT_EQ(testing::runCorvane({"init", dir.string(), "--name", "Tideline Builders", "--password-file", pw.string()})
+                .exitCode,
+            0);
+  signOnRoad(dir);
+}
+
+TEST(ServeTest, TheServerSignsItsUsersOnAndOffOnAPostgresServer) {
+  const char* base = std::getenv("CRV_PG_URL");
+  ASSERT_TRUE(base && *base) << "CRV_PG_URL is not set: run with the db_pg_server_start fixture";
+  const std::string schema = "serve_" + std::to_string(::getpid());
+  db::Error err;
+  auto admin = db::Connection::open(base, &err);
+  ASSERT_TRUE(admin) << err.text;
+  ASSERT_TRUE(admin->exec("CREATE SCHEMA " + admin->dialect().quote(schema)));
+  const std::string b = base;
+  const std::string url = b + (b.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" + schema;
+  testing::TempFolder tmp;
+  const fs::path pw = testing::writePasswordFile(tmp.path(), kPassword);
+  const fs::path dir = tmp.path() / "pg";
+  const auto made = testing::runCorvane(
+      {"init", dir.string(), "--name", "Tideline Builders", "--db", url, "--password-file", pw.string()});
+  EXPECT_EQ(made.exitCode, 0) << made.err;
+  if (made.exitCode == 0) signOnRoad(dir);
+  admin->exec("DROP SCHEMA IF EXISTS " + admin->dialect().quote(schema) + " CASCADE");
 }
 
 TEST(ServeTest, RefusesAFolderThatIsNoCompany) {
