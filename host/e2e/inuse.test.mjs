@@ -7,7 +7,7 @@ import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { control as ctl, openBrowser, screenshot, settled, signOutAndClose, url, windowIn } from './session.mjs';
+import { control as ctl, openBrowser, saveAnswering, screenshot, settled, signOutAndClose, url, windowIn } from './session.mjs';
 
 const database = path.join(process.env.CRV_E2E_COMPANY, 'company.db');
 const sql = (query) => {
@@ -92,17 +92,7 @@ test('a batch another signed-on user works in is not deleted from under them', a
   await ctl(form, '?ARIB:Description').fill('Checked while held');
   await kl.page.keyboard.press('Tab');
   await settled(kl.page);
-  await ctl(form, '?OK').click();
-  for (let i = 0; i < 40 && await form.count(); i += 1) {
-    const ask = kl.page.getByRole('alertdialog');
-    if (await ask.count()) {
-      const text = await ask.textContent();
-      console.log('asked:', text);
-      await ask.getByRole('button', { name: /Job ID/.test(text) ? 'No' : 'Yes' }).click();
-    }
-    await sleep(250);
-  }
-  await form.waitFor({ state: 'detached' });
+  await saveAnswering(kl.page, form);
   assert.equal(sql(`SELECT count(*) FROM "ARINVB" WHERE trim("BatchNo") = '1' AND trim("Description") = 'Checked while held'`), '1',
     'the holder saved her invoice');
   assert.equal(batchInvoices().split(' ')[0], before.split(' ')[0], 'no invoice lost');

@@ -84,3 +84,19 @@ export async function tmBillingFor(page, job) {
   await settled(page);
   return tm;
 }
+
+// OK on an invoice form, its questions answered as they come until it closes: no job on an
+// invoice without one ("Missing Job ID"), yes to the others (a number used before is kept).
+export async function saveAnswering(page, form) {
+  await control(form, '?OK').click();
+  for (let i = 0; i < 40 && await form.count(); i += 1) {
+    const ask = page.getByRole('alertdialog');
+    if (await ask.count()) {
+      const text = await ask.textContent();
+      console.log('asked:', text);
+      await ask.getByRole('button', { name: /Job ID/.test(text) ? 'No' : /^(Yes|OK)$/ }).first().click();
+    }
+    await new Promise((r) => setTimeout(r, 250));
+  }
+  await form.waitFor({ state: 'detached' });
+}

@@ -11,7 +11,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { closeBrowser, control as ctl, openBrowser, screenshot, settled as settledOn, tmBillingFor, windowIn } from './session.mjs';
+import { closeBrowser, control as ctl, openBrowser, saveAnswering, screenshot, settled as settledOn, tmBillingFor, windowIn } from './session.mjs';
 
 const password = 'Tm-kill-test-4711';
 const root = mkdtempSync(path.join(os.tmpdir(), 'crv-tmkill-'));
@@ -117,16 +117,7 @@ async function openBilling() {
 
 // OK on the form, its questions answered as they come, until the hand-off's list is back.
 async function okAndAnswer(form) {
-  await ctl(form, '?OK').click();
-  for (let i = 0; i < 40 && await form.count(); i += 1) {
-    const ask = page.getByRole('alertdialog');
-    if (await ask.count()) {
-      const text = await ask.textContent();
-      await ask.getByRole('button', { name: /Job ID/.test(text) ? 'No' : /^(OK|Yes)$/ }).first().click();
-    }
-    await sleep(250);
-  }
-  await form.waitFor({ state: 'detached' });
+  await saveAnswering(page, form);
   const ask = page.getByRole('alertdialog');
   if (await ask.count()) await ask.getByRole('button', { name: 'OK' }).click();
 }

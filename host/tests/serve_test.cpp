@@ -3,11 +3,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,7 +15,6 @@
 #include "host/company.h"
 #include "host/menu.h"
 #include "host/tests/host_fixture.h"
-#include "platform/db/engine.h"
 #include "platform/db/rows.h"
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/sys/netuser.h"
@@ -382,23 +379,15 @@ TEST(ServeTest, TheServerSignsItsUsersOnAndOffAndASecondOneLeavesThem) {
 }
 
 TEST(ServeTest, TheServerSignsItsUsersOnAndOffOnAPostgresServer) {
-  const char* base = std::getenv("CRV_PG_URL");
-  ASSERT_TRUE(base && *base) << "CRV_PG_URL is not set: run with the db_pg_server_start fixture";
-  const std::string schema = "serve_" + std::to_string(::getpid());
-  db::Error err;
-  auto admin = db::Connection::open(base, &err);
-  ASSERT_TRUE(admin) << err.text;
-  ASSERT_TRUE(admin->exec("CREATE SCHEMA " + admin->dialect().quote(schema)));
-  const std::string b = base;
-  const std::string url = b + (b.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" + schema;
+  const testing::PostgresSchema schema("serve");
+  ASSERT_FALSE(schema.url().empty()) << schema.error() << ": run with the db_pg_server_start fixture";
   testing::TempFolder tmp;
   const fs::path pw = testing::writePasswordFile(tmp.path(), kPassword);
   const fs::path dir = tmp.path() / "pg";
   const auto made = testing::runCorvane(
-      {"init", dir.string(), "--name", "Tideline Builders", "--db", url, "--password-file", pw.string()});
-  EXPECT_EQ(made.exitCode, 0) << made.err;
-  if (made.exitCode == 0) signOnRoad(dir);
-  admin->exec("DROP SCHEMA IF EXISTS " + admin->dialect().quote(schema) + " CASCADE");
+      {"init", dir.string(), "--name", "Tideline Builders", "--db", schema.url(), "--password-file", pw.string()});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  signOnRoad(dir);
 }
 
 TEST(ServeTest, RefusesAFolderThatIsNoCompany) {
