@@ -9,13 +9,13 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
-#include <cstring>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <deque>
 #include <future>
-#include <map>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
