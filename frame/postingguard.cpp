@@ -1,7 +1,9 @@
 #include "frame/postingguard.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/db/file.h"
 #include "platform/db/rows.h"
@@ -81,8 +83,18 @@ void tellBusy(const NETUSER_Rec& row) {
               "Another Posting In Process", ui::ICON::Information);
 }
 
-// Sets the user's own posting text; a row the user does not have yet is made.
-void setOwnText(std::string_view text) {
+NETUSER_Rec newRow(std::string_view user, std::string_view company) {
+  NETUSER_Rec n;
+  CLEAR(n);
+  n.UserID = user;
+  n.CompanyID = company;
+  n.Company = company;
+  return n;
+}
+
+// Sets the user's own posting text. A user without a row has one made for the run: answers
+// true when it was made here, for the run's end to remove it again.
+bool setOwnText(std::string_view text) {
   db::Read r = db::update(
       &NETUSER_Rec::KEYUSERCOMPANY,
       [](NETUSER_Rec& k) {
@@ -93,19 +105,67 @@ void setOwnText(std::string_view text) {
         n.PostingText = text;
         return true;
       });
+  bool made = false;
   if (!r && !r.failed()) {
-    NETUSER_Rec n;
-    CLEAR(n);
-    n.UserID = USERID;
-    n.CompanyID = COMPANYID;
-    n.Company = COMPANYID.clip();
+    NETUSER_Rec n = newRow(USERID.clip(), COMPANYID.clip());
     n.PostingText = text;
     r = db::add(n);
+    made = static_cast<bool>(r);
   }
+  if (r.failed()) ui::MESSAGE(r.error + " Saving NetUser");
+  return made;
+}
+
+// The run is over: its text goes, and so does a row made only for it.
+void endOwnText(bool made) {
+  if (!made) return void(setOwnText(""));
+  const db::Read r = db::remove(&NETUSER_Rec::KEYUSERCOMPANY, [](NETUSER_Rec& k) {
+    k.UserID = USERID;
+    k.CompanyID = COMPANYID;
+  });
   if (r.failed()) ui::MESSAGE(r.error + " Saving NetUser");
 }
 
 }  // namespace
+
+bool signOn(std::string_view user, std::string_view company) {
+  const auto key = [&](NETUSER_Rec& k) {
+    k.UserID = user;
+    k.CompanyID = company;
+  };
+  const db::Read there = db::exists(&NETUSER_Rec::KEYUSERCOMPANY, key);
+  if (there.failed()) return false;
+  if (there) return true;
+  NETUSER_Rec n = newRow(user, company);
+  return !db::add(n).failed();
+}
+
+bool signOff(std::string_view user, std::string_view company) {
+  return !db::remove(&NETUSER_Rec::KEYUSERCOMPANY, [&](NETUSER_Rec& k) {
+            k.UserID = user;
+            k.CompanyID = company;
+          }).failed();
+}
+
+bool clearSignOns(std::string_view company) {
+  std::vector<std::int64_t> rows;
+  const std::string id(clipView(company));
+  if (db::forAll(&NETUSER_Rec::KEYRECORDID, [&](const NETUSER_Rec& n) {
+        if (n.CompanyID.clip() == id) rows.push_back(db::POSITION(db::File(const_cast<NETUSER_Rec&>(n))));
+      }).failed())
+    return false;
+  for (std::int64_t at : rows)
+    if (db::removeAt<NETUSER_Rec>(at).failed()) return false;
+  return true;
+}
+
+bool userSignedOn(std::string_view user) {
+  const db::Read r = db::exists(&NETUSER_Rec::KEYUSERCOMPANY, [&](NETUSER_Rec& k) {
+    k.UserID = user;
+    k.CompanyID = COMPANYID;
+  });
+  return r || r.failed();
+}
 
 bool PostingGuard(std::string_view runName, Byte postType, const std::function<void()>& afterPosting) {
   return PostingGuard(runName, postType, PostingSteps{{}, false, afterPosting});
@@ -120,11 +180,11 @@ bool PostingGuard(std::string_view runName, Byte postType, const PostingSteps& s
   std::string folder = CONTROLPATH.clip();
   if (!folder.empty() && folder.back() != '\\' && folder.back() != '/') folder += "\\";
   PUTINI(COMPANYID.clip(), "Posting Alert", "0", mapPath(folder + "NetNotify.ini"));
-  setOwnText(runName);
+  const bool made = setOwnText(runName);
   // Another user who passed the scan at the same moment has saved a text by now, or will
   // see ours: whoever sees the other stands back.
   if (const Scan scan = otherPoster(); scan.failed || scan.busy) {
-    setOwnText("");
+    endOwnText(made);
     if (scan.busy) tellBusy(*scan.busy);
     return false;
   }
@@ -133,7 +193,7 @@ bool PostingGuard(std::string_view runName, Byte postType, const PostingSteps& s
   const bool backup = self && self->BackupBeforePosting;
   if (backup && steps.backupFirst) PREPOSTBACKUP();
   if (steps.beforePosting && !steps.beforePosting()) {
-    setOwnText("");
+    endOwnText(made);
     return false;
   }
   if (backup && !steps.backupFirst) PREPOSTBACKUP();
@@ -144,7 +204,7 @@ bool PostingGuard(std::string_view runName, Byte postType, const PostingSteps& s
     POSTTYPE = 0;
     if (steps.afterPosting) steps.afterPosting();
   }
-  setOwnText("");
+  endOwnText(made);
   return posted;
 }
 

@@ -11,10 +11,11 @@
 // - another user of the same company whose NETUSER row carries a posting text stops it:
 //   "Right now <first name> <initial>. is posting <text>. ..." ("Another Posting In Process");
 // - "Posting Alert" in the COMPANYID section of CONTROLPATH\NetNotify.ini := "0";
-// - the user's own NETUSER row gets the run's name as its posting text (the row is made when
-//   the user has none, so the guard holds for every user). Two users who pass the scan at the
-//   same moment both see each other once their texts are saved: both are stopped, neither
-//   posts, and either may try again;
+// - the user's own NETUSER row gets the run's name as its posting text. A user without a row
+//   (a run outside a served session) has one made for the run and removed after it, so the
+//   guard holds for every user and nobody stays signed on for having posted. Two users who
+//   pass the scan at the same moment both see each other once their texts are saved: both
+//   are stopped, neither posts, and either may try again;
 // - PREPOSTBACKUP when the user's backup-before-posting flag is set;
 // - POSTTYPE := the run, POSTINGCONTROL; on 99 POSTTYPE := 0 and `afterPosting` runs;
 // - the posting text is cleared again, whether the run posted or not.
@@ -49,6 +50,18 @@ struct PostingSteps {
   std::function<void()> afterPosting;
 };
 bool PostingGuard(std::string_view runName, Byte postType, const PostingSteps& steps);
+
+// Who is signed on to a company: one NETUSER row per user with a live session of it, made
+// when the user's first session begins and removed when their last ends (the server does
+// both); what a server that stopped without ending its sessions left is cleared when it
+// starts again. The "in use" questions of the batch and register lists ask only about a
+// holder who is signed on. Each answers false on a failure of the table (error state set).
+bool signOn(std::string_view user, std::string_view company);
+bool signOff(std::string_view user, std::string_view company);
+bool clearSignOns(std::string_view company);
+// The user is signed on to COMPANYID. A table that cannot be read counts as signed on: the
+// claim is asked about rather than taken over unasked.
+bool userSignedOn(std::string_view user);
 
 // The word a batch run ends with, "Posting Complete": "One receipt totalling 100.00 was posted
 // from batch 5.", "3 invoices totalling 1,070.00 were posted from 2 batches."; `what` is the

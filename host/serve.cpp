@@ -1,19 +1,28 @@
 #include "host/serve.h"
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
 #include <future>
 #include <iostream>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
 
 #include "frame/module.h"
+#include "frame/postingguard.h"
 #include "frame/reportrun.h"
 #include "frame/spelldictionary.h"
 #include "host/menu.h"
@@ -297,6 +306,104 @@ void warmCustomerSearch(PreparedSession& prepared) {
 // then is read by the first search that needs it, as without the warm-up.
 constexpr std::chrono::milliseconds kWarmUpGrace{150};
 
+// Who is signed on (the company's NETUSER rows): a user's row is written when their first
+// session begins and removed when their last ends. A user's count and their row change under
+// one lock, so a sign-in and an end of the same user meeting never leave the row otherwise
+// than the count says. Ends come on the relay's thread, which must not wait on the database:
+// a thread of their own writes them, in the order they came.
+class SignedOnUsers {
+ public:
+  explicit SignedOnUsers(std::string company) : company_(std::move(company)) {}
+  ~SignedOnUsers() { stop(); }
+  SignedOnUsers(const SignedOnUsers&) = delete;
+  SignedOnUsers& operator=(const SignedOnUsers&) = delete;
+
+  // On a sign-in's check thread, before the session's worker hears of its user.
+  void began(const std::string& user) {
+    {
+      std::lock_guard lock(rows_);
+      if (++count_[upper(user)] == 1 && !ar::signOn(user, company_))
+        logLine("corvane: " + user + " could not be marked as signed on: " + ERROR());
+    }
+    db::closeConnection();
+  }
+  void ended(const std::string& user) {
+    {
+      std::lock_guard lock(queue_);
+      ends_.push_back(user);
+    }
+    wake_.notify_one();
+  }
+  void start() {
+    writer_ = std::thread([this] { run(); });
+  }
+  // Writes the ends reported so far and ends the thread.
+  void stop() {
+    {
+      std::lock_guard lock(queue_);
+      quit_ = true;
+    }
+    wake_.notify_one();
+    if (writer_.joinable()) writer_.join();
+  }
+
+ private:
+  static std::string upper(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+  }
+  void run() {
+    std::unique_lock lock(queue_);
+    for (;;) {
+      wake_.wait(lock, [&] { return quit_ || !ends_.empty(); });
+      if (ends_.empty()) break;
+      const std::string user = std::move(ends_.front());
+      ends_.pop_front();
+      lock.unlock();
+      {
+        std::lock_guard rows(rows_);
+        auto it = count_.find(upper(user));
+        if (it != count_.end() && --it->second <= 0) {
+          count_.erase(it);
+          if (!ar::signOff(user, company_))
+            logLine("corvane: " + user + " could not be marked as signed off: " + ERROR());
+        }
+      }
+      lock.lock();
+      // No connection is kept while nothing is to be written.
+      if (ends_.empty()) db::closeConnection();
+    }
+  }
+
+  const std::string company_;
+  std::mutex rows_;  // the counts and the rows
+  std::map<std::string, int> count_;
+  std::mutex queue_;
+  std::condition_variable wake_;
+  std::deque<std::string> ends_;
+  bool quit_ = false;
+  std::thread writer_;
+};
+
+// Held by the server that serves the company from its folder, for as long as its own process
+// runs: a record lock, which the system drops however the process ends and which its forked
+// worker launcher and workers do not share, so a server started again at once after a kill
+// finds it free. -1 when another server holds it now. Only a server that holds it may take
+// the signed-on users it finds for what a killed one left.
+int takeServingLock(const Company& company) {
+  std::error_code ec;
+  fs::create_directories(company.folder.tempFolder(), ec);
+  const std::string path = (company.folder.tempFolder() / "serving.lock").string();
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) throw HostError("The company folder cannot hold the server's lock " + path + ": " + std::strerror(errno));
+  struct flock whole {};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
+  if (::fcntl(fd, F_SETLK, &whole) == 0) return fd;
+  ::close(fd);
+  return -1;
+}
+
 }  // namespace
 
 web::SessionRunner prepareCompanySession(const Company& company, const std::vector<std::string>& commandLine,
@@ -379,6 +486,13 @@ int serveCompany(const ServeOptions& o, std::ostream& out) {
   // (a copy without its row, half a copy) can go.
   if (const int removed = RemoveUnreferencedAttachmentFiles(); removed > 0)
     logLine("corvane: removed " + std::to_string(removed) + " attachment file(s) that no row refers to");
+  // Nobody is signed on before the server starts: rows a server that was killed left go, unless
+  // another server serves the company from this folder now (they are its users').
+  const int serving = takeServingLock(company);
+  if (serving < 0)
+    logLine("corvane: another server serves this company from this folder; the users it signed on are left signed on");
+  else if (!ar::clearSignOns(company.companyId))
+    throw HostError("The signed-on users cannot be cleared: " + ERROR());
   if (!OPEN(USERFILE)) throw HostError("The users cannot be read: " + ERROR());
   const auto users = RECORDS(USERFILE);
   CLOSE(USERFILE);
@@ -409,6 +523,9 @@ int serveCompany(const ServeOptions& o, std::ostream& out) {
   config.warm_up = [company] { warmSessions(company); };
   config.log = [](const std::string& line) { logLine(line); };
   config.device_key = deviceKey(company);
+  SignedOnUsers signedOn(company.companyId);
+  config.session_began = [&signedOn](const web::UserInfo& user) { signedOn.began(user.name); };
+  config.session_ended = [&signedOn](const web::UserInfo& user) { signedOn.ended(user.name); };
 
   // SIGINT and SIGTERM are taken by sigwait below; every thread the server starts inherits
   // the blocked mask, so none of them is interrupted instead.
@@ -428,12 +545,19 @@ int serveCompany(const ServeOptions& o, std::ostream& out) {
   } catch (const std::exception& e) {
     throw HostError(std::string("The server cannot start: ") + e.what());
   }
+  signedOn.start();
   out << "Corvane is serving " << company.companyName << " (" << company.folder.root.string() << ").\n"
       << "Open " << server.url() << " in a web browser and sign in. Press Ctrl+C to stop." << std::endl;
   int sig = 0;
   sigwait(&stop, &sig);
   out << "Stopping." << std::endl;
   server.stop();
+  signedOn.stop();
+  // Every session has ended with the server.
+  if (serving >= 0 && !ar::clearSignOns(company.companyId))
+    logLine("corvane: the signed-on users could not be cleared: " + ERROR());
+  db::closeConnection();
+  if (serving >= 0) ::close(serving);
   return 0;
 }
 

@@ -14,7 +14,6 @@
 #include "platform/suite/crvdata/ar/arbatch.h"
 #include "platform/suite/crvdata/ar/arinvb.h"
 #include "platform/suite/crvdata/globals.h"
-#include "platform/suite/crvdata/sys/netuser.h"
 #include "platform/suite/crvdata/sys/userfile.h"
 #include "platform/suite/crvmisc/posting.h"
 #include "platform/ui/ui.h"
@@ -76,11 +75,7 @@ bool batchTagged(Long batch) {
 bool batchClaimCheck() {
   if (!heldByAnother()) return true;
   if (batchTagged(ARB.BatchID)) return true;
-  const bool signedOn = static_cast<bool>(db::exists(&NETUSER_Rec::KEYUSERCOMPANY, [](NETUSER_Rec& k) {
-    k.UserID = ARB.InUseBy;
-    k.CompanyID = COMPANYID;
-  }));
-  if (!signedOn) return true;
+  if (!userSignedOn(ARB.InUseBy.clip())) return true;
   const std::string who = ARB.InUseBy.clip();
   return MESSAGE("This invoice batch is flagged as being in use |by user " + who + ".  If you suspect that user " +
                      who + "|is not currently using the batch, please check.|If you are certain there are no other "

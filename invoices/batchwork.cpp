@@ -14,6 +14,7 @@
 #include "platform/abc/exports.h"
 #include "platform/abc/filemanager.h"
 #include "platform/abc/relation.h"
+#include "platform/abc/relationupkeep.h"
 #include "platform/db/file.h"
 #include "platform/db/rows.h"
 #include "platform/db/transaction.h"
@@ -585,23 +586,11 @@ void batchListOpeningRepairs() {
     ARIB.InvoiceID = 0;
     if (GET(ARINVB, ARIB.KEYINVOICEID)) DELETE(ARINVB);
   }
-  if (orphans.empty()) return;
-  // Lines whose header is gone get one again, in the first batch, all of them or none.
-  ARBATCH_Rec first;
-  const db::Read batch = db::first(first, &ARBATCH_Rec::KEYBATCHID, [](ARBATCH_Rec&) {}, [](const ARBATCH_Rec&) { return true; });
-  if (batch.failed()) report(" Reading ARBatch");
-  if (!batch) return;
-  db::Transaction t({ARINVB});
-  for (Long id : orphans) {
-    ARINVB_Rec header;
-    CLEAR(header);
-    header.InvoiceID = id;
-    header.InvoiceDate = TODAY();
-    header.DiscountExpires = TODAY();
-    header.BatchNo = std::to_string(first.BatchID);
-    if (!t || db::add(header).failed()) return report(" Inserting ARInvB");
-  }
-  if (!t.commit()) report(" Inserting ARInvB");
+  // Lines (and notes, attachments, commission and retention rows) left under the number of an
+  // invoice that was never saved, by a session that is gone, go; those of an invoice another
+  // session is entering now stay. No header is ever made up for them: a line without its
+  // invoice is not an invoice.
+  if (abc::ClearOrphans(ARINVB) < 0) report(" Deleting ARDetB");
 }
 
 void renumberUnpostedLines() {

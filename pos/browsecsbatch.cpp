@@ -366,11 +366,7 @@ class RegisterList {
     if (!db::find(b, &CSBATCH_Rec::KEYBATCHID, [&](CSBATCH_Rec& k) { k.BatchID = r.BatchID; })) return;
     if (!tagged(r.BatchID)) {
       const std::string holder = b.InUseBy.clip();
-      if (heldByAnother(b) &&
-          db::exists(&NETUSER_Rec::KEYUSERCOMPANY, [&](NETUSER_Rec& k) {
-            k.UserID = holder;
-            k.CompanyID = COMPANYID;
-          }) &&
+      if (heldByAnother(b) && ar::userSignedOn(holder) &&
           MESSAGE("This register is flagged as being in use by user|" + holder + ".  If you suspect that user " + holder +
                       "|is not currently using this register, please check.|If you are certain there are no other users "
                       "entering |or posting in this register, you may select Proceed.",

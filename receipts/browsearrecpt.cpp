@@ -342,23 +342,13 @@ class ReceiptsHub {
   // taken over silently.
   static bool inUseAllows(const ARBATCHR_Rec& b) {
     if (b.InUseBy.blank() || key(b.InUseBy.str()) == key(USERID.str()) || tagged(b.BatchID) ||
-        !userSignedOn(b.InUseBy.clip()))
+        !ar::userSignedOn(b.InUseBy.clip()))
       return true;
     const std::string u = b.InUseBy.clip();
     return MESSAGE("This receipt batch is flagged as being in use |by user " + u + ".  If you suspect that user " + u +
                        "|is not currently using the batch, please check.|If you are certain there are no other users "
                        "entering |or posting in this batch, you may select Proceed.",
                    "Batch In Use", ICON::Exclamation, "&Cancel|&Proceed") == 2;
-  }
-  // A sign-on that cannot be read counts as signed on: the user is asked rather than the
-  // claim taken over.
-  static bool userSignedOn(const std::string& user) {
-    bool on = false;
-    const db::Read r = db::forAll(&NETUSER_Rec::KEYRECORDID, [&](const NETUSER_Rec& n) {
-      on = key(n.UserID.str()) == key(user) && key(n.CompanyID.str()) == key(COMPANYID.str());
-      return !on;
-    });
-    return on || r.failed();
   }
   void releaseClaim() {
     if (ClaimedBatchID == 0) return;

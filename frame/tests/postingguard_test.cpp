@@ -159,7 +159,42 @@ TEST_F(Guard, ARunThatDoesNotPostSkipsTheAfterStepButStillClearsTheText) {
   EXPECT_FALSE(ar::PostingGuard(ar::PostingRunName::Invoices, PostRun::InvoiceBatches, [&] { ++after; }));
   EXPECT_EQ(after, 0);
   EXPECT_EQ(POSTTYPE, PostRun::InvoiceBatches);
-  // The user had no row: it was made for the run and is left signed on, not posting.
+  // The user had no row: it was made for the run and went with it, so nobody is signed on for
+  // having posted once.
+  EXPECT_EQ(ownText(), "(no row)");
+}
+
+// A user's sessions share one row per company; ending it, or clearing the company after a
+// server that was killed, leaves the other companies' rows.
+TEST_F(Guard, SigningOnKeepsOneRowPerUserAndCompany) {
+  signOn("XYZ", "CO2", "");
+  EXPECT_FALSE(ar::userSignedOn("KLM"));
+  ASSERT_TRUE(ar::signOn("KLM", "CO1"));
+  ASSERT_TRUE(ar::signOn("KLM", "CO1"));
+  ASSERT_TRUE(ar::signOn("ABC", "CO1"));
+  EXPECT_TRUE(ar::userSignedOn("KLM"));
+  EXPECT_EQ(RECORDS(NETUSER), 3);
+  EXPECT_EQ(ownText(), "");
+  ASSERT_TRUE(ar::signOff("KLM", "CO1"));
+  EXPECT_FALSE(ar::userSignedOn("KLM"));
+  EXPECT_TRUE(ar::signOff("KLM", "CO1"));  // gone already: nothing to do
+  ASSERT_TRUE(ar::clearSignOns("CO1"));
+  EXPECT_EQ(ownText(), "(no row)");
+  EXPECT_EQ(RECORDS(NETUSER), 1);
+  COMPANYID = "CO2";
+  EXPECT_TRUE(ar::userSignedOn("XYZ"));
+}
+
+// A user signed on by their session keeps the row after posting, its text blank again.
+TEST_F(Guard, ASignedOnUserKeepsTheRowAfterTheRun) {
+  ASSERT_TRUE(ar::signOn("ABC", "CO1"));
+  std::string seen;
+  registerPostingRun(PostRun::InvoiceBatches, "invoice batches", [&] {
+    seen = ownText();
+    return true;
+  });
+  EXPECT_TRUE(ar::PostingGuard(ar::PostingRunName::Invoices, PostRun::InvoiceBatches));
+  EXPECT_EQ(seen, "Accounts Receivable Invoices");
   EXPECT_EQ(ownText(), "");
 }
 

@@ -3,7 +3,7 @@
 // the batch posted; the customer's open invoices then hold it and the customer owes it.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { closeBrowser, control, openBrowser, screenshot, signIn, windowIn } from './session.mjs';
+import { closeBrowser, control, openBrowser, saveAnswering, screenshot, signIn, windowIn } from './session.mjs';
 
 let session;
 let page;
@@ -103,19 +103,8 @@ test('a new customer, a batch, an invoice saved and numbered, the batch posted',
   const total = (await ctl(form, '?NETINVOICEAMOUNT').textContent()).trim();
   assert.equal(Number(total.replace(/,/g, '')), 500 + tax);
   await shot('invoice-form');
-  await ctl(form, '?OK').click();
-  // The company asks for a job on invoices without one (this one has none), and a number
-  // used before is kept: the questions are answered as they come, until the form closes.
-  for (let i = 0; i < 40 && await form.count(); i += 1) {
-    const ask = page.getByRole('alertdialog');
-    if (await ask.count()) {
-      const text = await ask.textContent();
-      console.log('asked:', text);
-      await ask.getByRole('button', { name: /Job ID/.test(text) ? 'No' : 'Yes' }).click();
-    }
-    await sleep(250);
-  }
-  await form.waitFor({ state: 'detached' });
+  // The company asks for a job on invoices without one (this one has none).
+  await saveAnswering(page, form);
   await ctl(list, '?Browse:2').getByText(number).first().waitFor();
 
   // Posting the highlighted batch: the clerk is told what went.

@@ -58,3 +58,45 @@ export async function signIn(page) {
   await page.getByRole('button', { name: 'Sign in' }).click();
   await windowIn(page, 'Corvane Accounts Receivable').waitFor();
 }
+
+// Waits until the page has taken the last answer (twice, a moment apart: an answer may bring
+// another request).
+export async function settled(page, pause = 300) {
+  await page.waitForFunction(() => !document.body.classList.contains('busy'));
+  await new Promise((r) => setTimeout(r, pause));
+  await page.waitForFunction(() => !document.body.classList.contains('busy'));
+}
+
+// The time-and-material billing list opened from the menu, every job shown, `job` highlighted.
+export async function tmBillingFor(page, job) {
+  await windowIn(page, 'Corvane Accounts Receivable').locator('[data-id="?Open:BrowseTMBilling"]').click();
+  const tm = windowIn(page, 'Time & Material Job Billings');
+  await tm.waitFor();
+  await settled(page);
+  for (const id of ['?UnbilledOnly', '?TMOnly']) {
+    const box = tm.locator(`[data-id="${id}"] input`);
+    if (await box.isChecked()) {
+      await box.click();
+      await settled(page);
+    }
+  }
+  await tm.locator('[data-id="?Jobs"]').getByText(job).first().click();
+  await settled(page);
+  return tm;
+}
+
+// OK on an invoice form, its questions answered as they come until it closes: no job on an
+// invoice without one ("Missing Job ID"), yes to the others (a number used before is kept).
+export async function saveAnswering(page, form) {
+  await control(form, '?OK').click();
+  for (let i = 0; i < 40 && await form.count(); i += 1) {
+    const ask = page.getByRole('alertdialog');
+    if (await ask.count()) {
+      const text = await ask.textContent();
+      console.log('asked:', text);
+      await ask.getByRole('button', { name: /Job ID/.test(text) ? 'No' : /^(Yes|OK)$/ }).first().click();
+    }
+    await new Promise((r) => setTimeout(r, 250));
+  }
+  await form.waitFor({ state: 'detached' });
+}

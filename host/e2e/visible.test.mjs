@@ -7,7 +7,7 @@
 // The T&M billing's invoice form shows the sample's largest price (173,875.99 on job 24-101).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { openBrowser, screenshot, signIn, windowIn, signOutAndClose } from './session.mjs';
+import { openBrowser, screenshot, signIn, tmBillingFor, windowIn, signOutAndClose } from './session.mjs';
 
 let session;
 let page;
@@ -254,20 +254,7 @@ test('every window of the menu and a form below each show all their text and let
 
 test("the T&M billing's invoice form shows the sample's largest price whole", async () => {
   faults.length = 0;
-  const menu = windowIn(page, 'Corvane Accounts Receivable');
-  await menu.locator('[data-id="?Open:BrowseTMBilling"]').click();
-  const tm = windowIn(page, 'Time & Material Job Billings');
-  await tm.waitFor();
-  await settled();
-  for (const id of ['?UnbilledOnly', '?TMOnly']) {
-    const box = tm.locator(`[data-id="${id}"] input`);
-    if (await box.isChecked()) {
-      await box.click();
-      await settled();
-    }
-  }
-  await tm.locator('[data-id="?Jobs"]').getByText('24-101').first().click();
-  await settled();
+  await tmBillingFor(page, '24-101');
   assert.ok(await opens('?InsertTM'), 'the billing opens the invoice form');
   await top().locator('[data-id="?Browse:1"]').getByText('173,875.99').first().waitFor();
   await measure('T&M billing of 24-101');

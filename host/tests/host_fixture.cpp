@@ -14,6 +14,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include "platform/db/engine.h"
+
 namespace crv::host::testing {
 
 namespace {
@@ -166,6 +168,29 @@ std::vector<fs::path> filesContaining(const fs::path& folder, const std::string&
     if (bytes.find(needle) != std::string::npos) hits.push_back(e.path());
   }
   return hits;
+}
+
+PostgresSchema::PostgresSchema(const std::string& prefix) : name_(prefix + "_" + std::to_string(::getpid())) {
+  const char* base = std::getenv("CRV_PG_URL");
+  if (!base || !*base) {
+    error_ = "CRV_PG_URL is not set";
+    return;
+  }
+  db::Error err;
+  auto admin = db::Connection::open(base, &err);
+  if (!admin || !admin->exec("CREATE SCHEMA " + admin->dialect().quote(name_))) {
+    error_ = admin ? "the schema cannot be made" : err.text;
+    return;
+  }
+  const std::string b = base;
+  url_ = b + (b.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" + name_;
+}
+
+PostgresSchema::~PostgresSchema() {
+  if (url_.empty()) return;
+  db::Error err;
+  if (auto admin = db::Connection::open(std::getenv("CRV_PG_URL"), &err))
+    admin->exec("DROP SCHEMA IF EXISTS " + admin->dialect().quote(name_) + " CASCADE");
 }
 
 }  // namespace crv::host::testing

@@ -57,6 +57,21 @@ class Server {
   std::string url_, output_;
 };
 
+// A schema of its own on the test PostgreSQL server (CRV_PG_URL) for one test, dropped with
+// everything in it at the end; url() reaches it (empty when it could not be made).
+class PostgresSchema {
+ public:
+  explicit PostgresSchema(const std::string& prefix);
+  ~PostgresSchema();
+  PostgresSchema(const PostgresSchema&) = delete;
+  PostgresSchema& operator=(const PostgresSchema&) = delete;
+  const std::string& url() const { return url_; }
+  const std::string& error() const { return error_; }
+
+ private:
+  std::string name_, url_, error_;
+};
+
 // Every byte of every file under `folder` that holds `needle`.
 std::vector<fs::path> filesContaining(const fs::path& folder, const std::string& needle);
 

@@ -288,13 +288,9 @@ TEST_F(InitTest, KeepsTheCardKeyOutOfTheCompanyFolder) {
 TEST_F(InitTest, PutsTheTablesOnAPostgresServerWhenAskedTo) {
   const char* base = std::getenv("CRV_PG_URL");
   if (!base || !*base) GTEST_SKIP() << "CRV_PG_URL is not set: PostgreSQL case skipped";
-  const std::string schema = "host_" + std::to_string(::getpid());
-  db::Error err;
-  auto admin = db::Connection::open(base, &err);
-  ASSERT_TRUE(admin) << err.text;
-  ASSERT_TRUE(admin->exec("CREATE SCHEMA " + admin->dialect().quote(schema)));
-  const std::string b = base;
-  const std::string url = b + (b.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" + schema;
+  const testing::PostgresSchema schema("host");
+  ASSERT_FALSE(schema.url().empty()) << schema.error();
+  const std::string url = schema.url();
 
   const fs::path dir = tmp.path() / "pg";
   const fs::path pw = testing::writePasswordFile(tmp.path(), kPassword);
@@ -320,7 +316,6 @@ TEST_F(InitTest, PutsTheTablesOnAPostgresServerWhenAskedTo) {
     EXPECT_THAT(again.err, HasSubstr("already holds a company"));
     EXPECT_FALSE(fs::exists(tmp.path() / "pg2"));
   }
-  admin->exec("DROP SCHEMA IF EXISTS " + admin->dialect().quote(schema) + " CASCADE");
 }
 
 // ---- the sample company ------------------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include "host/tests/host_fixture.h"
 #include "platform/db/rows.h"
 #include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/sys/netuser.h"
 #include "platform/web/server.h"
 
 namespace crv::host {
@@ -330,6 +331,63 @@ TEST(ServeTest, ASecondServerOnAPortInUseIsRefusedAtStartUp) {
   ASSERT_FALSE(opened.empty()) << "no window opened; session " << b.ended;
   EXPECT_EQ(opened.back()["form"]["caption"], std::string(kMenuCaption) + " - Tideline Builders");
   EXPECT_EQ(server.stop(), 0);
+}
+
+// Who is signed on, as the company's rows say it.
+std::string signedOnUsers(const fs::path& dir) {
+  Company company = loadCompany(dir);
+  connectCompany(company);
+  std::string users;
+  const bool read = !db::forAll(&NETUSER_Rec::KEYUSERCOMPANY, [&](const NETUSER_Rec& n) {
+                       users += n.UserID.clip() + "@" + n.CompanyID.clip() + " ";
+                     }).failed();
+  db::closeConnection();
+  return read ? users : "(unreadable)";
+}
+
+// A user is signed on while their session lives. A second server of the same company, which
+// cannot serve it, leaves the first one's users as they are; the first one's stop signs them off.
+void signOnRoad(const fs::path& dir) {
+  const std::string id = loadCompany(dir).companyId;
+  testing::Server server(dir);
+  ASSERT_THAT(server.url(), ::testing::StartsWith("http://127.0.0.1:")) << server.output();
+  EXPECT_EQ(signedOnUsers(dir), "");
+  Browser b(server.url());
+  ASSERT_EQ(b.login("ADM", kPassword), 200);
+  ASSERT_FALSE(b.until([](const json& m) { return m.value("type", "") == "open"; }).empty()) << b.ended;
+  EXPECT_EQ(signedOnUsers(dir), "ADM@" + id + " ");
+
+  std::string port = server.url().substr(server.url().rfind(':') + 1);
+  port.erase(port.find('/'));
+  const auto second = testing::runCorvane({"serve", dir.string(), "--port", port});
+  EXPECT_EQ(second.exitCode, 1) << second.out;
+  EXPECT_THAT(second.err, HasSubstr("another server serves this company"));
+  EXPECT_EQ(signedOnUsers(dir), "ADM@" + id + " ") << "the first server's user is still signed on";
+
+  EXPECT_EQ(server.stop(), 0);
+  EXPECT_EQ(signedOnUsers(dir), "");
+}
+
+TEST(ServeTest, TheServerSignsItsUsersOnAndOffAndASecondOneLeavesThem) {
+  testing::TempFolder tmp;
+  const fs::path pw = testing::writePasswordFile(tmp.path(), kPassword);
+  const fs::path dir = tmp.path() / "co";
+  ASSERT_EQ(testing::runCorvane({"init", dir.string(), "--name", "Tideline Builders", "--password-file", pw.string()})
+                .exitCode,
+            0);
+  signOnRoad(dir);
+}
+
+TEST(ServeTest, TheServerSignsItsUsersOnAndOffOnAPostgresServer) {
+  const testing::PostgresSchema schema("serve");
+  ASSERT_FALSE(schema.url().empty()) << schema.error() << ": run with the db_pg_server_start fixture";
+  testing::TempFolder tmp;
+  const fs::path pw = testing::writePasswordFile(tmp.path(), kPassword);
+  const fs::path dir = tmp.path() / "pg";
+  const auto made = testing::runCorvane(
+      {"init", dir.string(), "--name", "Tideline Builders", "--db", schema.url(), "--password-file", pw.string()});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  signOnRoad(dir);
 }
 
 TEST(ServeTest, RefusesAFolderThatIsNoCompany) {

@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "frame/module.h"
+#include "invoices/browsearbatch.h"
 #include "invoices/invoicemodule.h"
 #include "invoices/tests/invoice_company.h"
 #include "platform/abc/exports.h"
+#include "platform/abc/relationupkeep.h"
 #include "platform/db/file.h"
 #include "platform/db/rows.h"
 #include "platform/suite/crvdata/ar/ardetb.h"
@@ -17,6 +22,8 @@
 #include "platform/suite/crvdata/jc/jccost.h"
 #include "platform/suite/crvdata/jc/jcheader.h"
 #include "platform/suite/crvmisc/invoicerelations.h"
+#include "platform/suite/crvmisc/sessionmarks.h"
+#include "platform/suite/testing/company.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
 
@@ -72,6 +79,17 @@ class TMBillingTest : public ::testing::Test {
       JCC.CostToDate = d("79.50");
     });
   }
+  // Job 24-101 of Marlow Street Lofts, time and material, 173,875.99 left to bill (income
+  // 4000), and batch 4 for its invoices; answers the customer.
+  Long addLoftsJob() {
+    const Long customer = company.addCustomer("Marlow Street Lofts");
+    company.addJob("24-101", "Marlow Street Lofts", customer, d("186500"), d("12624.01"));
+    company.exec("UPDATE \"JCHEADER\" SET \"BillingType\" = 'T' WHERE \"JobID\" = '24-101'");
+    company.addAccount("1200", "R", "Accounts Receivable");
+    company.addAccount("4000", "I", "Contract Income");
+    company.addBatch(4, "Time and Material", "1200");
+    return customer;
+  }
   Company company;
 };
 
@@ -125,12 +143,7 @@ TEST_F(TMBillingTest, TheInsertHandsTheJobToTheInvoiceFormAndKeepsTheBatch) {
 // clerk is told where the invoice went; a cancelled billing leaves nothing behind.
 TEST_F(TMBillingTest, TheInvoiceFormBillsWhatIsLeftOfTheContract) {
   registerInvoiceRelations();  // as the program starts: an invoice given up takes its lines
-  const Long customer = company.addCustomer("Marlow Street Lofts");
-  company.addJob("24-101", "Marlow Street Lofts", customer, d("186500"), d("12624.01"));
-  company.exec("UPDATE \"JCHEADER\" SET \"BillingType\" = 'T' WHERE \"JobID\" = '24-101'");
-  company.addAccount("1200", "R", "Accounts Receivable");
-  company.addAccount("4000", "I", "Contract Income");
-  company.addBatch(4, "Time and Material", "1200");
+  const Long customer = addLoftsJob();
   struct Case {
     Byte repeating;
     const char* button;
@@ -190,6 +203,53 @@ TEST_F(TMBillingTest, TheInvoiceFormBillsWhatIsLeftOfTheContract) {
       EXPECT_EQ(l.GLAccount.clip(), "4000");
       EXPECT_EQ(l.IncomeAccount.clip(), "4000");
     }
+  }
+}
+
+// A billing whose session is killed while its invoice form is open, or at moments of its OK,
+// leaves the whole invoice or nothing once the batch list has opened: the line the open form
+// showed goes with the session, and no invoice is made up for it.
+TEST_F(TMBillingTest, AKilledBillingLeavesTheWholeInvoiceOrNothing) {
+  registerInvoiceRelations();
+  // As the program starts: new invoices' numbers are held in the session's name.
+  abc::SetNumberHolders(sessionMark, [](std::string_view mark) { return sessionGone(mark); });
+  addLoftsJob();
+  const auto billing = [](Script& s) -> Script& {
+    return s.expectWindow("Time & Material Job Billings")
+        .check("?UnbilledOnly", false)
+        .pickRow("?Jobs", "24-101")
+        .press("?InsertTM")
+        .expectWindow("Adding a Trade Invoice in Batch (4) Time and Material")
+        .expectRow("?Browse:1", 1, {"BILL", "T&M Billing", "1.00", "173,875.9900", "173,875.99", "T"});
+  };
+  const auto listOpened = [] {
+    Script s;
+    s.expectWindow("Accounts Receivable Invoices").press("?Close");
+    runWithScript(s, [] {
+      GLOBALREQUEST = 0;
+      BrowseARBatch();
+    });
+  };
+  // -1: with the form open; else that many microseconds after OK.
+  for (const int at : {-1, 0, 300, 1000, 3000, 10000, 100000}) {
+    SCOPED_TRACE("killed at " + std::to_string(at));
+    const std::int64_t invoices = company.count("ARINVB");
+    const auto session = [&](const std::function<void()>& mark) {
+      Script s;
+      billing(s).run([&] { mark(); });
+      if (at >= 0) s.press("?OK").expectWindow("Time & Material Job Billings").press("?Close");
+      runWithScript(s, [] { BrowseTMBilling(); });
+    };
+    ASSERT_TRUE(at < 0 ? killedInside(session) : killedAfter(session, at)) << "the session never got there";
+    listOpened();
+    const std::int64_t whole = company.count("ARINVB") - invoices;
+    EXPECT_TRUE(whole == 0 || whole == 1);
+    if (at < 0) {
+      EXPECT_EQ(whole, 0) << "a form killed open saves nothing";
+    }
+    EXPECT_EQ(company.count("ARDETB"), company.count("ARINVB")) << "one line to each invoice";
+    EXPECT_EQ(company.count("ARDETB", "\"InvoiceID\" NOT IN (SELECT \"InvoiceID\" FROM \"ARINVB\")"), 0);
+    EXPECT_EQ(company.count("ARINVB", "\"CustomerID\" = 0"), 0) << "no invoice made up";
   }
 }
 

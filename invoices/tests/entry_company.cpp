@@ -1,6 +1,9 @@
 #include "invoices/tests/entry_company.h"
 
+#include <gtest/gtest.h>
+
 #include "frame/module.h"
+#include "frame/postingguard.h"
 #include "invoices/invoicemodule.h"
 #include "invoices/tests/fresh_session.h"
 #include "platform/runtime/datetime.h"
@@ -102,11 +105,8 @@ EntryCompany::~EntryCompany() {
 }
 
 void EntryCompany::signOn(const std::string& user, const std::string& first, const std::string& last) {
-  add(NETUSER, [&] {
-    NET.UserID = user;
-    NET.CompanyID = "C1";
-    NET.Company = "C1";
-  });
+  // As the server does when the user's session begins.
+  EXPECT_TRUE(ar::signOn(user, "C1"));
   if (user != "ABC") {
     add(USERFILE, [&] {
       USR.UserID = user;

@@ -841,6 +841,8 @@ struct WebServer::Impl {
       fail(res, 503, "The server cannot start sessions now.");
       return;
     }
+    // Reported before the worker hears of its user: the session counts from before it acts.
+    if (cfg.session_began) cfg.session_began(*info);
     const std::string id = randomToken();
     UserInfo who = *info;
     if (!who.details.is_object()) who.details = json::object();
@@ -1831,8 +1833,10 @@ struct WebServer::Impl {
         s.fd = -1;
       }
       removeSessionFolder(s);
+      bool began = false;
       {
         std::lock_guard lock(s.m);
+        began = s.signed_in;
         s.worker_gone = true;
         s.to_worker.clear();
         if (s.end_reason.empty()) {
@@ -1842,6 +1846,7 @@ struct WebServer::Impl {
         }
       }
       s.cv.notify_all();
+      if (began && cfg.session_ended) cfg.session_ended(s.user);
       it = relayed.erase(it);
     }
   }

@@ -163,6 +163,13 @@ struct WebConfig {
   std::string device_key;
   Authenticator authenticate;
   SessionRunner run_session;  // runs in the session's worker process
+  // Optional: a signed-in user's session has begun (called on the sign-in's check thread,
+  // before the browser is answered and before the worker hears of its user) and, once for
+  // each such call, it has ended (its worker is gone, however it ended: closed, signed out,
+  // expired, killed; called on the relay's thread, so it must not wait). Sessions still
+  // running when the server stops are not reported.
+  std::function<void(const UserInfo&)> session_began;
+  std::function<void(const UserInfo&)> session_ended;
   // Optional: runs in a session's worker while the password is still being checked, before
   // the user is known (see worker.h); what it returns runs the session instead of run_session.
   SessionPreparer prepare_session;

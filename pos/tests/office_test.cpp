@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "frame/passwordcheck.h"
+#include "frame/postingguard.h"
 #include "platform/abc/editpopup.h"
 #include "platform/components/crypto/secrets.h"
 #include "platform/db/rows.h"
@@ -140,6 +141,43 @@ TEST_F(Office, TaggedRegistersPostThroughTheRegisterListAndTheirClaimsAreRelease
   db::find(b, &CSBATCH_Rec::KEYBATCHID, [](CSBATCH_Rec& k) { k.BatchID = 3; });
   EXPECT_TRUE(b.InUseBy.blank());
   EXPECT_EQ(b.DateLastPosting, TODAY());
+}
+
+// A register another user claims is taken over without a question only when that user is not
+// signed on; while they are, the user is asked, and Cancel leaves the claim theirs.
+TEST_F(Office, ARegisterClaimedBySomeoneSignedOnIsTakenOverOnlyWhenTheUserSaysSo) {
+  addSale("1001", "20.00", "25.00", "5.00");
+  const auto holder = [] {
+    CSBATCH_Rec b;
+    db::find(b, &CSBATCH_Rec::KEYBATCHID, [](CSBATCH_Rec& k) { k.BatchID = 3; });
+    return b.InUseBy.clip();
+  };
+  const std::string question = "This register is flagged as being in use by user|MGR.  If you suspect that user MGR|is "
+                               "not currently using this register, please check.|If you are certain there are no other "
+                               "users entering |or posting in this register, you may select Proceed.";
+  // Register 3 claimed by MGR, the list opened and the register tagged.
+  const auto claimedAndTagged = [this](Script& s) -> Script& {
+    co.company.exec("UPDATE \"CSBATCH\" SET \"InUseBy\" = 'MGR' WHERE \"BatchID\" = 3");
+    return s.expectWindow("Cash Register Transactions").pickRow("?Browse:1", 1).press("?Tag");
+  };
+  ASSERT_TRUE(ar::signOn("MGR", "CO1"));
+  Script asked;
+  claimedAndTagged(asked)
+      .expectMessage(question, "Register In Use", ICON::Exclamation)
+      .answer("&Cancel")
+      .run([&] { EXPECT_EQ(holder(), "MGR"); })
+      .press("?Tag")
+      .expectMessage(question, "Register In Use", ICON::Exclamation)
+      .answer("&Proceed")
+      .run([&] { EXPECT_EQ(holder(), "ABC"); })
+      .press("?Close");
+  runWithScript(asked, [] { pos::BrowseCSBatch(); });
+
+  // Signed off, MGR's claim is taken over silently.
+  ASSERT_TRUE(ar::signOff("MGR", "CO1"));
+  Script silent;
+  claimedAndTagged(silent).run([&] { EXPECT_EQ(holder(), "ABC"); }).press("?Close");
+  runWithScript(silent, [] { pos::BrowseCSBatch(); });
 }
 
 // A register posting killed inside its transaction, as it is about to commit, writes nothing:

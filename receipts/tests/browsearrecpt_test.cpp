@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "frame/postingguard.h"
 #include "platform/abc/exports.h"
 #include "platform/db/rows.h"
 #include "platform/runtime/strings.h"
@@ -372,10 +373,7 @@ TEST_F(ReceiptsHubTest, ReceiptsDraggedOntoABatchMoveOrCopy) {
 // target as much as the source); a receipt whose form is still open stays where it is.
 TEST_F(ReceiptsHubTest, CopyAndMoveRespectABatchInUseAndAReceiptBeingEntered) {
   addBatch(6, "ZED");
-  crv::TestCompany::add(NETUSER, [] {
-    NET.UserID = "ZED";
-    NET.CompanyID = COMPANYID;
-  });
+  ASSERT_TRUE(ar::signOn("ZED", COMPANYID.clip()));
   const Long done = addMiscReceipt(5, "Scrap dealer");
   const Long open = addMiscReceipt(5, "Half entered", "ZED");
   auto batchOf = [&](Long receipt) {
@@ -411,10 +409,7 @@ TEST_F(ReceiptsHubTest, CopyAndMoveRespectABatchInUseAndAReceiptBeingEntered) {
 TEST_F(ReceiptsHubTest, ABatchAnotherUserHoldsIsDeletedOnlyWhenTheUserSaysSo) {
   addReceipt(Decimal(60));
   co.company.exec("UPDATE \"ARBATCHR\" SET \"InUseBy\" = 'ZED' WHERE \"BatchID\" = 5");
-  crv::TestCompany::add(NETUSER, [] {
-    NET.UserID = "ZED";
-    NET.CompanyID = COMPANYID;
-  });
+  ASSERT_TRUE(ar::signOn("ZED", COMPANYID.clip()));
   Script s;
   s.expectWindow("Receipts Entry")
       .expectRows("?BROWSE:1", 1)

@@ -1545,6 +1545,56 @@ TEST_F(WebServerTest, AWorkerEndingEndsOnlyItsOwnSession) {
   EXPECT_EQ(server->stats().sessions, 1u);
 }
 
+// A session that began is reported ended once, when its worker is gone, however it ended:
+// its program closed, its worker crashed, it expired. Two sessions of one user are two
+// beginnings and two ends; a wrong password begins nothing.
+TEST_F(WebServerTest, EverySessionThatBeganIsReportedEndedOnce) {
+  std::mutex m;
+  std::map<std::string, int> live;  // began less ended, by user
+  int began = 0;
+  config.idle_timeout = 1h;
+  config.session_began = [&](const UserInfo& u) {
+    std::lock_guard lock(m);
+    ++live[u.name];
+    ++began;
+  };
+  config.session_ended = [&](const UserInfo& u) {
+    std::lock_guard lock(m);
+    --live[u.name];
+  };
+  const auto now = [&](const std::string& user) {
+    std::lock_guard lock(m);
+    return live[user];
+  };
+  start();
+  auto wrong = browser();
+  ASSERT_EQ(wrong->login("alice", "guess")->status, 401);
+  auto alice = signedIn("alice", "wonderland");
+  auto alice2 = signedIn("alice", "wonderland");
+  auto bob = signedIn("bob", "builder");
+  auto carol = signedIn("carol", "singer");
+  EXPECT_EQ(now("alice"), 2);
+  EXPECT_EQ(began, 4);
+  for (auto* b : {alice.get(), alice2.get(), bob.get(), carol.get()}) ASSERT_TRUE(b->next().contains("hello"));
+
+  ASSERT_EQ(alice->act(json{{"quit", true}})->status, 202);
+  alice->messages(100);
+  EXPECT_TRUE(eventually([&] { return server->stats().workers == 3; }));
+  EXPECT_TRUE(eventually([&] { return now("alice") == 1; }));
+  ASSERT_EQ(bob->act(json{{"crash", true}})->status, 202);
+  EXPECT_TRUE(eventually([&] { return now("bob") == 0; }));
+  // Both expire; Carol's worker ignores the request to end, so the launcher's kill ends it.
+  ASSERT_EQ(alice2->act(json{{"still", "here"}})->status, 202);
+  offset += 60 * 60 + 1;
+  ASSERT_EQ(alice2->act(json{{"still", "here"}})->status, 401);
+  EXPECT_TRUE(eventually([&] { return now("alice") == 0 && now("carol") == 0; }));
+  EXPECT_TRUE(eventually([&] { return server->stats().workers == 0; }));
+  std::this_thread::sleep_for(200ms);
+  std::lock_guard lock(m);
+  for (const auto& [user, n] : live) EXPECT_EQ(n, 0) << user;
+  EXPECT_EQ(began, 4);
+}
+
 TEST_F(WebServerTest, StoppingTheServerEndsEveryWorker) {
   start();
   auto alice = signedIn("alice", "wonderland");
