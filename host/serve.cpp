@@ -260,19 +260,21 @@ namespace {
 // order of building, the module last, as when the session ends.
 struct PreparedSession {
   explicit PreparedSession(const std::vector<std::string>& commandLine) : library(commandLine) {}
-  ~PreparedSession() { joinWarmUp(std::chrono::milliseconds(0)); }
-  // Waits up to `grace` for the warm-up to finish, then stops it where it stands.
-  void joinWarmUp(std::chrono::milliseconds grace) {
+  ~PreparedSession() { joinWarmUp(); }
+  // Stops the warm-up where it stands -- the statement it runs cut short -- and takes its
+  // thread back. A cut that came between two of its statements misses the next one's start:
+  // asked again until it has ended.
+  void joinWarmUp() {
     if (!warm.joinable()) return;
-    warmed.wait_for(grace);
-    stopWarm = true;
+    do stopWarm.stop();
+    while (warmed.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready);
     warm.join();
   }
   ar::ModuleLibrary library;
   abc::ErrorClass errors;
   abc::INIClass ini;
   std::thread warm;  // the session's connection made ready for its first customer search
-  std::atomic<bool> stopWarm{false};
+  db::WarmStop stopWarm;
   std::future<void> warmed;
 };
 
@@ -280,7 +282,9 @@ struct PreparedSession {
 // customers' pages and, on PostgreSQL, planned the search's walk: done on a thread of its
 // own while the password is checked, on the connection the preparation opened (given to the
 // thread and back, connections.h), so the session's first window takes it warm. A warm-up
-// that fails costs only its time: the search then pays as it would have.
+// that fails costs only its time: the search then pays as it would have. The user never
+// waits for it: once signed in it is stopped where it stands, and what it left unread is
+// read by the first search that needs it, as without the warm-up.
 void warmCustomerSearch(PreparedSession& prepared) {
   db::releaseConnection();
   std::promise<void> done;
@@ -291,11 +295,6 @@ void warmCustomerSearch(PreparedSession& prepared) {
     done.set_value();
   });
 }
-
-// How long a session that signed in before its warm-up finished waits for the rest of it (a
-// million customers' rows take about a quarter of a second to read); what is left unread
-// then is read by the first search that needs it, as without the warm-up.
-constexpr std::chrono::milliseconds kWarmUpGrace{150};
 
 }  // namespace
 
@@ -316,7 +315,7 @@ web::SessionRunner prepareCompanySession(const Company& company, const std::vect
 
   return [prepared, company](web::SessionChannel& channel, const web::UserInfo& user) mutable {
     // The connection comes back from the warm-up before the session uses it.
-    prepared->joinWarmUp(kWarmUpGrace);
+    prepared->joinWarmUp();
     USERID = user.name;
     db::setScratchOwner(user.name);
     const fs::path session = web::sessionFolder(user);
