@@ -1,8 +1,11 @@
 #include "host/serve.h"
 
+#include <fcntl.h>
 #include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -285,12 +288,37 @@ struct PreparedSession {
 // that fails costs only its time: the search then pays as it would have. The user never
 // waits for it: once signed in it is stopped where it stands, and what it left unread is
 // read by the first search that needs it, as without the warm-up.
-void warmCustomerSearch(PreparedSession& prepared) {
+// The customers' pages are read ahead by one worker of the company at a time: a crowd
+// signing in together would otherwise spend a core a worker on it beside the sessions paging,
+// for pages the system's cache holds already once one has read them. The turn is a lock on a
+// file of the company's control folder, held by the warm-up's thread until it ends (a worker
+// that dies lets it go with its process); the others warm the search alone. A lock that
+// cannot be had for want of the file leaves every worker its turn, as before.
+class WarmTurn {
+ public:
+  explicit WarmTurn(const fs::path& file) : fd_(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    mine_ = fd_ < 0 || ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+  }
+  ~WarmTurn() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  WarmTurn(const WarmTurn&) = delete;
+  WarmTurn& operator=(const WarmTurn&) = delete;
+  bool mine() const { return mine_; }
+
+ private:
+  int fd_;
+  bool mine_ = false;
+};
+
+void warmCustomerSearch(PreparedSession& prepared, const Company& company) {
   db::releaseConnection();
   std::promise<void> done;
   prepared.warmed = done.get_future();
-  prepared.warm = std::thread([&stop = prepared.stopWarm, done = std::move(done)]() mutable {
-    if (!db::warmSearch(ARCUST, ARC.KEYCUSTOMERNAME, stop))
+  prepared.warm = std::thread([&stop = prepared.stopWarm, turnFile = company.folder.controlFolder() / "search-warm-up.lock",
+                               done = std::move(done)]() mutable {
+    const WarmTurn turn(turnFile);
+    if (!db::warmSearch(ARCUST, ARC.KEYCUSTOMERNAME, stop, nullptr, turn.mine()))
       logLine("corvane: the customer search could not be made ready ahead: " + ERROR());
     done.set_value();
   });
@@ -311,7 +339,7 @@ web::SessionRunner prepareCompanySession(const Company& company, const std::vect
   auto prepared = std::make_shared<PreparedSession>(commandLine);
   prepared->errors.Init();
   prepared->ini.Init((company.folder.settingsFolder() / "Corvane.ini").string());
-  if (ahead) warmCustomerSearch(*prepared);
+  if (ahead) warmCustomerSearch(*prepared, company);
 
   return [prepared, company](web::SessionChannel& channel, const web::UserInfo& user) mutable {
     // The connection comes back from the warm-up before the session uses it.

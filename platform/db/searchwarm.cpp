@@ -107,7 +107,7 @@ void WarmStop::stop() {
   running_->interrupt();
 }
 
-bool warmSearch(const File& table, const Key& order, WarmStop& stop, bool* cut) {
+bool warmSearch(const File& table, const Key& order, WarmStop& stop, bool* cut, bool allPages) {
   if (cut) *cut = false;
   const TableDef& def = table.table();
   if (def.searchLines.empty()) return true;
@@ -132,7 +132,7 @@ bool warmSearch(const File& table, const Key& order, WarmStop& stop, bool* cut) 
   } else if (c->lastError()) {
     return failed();
   }
-  if (c->engine() != Engine::SQLite || stop.stopped()) {
+  if (c->engine() != Engine::SQLite || !allPages || stop.stopped()) {
     run.noteEnd(cut);
     return true;
   }

@@ -53,9 +53,9 @@ class WarmStop {
 // Both engines: a search in the order `order` for a text the table's first row holds, one
 // page of it and the order's far end, as a search list reads its first page; SQLite: then
 // every page of the order's index and of the table, once, a slice of rows at a time, until
-// told to stop. False where the database failed (its error is the thread's, as any read's);
-// stopping early is no failure, and leaves no error. `cut`, if given, tells whether the
-// stop cut a statement short.
-bool warmSearch(const File& table, const Key& order, WarmStop& stop, bool* cut = nullptr);
+// told to stop (without `allPages`, the search alone). False where the database failed
+// (its error is the thread's, as any read's); stopping early is no failure, and leaves no
+// error. `cut`, if given, tells whether the stop cut a statement short.
+bool warmSearch(const File& table, const Key& order, WarmStop& stop, bool* cut = nullptr, bool allPages = true);
 
 }  // namespace crv::db
