@@ -321,7 +321,7 @@ void BM_WindowPage(benchmark::State& state, const SearchCase* k, bool fresh, boo
         if (fresh) closeConnection();
         if (!warmed) return;
         const auto t = bench::Clock::now();
-        const std::atomic<bool> stop{false};
+        WarmStop stop;
         if (!warmSearch(ARCUST, ARC.KEYCUSTOMERNAME, stop)) state.SkipWithError(("the warm-up failed: " + ERROR()).c_str());
         warmMs += bench::ms(bench::Clock::now() - t);
         ++warmings;

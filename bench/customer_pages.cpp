@@ -45,6 +45,29 @@ int CustomerPages::locate(const std::string& name, int rows) {
   return read(st, rows);
 }
 
+int CustomerPages::search(const std::string& text, int rows) {
+  const db::Dialect& d = conn_.dialect();
+  const bool sqlite = d.engine() == db::Engine::SQLite;
+  const auto opt = [](const char* c) {
+    return std::string("CASE WHEN \"") + c + "\" <> '' THEN ', ' || \"" + c + "\" ELSE '' END";
+  };
+  const std::string line = "(\"CustomerName\" || ' ' || \"Address\" || " + opt("Address2") + " || " + opt("City") +
+                           " || " + opt("State") + " || ' ' || \"Zip\")";
+  db::Statement st = conn_.prepare(
+      "SELECT \"crv_rowid\", \"crv_version\", \"CustomerID\", \"CustomerName\", \"Address\", \"Address2\", "
+      "\"City\", \"State\", \"Zip\", \"Active\" FROM \"ARCUST\" WHERE " +
+      (sqlite ? std::string("\"crv_rowid\" IN (SELECT rowid FROM \"ARCUST_crv_search\" WHERE \"ARCUST_crv_search\" MATCH ?)")
+              : d.searchCollated(line) + " ILIKE ?") +
+      " AND \"CustomerID\" <> 0 AND (\"Active\" = 1 OR \"Active\" <> 1) ORDER BY \"crv_ci_CustomerName\", "
+      "\"CustomerID\", \"crv_rowid\" LIMIT " + std::to_string(rows + 1));
+  if (!st) {
+    std::fprintf(stderr, "raw SQL: %s\n", conn_.lastError().detail.c_str());
+    std::abort();
+  }
+  st.bind(1, sqlite ? "\"" + text + "\"" : "%" + text + "%");
+  return read(st, rows);
+}
+
 int CustomerPages::page(const std::string& where, bool backwards, std::vector<std::string> text, int rows) {
   const char* dir = backwards ? " DESC" : "";
   db::Statement st = conn_.prepare(

@@ -25,6 +25,10 @@ class CustomerPages {
   // What a list must know to show a locator's jump: the page from the name on, a row more
   // (whether rows lie below) and whether rows lie above it, in one query.
   int locate(const std::string& name, int rows);
+  // The customer search window's first page for a text, by hand over the text index (SQLite:
+  // the FTS5 table; PostgreSQL: a trigram ILIKE of the line under the search's collation):
+  // every customer but the zero row, by name.
+  int search(const std::string& text, int rows);
 
  private:
   int page(const std::string& where, bool backwards, std::vector<std::string> text, int rows);

@@ -28,7 +28,10 @@
 // its query and round trip. A page down also says the CPU it took in the server process and
 // in the session's worker (server_cpu_ms, worker_cpu_ms).
 // A sign-in (SignIn/...) is timed from the page's load to the menu shown, next to the
-// password check alone and a bare round trip (see BM_SignIn).
+// password check alone and a bare round trip (see BM_SignIn); its menu_ms holds what the
+// session waits for its worker's search warm-up to stop.
+// The customer search (Search/.../Go, Tab, Enter) is driven as the browser drives it, from a
+// fresh sign-in's first search on (see BM_Search).
 // The many-users case (Sessions/...) signs one user in alone, then the others together; each
 // opens the customer list and pages through it with pauses. It reports the page downs' p50_ms
 // and p99_ms (from the key to the page decoded here, as a user waits for it), apart the page downs
@@ -310,6 +313,44 @@ class Browser {
     return act({{"window", list_}, {"action", "key"}, {"control", browseFeq_}, {"key", code}}) && waitReady();
   }
 
+  // Opens the customer search from the open list (its "..." button); false when the search
+  // window did not come ready.
+  bool openSearch() {
+    search_ = -1;
+    if (!act({{"window", list_}, {"action", "press"}, {"control", "?Search"}})) return false;
+    return until([this](const json& m) {
+             const std::string type = m.value("type", "");
+             return (type == "update" || type == "open") && search_ >= 0 && m.value("window", -1) == search_ &&
+                    m.value("ready", false);
+           })
+        .has_value();
+  }
+  bool closeSearch() {
+    if (search_ < 0) return true;
+    const int w = search_;
+    search_ = -1;
+    if (!act({{"window", w}, {"action", "press"}, {"control", "?Cancel"}})) return false;
+    return until([w](const json& m) { return m.value("type", "") == "close" && m.value("window", -1) == w; })
+        .has_value();
+  }
+  // How the user ends typing the search text: a click on Go (the text goes first, then the
+  // press, as the browser sends them), Tab or Enter (the text goes with the key).
+  enum class Way { Go, Tab, Enter };
+  // A search as the browser sends it, until the window shows its outcome and waits again.
+  bool search(Way way, const std::string& text) {
+    const int key = way == Way::Tab ? 0x09 : way == Way::Enter ? 0x0D : 0;
+    if (!act({{"window", search_}, {"action", "type"}, {"control", searchText_}, {"text", text}, {"key", key}}))
+      return false;
+    if (way == Way::Go && !act({{"window", search_}, {"action", "press"}, {"control", searchGo_}})) return false;
+    const long long last = actionSeq_;
+    return until([this, last](const json& m) {
+             return m.value("type", "") == "update" && m.value("window", -1) == search_ && m.value("ready", false) &&
+                    m.value("done", 0LL) >= last;
+           })
+        .has_value();
+  }
+  const json& searchRows() const { return searchRows_; }
+
   // Runs a step of the user's (an action and the polls until the window shows it) and times
   // the server apart -- each request from sent to its reply read -- from this client's own
   // decoding of the replies, which a browser does its own way.
@@ -366,6 +407,18 @@ class Browser {
         list_ = m["window"].get<int>();
         browseFeq_ = (*b)["feq"].get<int>();
       }
+      const json* text = findControl(*controls, "?SearchText");
+      const json* go = findControl(*controls, "?Go");
+      if (text && go) {
+        search_ = m["window"].get<int>();
+        searchText_ = (*text)["feq"].get<int>();
+        searchGo_ = (*go)["feq"].get<int>();
+      }
+    } else if (type == "update" && search_ >= 0 && m.value("window", -1) == search_ && m.contains("changes") &&
+               m["changes"].contains("controls")) {
+      if (const json* l = findControl(m["changes"]["controls"], "?List"); l && l->contains("list"))
+        searchRows_ = (*l)["list"]["rows"];
+      return;
     } else if (type == "update" && m.value("window", -1) == list_ && m.contains("changes")) {
       controls = m["changes"].contains("controls") ? &m["changes"]["controls"] : nullptr;
     }
@@ -391,6 +444,8 @@ class Browser {
   bool answered_ = false;
   std::vector<json> answer_;  // what the last action's answer brought, not yet looked at
   int menu_ = -1, list_ = -1, browseFeq_ = 0, pageRows_ = 0, status_ = 0;
+  int search_ = -1, searchText_ = 0, searchGo_ = 0;
+  json searchRows_ = json::array();
   long long requests_ = 0;
   double httpMs_ = 0;  // spent in requests, from each sent to its reply read
   json rows_ = json::array();
@@ -798,6 +853,77 @@ void BM_SignIn(benchmark::State& state, Target* t) {
   }
 }
 
+// ---- the customer search window ------------------------------------------------------------
+
+// The customer search as the user meets it through the server: a fresh sign-in, the list
+// opened, the search window opened from it, then texts searched as the browser sends them --
+// the text, then a click on Go; the text with Tab; with Enter -- each timed from the first
+// request to the window shown waiting again with the outcome. The session's first search is
+// apart (first_ms, first_ratio: the first search after the sign-in, its connection as the
+// session's worker left it), the later ones are ours_ms. raw_ms: the page by hand over the
+// text index on a connection of this process, plus one bare round trip (two for Go, which
+// the browser sends as two requests).
+void BM_Search(benchmark::State& state, Target* t, Browser::Way way) {
+  if (!only(t)) {
+    state.SkipWithError("the server did not start");
+    return;
+  }
+  const std::vector<std::string> texts{"oak", "steel", "maple roofing"};
+  BareRoundTrip trip;
+  constexpr int kRows = 20;
+  const int trips = way == Browser::Way::Go ? 2 : 1;
+  double ours = 0, raw = 0, first = 0, firstRaw = 0;
+  int n = 0, firsts = 0;
+  for (auto _ : state) {
+    Browser b(t->server->url());
+    if (!b.login(sessionUser(1)) || !b.openList() || !b.openSearch()) {
+      state.SkipWithError("the search window did not open");
+      break;
+    }
+    for (std::size_t i = 0; i <= texts.size() * 2; ++i) {
+      const std::string& text = texts[i % texts.size()];
+      const bool rawFirst = (n + i) % 2 == 1;
+      double r = 0;
+      auto timeRaw = [&] {
+        const auto t0 = Clock::now();
+        if (t->raw->pages().search(text, kRows) <= 0) state.SkipWithError(("raw: nothing holds " + text).c_str());
+        for (int k = 0; k < trips; ++k)
+          if (!trip.once()) state.SkipWithError("the bare round trip failed");
+        r = ms(Clock::now() - t0);
+      };
+      if (rawFirst && i > 0) timeRaw();
+      const auto t0 = Clock::now();
+      const bool shown = b.search(way, text);
+      const double mine = ms(Clock::now() - t0);
+      if (!rawFirst || i == 0) timeRaw();
+      if (!shown || b.searchRows().empty()) {
+        state.SkipWithError(("the search for \"" + text + "\" showed nothing").c_str());
+        return;
+      }
+      if (i == 0) {
+        first += mine;
+        firstRaw += r;
+        ++firsts;
+        state.SetIterationTime(mine / 1000);
+      } else {
+        ours += mine;
+        raw += r;
+        ++n;
+      }
+    }
+    b.closeSearch();
+    b.closeList();
+    b.logout();
+    b.until([](const json&) { return false; });  // until the session has ended
+  }
+  if (n) report(state, ours, raw, n);
+  if (firsts) {
+    state.counters["first_ms"] = first / firsts;
+    state.counters["first_raw_ms"] = firstRaw / firsts;
+    state.counters["first_ratio"] = firstRaw > 0 ? first / firstRaw : 0;
+  }
+}
+
 // ---- many users at once ---------------------------------------------------------------------
 
 // Users S01, S02, ... with ADM's rights and password, added to the company where missing.
@@ -1136,6 +1262,11 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < targets.size(); ++i)
     benchmark::RegisterBenchmark(("SignIn" + names[i]).c_str(), BM_SignIn, targets[i].get())
         ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+  for (const auto& [way, label] : {std::pair{Browser::Way::Go, "Go"}, std::pair{Browser::Way::Tab, "Tab"},
+                                   std::pair{Browser::Way::Enter, "Enter"}})
+    for (std::size_t i = 0; i < targets.size(); ++i)
+      benchmark::RegisterBenchmark(("Search" + names[i] + "/" + label).c_str(), BM_Search, targets[i].get(), way)
+          ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
   for (std::size_t i = 0; i < targets.size(); ++i)
     benchmark::RegisterBenchmark(("Sessions" + names[i]).c_str(), BM_Sessions, targets[i].get())
         ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

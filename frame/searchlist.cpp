@@ -25,8 +25,21 @@ SearchList::SearchList(BrowseList& list, db::View& view, Controls controls, std:
 
 void SearchList::Attach(ProcedureWindow& window) {
   window_ = &window;
-  window.onAccepted(controls_.text, [this] { POST(EVENT::Accepted, controls_.go); });
-  window.onAccepted(controls_.go, [this] { search(); });
+  // Accepting the text searches once, through "Go" after the action's own steps: a press of
+  // "Go" that took the text on its way has searched by then, and the posted one is spared.
+  window.onAccepted(controls_.text, [this] {
+    searchDue_ = true;
+    ++goPosted_;
+    POST(EVENT::Accepted, controls_.go);
+  });
+  window.onAccepted(controls_.go, [this] {
+    // A posted event carries no key; a press by mouse or keyboard carries its own.
+    if (KEYCODE() == 0 && goPosted_ > 0) {
+      --goPosted_;
+      if (!searchDue_) return;
+    }
+    search();
+  });
   window.onAccepted(controls_.ok, [this] {
     choose();
     return abc::Level::Notify;
@@ -38,6 +51,7 @@ void SearchList::Attach(ProcedureWindow& window) {
 }
 
 void SearchList::search() {
+  searchDue_ = false;
   view_.setContains(Text.clip());
   ResetQueue(abc::ResetMode::Top);
   Limited = view_.containsLimited() ? limitedText_ : "";

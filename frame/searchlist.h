@@ -60,6 +60,8 @@ class SearchList : public abc::BrowseClass {
   std::function<void()> take_;
   ProcedureWindow* window_ = nullptr;
   bool chosen_ = false;
+  bool searchDue_ = false;  // the text was accepted and not searched for since
+  int goPosted_ = 0;        // presses of "Go" posted by the text's acceptance, not yet heard
 };
 
 }  // namespace crv::ar

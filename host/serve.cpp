@@ -4,6 +4,7 @@
 #include <malloc.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -269,19 +270,21 @@ namespace {
 // order of building, the module last, as when the session ends.
 struct PreparedSession {
   explicit PreparedSession(const std::vector<std::string>& commandLine) : library(commandLine) {}
-  ~PreparedSession() { joinWarmUp(std::chrono::milliseconds(0)); }
-  // Waits up to `grace` for the warm-up to finish, then stops it where it stands.
-  void joinWarmUp(std::chrono::milliseconds grace) {
+  ~PreparedSession() { joinWarmUp(); }
+  // Stops the warm-up where it stands -- the statement it runs cut short -- and takes its
+  // thread back. A cut that came between two of its statements misses the next one's start:
+  // asked again until it has ended.
+  void joinWarmUp() {
     if (!warm.joinable()) return;
-    warmed.wait_for(grace);
-    stopWarm = true;
+    do stopWarm.stop();
+    while (warmed.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready);
     warm.join();
   }
   ar::ModuleLibrary library;
   abc::ErrorClass errors;
   abc::INIClass ini;
   std::thread warm;  // the session's connection made ready for its first customer search
-  std::atomic<bool> stopWarm{false};
+  db::WarmStop stopWarm;
   std::future<void> warmed;
 };
 
@@ -289,22 +292,44 @@ struct PreparedSession {
 // customers' pages and, on PostgreSQL, planned the search's walk: done on a thread of its
 // own while the password is checked, on the connection the preparation opened (given to the
 // thread and back, connections.h), so the session's first window takes it warm. A warm-up
-// that fails costs only its time: the search then pays as it would have.
-void warmCustomerSearch(PreparedSession& prepared) {
+// that fails costs only its time: the search then pays as it would have. The user never
+// waits for it: once signed in it is stopped where it stands, and what it left unread is
+// read by the first search that needs it, as without the warm-up.
+// The customers' pages are read ahead by one worker of the company at a time: a crowd
+// signing in together would otherwise spend a core a worker on it beside the sessions paging,
+// for pages the system's cache holds already once one has read them. The turn is a lock on a
+// file of the company's control folder, held by the warm-up's thread until it ends (a worker
+// that dies lets it go with its process); the others warm the search alone. A lock that
+// cannot be had for want of the file leaves every worker its turn, as before.
+class WarmTurn {
+ public:
+  explicit WarmTurn(const fs::path& file) : fd_(::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    mine_ = fd_ < 0 || ::flock(fd_, LOCK_EX | LOCK_NB) == 0;
+  }
+  ~WarmTurn() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  WarmTurn(const WarmTurn&) = delete;
+  WarmTurn& operator=(const WarmTurn&) = delete;
+  bool mine() const { return mine_; }
+
+ private:
+  int fd_;
+  bool mine_ = false;
+};
+
+void warmCustomerSearch(PreparedSession& prepared, const Company& company) {
   db::releaseConnection();
   std::promise<void> done;
   prepared.warmed = done.get_future();
-  prepared.warm = std::thread([&stop = prepared.stopWarm, done = std::move(done)]() mutable {
-    if (!db::warmSearch(ARCUST, ARC.KEYCUSTOMERNAME, stop))
+  prepared.warm = std::thread([&stop = prepared.stopWarm, turnFile = company.folder.controlFolder() / "search-warm-up.lock",
+                               done = std::move(done)]() mutable {
+    const WarmTurn turn(turnFile);
+    if (!db::warmSearch(ARCUST, ARC.KEYCUSTOMERNAME, stop, nullptr, turn.mine()))
       logLine("corvane: the customer search could not be made ready ahead: " + ERROR());
     done.set_value();
   });
 }
-
-// How long a session that signed in before its warm-up finished waits for the rest of it (a
-// million customers' rows take about a quarter of a second to read); what is left unread
-// then is read by the first search that needs it, as without the warm-up.
-constexpr std::chrono::milliseconds kWarmUpGrace{150};
 
 // Who is signed on (the company's NETUSER rows): a user's row is written when their first
 // session begins and removed when their last ends. A user's count and their row change under
@@ -419,11 +444,11 @@ web::SessionRunner prepareCompanySession(const Company& company, const std::vect
   auto prepared = std::make_shared<PreparedSession>(commandLine);
   prepared->errors.Init();
   prepared->ini.Init((company.folder.settingsFolder() / "Corvane.ini").string());
-  if (ahead) warmCustomerSearch(*prepared);
+  if (ahead) warmCustomerSearch(*prepared, company);
 
   return [prepared, company](web::SessionChannel& channel, const web::UserInfo& user) mutable {
     // The connection comes back from the warm-up before the session uses it.
-    prepared->joinWarmUp(kWarmUpGrace);
+    prepared->joinWarmUp();
     USERID = user.name;
     db::setScratchOwner(user.name);
     const fs::path session = web::sessionFolder(user);

@@ -1,14 +1,23 @@
 #include "customers/searcharcust.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
+#include <chrono>
+#include <cstddef>
+#include <nlohmann/json.hpp>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "customers/tests/customer_company.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
+#include "platform/web/channel.h"
+#include "platform/web/webdriver.h"
+#include "platform/db/engine.h"
+#include "platform/db/file.h"
 
 namespace custtest {
 namespace {
@@ -133,6 +142,74 @@ TEST_F(CustomerSearchTest, ShowsAPageAndSearchesThemAll) {
       .press("?OK");
   runSearch(s, 1, 1);
   EXPECT_EQ(ar::SearchCustomerID, zed);
+}
+
+// The window as the browser drives it: the typed text goes first, then what completes it
+// (Tab, Enter, or a click on Go, which leaves the field on its way). One search each: the
+// statements a session prepares are those of the window alone, plus one search's, whichever
+// way the text was sent; a second click on Go searches again.
+TEST_F(CustomerSearchTest, TheBrowsersTextThenTabEnterOrGoSearchesOnce) {
+  using nlohmann::json;
+  using std::chrono::milliseconds;
+  struct Send {
+    const char* what;  // "type" with its key, or "press" on a control
+    const char* control;
+    int key = 0;
+  };
+  // The statements one session prepared on its connection, the window opened, driven by
+  // `sends` and cancelled.
+  const auto prepares = [this](const std::vector<Send>& sends) {
+    int sv[2];
+    EXPECT_EQ(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv), 0);
+    std::size_t count = 0;
+    std::thread worker([&] {
+      web::SessionChannel channel(sv[0]);
+      const auto stats = [] {
+        const auto s = db::connection()->cacheStats();
+        return s.compiled + s.reused;
+      };
+      web::runUiSession(channel, [&] {
+        const std::size_t before = stats();
+        ar::SearchShowActive = ar::SearchShowInactive = 1;
+        ar::SearchARCust();
+        count = stats() - before;
+      });
+    });
+    web::SessionChannel browser(sv[1]);
+    const auto next = [&](auto&& want) {
+      for (auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20); std::chrono::steady_clock::now() < end;)
+        if (auto m = browser.receive(milliseconds(100)); m && want(*m)) return *m;
+      ADD_FAILURE() << "no answer came";
+      return json::object();
+    };
+    const json open = next([](const json& m) { return m.value("type", "") == "open"; });
+    const int w = open.value("window", 0);
+    const auto feq = [&](const std::string& id) {
+      for (const json& c : open["form"]["controls"])
+        if (c["id"] == id) return c["feq"].get<int>();
+      ADD_FAILURE() << id;
+      return 0;
+    };
+    for (const Send& s : sends) {
+      json a{{"window", w}, {"action", s.what}, {"control", feq(s.control)}};
+      if (std::string(s.what) == "type") a.update({{"text", "oak"}, {"key", s.key}});
+      EXPECT_TRUE(browser.send(a));
+      next([w](const json& m) { return m.value("type", "") == "update" && m["window"] == w && m.value("ready", false); });
+    }
+    EXPECT_TRUE(browser.send({{"window", w}, {"action", "press"}, {"control", feq("?Cancel")}}));
+    next([w](const json& m) { return m.value("type", "") == "close" && m["window"] == w; });
+    worker.join();
+    return count;
+  };
+
+  const std::size_t window = prepares({});
+  const std::size_t tab = prepares({{"type", "?SearchText", KEY::Tab}});
+  ASSERT_GT(tab, window) << "a search prepares statements";
+  const std::size_t search = tab - window;
+  EXPECT_EQ(prepares({{"type", "?SearchText", KEY::Enter}}), window + search) << "Enter";
+  EXPECT_EQ(prepares({{"type", "?SearchText"}, {"press", "?Go"}}), window + search) << "the text, then a click on Go";
+  EXPECT_EQ(prepares({{"type", "?SearchText"}, {"press", "?Go"}, {"press", "?Go"}}), window + 2 * search)
+      << "Go clicked again searches again";
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 //   (never share one across fork()).
 // - A statement failing inside a transaction undoes only itself on both engines; the
 //   transaction goes on until commit() or rollback().
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -361,6 +362,20 @@ class Connection {
   const Error& lastError() const { return error_; }
   void clearError() { error_ = Error{}; }
 
+  // Cuts short the statement this connection is running, from any thread while the
+  // connection lives (SQLite: sqlite3_interrupt; PostgreSQL: a cancel request): it fails, and
+  // the connection is left as it was (outside a transaction; inside one SQLite may roll it
+  // back). When nothing runs, nothing happens -- unless a stop flag is set (stopWhen()).
+  virtual void interrupt() = 0;
+  // While `stop` points to a flag (null: no longer), a statement that runs or starts after
+  // it turned true is cut short as interrupt() cuts it, without waiting for an interrupt() that
+  // came too early to find it running. SQLite checks the flag as the statement's loops turn
+  // (not inside one step that reads a whole b-tree, such as a bare count(*): interrupt()
+  // reaches that); PostgreSQL has only interrupt(). The connection's own thread calls this.
+  virtual void stopWhen(const std::atomic<bool>* stop) = 0;
+  // How many statements interrupt() or the stop flag cut short since the connection opened.
+  std::uint64_t interrupted() const { return interrupted_; }
+
   struct CacheStats {
     std::size_t compiled = 0;  // statements compiled since the connection opened
     std::size_t reused = 0;    // prepare() calls served from the cache
@@ -402,6 +417,7 @@ class Connection {
   }
   bool inTransaction_ = false;
   bool inSnapshot_ = false;
+  std::uint64_t interrupted_ = 0;
   // Counts the snapshots ended on this connection, so that rows still to come from one that
   // has ended are known to be gone.
   std::uint64_t snapshotsEnded_ = 0;

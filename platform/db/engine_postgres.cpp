@@ -144,14 +144,23 @@ class PgStatement final : public StatementImpl {
 
 class PgConnection final : public Connection {
  public:
-  explicit PgConnection(PGconn* conn) : Connection(Engine::PostgreSQL), conn_(conn) {}
+  explicit PgConnection(PGconn* conn) : Connection(Engine::PostgreSQL), conn_(conn), cancel_(PQgetCancel(conn)) {}
   void setSearchCollation(std::string collation) { dialectToSet().setSearchCollation(std::move(collation)); }
   void setSearchHashProbe(std::string probe) { dialectToSet().setSearchHashProbe(std::move(probe)); }
   ~PgConnection() override {
     closing_ = true;
     clearStatementCache();
+    if (cancel_) PQfreeCancel(cancel_);
     PQfinish(conn_);
   }
+
+  void interrupt() override {
+    if (!cancel_) return;
+    cancelAsked_ = true;
+    char why[256];
+    PQcancel(cancel_, why, sizeof why);  // a server that is idle ignores it
+  }
+  void stopWhen(const std::atomic<bool>*) override {}
 
   PGconn* handle() const { return conn_; }
   bool closing() const { return closing_; }
@@ -187,6 +196,8 @@ class PgConnection final : public Connection {
   void quietly(const char* sql) { Result r(PQexec(conn_, sql)); }
 
   PGconn* conn_;
+  PGcancel* cancel_;                     // usable from any thread (interrupt())
+  std::atomic<bool> cancelAsked_{false};  // by interrupt(), not yet seen to cut a statement
   int busyMs_ = kDefaultBusyMs;
   std::uint64_t nextName_ = 0;
   bool closing_ = false;
@@ -456,6 +467,7 @@ bool PgConnection::failFrom(const PGresult* r, std::string_view sql) {
     fail(Err::DuplicateKey, Error::Kind::DuplicateKey, "Creates Duplicate Key" + (key.empty() ? "" : " (" + key + ")"),
          std::move(detail), std::move(key));
   } else if (state == "55P03" || state == "40P01" || state == "40001" || state == "57014") {
+    if (state == "57014" && cancelAsked_.exchange(false)) ++interrupted_;
     fail(Err::TransactionFailed, Error::Kind::Busy, "The database is busy: a lock was not granted in time",
          std::move(detail));
   } else {

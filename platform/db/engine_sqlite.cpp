@@ -132,6 +132,17 @@ class SqliteConnection final : public Connection {
     wait_.ms = busyMs_;
   }
 
+  void interrupt() override { sqlite3_interrupt(db_); }
+  void stopWhen(const std::atomic<bool>* stop) override {
+    // Every hundred steps of a statement's program: a few microseconds' work at most.
+    constexpr int kSteps = 100;
+    if (stop) {
+      sqlite3_progress_handler(db_, kSteps, stopNow, const_cast<std::atomic<bool>*>(stop));
+    } else {
+      sqlite3_progress_handler(db_, 0, nullptr, nullptr);
+    }
+  }
+
   // Turns the database's last failure into our error; returns false.
   bool failFromDb(int rc, std::string_view sql = {});
 
@@ -151,6 +162,7 @@ class SqliteConnection final : public Connection {
     return rc == SQLITE_OK || failFromDb(rc, sql);
   }
   std::string keyOfConflict(int extended, const std::string& message);
+  static int stopNow(void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load(std::memory_order_relaxed) ? 1 : 0; }
 
   sqlite3* db_;
   int busyMs_ = kDefaultBusyMs;
@@ -269,6 +281,7 @@ bool SqliteConnection::failFromDb(int rc, std::string_view sql) {
   std::string detail = "SQLite " + std::to_string(extended) + ": " + message;
   if (!sql.empty()) detail += " [" + std::string(sql.substr(0, 200)) + "]";
   const int primary = rc & 0xff;
+  if (primary == SQLITE_INTERRUPT) ++interrupted_;
   if (extended == SQLITE_CONSTRAINT_UNIQUE || extended == SQLITE_CONSTRAINT_PRIMARYKEY) {
     std::string key = keyOfConflict(extended, message);
     fail(Err::DuplicateKey, Error::Kind::DuplicateKey, "Creates Duplicate Key" + (key.empty() ? "" : " (" + key + ")"),

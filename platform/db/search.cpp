@@ -36,6 +36,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include "platform/db/access_impl.h"
 #include "platform/db/file.h"
@@ -368,7 +369,10 @@ std::string blocksFrom(const Dialect& d, const TableSql& t, const WalkTable& w, 
     kq.push_back(d.quote(w.columns[i]));
     hi.push_back(d.quote("hi_" + w.columns[i]));
     lo.push_back(d.quote("lo_" + w.columns[i]));
-    ks.push_back("k" + std::to_string(i));
+    // Appended, not "k" + to_string(i): g++ 12 misreads that insert at the front (-Wrestrict).
+    std::string k = "k";
+    k += std::to_string(i);
+    ks.push_back(std::move(k));
   }
   return "INSERT INTO " + q + " (g, " + joined(hi, "") + ", " + joined(lo, "") + ", ids) SELECT y.g, " +
          joined(kq, "a.") + ", " + joined(kq, "f.") + ", y.ids FROM (SELECT g, array_agg(" + ks.back() +
@@ -411,7 +415,10 @@ BlockSql blockSql(const Dialect& d, const TableSql& t, const WalkTable& w) {
     loDefs += ", " + lo.back() + " " + walkColumnType(d, t, c) + " NOT NULL";
   }
   auto tup = [](const std::vector<std::string>& cols, const std::string& prefix) {
-    return "(" + joined(cols, prefix) + ")";
+    std::string out = "(";  // appended, as above
+    out += joined(cols, prefix);
+    out += ')';
+    return out;
   };
   const std::string hiT = tup(hi, ""), loT = tup(lo, ""), hiUp = joined(hi, ""), hiDown = joined(hi, "", " DESC");
   const std::string bLo = tup(lo, "crv_b."), bHi = tup(hi, "crv_b."), seen = joined(lo, "") + ", " + joined(hi, "");

@@ -13,27 +13,49 @@
 // gives the connection back to the process's other threads as it ends, so the session's first
 // window takes it warm (connections.h).
 //
-//   std::atomic<bool> stop{false};
+//   db::WarmStop stop;
 //   std::thread warm([&] { db::warmSearch(ARCUST, ARC.KEYCUSTOMERNAME, stop); });
 //   ...                                   // the user signs in
-//   stop = true; warm.join();
+//   stop.stop(); warm.join();
 //
 // Reads only, and holds no transaction; a company without rows, or a table without a
 // search, is left as it is. Reading a large table's pages takes a while (a quarter of a
-// second at a million customers), so it stops when told, its pages read so far kept.
+// second at a million customers), so it stops when told, at once: the statement it is
+// running is cut short (Connection::interrupt), its pages read so far kept, and the
+// connection is left as it was.
 #include <atomic>
+#include <mutex>
 
 #include "platform/db/dictionary.h"
 
 namespace crv::db {
 
+class Connection;
 class File;
+
+// What tells a warm-up to stop, from any thread.
+class WarmStop {
+ public:
+  // The warm-up starts no more statements and the one it is running is cut short. A cut
+  // that came between two of its statements can miss the next one's start: one waiting
+  // for the warm-up calls this again now and then until it has ended.
+  void stop();
+  bool stopped() const { return flag_.load(); }
+
+ private:
+  friend class WarmRun;
+  std::atomic<bool> flag_{false};
+  std::mutex m_;
+  Connection* running_ = nullptr;  // the warm-up's connection while it runs
+  bool cancelled_ = false;
+};
 
 // Both engines: a search in the order `order` for a text the table's first row holds, one
 // page of it and the order's far end, as a search list reads its first page; SQLite: then
 // every page of the order's index and of the table, once, a slice of rows at a time, until
-// `stop` turns true. False where the database failed (its error is the thread's, as any
-// read's); stopping early is no failure.
-bool warmSearch(const File& table, const Key& order, const std::atomic<bool>& stop);
+// told to stop (without `allPages`, the search alone). False where the database failed
+// (its error is the thread's, as any read's); stopping early is no failure, and leaves no
+// error. `cut`, if given, tells whether the stop cut a statement short.
+bool warmSearch(const File& table, const Key& order, WarmStop& stop, bool* cut = nullptr, bool allPages = true);
 
 }  // namespace crv::db

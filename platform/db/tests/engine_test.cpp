@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <ostream>
 #include <chrono>
 #include <climits>
@@ -348,6 +349,34 @@ TEST_P(EngineTest, StreamedRowsComeInBatchesWhileTheConnectionWorksOn) {
   EXPECT_EQ(s, Step::Failed);
   EXPECT_LT(rows, 7);
   EXPECT_TRUE(db->lastError());
+}
+
+// A statement that would run for a minute is cut short by interrupt() from another thread --
+// asked again until it ends, as one that comes before the statement starts misses it -- and
+// the connection reads on as before, nothing else cut. SQLite: an endless count (a loop of
+// the statement's own, no stop flag set); PostgreSQL: a sleep on the server.
+TEST_P(EngineTest, InterruptCutsTheRunningStatementAndLeavesTheConnectionAsItWas) {
+  const std::string endless = GetParam() == Engine::SQLite
+                                  ? "WITH RECURSIVE r(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM r) SELECT count(*) FROM r"
+                                  : "SELECT count(*) FROM pg_sleep(60)";
+  const std::uint64_t before = db->interrupted();
+  std::atomic<bool> ended{false};
+  bool failed = false;
+  std::thread run([&] {
+    failed = !db->queryInt(endless).has_value();
+    ended = true;
+  });
+  while (!ended) {
+    db->interrupt();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  run.join();
+  EXPECT_TRUE(failed);
+  EXPECT_EQ(db->interrupted(), before + 1) << "it ended because it was cut";
+  EXPECT_FALSE(db->inTransaction());
+  db->clearError();
+  EXPECT_EQ(db->queryInt("SELECT 41 + 1"), 42) << db->lastError().detail;
+  EXPECT_EQ(db->interrupted(), before + 1);
 }
 
 TEST_P(EngineTest, StatementsAreCompiledOnceAndReused) {

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,7 +59,8 @@ class SearchWarmTest : public AccessTest {
 // still makes the search's statements ready.
 TEST_P(SearchWarmTest, AnEmptyTableIsWarmedWithoutFailing) {
   ASSERT_TRUE(OPEN(KTCUST)) << ERROR();
-  const std::atomic<bool> go{false}, stop{true};
+  WarmStop go, stop;
+  stop.stop();
   EXPECT_TRUE(warmSearch(KTCUST, KTC.KEYNAME, go)) << ERROR();
   EXPECT_FALSE(connection()->inTransaction());
   addCustomer("Brook Farm", "Oslo", 1);
@@ -90,7 +93,7 @@ TEST_P(SearchWarmTest, TheWarmedConnectionIsTheOneTheSessionTakesAndItsPagesAreU
   Connection* warmed = nullptr;
   bool ok = false;
   std::string why;
-  const std::atomic<bool> stop{false};
+  WarmStop stop;
   std::thread warm([&] {
     ok = warmSearch(KTCUST, KTC.KEYNAME, stop);
     why = ERROR();
@@ -105,6 +108,58 @@ TEST_P(SearchWarmTest, TheWarmedConnectionIsTheOneTheSessionTakesAndItsPagesAreU
     SCOPED_TRACE(texts[i]);
     EXPECT_EQ(pages(texts[i], 7, true), before[i]);
   }
+}
+
+// Told to stop, the warm-up stops inside the statement it runs, not after it: told before it
+// starts, its search's statements are still made ready and cut short as they run (SQLite);
+// told while it waits inside a statement, that one is cut (PostgreSQL: the server cancels
+// it). Either way it answers true with no error left, says a statement was cut, and the
+// connection reads as before.
+TEST_P(SearchWarmTest, AStoppedWarmUpCutsItsStatementShortAndLeavesTheConnectionAsItWas) {
+  ASSERT_TRUE(OPEN(KTCUST)) << ERROR();
+  ASSERT_TRUE(connection()->begin(5));
+  for (int i = 0; i < 400; ++i) addCustomer("Brook Farm " + std::to_string(1000 + i), i % 7 ? "Oslo" : "Bergen");
+  ASSERT_TRUE(connection()->commit());
+  const std::vector<std::int32_t> before = pages("farm", 9, true);
+  const std::uint64_t cutBefore = connection()->interrupted();
+
+  WarmStop stop;
+  bool ok = false, cut = false;
+  int code = -1;
+  std::uint64_t cutThere = 0;
+  Error left;
+  // As the session's worker runs it: on a thread of its own, on the connection given back.
+  releaseConnection();
+  const auto warm = [&] {
+    ok = warmSearch(KTCUST, KTC.KEYNAME, stop, &cut);
+    code = ERRORCODE();
+    cutThere = connection()->interrupted();
+    left = connection()->lastError();
+  };
+  if (GetParam() == Engine::SQLite) {
+    stop.stop();
+    std::thread(warm).join();
+  } else {
+    // The table held by another connection: the warm-up's first read waits on it.
+    ASSERT_TRUE(raw().begin(5));
+    ASSERT_TRUE(raw().execute("LOCK TABLE \"KTCUST\" IN ACCESS EXCLUSIVE MODE")) << raw().lastError().detail;
+    std::thread thread(warm);
+    for (int tries = 0; tries < 2000 && raw().queryInt("SELECT count(*) FROM pg_locks WHERE NOT granted").value_or(0) == 0;
+         ++tries)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    stop.stop();
+    thread.join();
+    ASSERT_TRUE(raw().rollback());
+  }
+  EXPECT_TRUE(ok) << ERROR();
+  EXPECT_TRUE(cut) << "it ended because it was stopped";
+  EXPECT_GT(cutThere, cutBefore);
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(left) << left.detail;
+  EXPECT_FALSE(connection()->inTransaction());
+  const std::uint64_t cutAfter = connection()->interrupted();
+  EXPECT_EQ(pages("farm", 9, true), before) << "the connection reads on as before";
+  EXPECT_EQ(connection()->interrupted(), cutAfter) << "and nothing it runs later is cut";
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SearchWarmTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL), engineLabel);
