@@ -11,6 +11,7 @@
 #include "invoice_print/printfields.h"
 #include "invoice_print/printtables.h"
 #include "platform/abc/opendocument.h"
+#include "platform/components/designer/formfile.h"
 #include "platform/components/designer/runtimereport.h"
 #include "platform/components/preview/printpreview.h"
 #include "platform/db/file.h"
@@ -652,19 +653,16 @@ std::string formOfPass(bool trade) {
 bool formReady(bool trade) {
   const std::string path = formOfPass(trade);
   const std::string own = trade ? "PrintARInvFM" : "PrintARBillFM";
-  if (!EXISTS(mapPath(path))) {
-    ui::MESSAGE("ZazaDivov filename: " + path + " does not exist.", "", ui::ICON::Asterisk);
-    return false;
-  }
-  std::string why;
-  auto form = designer::FormFile::load(path, &why);
+  // A name outside the company folder, missing, or no form answers alike: what a setting names
+  // never tells what lies on the server.
+  const std::optional<designer::CompanyForm> form = designer::companyForm(path);
   if (!form) {
-    ui::MESSAGE("The form " + path + " could not be read:|" + why, "Report", ui::ICON::Hand);
+    ui::MESSAGE(designer::formRefusal(path), "", ui::ICON::Asterisk);
     return false;
   }
-  if (form->reportType != own) {
+  if (form->form.reportType != own) {
     ui::BEEP(ui::SOUND::SystemExclamation);
-    ui::MESSAGE(typeWarning(path, form->reportType, own),
+    ui::MESSAGE(typeWarning(path, form->form.reportType, own),
                 designer::NLS("ReportManager", "ReportTypeCaption", "", "Different report type"), ui::ICON::Hand);
     return false;
   }

@@ -223,12 +223,30 @@ TEST_F(DesignerPrintTest, AFormOfTheOtherKindOrMissingStopsBeforeAnythingChanges
   EXPECT_EQ(co.printedOf(trade), 0);
   EXPECT_EQ(co.workRows(), 0);
 
-  co.base.exec("UPDATE \"SYSTEMS\" SET \"ZazaDivovInvoice\" = 'C:\\Forms\\gone.frm'");
-  ui::Script missing;
-  missing.expectMessage("ZazaDivov filename: C:\\Forms\\gone.frm does not exist.");
-  ui::runWithScript(missing, [] { ARInvoiceServer(); });
-  EXPECT_EQ(co.numberOf(trade), "");
-  EXPECT_EQ(InvoiceNumber, 300u);
+  // Whatever the setting names that is no form of the company answers alike, with nothing of
+  // what lies there: outside the company folder, missing, a device, a folder, or not a form.
+  const std::string dir = co.base.dir();
+  ASSERT_TRUE(makeFolders(dir + "/Forms"));
+  {
+    std::FILE* f = std::fopen((dir + "/Forms/notes.frm").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("root:x:0:0:root:/root:/bin/bash\n", f);
+    std::fclose(f);
+  }
+  for (const std::string& name : {std::string("C:\\Forms\\gone.frm"), std::string("/etc/passwd"),
+                                 std::string("..\\..\\..\\etc\\passwd"), std::string("Forms\\..\\..\\x.frm"),
+                                 std::string("/dev/zero"), dir + "/Forms", dir + "/Forms/gone.frm",
+                                 std::string("Forms\\notes.frm"), dir + "/Forms/notes.frm"}) {
+    SCOPED_TRACE(name);
+    co.base.exec("UPDATE \"SYSTEMS\" SET \"ZazaDivovInvoice\" = '" + name + "'");
+    ui::Script refused;
+    refused.expectMessage("ZazaDivov filename: " + name + " does not exist.", "");
+    ui::runWithScript(refused, [] { ARInvoiceServer(); });
+    EXPECT_EQ(co.numberOf(trade), "");
+    EXPECT_EQ(co.printedOf(trade), 0);
+    EXPECT_EQ(co.workRows(), 0);
+    EXPECT_EQ(InvoiceNumber, 300u);
+  }
 }
 
 TEST_F(DesignerPrintTest, AFilterThatDoesNotEvaluateSelectsNothing) {
