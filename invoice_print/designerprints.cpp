@@ -11,6 +11,7 @@
 #include "invoice_print/printfields.h"
 #include "invoice_print/printtables.h"
 #include "platform/abc/opendocument.h"
+#include "platform/components/designer/formfile.h"
 #include "platform/components/designer/runtimereport.h"
 #include "platform/components/preview/printpreview.h"
 #include "platform/db/file.h"
@@ -423,35 +424,63 @@ class InvoiceEngine : public CRuntimeReport {
       return;
     }
     EngineReport().copies = Copies;
-    preview::PreviewOptions options;
-    options.zoomFlags = preview::previewZoomFlags(GLO.PREVIEWZOOM);
-    options.iniFile = "CPCSRPTS.INI";
-    options.pdfButton = preview::PreviewButton{"Generate PDF File", "pdf.ico", &PRINTMOD.MakePDF};
-    GLOBALRESPONSE = preview::PRINTPREVIEW(pages, EngineReport(), options);
-    if (GLOBALRESPONSE == 1) {
+    bool print = false;
+    if (!held_ && replayPrint_) {
+      print = *replayPrint_;
+    } else {
+      preview::PreviewOptions options;
+      options.zoomFlags = preview::previewZoomFlags(GLO.PREVIEWZOOM);
+      options.iniFile = "CPCSRPTS.INI";
+      Byte pdfPressed = 0;
+      options.pdfButton = preview::PreviewButton{"Generate PDF File", "pdf.ico", &pdfPressed};
+      print = preview::PRINTPREVIEW(pages, EngineReport(), options) == 1;
+      if (pdfPressed == 1) PRINTMOD.MakePDF = 1;
+      if (held_) {
+        // Shown under the numbers the invoices keep: what goes out is made under the given ones.
+        if (print || pdfPressed == 1) replayPrint_ = print;
+        return;
+      }
+    }
+    GLOBALRESPONSE = print ? 1 : 0;
+    if (print) {
       std::vector<std::string> list = pages;
       preview::HANDLECOPIES(list, EngineReport().copies, EngineReport().collate);
       preview::FlushPreview(list, EngineReport());
+      wentOut_ = true;
     }
   }
   // Both passes write their PDF when the previewer's button asked for one, as every report
   // does: the save dialog proposes the print's name, then the question whether to view it.
   // The button's request stays set (the dispatcher clears it at its next run).
   void ReportEnd() override {
-    if (PRINTMOD.MakePDF != 1 || Pages().empty()) return;
+    if (held_ || PRINTMOD.MakePDF != 1 || Pages().empty()) return;
     PDFFILENAME = mapPath(PDFFILENAME.clip());
     PDFReportClass pdf;
     ReportPDFRequest request;
     request.orientation = EngineReport().orientation();
     Byte wanted = 1;
-    MakeReportPDF(pdf, Pages(), PDFFILENAME, wanted, 0, request);
+    if (MakeReportPDF(pdf, Pages(), PDFFILENAME, wanted, 0, request)) wentOut_ = true;
   }
+
+  // One run of a numbering pass (previewUnderKeptNumbers): held, the preview's choice is kept
+  // for the run made again, which does it without the preview. True when something was chosen.
+  bool runHeld(bool held, std::int64_t rows) {
+    held_ = held;
+    ProcessData(rows);
+    held_ = false;
+    return replayPrint_.has_value();
+  }
+  // The pages were printed or made into a PDF.
+  bool wentOut() const { return wentOut_; }
 
  private:
   bool trade_;
   db::View view_;
   Expression filter_;
   Snapshot current_, previous_;
+  bool held_ = false;                // the rows show the numbers the invoices keep
+  std::optional<bool> replayPrint_;  // held: the output chosen (true: printed; false: a PDF only)
+  bool wentOut_ = false;
 };
 
 Long threadNumber() {
@@ -487,7 +516,10 @@ void runDesignerPrint(bool trade) {
       ui::MESSAGE(typeWarning(engine.FullFileName, std::string(clipView(engine.ReportType)), own),
                   designer::NLS("ReportManager", "ReportTypeCaption", "", "Different report type"), ui::ICON::Hand);
     } else {
-      completion = engine.ProcessData(RECORDS(trade ? ARDETPRT : ARINVPRT));
+      const std::int64_t rows = RECORDS(trade ? ARDETPRT : ARINVPRT);
+      previewUnderKeptNumbers(true, [&engine, rows](bool held) { return engine.runHeld(held, rows); });
+      // Only pages that went out count: a preview closed without output numbers and marks nothing.
+      completion = engine.wentOut() ? 1 : 2;
     }
   } else if (FRB::DESKTOPTHREAD == 0) {
     FRB::DESKTOPTHREAD = threadNumber();
@@ -652,19 +684,16 @@ std::string formOfPass(bool trade) {
 bool formReady(bool trade) {
   const std::string path = formOfPass(trade);
   const std::string own = trade ? "PrintARInvFM" : "PrintARBillFM";
-  if (!EXISTS(mapPath(path))) {
-    ui::MESSAGE("ZazaDivov filename: " + path + " does not exist.", "", ui::ICON::Asterisk);
-    return false;
-  }
-  std::string why;
-  auto form = designer::FormFile::load(path, &why);
+  // A name outside the company folder, missing, or no form answers alike: what a setting names
+  // never tells what lies on the server.
+  const std::optional<designer::CompanyForm> form = designer::companyForm(path);
   if (!form) {
-    ui::MESSAGE("The form " + path + " could not be read:|" + why, "Report", ui::ICON::Hand);
+    ui::MESSAGE(designer::formRefusal(path), "", ui::ICON::Asterisk);
     return false;
   }
-  if (form->reportType != own) {
+  if (form->form.reportType != own) {
     ui::BEEP(ui::SOUND::SystemExclamation);
-    ui::MESSAGE(typeWarning(path, form->reportType, own),
+    ui::MESSAGE(typeWarning(path, form->form.reportType, own),
                 designer::NLS("ReportManager", "ReportTypeCaption", "", "Different report type"), ui::ICON::Hand);
     return false;
   }

@@ -4,10 +4,14 @@
 #include <map>
 #include <mutex>
 
+#include "invoice_print/printfields.h"
+#include "platform/db/rows.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/strings.h"
+#include "platform/suite/crvdata/ar/arinvprt.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvmisc/setupfile.h"
+#include "platform/ui/dialogs.h"
 
 namespace crv::ar {
 namespace {
@@ -94,6 +98,39 @@ std::optional<InvoiceFormat> customInvoiceFormat() {
   auto it = r.customPairs.find(chosen);
   if (it == r.customPairs.end()) return std::nullopt;
   return it->second;
+}
+
+namespace {
+
+// The work rows of a numbering pass under the numbers their invoices keep, or those it gives.
+void showPassNumbers(bool given) {
+  for (const WorkRowNumber& n : PassNumbers) {
+    const db::Read r = db::update(&ARINVPRT_Rec::KEYRECORDID, [&n](ARINVPRT_Rec& k) { k.RecordID = n.row; },
+                                  [&](ARINVPRT_Rec& row) {
+                                    row.InvoiceNo = given ? n.given : n.kept;
+                                    return true;
+                                  });
+    if (r.failed()) ui::MESSAGE(r.error + " Saving ARInvPrt");
+  }
+}
+
+}  // namespace
+
+void previewUnderKeptNumbers(bool previewing, const std::function<bool(bool held)>& run) {
+  if (!previewing || PassNumbers.empty()) {
+    run(false);
+    return;
+  }
+  showPassNumbers(false);
+  bool goesOut = false;
+  try {
+    goesOut = run(true);
+  } catch (...) {
+    showPassNumbers(true);
+    throw;
+  }
+  showPassNumbers(true);
+  if (goesOut) run(false);
 }
 
 }  // namespace crv::ar

@@ -64,6 +64,15 @@ struct InvoiceFormat {
 // is Printed, anything else (a closed preview, a cancelled PDF …) NotPrinted.
 InvoiceFormatProc formatProcedure(std::function<void()> procedure);
 
+// How every format previews a pass that numbers its invoices (PassNumbers): the preview shows
+// each invoice under the number it keeps, so a preview closed without output shows no number
+// the invoice will not keep; pages that go out are made again under the numbers the pass gives.
+// `run(held)` makes the pages once and answers whether the clerk chose to send them somewhere:
+// held true, it shows the preview and leaves the chosen output undone; then, when an output was
+// chosen, the rows hold the given numbers and `run(false)` sends the pages out as chosen,
+// without the preview again. Without a preview, or with nothing numbered: `run(false)` alone.
+void previewUnderKeptNumbers(bool previewing, const std::function<bool(bool held)>& run);
+
 // A file of the printing user in the data folder, DATAPATH/<user>/<name> (the folder made):
 // the PDFs of invoice prints are per user, so two clerks never print over or e-mail each
 // other's file.

@@ -66,11 +66,11 @@ using namespace invprint;
       {BAND, K::Field, "ARIP:InvoiceDate", "d1", 6400, 1450},                                  \
       {BAND, K::Text, "ARIP:Description", "", 6400, 1850, 1850, 500, Shorten},                 \
       {BAND, K::Field, "ARIP:AddressLine1", "s50", 1250, 2427, 2970, 0, Shorten},             \
-      {BAND, K::Field, "ARIP:AddressLine2", "s50", 1250, 2587},                                \
-      {BAND, K::Field, "ARIP:AddressLine3", "s50", 1250, 2747},                                \
-      {BAND, K::Field, "ARIP:AddressLine4", "s50", 1250, 2907},                                \
-      {BAND, K::Field, "ARIP:AddressLine5", "s50", 1250, 3067},                                \
-      {BAND, K::Field, "ARIP:AddressLine6", "s50", 1250, 3227},                                \
+      {BAND, K::Field, "ARIP:AddressLine2", "s50", 1250, 2587, 2970, 0, Shorten},              \
+      {BAND, K::Field, "ARIP:AddressLine3", "s50", 1250, 2747, 2970, 0, Shorten},              \
+      {BAND, K::Field, "ARIP:AddressLine4", "s50", 1250, 2907, 2970, 0, Shorten},              \
+      {BAND, K::Field, "ARIP:AddressLine5", "s50", 1250, 3067, 2970, 0, Shorten},              \
+      {BAND, K::Field, "ARIP:AddressLine6", "s50", 1250, 3227, 2970, 0, Shorten},              \
       {BAND, K::Field, "ARIP:DueDate", "d1b", 1500, 3990},                                     \
       {BAND, K::Field, "ARIP:Terms", "s20", 1500, 4220},                                       \
       {BAND, K::Field, "ARIP:CustomerID", "n_8", 5700, 3500 },                \

@@ -484,18 +484,6 @@ void InvoiceFormatRun::ExportLines(std::initializer_list<std::string_view> lines
 
 namespace {
 
-// The work rows of a numbering pass under the numbers their invoices keep, or those it gives.
-void showPassNumbers(bool given) {
-  for (const WorkRowNumber& n : PassNumbers) {
-    const db::Read r = db::update(&ARINVPRT_Rec::KEYRECORDID, [&n](ARINVPRT_Rec& k) { k.RecordID = n.row; },
-                                  [&](ARINVPRT_Rec& row) {
-                                    row.InvoiceNo = given ? n.given : n.kept;
-                                    return true;
-                                  });
-    if (r.failed()) ui::MESSAGE(r.error + " Saving ARInvPrt");
-  }
-}
-
 // Writes `pages` to `file` without asking; true when the PDF was written.
 bool writePdf(const std::vector<std::string>& pages, Str<260>& file, report::Orientation o) {
   PDFReportClass pdf;
@@ -621,21 +609,16 @@ int InvoiceFormatRun::Run() {
     static_cast<InvoiceFormatRun&>(run).Finish(pages);
   };
   preview::setReportRunServices(mine);
-  printed_.clear();
   output_ = false;
   replay_.reset();
-  numbersHeld_ = preview && !silent && !PassNumbers.empty();
-  if (numbersHeld_) showPassNumbers(false);
-  ReportFrame::Run();
-  if (numbersHeld_) {
-    showPassNumbers(true);
+  previewUnderKeptNumbers(preview && !silent, [this](bool held) {
+    numbersHeld_ = held;
+    printed_.clear();
+    ReportFrame::Run();
     numbersHeld_ = false;
-    if (replay_) {
-      printed_.clear();
-      ReportFrame::Run();
-      replay_.reset();
-    }
-  }
+    return replay_.has_value();
+  });
+  replay_.reset();
   preview::setReportRunServices(saved);
   GLOBALRESPONSE = output_ ? RequestCompleted : RequestCancelled;
   return static_cast<int>(GLOBALRESPONSE);

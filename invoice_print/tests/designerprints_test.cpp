@@ -2,6 +2,7 @@
 // the other kind or missing, the form's filter, and a form edited through the designer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <regex>
@@ -223,12 +224,85 @@ TEST_F(DesignerPrintTest, AFormOfTheOtherKindOrMissingStopsBeforeAnythingChanges
   EXPECT_EQ(co.printedOf(trade), 0);
   EXPECT_EQ(co.workRows(), 0);
 
-  co.base.exec("UPDATE \"SYSTEMS\" SET \"ZazaDivovInvoice\" = 'C:\\Forms\\gone.frm'");
-  ui::Script missing;
-  missing.expectMessage("ZazaDivov filename: C:\\Forms\\gone.frm does not exist.");
-  ui::runWithScript(missing, [] { ARInvoiceServer(); });
-  EXPECT_EQ(co.numberOf(trade), "");
-  EXPECT_EQ(InvoiceNumber, 300u);
+  // Whatever the setting names that is no form of the company answers alike, with nothing of
+  // what lies there: outside the company folder, missing, a device, a folder, or not a form.
+  const std::string dir = co.base.dir();
+  ASSERT_TRUE(makeFolders(dir + "/Forms"));
+  {
+    std::FILE* f = std::fopen((dir + "/Forms/notes.frm").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("root:x:0:0:root:/root:/bin/bash\n", f);
+    std::fclose(f);
+  }
+  for (const std::string& name : {std::string("C:\\Forms\\gone.frm"), std::string("/etc/passwd"),
+                                 std::string("..\\..\\..\\etc\\passwd"), std::string("Forms\\..\\..\\x.frm"),
+                                 std::string("/dev/zero"), dir + "/Forms", dir + "/Forms/gone.frm",
+                                 std::string("Forms\\notes.frm"), dir + "/Forms/notes.frm"}) {
+    SCOPED_TRACE(name);
+    co.base.exec("UPDATE \"SYSTEMS\" SET \"ZazaDivovInvoice\" = '" + name + "'");
+    ui::Script refused;
+    refused.expectMessage("ZazaDivov filename: " + name + " does not exist.", "");
+    ui::runWithScript(refused, [] { ARInvoiceServer(); });
+    EXPECT_EQ(co.numberOf(trade), "");
+    EXPECT_EQ(co.printedOf(trade), 0);
+    EXPECT_EQ(co.workRows(), 0);
+    EXPECT_EQ(InvoiceNumber, 300u);
+  }
+}
+
+// A tagged batch through the designer format with "Assign Numbers to All Invoices": the preview
+// shows each invoice under the number it keeps (1031 its own, the other none yet). Closed, it
+// numbers and marks nothing and the counter stays; made into a PDF from the preview, the PDF
+// carries the numbers the print gives, which the invoices then keep.
+TEST_F(DesignerPrintTest, APreviewShowsTheNumbersKeptAndWhatGoesOutCarriesTheNumbersGiven) {
+  co.settings("ZazaDivov");
+  cust = co.customer("Acme Builders");
+  co.batch(1);
+  const Long numbered =
+      co.unposted(1, {.customer = cust, .type = 0, .number = "1031", .amount = Decimal(1234), .lines = 1});
+  const Long blank = co.unposted(1, {.customer = cust, .type = 0, .amount = Decimal(500), .lines = 1});
+  AssignInvoiceNumber = 'A';
+  SetPrintedFlag = 1;
+  PrintCondition = 'A';
+  InvoiceNumber = 1038;
+  TAGQUE.FREE();
+  TAG.ID = 1;
+  TAGQUE.ADD();
+  std::vector<std::int64_t> shown;
+  const auto look = [&] {
+    shown.clear();
+    for (const char* n : {"1031", "", "1038", "1039"})
+      shown.push_back(co.base.count("ARINVPRT", std::string("TRIM(\"InvoiceNo\") = '") + n + "'"));
+  };
+  const std::vector<std::int64_t> kept{1, 1, 0, 0};
+
+  ui::Script closed;
+  closed.expectWindow("Print Preview").run(look).press("?Close");
+  DECIMALVARIABLE = 0;
+  ui::runWithScript(closed, [] { ARInvoiceServer(); });
+  EXPECT_EQ(shown, kept) << "the preview shows the numbers the invoices keep";
+  EXPECT_EQ(co.numberOf(numbered), "1031");
+  EXPECT_EQ(co.numberOf(blank), "");
+  EXPECT_EQ(co.printedOf(numbered) + co.printedOf(blank), 0);
+  EXPECT_EQ(InvoiceNumber, 1038u) << "a closed preview takes no number";
+
+  const std::string chosen = co.base.dir() + "/Numbered.pdf";
+  ui::Script pdf;
+  pdf.expectWindow("Print Preview").run(look).press("?PDF");
+  pdf.expectFileDialog("PDF File Name and Location").answer(chosen);
+  pdf.expectMessage("Do you wish to view the PDF file when it is created?", "View PDF?").answer(ui::BUTTON::No);
+  DECIMALVARIABLE = 0;
+  ui::runWithScript(pdf, [] { ARInvoiceServer(); });
+  EXPECT_EQ(shown, kept);
+  const std::string text = pdfText(chosen);
+  EXPECT_NE(text.find("1038"), std::string::npos) << text;
+  EXPECT_NE(text.find("1039"), std::string::npos) << text;
+  EXPECT_EQ(text.find("1031"), std::string::npos) << text;
+  std::vector<std::string> given{co.numberOf(numbered), co.numberOf(blank)};
+  std::sort(given.begin(), given.end());
+  EXPECT_EQ(given, (std::vector<std::string>{"1038", "1039"}));
+  EXPECT_EQ(co.printedOf(numbered) + co.printedOf(blank), 2);
+  EXPECT_EQ(InvoiceNumber, 1040u);
 }
 
 TEST_F(DesignerPrintTest, AFilterThatDoesNotEvaluateSelectsNothing) {

@@ -746,16 +746,28 @@ TEST_F(InvoiceFormats, ALongJobNamePrintsWholeOrEndsInAnEllipsis) {
 
 // The data a firm really has, on every format, its stock drawn and on plain stock: a customer
 // exempt from tax whose name is as long as a customer's name can be, a job's name as long as
-// the job file holds, a three-digit quantity. The page check (switched on here whatever the
-// environment says) fails the run on a text crossing a rule or printed over another text, a
-// value leaving its cell, clipped or in the strip a printer cannot reach; the names print
-// whole or end in "…", and the exempt invoice says so where its tax would stand.
+// the job file holds, a three-digit quantity; then a name and address lines of the widest
+// letters. The page check (switched on here whatever the environment says) fails the run on a
+// text crossing a rule or printed over another text, a value leaving its cell, clipped or in
+// the strip a printer cannot reach; the names and address lines print whole or end in "…", and
+// the exempt invoice says so where its tax would stand.
 TEST_F(InvoiceFormats, TheFirmsLongestValuesStandClearOfEveryRuleAndCaption) {
-  const std::string customer = "PUYALLUP VALLEY FARMS & ORCHARDS COOPERATIVE, INC.";
   const std::string job = "Puyallup Grain Elevator Seismic Upgrades, Phase 2B";
+  // The name and the address lines 2 to 6 as the work file holds them.
+  struct Customer {
+    std::string name;
+    std::array<std::string, 5> lines;
+  };
+  const Customer customers[] = {
+      {"PUYALLUP VALLEY FARMS & ORCHARDS COOPERATIVE, INC.", {"12820 River Rd E", "Puyallup, WA  98371", "", "", ""}},
+      {"WOMACK & WARD MOUNTAIN WEST MASONRY WORKS, MWM INC",
+       {"WAREHOUSE W-4, MOUNTAIN WEST WHOLESALE MARKET WAYS", "Mount Vernon, WA  98273",
+        "MAIL: P.O. BOX 4448, WESTMOUNT MALL, MW WAREHOUSES", "ATTN: WILLIAM W. MCMAHON, MWM WAREHOUSE MANAGEMENT",
+        "WHARF WAY & MAIN, WEST WAREHOUSE MEWS, NW WING 44"}},
+  };
   TestCompany::add(ARCUST, [&] {
     ARC.CustomerID = 22;
-    ARC.CustomerName = customer;
+    ARC.CustomerName = customers[0].name;
     ARC.Address = "12820 River Rd E";
     ARC.City = "Puyallup";
     ARC.State = "WA";
@@ -773,34 +785,47 @@ TEST_F(InvoiceFormats, TheFirmsLongestValuesStandClearOfEveryRuleAndCaption) {
   });
   const bool checking = report::pageCheckEnabled();
   report::setPageCheck(true);
-  for (int drawn = 0; drawn <= 1; ++drawn) {
-    PRINTMOD.PreviewForEmail = static_cast<Byte>(drawn);
-    for (const EveryFormat& c : kEveryFormat) {
-      company_.exec("DELETE FROM \"ARINVPRT\"; DELETE FROM \"ARDETPRT\"");
-      if (c.progress) {
-        addProgress("PB-2001", 2, "12000.00", "1200.00", "0");
-      } else {
-        addTrade("1031", 22, {{"GR-40", "Grain leg anchor bolts, 3/4 in", "240", "12.50", "3000.00"}});
-        // An exempt customer's invoice carries its code and no tax.
-        company_.exec("UPDATE \"ARINVPRT\" SET \"TaxCode\" = 'EXEMPT', \"Tax1\" = 0, \"Tax2\" = 0, "
-                      "\"PreTaxAmount\" = 300000");
-      }
-      company_.exec("UPDATE \"ARINVPRT\" SET \"CustomerID\" = 22, \"JobID\" = 'J-2207', \"AddressLine1\" = '" +
-                    customer + "', \"AddressLine2\" = '12820 River Rd E', \"AddressLine3\" = 'Puyallup, WA  98371'");
-      run(c.format);
-      SCOPED_TRACE(std::string(PDFFILENAME.clip()) + (drawn ? " drawn" : " on the stock"));
-      const std::string text = printtest::drawnText(PDFFILENAME.clip());
-      EXPECT_EQ(printtest::unmarkedCut(text, customer, 15), "");
-      if (c.job) {
-        EXPECT_EQ(printtest::unmarkedCut(text, job, 15), "");
-      }
-      // The 9040 invoice's job line and Blank Page's job name are set to hold it whole.
-      if (c.format == ART9040 || c.format == ARP66L) {
-        EXPECT_NE(text.find(c.format == ARP66L ? "Job Name: " + job : "Job J-2207: " + job), std::string::npos)
-            << "the job whole\n" << text;
-      }
-      if (!c.progress) {
-        EXPECT_NE(text.find("EXEMPT"), std::string::npos) << text;
+  for (const Customer& customer : customers) {
+    for (int drawn = 0; drawn <= 1; ++drawn) {
+      PRINTMOD.PreviewForEmail = static_cast<Byte>(drawn);
+      for (const EveryFormat& c : kEveryFormat) {
+        company_.exec("DELETE FROM \"ARINVPRT\"; DELETE FROM \"ARDETPRT\"");
+        if (c.progress) {
+          addProgress("PB-2001", 2, "12000.00", "1200.00", "0");
+        } else {
+          addTrade("1031", 22, {{"GR-40", "Grain leg anchor bolts, 3/4 in", "240", "12.50", "3000.00"}});
+          // An exempt customer's invoice carries its code and no tax.
+          company_.exec("UPDATE \"ARINVPRT\" SET \"TaxCode\" = 'EXEMPT', \"Tax1\" = 0, \"Tax2\" = 0, "
+                        "\"PreTaxAmount\" = 300000");
+        }
+        std::string set = "UPDATE \"ARINVPRT\" SET \"CustomerID\" = 22, \"JobID\" = 'J-2207', \"AddressLine1\" = '" +
+                          customer.name + "'";
+        for (std::size_t i = 0; i < customer.lines.size(); ++i)
+          set += ", \"AddressLine" + std::to_string(i + 2) + "\" = '" + customer.lines[i] + "'";
+        company_.exec(set);
+        run(c.format);
+        SCOPED_TRACE(std::string(PDFFILENAME.clip()) + (drawn ? " drawn" : " on the stock") + " for " + customer.name);
+        const std::string text = printtest::drawnText(PDFFILENAME.clip());
+        EXPECT_EQ(printtest::unmarkedCut(text, customer.name, 15), "");
+        // The 9040 invoice's Sold To box holds five lines: its description stands where a sixth would.
+        const std::size_t lines = c.format == ART9040 ? 4 : customer.lines.size();
+        for (std::size_t i = 0; i < lines; ++i) {
+          // The page's text reads runs of blanks as one.
+          if (!customer.lines[i].empty()) {
+            EXPECT_EQ(printtest::unmarkedCut(text, std::regex_replace(customer.lines[i], std::regex(" +"), " "), 15), "");
+          }
+        }
+        if (c.job) {
+          EXPECT_EQ(printtest::unmarkedCut(text, job, 15), "");
+        }
+        // The 9040 invoice's job line and Blank Page's job name are set to hold it whole.
+        if (c.format == ART9040 || c.format == ARP66L) {
+          EXPECT_NE(text.find(c.format == ARP66L ? "Job Name: " + job : "Job J-2207: " + job), std::string::npos)
+              << "the job whole\n" << text;
+        }
+        if (!c.progress) {
+          EXPECT_NE(text.find("EXEMPT"), std::string::npos) << text;
+        }
       }
     }
   }
