@@ -634,9 +634,11 @@ struct WebServer::Impl {
 
   // ---------------------------------------------------------------- device cookies
   // A browser that has signed in as a user keeps a cookie saying so (one per user name, sent
-  // only to the sign-in): a random id and its HMAC under the server's device key, bound to the
-  // name. Its sign-ins are counted for that device alone (see throttle.h), so other people's
-  // guesses never keep the user out of it.
+  // only to the sign-in): a random id, the date it ends (seconds since 1970) and their HMAC
+  // under the server's device key, bound to the name. Its sign-ins are counted for that
+  // device alone (see throttle.h), so other people's guesses never keep the user out of it.
+  // The server holds the cookie to its end as the browser does, so a copy taken once is not
+  // good for ever; a cookie without an end (made before cookies had one) counts for nothing.
   static constexpr const char* kDevicePrefix = "crv_device_";
   static constexpr std::size_t kDeviceIdBytes = 16;
   static constexpr long kDeviceCookieSeconds = 180L * 24 * 3600;
@@ -649,8 +651,8 @@ struct WebServer::Impl {
     sodium_bin2hex(hex, sizeof hex, out, sizeof out);
     return kDevicePrefix + std::string(hex);
   }
-  std::string deviceMac(const std::string& user, const std::string& id) const {
-    const std::string text = "crv-device\n" + lower(user) + "\n" + id;
+  std::string deviceMac(const std::string& user, const std::string& id, const std::string& ends) const {
+    const std::string text = "crv-device\n" + lower(user) + "\n" + id + "\n" + ends;
     unsigned char mac[crypto_auth_hmacsha256_BYTES];
     crypto_auth_hmacsha256_state st;
     crypto_auth_hmacsha256_init(&st, reinterpret_cast<const unsigned char*>(device_key.data()), device_key.size());
@@ -660,19 +662,31 @@ struct WebServer::Impl {
     sodium_bin2hex(hex, sizeof hex, mac, sizeof mac);
     return std::string(hex, sizeof mac * 2);
   }
-  // The id of the request's device cookie for `user` when its signature holds, else "".
+  long long wallSeconds() const {
+    const auto t = cfg.wall_clock ? cfg.wall_clock() : std::chrono::system_clock::now();
+    return std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count();
+  }
+  // The id of the request's device cookie for `user` when its signature holds and its end has
+  // not come, else "".
   std::string deviceOf(const http::Request& req, const std::string& user) const {
     const std::string name = deviceCookieName(user);
     for (const std::string& value : cookieValues(req, name)) {
       const std::size_t dot = value.find('.');
-      if (dot != kDeviceIdBytes * 2) continue;
+      const std::size_t dot2 = dot == std::string::npos ? dot : value.find('.', dot + 1);
+      if (dot != kDeviceIdBytes * 2 || dot2 == std::string::npos || dot2 - dot - 1 > 18 || dot2 == dot + 1) continue;
       const std::string id = value.substr(0, dot);
-      if (isHexOfLength(id, kDeviceIdBytes * 2) && sameSecret(value.substr(dot + 1), deviceMac(user, id))) return id;
+      const std::string ends = value.substr(dot + 1, dot2 - dot - 1);
+      if (!isHexOfLength(id, kDeviceIdBytes * 2) ||
+          !std::all_of(ends.begin(), ends.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+          !sameSecret(value.substr(dot2 + 1), deviceMac(user, id, ends)))
+        continue;
+      if (std::stoll(ends) > wallSeconds()) return id;
     }
     return {};
   }
   std::string deviceCookie(const std::string& user, const std::string& id) const {
-    std::string c = deviceCookieName(user) + "=" + id + "." + deviceMac(user, id) +
+    const std::string ends = std::to_string(wallSeconds() + kDeviceCookieSeconds);
+    std::string c = deviceCookieName(user) + "=" + id + "." + ends + "." + deviceMac(user, id, ends) +
                     "; Path=/api/login; Max-Age=" + std::to_string(kDeviceCookieSeconds) + "; HttpOnly; SameSite=Strict";
     if (tls) c += "; Secure";
     return c;

@@ -1,5 +1,7 @@
 #include "platform/web/throttle.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <tuple>
 #include <utility>
@@ -33,8 +35,9 @@ SignInThrottle::Clock::duration SignInThrottle::waitFor(const Records& records, 
   return until > now ? until - now : Clock::duration::zero();
 }
 
-// The name's budget refills one failure every user_budget_refill; checks of fresh addresses
-// under way count as spent, so a burst from many addresses at once cannot overdraw it.
+// The name's budget refills one failure every user_budget_refill; checks under way count as
+// spent, so a burst from many addresses at once cannot overdraw it. Never more than one
+// refill away: what is spent never passes the budget.
 SignInThrottle::Clock::duration SignInThrottle::budgetWait(const std::string& name, Clock::time_point now) {
   auto it = users_.find(name);
   if (it == users_.end()) return Clock::duration::zero();
@@ -80,12 +83,31 @@ std::string SignInThrottle::lineKey(const Attempt& attempt) {
   return attempt.device.empty() ? "a " + attempt.address : "d " + attempt.device;
 }
 
-// An address that has given no wrong password for the name (a device is never fresh: its
-// sign-ins are its own).
-bool SignInThrottle::fresh(const std::string& name, const Attempt& attempt) const {
+// The /48 of an IPv6 address as the server writes it ("<address>/64"); "" for IPv4, whose
+// addresses are each their own.
+std::string SignInThrottle::prefixOf(const std::string& address) {
+  const std::size_t slash = address.rfind('/');
+  if (slash == std::string::npos || address.compare(slash, std::string::npos, "/64") != 0) return {};
+  unsigned char bytes[16];
+  if (::inet_pton(AF_INET6, address.substr(0, slash).c_str(), bytes) != 1) return {};
+  std::fill(bytes + 6, bytes + 16, 0);
+  char text[INET6_ADDRSTRLEN];
+  if (!::inet_ntop(AF_INET6, bytes, text, sizeof text)) return {};
+  return std::string(text) + "/48";
+}
+
+// An address with no wrong password on record (for any name), nor its /48, which has no check
+// under way either (a burst from the /64s of one site counts as one guesser). A device is never
+// clean: its sign-ins are its own.
+bool SignInThrottle::clean(const std::string& name, const Attempt& attempt) const {
   if (!attempt.device.empty()) return false;
-  auto it = pairs_.find(pairKey(name, attempt));
-  return it == pairs_.end() || it->second.failures == 0;
+  const auto failed = [](const Records& records, const std::string& key, bool busy_too) {
+    auto it = records.find(key);
+    return it != records.end() && (it->second.failures > 0 || (busy_too && it->second.checking > 0));
+  };
+  if (failed(pairs_, pairKey(name, attempt), false) || failed(addresses_, attempt.address, false)) return false;
+  const std::string prefix = prefixOf(attempt.address);
+  return prefix.empty() || !failed(prefixes_, prefix, true);
 }
 
 std::optional<SignInThrottle::Admission> SignInThrottle::tryNow(const std::string& name, const Attempt& attempt,
@@ -94,7 +116,10 @@ std::optional<SignInThrottle::Admission> SignInThrottle::tryNow(const std::strin
   Clock::duration slowed = waitFor(pairs_, pair, limits_.free_user_failures, now);
   if (attempt.device.empty()) {
     slowed = std::max(slowed, waitFor(addresses_, attempt.address, limits_.free_address_failures, now));
-    if (fresh(name, attempt)) slowed = std::max(slowed, budgetWait(name, now));
+    const std::string prefix = prefixOf(attempt.address);
+    if (!prefix.empty()) slowed = std::max(slowed, waitFor(prefixes_, prefix, limits_.free_prefix_failures, now));
+    const Clock::duration budget = budgetWait(name, now);
+    if (budget > Clock::duration::zero() && !clean(name, attempt)) slowed = std::max(slowed, budget);
   }
   if (slowed > Clock::duration::zero()) return Admission{Refusal::Slowed, slowed};
   if (running(pairs_, pair) >= limits_.checks_per_pair) return Admission{Refusal::UserBusy, kBusyWait};
@@ -104,7 +129,11 @@ std::optional<SignInThrottle::Admission> SignInThrottle::tryNow(const std::strin
 }
 
 void SignInThrottle::take(const std::string& name, const Attempt& attempt, Clock::time_point now) {
-  if (fresh(name, attempt)) ++at(users_, name, now).checking;
+  if (attempt.device.empty()) {
+    ++at(users_, name, now).checking;
+    const std::string prefix = prefixOf(attempt.address);
+    if (!prefix.empty()) ++at(prefixes_, prefix, now).checking;
+  }
   ++at(addresses_, attempt.address, now).checking;
   ++at(pairs_, pairKey(name, attempt), now).checking;
   ++running_;
@@ -229,14 +258,15 @@ void SignInThrottle::finish(const Attempt& attempt, Outcome outcome, Clock::time
   Answers answers;
   {
     std::lock_guard lock(mutex_);
-    const bool was_fresh = fresh(name, attempt);
     Record& p = at(pairs_, pair, now);
     Record& a = at(addresses_, attempt.address, now);
-    const int pair_failures = p.failures;
+    const std::string prefix = attempt.device.empty() ? prefixOf(attempt.address) : std::string();
+    Record* net = prefix.empty() ? nullptr : &at(prefixes_, prefix, now);
     if (p.checking > 0) --p.checking;
     if (a.checking > 0) --a.checking;
+    if (net && net->checking > 0) --net->checking;
     if (running_ > 0) --running_;
-    if (was_fresh) {
+    if (attempt.device.empty()) {
       auto u = users_.find(name);
       if (u != users_.end() && u->second.checking > 0) --u->second.checking;
     }
@@ -244,15 +274,20 @@ void SignInThrottle::finish(const Attempt& attempt, Outcome outcome, Clock::time
       ++p.failures;
       p.last_failure = now;
       if (attempt.device.empty()) {
-        ++a.failures;
-        a.last_failure = now;
-        // Guesses a fresh address makes before its own slowing starts draw on the name's budget.
-        if (pair_failures < limits_.free_user_failures) {
-          budgetWait(name, now);  // refills what time has given back
-          Record& u = at(users_, name, now);
+        for (Record* r : {&a, net})
+          if (r) {
+            ++r->failures;
+            r->last_failure = now;
+          }
+        budgetWait(name, now);  // refills what time has given back
+        Record& u = at(users_, name, now);
+        u.last_failure = now;
+        if (u.spent < limits_.user_budget) {
           if (u.spent == 0) u.spent_since = now;
           ++u.spent;
-          u.last_failure = now;
+        } else {
+          // Past the budget the guesser pays: its own slowing for the name starts now.
+          p.failures = std::max(p.failures, limits_.free_user_failures + 1);
         }
       }
     }
@@ -265,6 +300,7 @@ void SignInThrottle::finish(const Attempt& attempt, Outcome outcome, Clock::time
     };
     tidy(users_, name);
     tidy(addresses_, attempt.address);
+    if (!prefix.empty()) tidy(prefixes_, prefix);
     tidy(pairs_, pair);
     expire(answers);
     serveLines(answers);
@@ -291,11 +327,29 @@ void SignInThrottle::forgetOld(Clock::time_point now) {
     std::lock_guard lock(mutex_);
     sweepOld(users_, now);
     sweepOld(addresses_, now);
+    sweepOld(prefixes_, now);
     sweepOld(pairs_, now);
     expire(answers);
     serveLines(answers);
   }
   tell(answers);
+}
+
+void SignInThrottle::clearUser(const std::string& user) {
+  const std::string name = foldCase(user);
+  std::lock_guard lock(mutex_);
+  // Checks under way keep their records, to be counted out when they finish.
+  auto forget = [](Records& records, Records::iterator it) {
+    if (it->second.checking == 0) return records.erase(it);
+    Record& r = it->second;
+    r.failures = 0;
+    r.spent = 0;
+    return std::next(it);
+  };
+  if (auto u = users_.find(name); u != users_.end()) forget(users_, u);
+  const std::string mine = name + '\n';
+  for (auto it = pairs_.lower_bound(mine); it != pairs_.end() && it->first.compare(0, mine.size(), mine) == 0;)
+    it = forget(pairs_, it);
 }
 
 void SignInThrottle::dropWaiting() {
