@@ -188,6 +188,93 @@ std::string forLog(const std::string& s) {
   return "'" + out + "'";
 }
 
+// Refused sign-ins, summed: a few addresses asking over and over, each answered at once,
+// would otherwise write the log full (tens of thousands of lines a minute). The first refusal
+// after a quiet spell is said as it comes; the rest once an interval, counted by why, with the
+// addresses and names refused most. What is counted by name is bounded, the rest summed.
+class RefusedSignIns {
+ public:
+  using Clock = std::chrono::steady_clock;
+  enum class Why { Slowed, Busy };
+  static constexpr auto kInterval = std::chrono::seconds(10);
+
+  // The line to log now for this refusal (its own, or the sum it closes), or "".
+  std::string add(Why why, const std::string& user, const std::string& address, const std::string& own,
+                  Clock::time_point now) {
+    std::lock_guard lock(m_);
+    if (!started_ || now - since_ >= kInterval) {
+      std::string line = sumLocked(now);
+      if (line.empty()) {
+        started_ = true;
+        since_ = now;
+        return own;
+      }
+      count(why, user, address);
+      return line;
+    }
+    count(why, user, address);
+    return {};
+  }
+  // The sum of the interval once it is over, or "".
+  std::string due(Clock::time_point now) {
+    std::lock_guard lock(m_);
+    return started_ && now - since_ >= kInterval ? sumLocked(now) : std::string();
+  }
+
+ private:
+  static constexpr std::size_t kNamed = 1000;  // distinct addresses or names counted apart
+  static constexpr std::size_t kShown = 5;
+
+  void count(Why why, const std::string& user, const std::string& address) {
+    ++(why == Why::Slowed ? slowed_ : busy_);
+    bump(addresses_, address, other_addresses_);
+    bump(users_, user, other_users_);
+  }
+  static void bump(std::map<std::string, long long>& counts, const std::string& key, long long& others) {
+    auto it = counts.find(key);
+    if (it != counts.end()) ++it->second;
+    else if (counts.size() < kNamed) counts.emplace(key, 1);
+    else ++others;
+  }
+  static std::string most(const std::map<std::string, long long>& counts, long long others, const char* what,
+                          bool quote) {
+    std::vector<std::pair<long long, std::string>> ranked;
+    for (const auto& [key, n] : counts) ranked.emplace_back(-n, key);
+    const std::size_t shown = std::min(kShown, ranked.size());
+    std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(shown), ranked.end());
+    std::string text;
+    for (std::size_t i = 0; i < shown; ++i)
+      text += (i ? ", " : "") + (quote ? forLog(ranked[i].second) : ranked[i].second) + " (" +
+              std::to_string(-ranked[i].first) + ")";
+    long long rest = others;
+    for (std::size_t i = shown; i < ranked.size(); ++i) rest -= ranked[i].first;
+    if (rest > 0) text += " and " + std::to_string(rest) + " more from other " + what;
+    return text;
+  }
+  std::string sumLocked(Clock::time_point now) {
+    const long long all = slowed_ + busy_;
+    std::string line;
+    if (all > 0) {
+      const auto secs = std::chrono::duration_cast<std::chrono::seconds>(now - since_).count();
+      line = std::to_string(all) + " sign-ins refused in " + std::to_string(secs) + " s: " + std::to_string(slowed_) +
+             " held back after wrong passwords, " + std::to_string(busy_) + " asked to wait; from " +
+             most(addresses_, other_addresses_, "addresses", false) + "; for " + most(users_, other_users_, "names", true);
+    }
+    slowed_ = busy_ = other_addresses_ = other_users_ = 0;
+    addresses_.clear();
+    users_.clear();
+    since_ = now;
+    if (all == 0) started_ = false;
+    return line;
+  }
+
+  std::mutex m_;
+  bool started_ = false;  // an interval is open
+  Clock::time_point since_{};
+  long long slowed_ = 0, busy_ = 0, other_addresses_ = 0, other_users_ = 0;
+  std::map<std::string, long long> addresses_, users_;
+};
+
 std::string lower(std::string s) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -437,6 +524,7 @@ struct WebServer::Impl {
   bool tls = false;
   std::unique_ptr<WorkerLauncher> launcher;
   SignInThrottle throttle;
+  RefusedSignIns refused;
   std::unique_ptr<http::Server> http;
   std::thread relay_thread;
   int wake_fd = -1;
@@ -692,6 +780,48 @@ struct WebServer::Impl {
     return c;
   }
 
+  // ---------------------------------------------------------------- the administrator's unlocks
+  // `corvane user unlock` leaves a file naming the user in the unlock folder (written aside
+  // and renamed in, so it is whole when seen). It is read at the next sign-in, whoever's: one
+  // look at the folder's time, and its files only when that changed. Only the server's own
+  // user's regular files count, and only they are removed.
+  std::mutex unlock_mutex;
+  bool unlock_read = false;
+  timespec unlock_seen{};
+
+  void takeUnlocks() {
+    if (cfg.unlock_folder.empty()) return;
+    struct stat st {};
+    if (::lstat(cfg.unlock_folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return;
+    std::lock_guard lock(unlock_mutex);
+    if (unlock_read && st.st_mtim.tv_sec == unlock_seen.tv_sec && st.st_mtim.tv_nsec == unlock_seen.tv_nsec) return;
+    unlock_read = true;
+    unlock_seen = st.st_mtim;
+    std::error_code ec;
+    for (fs::directory_iterator it(cfg.unlock_folder, ec), end; !ec && it != end; it.increment(ec)) {
+      const fs::path file = it->path();
+      if (file.filename().string().rfind('.', 0) == 0) continue;  // still being written
+      const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) continue;
+      struct stat fst {};
+      std::string text;
+      const bool ours = ::fstat(fd, &fst) == 0 && S_ISREG(fst.st_mode) && fst.st_uid == ::geteuid();
+      if (ours && fst.st_size <= static_cast<off_t>(kMaxUserName + 2)) {
+        char buf[kMaxUserName + 2];
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0) text.assign(buf, static_cast<std::size_t>(n));
+      }
+      ::close(fd);
+      if (!ours) continue;
+      std::error_code gone;
+      fs::remove(file, gone);
+      while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+      if (text.empty() || text.size() > kMaxUserName) continue;
+      throttle.clearUser(text);
+      log("the sign-in wait of " + forLog(text) + " was cleared from the server's shell");
+    }
+  }
+
   // ---------------------------------------------------------------- handlers
   // One sign-in on its way: it waits for its turn and its check holding no thread, and is
   // answered through its reply.
@@ -725,6 +855,7 @@ struct WebServer::Impl {
       fail(res, 400, "A user name and a password are needed.");
       return;
     }
+    takeUnlocks();
     in->address = req.remote_addr;
     in->attempt = {user, req.remote_net.empty() ? req.remote_addr : req.remote_net, deviceOf(req, user)};
     in->old_session = cookieId(req);
@@ -743,8 +874,12 @@ struct WebServer::Impl {
       auto secs = std::max<long long>(1, std::chrono::ceil<std::chrono::seconds>(admission.wait).count());
       res.set_header("Retry-After", std::to_string(secs));
       // A sign-in only told to wait for others' checks has done nothing wrong: say so.
+      const auto note = [&](RefusedSignIns::Why why, const std::string& own) {
+        const std::string line = refused.add(why, user, address, own, now());
+        if (!line.empty()) log(line);
+      };
       const auto busy = [&](const std::string& why, const std::string& error) {
-        log("sign-in for " + forLog(user) + " from " + address + " asked to wait: " + why);
+        note(RefusedSignIns::Why::Busy, "sign-in for " + forLog(user) + " from " + address + " asked to wait: " + why);
         answer(res, 429, json{{"error", error}, {"retry_after", secs}, {"busy", true}});
       };
       if (admission.refusal == SignInThrottle::Refusal::UserBusy)  // a second tab, a double click
@@ -753,8 +888,8 @@ struct WebServer::Impl {
       else if (admission.refusal == SignInThrottle::Refusal::Busy)
         busy("the server is busy with other sign-ins", "The server is busy with other sign-ins. Try again in a moment.");
       else {
-        log("sign-in for " + forLog(user) + " from " + address + " held back " + std::to_string(secs) +
-            " s after wrong passwords");
+        note(RefusedSignIns::Why::Slowed, "sign-in for " + forLog(user) + " from " + address + " held back " +
+                                              std::to_string(secs) + " s after wrong passwords");
         answer(res, 429,
                json{{"error", "Too many sign-in attempts. Try again in " + std::to_string(secs) + " seconds."},
                     {"retry_after", secs}});
@@ -1863,6 +1998,7 @@ struct WebServer::Impl {
   void sweep() {
     auto t = now();
     throttle.forgetOld(t);
+    if (const std::string line = refused.due(t); !line.empty()) log(line);
     std::vector<std::shared_ptr<Session>> idle, gone, stuck;
     {
       std::lock_guard lock(table_mutex);
