@@ -18,6 +18,7 @@
 #include "frame/spelldictionary.h"
 #include "host/menu.h"
 #include "host/procedures.h"
+#include "host/users.h"
 #include "platform/abc/errors.h"
 #include "platform/abc/exports.h"
 #include "platform/abc/ini.h"
@@ -409,6 +410,7 @@ int serveCompany(const ServeOptions& o, std::ostream& out) {
   config.warm_up = [company] { warmSessions(company); };
   config.log = [](const std::string& line) { logLine(line); };
   config.device_key = deviceKey(company);
+  config.unlock_folder = signInUnlockFolder(company.folder);
 
   // SIGINT and SIGTERM are taken by sigwait below; every thread the server starts inherits
   // the blocked mask, so none of them is interrupted instead.

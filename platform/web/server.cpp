@@ -2048,6 +2048,7 @@ void WebServer::start() {
     d.device_key.resize(32);
     randombytes_buf(d.device_key.data(), d.device_key.size());
   }
+  if (!d.cfg.unlock_folder.empty()) ::mkdir(d.cfg.unlock_folder.c_str(), 0700);  // the server's own
   if (!d.cfg.company_folder.empty() && !fs::is_directory(d.cfg.company_folder, ec))
     throw std::invalid_argument("no company folder at " + d.cfg.company_folder.string());
   d.files_root = d.cfg.session_files.empty() ? fs::temp_directory_path(ec) / "corvane-web" : d.cfg.session_files;
