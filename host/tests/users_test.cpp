@@ -52,13 +52,21 @@ int signIn(const std::string& url, const std::string& user, const std::string& p
   return r ? r->status : -1;
 }
 
-TEST(UserCommand, AddsSetsAndListsUsersWithTheRightsTheProceduresRead) {
-  testing::TempFolder tmp;
+// A company made by init in `tmp`, its administrator's password kAdminPassword; empty when
+// init failed.
+fs::path initCompany(const testing::TempFolder& tmp) {
   const fs::path dir = tmp.path() / "co";
   const fs::path pw = testing::writePasswordFile(tmp.path(), kAdminPassword);
-  ASSERT_EQ(testing::runCorvane({"init", dir.string(), "--name", "Tideline Builders", "--password-file", pw.string()})
-                .exitCode,
-            0);
+  const RunResult r =
+      testing::runCorvane({"init", dir.string(), "--name", "Tideline Builders", "--password-file", pw.string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  return r.exitCode == 0 ? dir : fs::path();
+}
+
+TEST(UserCommand, AddsSetsAndListsUsersWithTheRightsTheProceduresRead) {
+  testing::TempFolder tmp;
+  const fs::path dir = initCompany(tmp);
+  ASSERT_FALSE(dir.empty());
 
   // The administrator init made holds every right the command knows.
   EXPECT_EQ(rightsOf(userRow(dir, "ADM")).size(), userRights().size());
@@ -151,11 +159,8 @@ TEST(UserCommand, AddsSetsAndListsUsersWithTheRightsTheProceduresRead) {
 // A user the company does not have is refused, and leaves nothing.
 TEST(UserCommand, UnlockReachesTheRunningServerThroughTheCompanyFolder) {
   testing::TempFolder tmp;
-  const fs::path dir = tmp.path() / "co";
-  const fs::path pw = testing::writePasswordFile(tmp.path(), kAdminPassword);
-  ASSERT_EQ(testing::runCorvane({"init", dir.string(), "--name", "Tideline Builders", "--password-file", pw.string()})
-                .exitCode,
-            0);
+  const fs::path dir = initCompany(tmp);
+  ASSERT_FALSE(dir.empty());
   const fs::path unlocks = signInUnlockFolder(loadCompany(dir).folder);
   testing::Server server(dir, {}, true);
   ASSERT_FALSE(server.url().empty()) << server.output();
