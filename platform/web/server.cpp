@@ -21,6 +21,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -783,7 +784,7 @@ struct WebServer::Impl {
   // ---------------------------------------------------------------- the administrator's unlocks
   // `corvane user unlock` leaves a file naming the user in the unlock folder (written aside
   // and renamed in, so it is whole when seen). It is read at the next sign-in, whoever's: one
-  // look at the folder's time, and its files only when that changed. Only the server's own
+  // look at the folder's time, and its files only when that changed (or is too young to tell). Only the server's own
   // user's regular files count, and only they are removed.
   std::mutex unlock_mutex;
   bool unlock_read = false;
@@ -795,7 +796,12 @@ struct WebServer::Impl {
     if (::lstat(cfg.unlock_folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return;
     std::lock_guard lock(unlock_mutex);
     if (unlock_read && st.st_mtim.tv_sec == unlock_seen.tv_sec && st.st_mtim.tv_nsec == unlock_seen.tv_nsec) return;
-    unlock_read = true;
+    // A folder time a few seconds old is settled; a younger one may be shared by a file
+    // renamed in just after this look (the clock the file system dates by is coarse), so
+    // the folder is read again next time.
+    timespec wall{};
+    ::clock_gettime(CLOCK_REALTIME, &wall);
+    unlock_read = wall.tv_sec - st.st_mtim.tv_sec >= 2;
     unlock_seen = st.st_mtim;
     std::error_code ec;
     for (fs::directory_iterator it(cfg.unlock_folder, ec), end; !ec && it != end; it.increment(ec)) {
