@@ -35,23 +35,28 @@ SignInThrottle::Clock::duration SignInThrottle::waitFor(const Records& records, 
   return until > now ? until - now : Clock::duration::zero();
 }
 
-// The name's budget refills one failure every user_budget_refill; checks under way count as
-// spent, so a burst from many addresses at once cannot overdraw it. Never more than one
-// refill away: what is spent never passes the budget.
-SignInThrottle::Clock::duration SignInThrottle::budgetWait(const std::string& name, Clock::time_point now) {
-  auto it = users_.find(name);
-  if (it == users_.end()) return Clock::duration::zero();
-  Record& r = it->second;
-  const Clock::duration refill = limits_.user_budget_refill;
-  if (r.spent > 0 && refill > Clock::duration::zero() && now > r.spent_since) {
-    const auto refilled = static_cast<int>(std::min<long long>((now - r.spent_since) / refill, r.spent));
-    r.spent -= refilled;
-    r.spent_since += refill * refilled;
+// A budget refills one failure every `refill`; checks under way count as spent, so a burst
+// from many addresses at once cannot overdraw it. Never more than one refill away: what is
+// spent never passes the budget.
+SignInThrottle::Clock::duration SignInThrottle::budgetWait(Budget& b, int size, Clock::duration refill,
+                                                           Clock::time_point now) {
+  if (b.spent > 0 && refill > Clock::duration::zero() && now > b.since) {
+    const auto refilled = static_cast<int>(std::min<long long>((now - b.since) / refill, b.spent));
+    b.spent -= refilled;
+    b.since += refill * refilled;
   }
-  if (r.spent + r.checking < limits_.user_budget) return Clock::duration::zero();
-  if (r.spent == 0) return kBusyWait;  // spent by checks under way only
-  const auto until = r.spent_since + refill;
+  if (b.spent + b.checking < size) return Clock::duration::zero();
+  if (b.spent == 0) return kBusyWait;  // spent by checks under way only
+  const auto until = b.since + refill;
   return until > now ? until - now : kBusyWait;
+}
+
+bool SignInThrottle::charge(Budget& b, int size, Clock::duration refill, Clock::time_point now) {
+  budgetWait(b, size, refill, now);  // refills what time has given back
+  if (b.spent >= size) return false;
+  if (b.spent == 0) b.since = now;
+  ++b.spent;
+  return true;
 }
 
 int SignInThrottle::running(const Records& records, const std::string& key) {
@@ -67,7 +72,7 @@ SignInThrottle::Record& SignInThrottle::at(Records& records, const std::string& 
     if (records.size() >= limits_.max_records) {
       auto oldest = records.end();
       for (auto i = records.begin(); i != records.end(); ++i)
-        if (i->second.checking == 0 && (oldest == records.end() || i->second.last_failure < oldest->second.last_failure))
+        if (!busy(i->second) && (oldest == records.end() || i->second.last_failure < oldest->second.last_failure))
           oldest = i;
       if (oldest != records.end()) records.erase(oldest);
     }
@@ -118,8 +123,13 @@ std::optional<SignInThrottle::Admission> SignInThrottle::tryNow(const std::strin
     slowed = std::max(slowed, waitFor(addresses_, attempt.address, limits_.free_address_failures, now));
     const std::string prefix = prefixOf(attempt.address);
     if (!prefix.empty()) slowed = std::max(slowed, waitFor(prefixes_, prefix, limits_.free_prefix_failures, now));
-    const Clock::duration budget = budgetWait(name, now);
-    if (budget > Clock::duration::zero() && !clean(name, attempt)) slowed = std::max(slowed, budget);
+    auto u = users_.find(name);
+    if (u != users_.end()) {
+      Clock::duration budget = budgetWait(u->second.budget, limits_.user_budget, limits_.user_budget_refill, now);
+      if (budget > Clock::duration::zero() && clean(name, attempt))
+        budget = std::min(budget, budgetWait(u->second.fresh, limits_.fresh_budget, limits_.fresh_budget_refill, now));
+      slowed = std::max(slowed, budget);
+    }
   }
   if (slowed > Clock::duration::zero()) return Admission{Refusal::Slowed, slowed};
   if (running(pairs_, pair) >= limits_.checks_per_pair) return Admission{Refusal::UserBusy, kBusyWait};
@@ -129,13 +139,17 @@ std::optional<SignInThrottle::Admission> SignInThrottle::tryNow(const std::strin
 }
 
 void SignInThrottle::take(const std::string& name, const Attempt& attempt, Clock::time_point now) {
+  Record& p = at(pairs_, pairKey(name, attempt), now);
   if (attempt.device.empty()) {
-    ++at(users_, name, now).checking;
+    // Admitted past the name's budget: on its fresh one.
+    Record& u = at(users_, name, now);
+    p.past_budget = budgetWait(u.budget, limits_.user_budget, limits_.user_budget_refill, now) > Clock::duration::zero();
+    ++(p.past_budget ? u.fresh : u.budget).checking;
     const std::string prefix = prefixOf(attempt.address);
     if (!prefix.empty()) ++at(prefixes_, prefix, now).checking;
   }
   ++at(addresses_, attempt.address, now).checking;
-  ++at(pairs_, pairKey(name, attempt), now).checking;
+  ++p.checking;
   ++running_;
 }
 
@@ -266,9 +280,14 @@ void SignInThrottle::finish(const Attempt& attempt, Outcome outcome, Clock::time
     if (a.checking > 0) --a.checking;
     if (net && net->checking > 0) --net->checking;
     if (running_ > 0) --running_;
+    const bool past_budget = p.past_budget;
+    p.past_budget = false;
     if (attempt.device.empty()) {
       auto u = users_.find(name);
-      if (u != users_.end() && u->second.checking > 0) --u->second.checking;
+      if (u != users_.end()) {
+        Budget& b = past_budget ? u->second.fresh : u->second.budget;
+        if (b.checking > 0) --b.checking;
+      }
     }
     if (outcome == Outcome::Failed) {
       ++p.failures;
@@ -279,23 +298,21 @@ void SignInThrottle::finish(const Attempt& attempt, Outcome outcome, Clock::time
             ++r->failures;
             r->last_failure = now;
           }
-        budgetWait(name, now);  // refills what time has given back
         Record& u = at(users_, name, now);
         u.last_failure = now;
-        if (u.spent < limits_.user_budget) {
-          if (u.spent == 0) u.spent_since = now;
-          ++u.spent;
-        } else {
-          // Past the budget the guesser pays: its own slowing for the name starts now.
-          p.failures = std::max(p.failures, limits_.free_user_failures + 1);
-        }
+        const bool charged = past_budget
+                                 ? charge(u.fresh, limits_.fresh_budget, limits_.fresh_budget_refill, now)
+                                 : charge(u.budget, limits_.user_budget, limits_.user_budget_refill, now);
+        // Past the name's budget the guesser pays: its own slowing for the name starts now.
+        if (past_budget || !charged) p.failures = std::max(p.failures, limits_.free_user_failures + 1);
       }
     }
     if (outcome == Outcome::Succeeded) p.failures = 0;
     // A record that holds nothing is dropped, so good sign-ins leave no trace.
     auto tidy = [](Records& records, const std::string& key) {
       auto it = records.find(key);
-      if (it != records.end() && it->second.failures == 0 && it->second.checking == 0 && it->second.spent == 0)
+      if (it != records.end() && it->second.failures == 0 && !busy(it->second) && it->second.budget.spent == 0 &&
+          it->second.fresh.spent == 0)
         records.erase(it);
     };
     tidy(users_, name);
@@ -317,8 +334,7 @@ std::size_t SignInThrottle::waiting(const std::string& address) {
 
 void SignInThrottle::sweepOld(Records& records, Clock::time_point now) {
   for (auto it = records.begin(); it != records.end();)
-    it = it->second.checking == 0 && now - it->second.last_failure >= limits_.forget_after ? records.erase(it)
-                                                                                           : std::next(it);
+    it = !busy(it->second) && now - it->second.last_failure >= limits_.forget_after ? records.erase(it) : std::next(it);
 }
 
 void SignInThrottle::forgetOld(Clock::time_point now) {
@@ -340,10 +356,10 @@ void SignInThrottle::clearUser(const std::string& user) {
   std::lock_guard lock(mutex_);
   // Checks under way keep their records, to be counted out when they finish.
   auto forget = [](Records& records, Records::iterator it) {
-    if (it->second.checking == 0) return records.erase(it);
     Record& r = it->second;
+    if (!busy(r)) return records.erase(it);
     r.failures = 0;
-    r.spent = 0;
+    r.budget.spent = r.fresh.spent = 0;
     return std::next(it);
   };
   if (auto u = users_.find(name); u != users_.end()) forget(users_, u);

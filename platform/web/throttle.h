@@ -9,11 +9,14 @@
 //   - every wrong password for the name from an address draws on the name's budget, which
 //     refills one guess every user_budget_refill. While it is spent, an address that has
 //     guessed before (or whose /48 has) waits for the next refill, never longer: the debt
-//     of the budget is capped, so however many addresses guess, nobody is kept out past one
-//     refill. An address with nothing against it is checked at once even then (a new
-//     browser of the user looks just like that), but its wrong password then puts it at
-//     once where a guesser's own slowing starts: the debt beyond the budget stays with
-//     the guesser, and each address (each /48) buys one guess, not a lock-out;
+//     of the budget is capped, so however many addresses guess, nobody is told to wait past
+//     one refill. An address with nothing against it (a new browser of the user looks just
+//     like that) is still checked at once, drawing on a second budget of the name's, and its
+//     wrong password then puts it at once where a guesser's own slowing starts: the debt
+//     beyond the budgets stays with the guesser, and an address (a /48) buys one guess. Only
+//     when an attacker has spent that second budget too with addresses of its own does a
+//     new browser wait, one refill at most; the guesses at a name stay few whatever the
+//     number of addresses;
 //   - a browser that has signed in as the user before carries a device cookie (made by the
 //     server): its tries are counted for that device and the name alone, so nobody else's
 //     guesses, from its address or anywhere, slow it.
@@ -55,6 +58,9 @@ struct SignInLimits {
   // password on record waits for the next refill (see above).
   int user_budget = 20;
   std::chrono::seconds user_budget_refill{30};
+  // Past it, those from addresses with nothing against them draw on this one.
+  int fresh_budget = 50;
+  std::chrono::seconds fresh_budget_refill{60};
   int checks_per_pair = 1;    // checks running at once for one name from one address or device
   int checks_per_address = 8;  // running at once from one address
   std::size_t checks_at_once = 2;  // running at once in all (the server sets its own)
@@ -136,15 +142,21 @@ class SignInThrottle {
   }
 
  private:
+  // A name's budget: failures not yet refilled (never more than the budget), counted since
+  // `since`, and the checks under way that may fail on it.
+  struct Budget {
+    int spent = 0;
+    int checking = 0;
+    Clock::time_point since{};
+  };
   struct Record {
     int failures = 0;
     int checking = 0;
     Clock::time_point last_failure{};
-    // A name's budget: failures not yet refilled (never more than the budget), counted since
-    // `spent_since`.
-    int spent = 0;
-    Clock::time_point spent_since{};
+    Budget budget, fresh;  // a name's
+    bool past_budget = false;  // a pair's: its check under way draws on the name's fresh budget
   };
+  static bool busy(const Record& r) { return r.checking > 0 || r.budget.checking > 0 || r.fresh.checking > 0; }
   using Records = std::map<std::string, Record>;
   struct Waiter {
     std::uint64_t ticket;
@@ -162,7 +174,10 @@ class SignInThrottle {
 
   Record& at(Records& records, const std::string& key, Clock::time_point now);
   Clock::duration waitFor(const Records& records, const std::string& key, int free, Clock::time_point now) const;
-  Clock::duration budgetWait(const std::string& name, Clock::time_point now);
+  // The wait the budget makes (refilled first), zero when it has room.
+  static Clock::duration budgetWait(Budget& b, int size, Clock::duration refill, Clock::time_point now);
+  // Charges a failure to the budget; false when it is spent already.
+  static bool charge(Budget& b, int size, Clock::duration refill, Clock::time_point now);
   static int running(const Records& records, const std::string& key);
   static std::string pairKey(const std::string& name, const Attempt& attempt);
   static std::string lineKey(const Attempt& attempt);

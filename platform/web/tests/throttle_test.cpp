@@ -186,6 +186,39 @@ TEST(SignInThrottleBudget, FiftyGuessingAddressesKeepNoBrowserOutLong) {
       << "once they stop, one refill lets her in";
 }
 
+// An attacker with an address for every guess (five new ones a second for an hour) gets few
+// guesses at the name: past its budgets, a new address waits for their refills like any
+// other, and a new browser of the user is told to wait one refill at most.
+TEST(SignInThrottleBudget, AnAddressForEveryGuessBuysFewGuesses) {
+  SignInLimits limits;  // as the server runs
+  SignInThrottle throttle(limits);
+  auto now = Clock::time_point{} + 1000h;
+  const auto start = now;
+  int guesses = 0, next = 0;
+  Clock::duration longest{};
+  const auto address = [](int n) {
+    return "10." + std::to_string(n / 62500 + 100) + "." + std::to_string(n / 250 % 250) + "." + std::to_string(n % 250 + 1);
+  };
+  for (int second = 0; second < 3600; ++second, now += 1s) {
+    for (int k = 0; k < 5; ++k) {
+      const std::string a = address(next++);
+      if (throttle.begin({"alice", a}, now) != 0s) continue;
+      throttle.finish({"alice", a}, Outcome::Failed, now);
+      ++guesses;
+    }
+    if (second % 61 == 0) {
+      const std::string mine = address(next++);
+      const Clock::duration wait = throttle.begin({"alice", mine}, now);
+      longest = std::max(longest, wait);
+      if (wait == 0s) throttle.finish({"alice", mine}, Outcome::Unknown, now);
+    }
+  }
+  const auto hour = now - start;
+  EXPECT_LE(guesses, limits.user_budget + limits.fresh_budget + static_cast<int>(hour / limits.user_budget_refill) +
+                         static_cast<int>(hour / limits.fresh_budget_refill) + 2);
+  EXPECT_LE(longest, limits.user_budget_refill) << "a new browser of hers";
+}
+
 // The /64s of one IPv6 /48 are one guesser once the budget is spent: only the first has nothing
 // against it, and the /48 as a whole is slowed past its own free failures. Another /48 is not.
 TEST(SignInThrottleBudget, TheSixtyFoursOfASiteAreOneGuesser) {
