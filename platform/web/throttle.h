@@ -58,9 +58,11 @@ struct SignInLimits {
   // password on record waits for the next refill (see above).
   int user_budget = 20;
   std::chrono::seconds user_budget_refill{30};
-  // Past it, those from addresses with nothing against them draw on this one.
-  int fresh_budget = 50;
-  std::chrono::seconds fresh_budget_refill{60};
+  // Past it, those from addresses with nothing against them draw on this one: larger, since a
+  // new browser of the user waits only once attackers have spent it with addresses of their
+  // own, each address buying one guess (a hundred at once, or 360 an hour, before then).
+  int fresh_budget = 100;
+  std::chrono::seconds fresh_budget_refill{10};
   int checks_per_pair = 1;    // checks running at once for one name from one address or device
   int checks_per_address = 8;  // running at once from one address
   std::size_t checks_at_once = 2;  // running at once in all (the server sets its own)
