@@ -29,7 +29,9 @@
 // in the session's worker (server_cpu_ms, worker_cpu_ms).
 // A sign-in (SignIn/...) is timed from the page's load to the menu shown, next to the
 // password check alone and a bare round trip (see BM_SignIn); its menu_ms holds what the
-// session waits for its worker's search warm-up to stop.
+// session waits for its worker's search warm-up to stop. SignInBesideGuessers/A/C: a
+// browser new to the user signs in while A addresses, C connections each, send her wrong
+// passwords as fast as they are answered; next to the same sign-in alone.
 // The customer search (Search/.../Go, Tab, Enter) is driven as the browser drives it, from a
 // fresh sign-in's first search on (see BM_Search).
 // The many-users case (Sessions/...) signs one user in alone, then the others together; each
@@ -46,6 +48,9 @@
 #include <fcntl.h>
 #include <httplib.h>
 #include <poll.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -205,6 +210,7 @@ class Browser {
     // A refused sign-in closes its connection; the next one opens another.
     for (auto end = Clock::now() + std::chrono::seconds(120); (!r || r->status == 429) && Clock::now() < end; r = signIn()) {
       const int after = r ? std::atoi(r->get_header_value("Retry-After").c_str()) : 0;
+      ++told_to_wait_;
       std::this_thread::sleep_for(after > 0 ? std::chrono::milliseconds(1000 * after) : std::chrono::milliseconds(20));
     }
     status_ = r ? r->status : -1;
@@ -369,6 +375,7 @@ class Browser {
   const json& rows() const { return rows_; }
   int pageRows() const { return pageRows_; }
   int status() const { return status_; }  // of the last sign-in
+  int toldToWait() const { return told_to_wait_; }  // answers "come back later" its sign-ins got
   long long requests() const { return requests_; }  // actions sent and polls made
 
  private:
@@ -443,7 +450,7 @@ class Browser {
   long long actionSeq_ = 0;
   bool answered_ = false;
   std::vector<json> answer_;  // what the last action's answer brought, not yet looked at
-  int menu_ = -1, list_ = -1, browseFeq_ = 0, pageRows_ = 0, status_ = 0;
+  int menu_ = -1, list_ = -1, browseFeq_ = 0, pageRows_ = 0, status_ = 0, told_to_wait_ = 0;
   int search_ = -1, searchText_ = 0, searchGo_ = 0;
   json searchRows_ = json::array();
   long long requests_ = 0;
@@ -926,6 +933,105 @@ void BM_Search(benchmark::State& state, Target* t, Browser::Way way) {
 
 // ---- many users at once ---------------------------------------------------------------------
 
+// ---- signing in beside guessers -------------------------------------------------------------
+
+// One sign-in on a connection of its own from the loopback address `from` (127.0.0.x): the
+// answer's status, 0 when none came.
+int rawSignIn(const std::string& url, const std::string& from, const std::string& user, const std::string& password) {
+  const std::size_t colon = url.rfind(':');
+  const int port = std::atoi(url.c_str() + colon + 1);
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in own{}, to{};
+  own.sin_family = to.sin_family = AF_INET;
+  ::inet_pton(AF_INET, from.c_str(), &own.sin_addr);
+  ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+  to.sin_port = htons(static_cast<std::uint16_t>(port));
+  int status = 0;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&own), sizeof own) == 0 &&
+      ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) == 0) {
+    const std::string body = json{{"user", user}, {"password", password}}.dump();
+    const std::string req = "POST /api/login HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                            "\r\nContent-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+                            std::to_string(body.size()) + "\r\n\r\n" + body;
+    if (::send(fd, req.data(), req.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(req.size())) {
+      char buf[512];
+      const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      if (n >= 12 && std::string_view(buf, 9) == "HTTP/1.1 ") status = std::atoi(std::string(buf + 9, 3).c_str());
+    }
+  }
+  ::close(fd);
+  return status;
+}
+
+// A right sign-in (a browser that has not signed in before, told to come back when the
+// answer says, as in BM_SignIn) next to `addresses` guessing addresses with `each` connections
+// apiece, each sending wrong passwords for the same user as fast as it is answered. ours_ms:
+// from the sign-in's first request to its session's cookie, beside the guessers; raw_ms: the
+// same alone, the two taking turns; guesses_per_s: the wrong sign-ins answered meanwhile;
+// told_to_wait: the answers "come back later" the right sign-in got (each costs a second or more).
+void BM_SignInBesideGuessers(benchmark::State& state, Target* t) {
+  if (!only(t)) {
+    state.SkipWithError("the server did not start");
+    return;
+  }
+  const int addresses = static_cast<int>(state.range(0));
+  const int each = static_cast<int>(state.range(1));
+  const std::string url = t->server->url();
+  const std::string user = sessionUser(2);
+  int waits = 0;
+  const auto signIn = [&](bool counted) {
+    Browser b(url);
+    const auto t0 = Clock::now();
+    const bool in = b.signIn(user);
+    const double took = ms(Clock::now() - t0);
+    if (counted) waits += b.toldToWait();
+    if (in) b.logout();
+    return in ? took : -1.0;
+  };
+  // Each run guesses from addresses of its own, so one run's debts are not the next's.
+  static int firstAddress = 10;
+  double ours = 0, raw = 0, rate = 0;
+  int n = 0;
+  for (auto _ : state) {
+    const double alone = signIn(false);
+    std::atomic<bool> stop{false};
+    std::atomic<long long> answered{0};
+    std::vector<std::thread> guessers;
+    for (int a = 0; a < addresses; ++a) {
+      const int host = firstAddress + a;
+      const std::string from = "127.0." + std::to_string(host / 250) + "." + std::to_string(host % 250 + 2);
+      for (int c = 0; c < each; ++c)
+        guessers.emplace_back([&, from] {
+          while (!stop)
+            if (rawSignIn(url, from, user, "wrong-guess") != 0) ++answered;
+        });
+    }
+    firstAddress += addresses;
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // the guessers have filled the checks
+    const long long before = answered;
+    const auto t0 = Clock::now();
+    const double beside = signIn(true);
+    if (std::getenv("CRV_BENCH_VERBOSE")) std::fprintf(stderr, "beside: %.0f ms, alone %.0f ms\n", beside, alone);
+    const double window = ms(Clock::now() - t0);
+    rate += window > 0 ? static_cast<double>(answered - before) * 1000 / window : 0;
+    stop = true;
+    for (auto& g : guessers) g.join();
+    if (alone < 0 || beside < 0) {
+      state.SkipWithError("a right sign-in was refused");
+      break;
+    }
+    ours += beside;
+    raw += alone;
+    state.SetIterationTime(beside / 1000);
+    ++n;
+  }
+  if (n) {
+    report(state, ours, raw, n);
+    state.counters["guesses_per_s"] = rate / n;
+    state.counters["told_to_wait"] = static_cast<double>(waits) / n;
+  }
+}
+
 // Users S01, S02, ... with ADM's rights and password, added to the company where missing.
 bool ensureUsers(const fs::path& dir, int count) {
   try {
@@ -1267,6 +1373,11 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < targets.size(); ++i)
       benchmark::RegisterBenchmark(("Search" + names[i] + "/" + label).c_str(), BM_Search, targets[i].get(), way)
           ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+  for (std::size_t i = 0; i < targets.size(); ++i)
+    benchmark::RegisterBenchmark(("SignInBesideGuessers" + names[i]).c_str(), BM_SignInBesideGuessers,
+                                 targets[i].get())
+        ->Args({8, 40})->Args({16, 40})->Args({4, 200})
+        ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
   for (std::size_t i = 0; i < targets.size(); ++i)
     benchmark::RegisterBenchmark(("Sessions" + names[i]).c_str(), BM_Sessions, targets[i].get())
         ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

@@ -4,7 +4,7 @@
 //                    [--db URL] [--as-of YYYY-MM-DD] [--key-folder DIR] [--key-in-folder]
 //   corvane serve [DIR] [--port N] [--listen ADDRESS] [--db URL] [--static DIR]
 //                 [--host NAME]... [--idle-minutes N] [--key-in-folder]
-//   corvane user list|add|set|rights ...
+//   corvane user list|add|set|rights|unlock ...
 #include <algorithm>
 #include <chrono>
 #include <cctype>
@@ -51,6 +51,9 @@ constexpr const char* kUsage =
     "      separated by commas, or all or none (`corvane user rights` names them); add asks\n"
     "      for the new user's password on the terminal unless a file or standard input gives\n"
     "      it, set changes the password only when asked to\n"
+    "  corvane user unlock [DIR] ID [--db URL]\n"
+    "      clears the user's sign-in wait after others' wrong passwords, at the running\n"
+    "      server's next sign-in\n"
     "  corvane company show [DIR] [--db URL]\n"
     "  corvane company set [DIR] [--invoice-format CODE] [--order-format CODE] [--order-form FILE]\n"
     "                      [--quote-format CODE] [--quote-form FILE] [--pick-format CODE]\n"
@@ -212,9 +215,23 @@ std::vector<std::string> rightList(const std::string& text) {
   return out;
 }
 
+int runUserUnlock(int argc, char** argv) {
+  const Args a = parse(argc, argv, 3, {"--db"}, {});
+  if (a.positional.empty() || a.positional.size() > 2) throw UsageError("user unlock takes a folder and a user id");
+  const fs::path folder = a.positional.size() > 1 ? fs::path(a.positional[0]) : fs::path(".");
+  Company company = loadCompany(folder, option(a, "--db"));
+  connectCompany(company);
+  const std::string id = requestSignInUnlock(company.folder, a.positional.back());
+  crv::db::closeConnection();
+  std::cout << "The sign-in wait of " << id << " of \"" << company.companyName
+            << "\" is cleared at the server's next sign-in." << std::endl;
+  return 0;
+}
+
 int runUser(int argc, char** argv) {
   if (argc < 3) throw UsageError("user takes list, add, set or rights");
   const std::string what = argv[2];
+  if (what == "unlock") return runUserUnlock(argc, argv);
   if (what == "rights") {
     for (const UserRight& r : userRights()) std::cout << r.name << "  " << r.meaning << "\n";
     return 0;

@@ -28,6 +28,7 @@
 #include "frame/spelldictionary.h"
 #include "host/menu.h"
 #include "host/procedures.h"
+#include "host/users.h"
 #include "platform/abc/errors.h"
 #include "platform/abc/exports.h"
 #include "platform/abc/ini.h"
@@ -551,6 +552,7 @@ int serveCompany(const ServeOptions& o, std::ostream& out) {
   SignedOnUsers signedOn(company.companyId);
   config.session_began = [&signedOn](const web::UserInfo& user) { signedOn.began(user.name); };
   config.session_ended = [&signedOn](const web::UserInfo& user) { signedOn.ended(user.name); };
+  config.unlock_folder = signInUnlockFolder(company.folder);
 
   // SIGINT and SIGTERM are taken by sigwait below; every thread the server starts inherits
   // the blocked mask, so none of them is interrupted instead.

@@ -1,10 +1,17 @@
 #include "host/users.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 #include "host/company.h"
+#include "platform/components/crypto/secrets.h"
 #include "platform/db/file.h"
 #include "platform/runtime/errors.h"
 #include "platform/suite/crvdata/sys/userfile.h"
@@ -230,6 +237,33 @@ std::vector<std::string> listUsers() {
   if (ERRORCODE() != Err::NoError && ERRORCODE() != Err::RecordNotAvailable)
     must(false, "The users cannot be read");
   return lines;
+}
+
+fs::path signInUnlockFolder(const CompanyFolder& folder) { return folder.controlFolder() / "unlock"; }
+
+std::string requestSignInUnlock(const CompanyFolder& folder, const std::string& userId) {
+  const std::string id = normalisedId(userId);
+  {
+    OpenUsers users;
+    if (!fetch(id)) throw HostError("There is no user " + id + ".");
+  }
+  const fs::path dir = signInUnlockFolder(folder);
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
+    throw HostError("The folder " + dir.string() + " cannot be made: " + std::strerror(errno));
+  // Written under a name the server passes over, then renamed in whole.
+  const std::string name = crypto::randomToken(8);
+  const fs::path part = dir / ("." + name);
+  const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) throw HostError("The unlock cannot be written in " + dir.string() + ": " + std::strerror(errno));
+  const std::string text = id + "\n";
+  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  ::close(fd);
+  if (!written || ::rename(part.c_str(), (dir / name).c_str()) != 0) {
+    const std::string why = std::strerror(errno);
+    ::unlink(part.c_str());
+    throw HostError("The unlock cannot be written in " + dir.string() + ": " + why);
+  }
+  return id;
 }
 
 }  // namespace crv::host

@@ -2,6 +2,7 @@
 // `corvane user`: the company's users and their rights in USERFILE, kept from the command line
 // as `init` makes the administrator. A password is only ever stored as a salted hash, and is
 // read the way init reads it (terminal, file or standard input), never from the command line.
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,6 +11,8 @@
 #include "platform/suite/crvdata/sys/userfile.h"
 
 namespace crv::host {
+
+struct CompanyFolder;
 
 // One right a procedure reads from the user's row, by the name the command takes.
 struct UserRight {
@@ -45,5 +48,14 @@ void addUser(const UserChange& change);
 void setUser(const UserChange& change);
 // One line per user: id, name, e-mail, the rights held.
 std::vector<std::string> listUsers();
+
+// The folder of the company a running server reads at each sign-in for the users whose
+// sign-in wait the administrator clears (`corvane user unlock`): leaving a file there takes
+// the right to write the company's folder, nothing the network gives.
+std::filesystem::path signInUnlockFolder(const CompanyFolder& folder);
+// Asks the company's server to clear the user's sign-in wait (the name's guesses and each
+// address's for it) at its next sign-in; the user must exist in the company the table layer
+// points at. Returns the id as stored. Throws HostError.
+std::string requestSignInUnlock(const CompanyFolder& folder, const std::string& userId);
 
 }  // namespace crv::host

@@ -52,13 +52,21 @@ int signIn(const std::string& url, const std::string& user, const std::string& p
   return r ? r->status : -1;
 }
 
-TEST(UserCommand, AddsSetsAndListsUsersWithTheRightsTheProceduresRead) {
-  testing::TempFolder tmp;
+// A company made by init in `tmp`, its administrator's password kAdminPassword; empty when
+// init failed.
+fs::path initCompany(const testing::TempFolder& tmp) {
   const fs::path dir = tmp.path() / "co";
   const fs::path pw = testing::writePasswordFile(tmp.path(), kAdminPassword);
-  ASSERT_EQ(testing::runCorvane({"init", dir.string(), "--name", "Tideline Builders", "--password-file", pw.string()})
-                .exitCode,
-            0);
+  const RunResult r =
+      testing::runCorvane({"init", dir.string(), "--name", "Tideline Builders", "--password-file", pw.string()});
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  return r.exitCode == 0 ? dir : fs::path();
+}
+
+TEST(UserCommand, AddsSetsAndListsUsersWithTheRightsTheProceduresRead) {
+  testing::TempFolder tmp;
+  const fs::path dir = initCompany(tmp);
+  ASSERT_FALSE(dir.empty());
 
   // The administrator init made holds every right the command knows.
   EXPECT_EQ(rightsOf(userRow(dir, "ADM")).size(), userRights().size());
@@ -146,6 +154,32 @@ TEST(UserCommand, AddsSetsAndListsUsersWithTheRightsTheProceduresRead) {
 // characters a file name cannot hold would share its folder with another id ("K/L", "K:L", "K*L",
 // "K?L" and "K_L" all land in "K_L"): a new id is letters and digits only, checked against the
 // sample company's own files and folders as well.
+// The administrator clears a user's sign-in wait from the server's shell: the command leaves
+// its request in the company's folder, and the running server takes it at its next sign-in.
+// A user the company does not have is refused, and leaves nothing.
+TEST(UserCommand, UnlockReachesTheRunningServerThroughTheCompanyFolder) {
+  testing::TempFolder tmp;
+  const fs::path dir = initCompany(tmp);
+  ASSERT_FALSE(dir.empty());
+  const fs::path unlocks = signInUnlockFolder(loadCompany(dir).folder);
+  testing::Server server(dir, {}, true);
+  ASSERT_FALSE(server.url().empty()) << server.output();
+
+  RunResult r = testing::runCorvane({"user", "unlock", dir.string(), "zz"});
+  EXPECT_NE(r.exitCode, 0);
+  EXPECT_THAT(r.err, HasSubstr("There is no user ZZ"));
+  EXPECT_TRUE(fs::is_empty(unlocks));
+
+  r = testing::runCorvane({"user", "unlock", dir.string(), "adm"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_THAT(r.out, HasSubstr("The sign-in wait of ADM of \"Tideline Builders\" is cleared"));
+  EXPECT_FALSE(fs::is_empty(unlocks));
+  EXPECT_EQ(signIn(server.url(), "adm", kAdminPassword), 200);
+  EXPECT_TRUE(fs::is_empty(unlocks)) << "taken once";
+  EXPECT_EQ(server.stop(), 0);
+  EXPECT_THAT(server.output(), HasSubstr("the sign-in wait of 'ADM' was cleared from the server's shell"));
+}
+
 TEST(UserCommand, NoTwoUserIdsCanShareAUserFolder) {
   testing::TempFolder tmp;
   const fs::path dir = tmp.path() / "co";

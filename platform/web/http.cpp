@@ -463,7 +463,7 @@ class Connection : public Link, public std::enable_shared_from_this<Connection<S
   }
 
   char* piece() {
-    if (!piece_) piece_ = std::make_unique<char[]>(kPiece);
+    if (!piece_) piece_ = std::make_unique_for_overwrite<char[]>(kPiece);  // written before it is read
     return piece_.get();
   }
 

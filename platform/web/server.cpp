@@ -21,6 +21,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <deque>
 #include <fstream>
 #include <functional>
@@ -187,6 +188,93 @@ std::string forLog(const std::string& s) {
   }
   return "'" + out + "'";
 }
+
+// Refused sign-ins, summed: a few addresses asking over and over, each answered at once,
+// would otherwise write the log full (tens of thousands of lines a minute). The first refusal
+// after a quiet spell is said as it comes; the rest once an interval, counted by why, with the
+// addresses and names refused most. What is counted by name is bounded, the rest summed.
+class RefusedSignIns {
+ public:
+  using Clock = std::chrono::steady_clock;
+  enum class Why { Slowed, Busy };
+  static constexpr auto kInterval = std::chrono::seconds(10);
+
+  // The line to log now for this refusal (its own, or the sum it closes), or "".
+  std::string add(Why why, const std::string& user, const std::string& address, const std::string& own,
+                  Clock::time_point now) {
+    std::lock_guard lock(m_);
+    if (!started_ || now - since_ >= kInterval) {
+      std::string line = sumLocked(now);
+      if (line.empty()) {
+        started_ = true;
+        since_ = now;
+        return own;
+      }
+      count(why, user, address);
+      return line;
+    }
+    count(why, user, address);
+    return {};
+  }
+  // The sum of the interval once it is over, or "".
+  std::string due(Clock::time_point now) {
+    std::lock_guard lock(m_);
+    return started_ && now - since_ >= kInterval ? sumLocked(now) : std::string();
+  }
+
+ private:
+  static constexpr std::size_t kNamed = 1000;  // distinct addresses or names counted apart
+  static constexpr std::size_t kShown = 5;
+
+  void count(Why why, const std::string& user, const std::string& address) {
+    ++(why == Why::Slowed ? slowed_ : busy_);
+    bump(addresses_, address, other_addresses_);
+    bump(users_, user, other_users_);
+  }
+  static void bump(std::map<std::string, long long>& counts, const std::string& key, long long& others) {
+    auto it = counts.find(key);
+    if (it != counts.end()) ++it->second;
+    else if (counts.size() < kNamed) counts.emplace(key, 1);
+    else ++others;
+  }
+  static std::string most(const std::map<std::string, long long>& counts, long long others, const char* what,
+                          bool quote) {
+    std::vector<std::pair<long long, std::string>> ranked;
+    for (const auto& [key, n] : counts) ranked.emplace_back(-n, key);
+    const std::size_t shown = std::min(kShown, ranked.size());
+    std::partial_sort(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(shown), ranked.end());
+    std::string text;
+    for (std::size_t i = 0; i < shown; ++i)
+      text += (i ? ", " : "") + (quote ? forLog(ranked[i].second) : ranked[i].second) + " (" +
+              std::to_string(-ranked[i].first) + ")";
+    long long rest = others;
+    for (std::size_t i = shown; i < ranked.size(); ++i) rest -= ranked[i].first;
+    if (rest > 0) text += " and " + std::to_string(rest) + " more from other " + what;
+    return text;
+  }
+  std::string sumLocked(Clock::time_point now) {
+    const long long all = slowed_ + busy_;
+    std::string line;
+    if (all > 0) {
+      const auto secs = std::chrono::duration_cast<std::chrono::seconds>(now - since_).count();
+      line = std::to_string(all) + " sign-ins refused in " + std::to_string(secs) + " s: " + std::to_string(slowed_) +
+             " held back after wrong passwords, " + std::to_string(busy_) + " asked to wait; from " +
+             most(addresses_, other_addresses_, "addresses", false) + "; for " + most(users_, other_users_, "names", true);
+    }
+    slowed_ = busy_ = other_addresses_ = other_users_ = 0;
+    addresses_.clear();
+    users_.clear();
+    since_ = now;
+    if (all == 0) started_ = false;
+    return line;
+  }
+
+  std::mutex m_;
+  bool started_ = false;  // an interval is open
+  Clock::time_point since_{};
+  long long slowed_ = 0, busy_ = 0, other_addresses_ = 0, other_users_ = 0;
+  std::map<std::string, long long> addresses_, users_;
+};
 
 std::string lower(std::string s) {
   for (char& c : s)
@@ -437,6 +525,7 @@ struct WebServer::Impl {
   bool tls = false;
   std::unique_ptr<WorkerLauncher> launcher;
   SignInThrottle throttle;
+  RefusedSignIns refused;
   std::unique_ptr<http::Server> http;
   std::thread relay_thread;
   int wake_fd = -1;
@@ -634,9 +723,11 @@ struct WebServer::Impl {
 
   // ---------------------------------------------------------------- device cookies
   // A browser that has signed in as a user keeps a cookie saying so (one per user name, sent
-  // only to the sign-in): a random id and its HMAC under the server's device key, bound to the
-  // name. Its sign-ins are counted for that device alone (see throttle.h), so other people's
-  // guesses never keep the user out of it.
+  // only to the sign-in): a random id, the date it ends (seconds since 1970) and their HMAC
+  // under the server's device key, bound to the name. Its sign-ins are counted for that
+  // device alone (see throttle.h), so other people's guesses never keep the user out of it.
+  // The server holds the cookie to its end as the browser does, so a copy taken once is not
+  // good for ever; a cookie without an end (made before cookies had one) counts for nothing.
   static constexpr const char* kDevicePrefix = "crv_device_";
   static constexpr std::size_t kDeviceIdBytes = 16;
   static constexpr long kDeviceCookieSeconds = 180L * 24 * 3600;
@@ -649,8 +740,8 @@ struct WebServer::Impl {
     sodium_bin2hex(hex, sizeof hex, out, sizeof out);
     return kDevicePrefix + std::string(hex);
   }
-  std::string deviceMac(const std::string& user, const std::string& id) const {
-    const std::string text = "crv-device\n" + lower(user) + "\n" + id;
+  std::string deviceMac(const std::string& user, const std::string& id, const std::string& ends) const {
+    const std::string text = "crv-device\n" + lower(user) + "\n" + id + "\n" + ends;
     unsigned char mac[crypto_auth_hmacsha256_BYTES];
     crypto_auth_hmacsha256_state st;
     crypto_auth_hmacsha256_init(&st, reinterpret_cast<const unsigned char*>(device_key.data()), device_key.size());
@@ -660,22 +751,81 @@ struct WebServer::Impl {
     sodium_bin2hex(hex, sizeof hex, mac, sizeof mac);
     return std::string(hex, sizeof mac * 2);
   }
-  // The id of the request's device cookie for `user` when its signature holds, else "".
+  long long wallSeconds() const {
+    const auto t = cfg.wall_clock ? cfg.wall_clock() : std::chrono::system_clock::now();
+    return std::chrono::duration_cast<std::chrono::seconds>(t.time_since_epoch()).count();
+  }
+  // The id of the request's device cookie for `user` when its signature holds and its end has
+  // not come, else "".
   std::string deviceOf(const http::Request& req, const std::string& user) const {
     const std::string name = deviceCookieName(user);
     for (const std::string& value : cookieValues(req, name)) {
       const std::size_t dot = value.find('.');
-      if (dot != kDeviceIdBytes * 2) continue;
+      const std::size_t dot2 = dot == std::string::npos ? dot : value.find('.', dot + 1);
+      if (dot != kDeviceIdBytes * 2 || dot2 == std::string::npos || dot2 - dot - 1 > 18 || dot2 == dot + 1) continue;
       const std::string id = value.substr(0, dot);
-      if (isHexOfLength(id, kDeviceIdBytes * 2) && sameSecret(value.substr(dot + 1), deviceMac(user, id))) return id;
+      const std::string ends = value.substr(dot + 1, dot2 - dot - 1);
+      if (!isHexOfLength(id, kDeviceIdBytes * 2) ||
+          !std::all_of(ends.begin(), ends.end(), [](char c) { return c >= '0' && c <= '9'; }) ||
+          !sameSecret(value.substr(dot2 + 1), deviceMac(user, id, ends)))
+        continue;
+      if (std::stoll(ends) > wallSeconds()) return id;
     }
     return {};
   }
   std::string deviceCookie(const std::string& user, const std::string& id) const {
-    std::string c = deviceCookieName(user) + "=" + id + "." + deviceMac(user, id) +
+    const std::string ends = std::to_string(wallSeconds() + kDeviceCookieSeconds);
+    std::string c = deviceCookieName(user) + "=" + id + "." + ends + "." + deviceMac(user, id, ends) +
                     "; Path=/api/login; Max-Age=" + std::to_string(kDeviceCookieSeconds) + "; HttpOnly; SameSite=Strict";
     if (tls) c += "; Secure";
     return c;
+  }
+
+  // ---------------------------------------------------------------- the administrator's unlocks
+  // `corvane user unlock` leaves a file naming the user in the unlock folder (written aside
+  // and renamed in, so it is whole when seen). It is read at the next sign-in, whoever's: one
+  // look at the folder's time, and its files only when that changed (or is too young to tell). Only the server's own
+  // user's regular files count, and only they are removed.
+  std::mutex unlock_mutex;
+  bool unlock_read = false;
+  timespec unlock_seen{};
+
+  void takeUnlocks() {
+    if (cfg.unlock_folder.empty()) return;
+    struct stat st {};
+    if (::lstat(cfg.unlock_folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) return;
+    std::lock_guard lock(unlock_mutex);
+    if (unlock_read && st.st_mtim.tv_sec == unlock_seen.tv_sec && st.st_mtim.tv_nsec == unlock_seen.tv_nsec) return;
+    // A folder time a few seconds old is settled; a younger one may be shared by a file
+    // renamed in just after this look (the clock the file system dates by is coarse), so
+    // the folder is read again next time.
+    timespec wall{};
+    ::clock_gettime(CLOCK_REALTIME, &wall);
+    unlock_read = wall.tv_sec - st.st_mtim.tv_sec >= 2;
+    unlock_seen = st.st_mtim;
+    std::error_code ec;
+    for (fs::directory_iterator it(cfg.unlock_folder, ec), end; !ec && it != end; it.increment(ec)) {
+      const fs::path file = it->path();
+      if (file.filename().string().rfind('.', 0) == 0) continue;  // still being written
+      const int fd = ::open(file.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      if (fd < 0) continue;
+      struct stat fst {};
+      std::string text;
+      const bool ours = ::fstat(fd, &fst) == 0 && S_ISREG(fst.st_mode) && fst.st_uid == ::geteuid();
+      if (ours && fst.st_size <= static_cast<off_t>(kMaxUserName + 2)) {
+        char buf[kMaxUserName + 2];
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n > 0) text.assign(buf, static_cast<std::size_t>(n));
+      }
+      ::close(fd);
+      if (!ours) continue;
+      std::error_code gone;
+      fs::remove(file, gone);
+      while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+      if (text.empty() || text.size() > kMaxUserName) continue;
+      throttle.clearUser(text);
+      log("the sign-in wait of " + forLog(text) + " was cleared from the server's shell");
+    }
   }
 
   // ---------------------------------------------------------------- handlers
@@ -711,6 +861,7 @@ struct WebServer::Impl {
       fail(res, 400, "A user name and a password are needed.");
       return;
     }
+    takeUnlocks();
     in->address = req.remote_addr;
     in->attempt = {user, req.remote_net.empty() ? req.remote_addr : req.remote_net, deviceOf(req, user)};
     in->old_session = cookieId(req);
@@ -729,8 +880,12 @@ struct WebServer::Impl {
       auto secs = std::max<long long>(1, std::chrono::ceil<std::chrono::seconds>(admission.wait).count());
       res.set_header("Retry-After", std::to_string(secs));
       // A sign-in only told to wait for others' checks has done nothing wrong: say so.
+      const auto note = [&](RefusedSignIns::Why why, const std::string& own) {
+        const std::string line = refused.add(why, user, address, own, now());
+        if (!line.empty()) log(line);
+      };
       const auto busy = [&](const std::string& why, const std::string& error) {
-        log("sign-in for " + forLog(user) + " from " + address + " asked to wait: " + why);
+        note(RefusedSignIns::Why::Busy, "sign-in for " + forLog(user) + " from " + address + " asked to wait: " + why);
         answer(res, 429, json{{"error", error}, {"retry_after", secs}, {"busy", true}});
       };
       if (admission.refusal == SignInThrottle::Refusal::UserBusy)  // a second tab, a double click
@@ -739,8 +894,8 @@ struct WebServer::Impl {
       else if (admission.refusal == SignInThrottle::Refusal::Busy)
         busy("the server is busy with other sign-ins", "The server is busy with other sign-ins. Try again in a moment.");
       else {
-        log("sign-in for " + forLog(user) + " from " + address + " held back " + std::to_string(secs) +
-            " s after wrong passwords");
+        note(RefusedSignIns::Why::Slowed, "sign-in for " + forLog(user) + " from " + address + " held back " +
+                                              std::to_string(secs) + " s after wrong passwords");
         answer(res, 429,
                json{{"error", "Too many sign-in attempts. Try again in " + std::to_string(secs) + " seconds."},
                     {"retry_after", secs}});
@@ -1854,6 +2009,7 @@ struct WebServer::Impl {
   void sweep() {
     auto t = now();
     throttle.forgetOld(t);
+    if (const std::string line = refused.due(t); !line.empty()) log(line);
     std::vector<std::shared_ptr<Session>> idle, gone, stuck;
     {
       std::lock_guard lock(table_mutex);
@@ -1903,6 +2059,7 @@ void WebServer::start() {
     d.device_key.resize(32);
     randombytes_buf(d.device_key.data(), d.device_key.size());
   }
+  if (!d.cfg.unlock_folder.empty()) ::mkdir(d.cfg.unlock_folder.c_str(), 0700);  // the server's own
   if (!d.cfg.company_folder.empty() && !fs::is_directory(d.cfg.company_folder, ec))
     throw std::invalid_argument("no company folder at " + d.cfg.company_folder.string());
   d.files_root = d.cfg.session_files.empty() ? fs::temp_directory_path(ec) / "corvane-web" : d.cfg.session_files;

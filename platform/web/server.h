@@ -161,6 +161,11 @@ struct WebConfig {
   // user before, see throttle.h), kept as the company's other secrets are; empty: a random
   // key made at each start, so devices are known until the server restarts.
   std::string device_key;
+  // A folder the administrator's shell drops files in (`corvane user unlock`), each naming a
+  // user whose sign-in wait is cleared: read at each sign-in, and each file removed once
+  // read. Only regular files owned by the server's own user count, so the right to it is the
+  // right to the company's folder, never the network's. Empty: none.
+  std::filesystem::path unlock_folder;
   Authenticator authenticate;
   SessionRunner run_session;  // runs in the session's worker process
   // Optional: a signed-in user's session has begun (called on the sign-in's check thread,
@@ -177,6 +182,9 @@ struct WebConfig {
   LogSink log;                // one line per call, from several threads; default: standard error
   // Tests move time forward here; default std::chrono::steady_clock::now.
   std::function<std::chrono::steady_clock::time_point()> clock;
+  // The date, for what must hold across restarts (a device cookie's end); default
+  // std::chrono::system_clock::now.
+  std::function<std::chrono::system_clock::time_point()> wall_clock;
 };
 
 struct WebStats {

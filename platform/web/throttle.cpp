@@ -1,5 +1,7 @@
 #include "platform/web/throttle.h"
 
+#include <arpa/inet.h>
+
 #include <algorithm>
 #include <tuple>
 #include <utility>
@@ -33,22 +35,28 @@ SignInThrottle::Clock::duration SignInThrottle::waitFor(const Records& records, 
   return until > now ? until - now : Clock::duration::zero();
 }
 
-// The name's budget refills one failure every user_budget_refill; checks of fresh addresses
-// under way count as spent, so a burst from many addresses at once cannot overdraw it.
-SignInThrottle::Clock::duration SignInThrottle::budgetWait(const std::string& name, Clock::time_point now) {
-  auto it = users_.find(name);
-  if (it == users_.end()) return Clock::duration::zero();
-  Record& r = it->second;
-  const Clock::duration refill = limits_.user_budget_refill;
-  if (r.spent > 0 && refill > Clock::duration::zero() && now > r.spent_since) {
-    const auto refilled = static_cast<int>(std::min<long long>((now - r.spent_since) / refill, r.spent));
-    r.spent -= refilled;
-    r.spent_since += refill * refilled;
+// A budget refills one failure every `refill`; checks under way count as spent, so a burst
+// from many addresses at once cannot overdraw it. Never more than one refill away: what is
+// spent never passes the budget.
+SignInThrottle::Clock::duration SignInThrottle::budgetWait(Budget& b, int size, Clock::duration refill,
+                                                           Clock::time_point now) {
+  if (b.spent > 0 && refill > Clock::duration::zero() && now > b.since) {
+    const auto refilled = static_cast<int>(std::min<long long>((now - b.since) / refill, b.spent));
+    b.spent -= refilled;
+    b.since += refill * refilled;
   }
-  if (r.spent + r.checking < limits_.user_budget) return Clock::duration::zero();
-  if (r.spent == 0) return kBusyWait;  // spent by checks under way only
-  const auto until = r.spent_since + refill;
+  if (b.spent + b.checking < size) return Clock::duration::zero();
+  if (b.spent == 0) return kBusyWait;  // spent by checks under way only
+  const auto until = b.since + refill;
   return until > now ? until - now : kBusyWait;
+}
+
+bool SignInThrottle::charge(Budget& b, int size, Clock::duration refill, Clock::time_point now) {
+  budgetWait(b, size, refill, now);  // refills what time has given back
+  if (b.spent >= size) return false;
+  if (b.spent == 0) b.since = now;
+  ++b.spent;
+  return true;
 }
 
 int SignInThrottle::running(const Records& records, const std::string& key) {
@@ -64,7 +72,7 @@ SignInThrottle::Record& SignInThrottle::at(Records& records, const std::string& 
     if (records.size() >= limits_.max_records) {
       auto oldest = records.end();
       for (auto i = records.begin(); i != records.end(); ++i)
-        if (i->second.checking == 0 && (oldest == records.end() || i->second.last_failure < oldest->second.last_failure))
+        if (!busy(i->second) && (oldest == records.end() || i->second.last_failure < oldest->second.last_failure))
           oldest = i;
       if (oldest != records.end()) records.erase(oldest);
     }
@@ -80,12 +88,31 @@ std::string SignInThrottle::lineKey(const Attempt& attempt) {
   return attempt.device.empty() ? "a " + attempt.address : "d " + attempt.device;
 }
 
-// An address that has given no wrong password for the name (a device is never fresh: its
-// sign-ins are its own).
-bool SignInThrottle::fresh(const std::string& name, const Attempt& attempt) const {
+// The /48 of an IPv6 address as the server writes it ("<address>/64"); "" for IPv4, whose
+// addresses are each their own.
+std::string SignInThrottle::prefixOf(const std::string& address) {
+  const std::size_t slash = address.rfind('/');
+  if (slash == std::string::npos || address.compare(slash, std::string::npos, "/64") != 0) return {};
+  unsigned char bytes[16];
+  if (::inet_pton(AF_INET6, address.substr(0, slash).c_str(), bytes) != 1) return {};
+  std::fill(bytes + 6, bytes + 16, 0);
+  char text[INET6_ADDRSTRLEN];
+  if (!::inet_ntop(AF_INET6, bytes, text, sizeof text)) return {};
+  return std::string(text) + "/48";
+}
+
+// An address with no wrong password on record (for any name), nor its /48, which has no check
+// under way either (a burst from the /64s of one site counts as one guesser). A device is never
+// clean: its sign-ins are its own.
+bool SignInThrottle::clean(const std::string& name, const Attempt& attempt) const {
   if (!attempt.device.empty()) return false;
-  auto it = pairs_.find(pairKey(name, attempt));
-  return it == pairs_.end() || it->second.failures == 0;
+  const auto failed = [](const Records& records, const std::string& key, bool busy_too) {
+    auto it = records.find(key);
+    return it != records.end() && (it->second.failures > 0 || (busy_too && it->second.checking > 0));
+  };
+  if (failed(pairs_, pairKey(name, attempt), false) || failed(addresses_, attempt.address, false)) return false;
+  const std::string prefix = prefixOf(attempt.address);
+  return prefix.empty() || !failed(prefixes_, prefix, true);
 }
 
 std::optional<SignInThrottle::Admission> SignInThrottle::tryNow(const std::string& name, const Attempt& attempt,
@@ -94,7 +121,15 @@ std::optional<SignInThrottle::Admission> SignInThrottle::tryNow(const std::strin
   Clock::duration slowed = waitFor(pairs_, pair, limits_.free_user_failures, now);
   if (attempt.device.empty()) {
     slowed = std::max(slowed, waitFor(addresses_, attempt.address, limits_.free_address_failures, now));
-    if (fresh(name, attempt)) slowed = std::max(slowed, budgetWait(name, now));
+    const std::string prefix = prefixOf(attempt.address);
+    if (!prefix.empty()) slowed = std::max(slowed, waitFor(prefixes_, prefix, limits_.free_prefix_failures, now));
+    auto u = users_.find(name);
+    if (u != users_.end()) {
+      Clock::duration budget = budgetWait(u->second.budget, limits_.user_budget, limits_.user_budget_refill, now);
+      if (budget > Clock::duration::zero() && clean(name, attempt))
+        budget = std::min(budget, budgetWait(u->second.fresh, limits_.fresh_budget, limits_.fresh_budget_refill, now));
+      slowed = std::max(slowed, budget);
+    }
   }
   if (slowed > Clock::duration::zero()) return Admission{Refusal::Slowed, slowed};
   if (running(pairs_, pair) >= limits_.checks_per_pair) return Admission{Refusal::UserBusy, kBusyWait};
@@ -104,9 +139,17 @@ std::optional<SignInThrottle::Admission> SignInThrottle::tryNow(const std::strin
 }
 
 void SignInThrottle::take(const std::string& name, const Attempt& attempt, Clock::time_point now) {
-  if (fresh(name, attempt)) ++at(users_, name, now).checking;
+  Record& p = at(pairs_, pairKey(name, attempt), now);
+  if (attempt.device.empty()) {
+    // Admitted past the name's budget: on its fresh one.
+    Record& u = at(users_, name, now);
+    p.past_budget = budgetWait(u.budget, limits_.user_budget, limits_.user_budget_refill, now) > Clock::duration::zero();
+    ++(p.past_budget ? u.fresh : u.budget).checking;
+    const std::string prefix = prefixOf(attempt.address);
+    if (!prefix.empty()) ++at(prefixes_, prefix, now).checking;
+  }
   ++at(addresses_, attempt.address, now).checking;
-  ++at(pairs_, pairKey(name, attempt), now).checking;
+  ++p.checking;
   ++running_;
 }
 
@@ -229,42 +272,52 @@ void SignInThrottle::finish(const Attempt& attempt, Outcome outcome, Clock::time
   Answers answers;
   {
     std::lock_guard lock(mutex_);
-    const bool was_fresh = fresh(name, attempt);
     Record& p = at(pairs_, pair, now);
     Record& a = at(addresses_, attempt.address, now);
-    const int pair_failures = p.failures;
+    const std::string prefix = attempt.device.empty() ? prefixOf(attempt.address) : std::string();
+    Record* net = prefix.empty() ? nullptr : &at(prefixes_, prefix, now);
     if (p.checking > 0) --p.checking;
     if (a.checking > 0) --a.checking;
+    if (net && net->checking > 0) --net->checking;
     if (running_ > 0) --running_;
-    if (was_fresh) {
+    const bool past_budget = p.past_budget;
+    p.past_budget = false;
+    if (attempt.device.empty()) {
       auto u = users_.find(name);
-      if (u != users_.end() && u->second.checking > 0) --u->second.checking;
+      if (u != users_.end()) {
+        Budget& b = past_budget ? u->second.fresh : u->second.budget;
+        if (b.checking > 0) --b.checking;
+      }
     }
     if (outcome == Outcome::Failed) {
       ++p.failures;
       p.last_failure = now;
       if (attempt.device.empty()) {
-        ++a.failures;
-        a.last_failure = now;
-        // Guesses a fresh address makes before its own slowing starts draw on the name's budget.
-        if (pair_failures < limits_.free_user_failures) {
-          budgetWait(name, now);  // refills what time has given back
-          Record& u = at(users_, name, now);
-          if (u.spent == 0) u.spent_since = now;
-          ++u.spent;
-          u.last_failure = now;
-        }
+        for (Record* r : {&a, net})
+          if (r) {
+            ++r->failures;
+            r->last_failure = now;
+          }
+        Record& u = at(users_, name, now);
+        u.last_failure = now;
+        const bool charged = past_budget
+                                 ? charge(u.fresh, limits_.fresh_budget, limits_.fresh_budget_refill, now)
+                                 : charge(u.budget, limits_.user_budget, limits_.user_budget_refill, now);
+        // Past the name's budget the guesser pays: its own slowing for the name starts now.
+        if (past_budget || !charged) p.failures = std::max(p.failures, limits_.free_user_failures + 1);
       }
     }
     if (outcome == Outcome::Succeeded) p.failures = 0;
     // A record that holds nothing is dropped, so good sign-ins leave no trace.
     auto tidy = [](Records& records, const std::string& key) {
       auto it = records.find(key);
-      if (it != records.end() && it->second.failures == 0 && it->second.checking == 0 && it->second.spent == 0)
+      if (it != records.end() && it->second.failures == 0 && !busy(it->second) && it->second.budget.spent == 0 &&
+          it->second.fresh.spent == 0)
         records.erase(it);
     };
     tidy(users_, name);
     tidy(addresses_, attempt.address);
+    if (!prefix.empty()) tidy(prefixes_, prefix);
     tidy(pairs_, pair);
     expire(answers);
     serveLines(answers);
@@ -281,8 +334,7 @@ std::size_t SignInThrottle::waiting(const std::string& address) {
 
 void SignInThrottle::sweepOld(Records& records, Clock::time_point now) {
   for (auto it = records.begin(); it != records.end();)
-    it = it->second.checking == 0 && now - it->second.last_failure >= limits_.forget_after ? records.erase(it)
-                                                                                           : std::next(it);
+    it = !busy(it->second) && now - it->second.last_failure >= limits_.forget_after ? records.erase(it) : std::next(it);
 }
 
 void SignInThrottle::forgetOld(Clock::time_point now) {
@@ -291,11 +343,29 @@ void SignInThrottle::forgetOld(Clock::time_point now) {
     std::lock_guard lock(mutex_);
     sweepOld(users_, now);
     sweepOld(addresses_, now);
+    sweepOld(prefixes_, now);
     sweepOld(pairs_, now);
     expire(answers);
     serveLines(answers);
   }
   tell(answers);
+}
+
+void SignInThrottle::clearUser(const std::string& user) {
+  const std::string name = foldCase(user);
+  std::lock_guard lock(mutex_);
+  // Checks under way keep their records, to be counted out when they finish.
+  auto forget = [](Records& records, Records::iterator it) {
+    Record& r = it->second;
+    if (!busy(r)) return records.erase(it);
+    r.failures = 0;
+    r.budget.spent = r.fresh.spent = 0;
+    return std::next(it);
+  };
+  if (auto u = users_.find(name); u != users_.end()) forget(users_, u);
+  const std::string mine = name + '\n';
+  for (auto it = pairs_.lower_bound(mine); it != pairs_.end() && it->first.compare(0, mine.size(), mine) == 0;)
+    it = forget(pairs_, it);
 }
 
 void SignInThrottle::dropWaiting() {

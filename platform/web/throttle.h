@@ -1,17 +1,27 @@
 #pragma once
 // Slows password guessing without keeping the user out. Wrong passwords are counted for the
-// guesser (its address), for the guesser and the user name together, and for the user name's
-// budget of guesses from fresh addresses:
-//   - an address past a few wrong passwords (whatever the names) is slowed, the delay
-//     doubling with each further failure;
+// guesser (its address; an IPv6 /64 is one address, and its /48 is counted as well, since one
+// site holds 65,536 of them), for the guesser and the user name together, and for the user
+// name's budget of guesses from browsers that do not know it:
+//   - an address (or /48) past a few wrong passwords, whatever the names, is slowed, the
+//     delay doubling with each further failure;
 //   - so is an address (or a device, below) past a few wrong passwords for one user name;
-//   - an address that has given no wrong password for the name is checked at once, as long
-//     as the name's budget of such fresh tries holds out; the budget refills with time, so
-//     guesses from many addresses at once cost the user a short wait at most, never a
-//     lock-out;
+//   - every wrong password for the name from an address draws on the name's budget, which
+//     refills one guess every user_budget_refill. While it is spent, an address that has
+//     guessed before (or whose /48 has) waits for the next refill, never longer: the debt
+//     of the budget is capped, so however many addresses guess, nobody is told to wait past
+//     one refill. An address with nothing against it (a new browser of the user looks just
+//     like that) is still checked at once, drawing on a second budget of the name's, and its
+//     wrong password then puts it at once where a guesser's own slowing starts: the debt
+//     beyond the budgets stays with the guesser, and an address (a /48) buys one guess. Only
+//     when an attacker has spent that second budget too with addresses of its own does a
+//     new browser wait, one refill at most; the guesses at a name stay few whatever the
+//     number of addresses;
 //   - a browser that has signed in as the user before carries a device cookie (made by the
 //     server): its tries are counted for that device and the name alone, so nobody else's
 //     guesses, from its address or anywhere, slow it.
+// The administrator can clear a user's wait (clearUser): the name's budget and every pair of
+// the name, while the guessers keep what they owe as addresses.
 // Refusing (rather than sleeping on the request) holds no server thread, so other users are
 // never kept waiting and a guesser gains nothing by opening more connections. For the same
 // reason only one check per name from one address or device runs at once: otherwise a burst
@@ -42,11 +52,17 @@ namespace crv::web {
 struct SignInLimits {
   int free_user_failures = 3;      // wrong passwords for one name from one address or device
   int free_address_failures = 10;  // from one address, whatever the names (an office may share one)
-  // Wrong passwords for one name from addresses that had given none for it (before their
-  // own slowing starts) draw on the name's budget; an empty budget makes the next fresh
-  // address wait for its refill, one every user_budget_refill.
+  int free_prefix_failures = 30;   // from one IPv6 /48 (a site), whatever its /64s and the names
+  // Wrong passwords for one name from any address (not a device) draw on the name's budget,
+  // one refilled every user_budget_refill; while it is spent, an address with a wrong
+  // password on record waits for the next refill (see above).
   int user_budget = 20;
   std::chrono::seconds user_budget_refill{30};
+  // Past it, those from addresses with nothing against them draw on this one: larger, since a
+  // new browser of the user waits only once attackers have spent it with addresses of their
+  // own, each address buying one guess (a hundred at once, or 360 an hour, before then).
+  int fresh_budget = 100;
+  std::chrono::seconds fresh_budget_refill{10};
   int checks_per_pair = 1;    // checks running at once for one name from one address or device
   int checks_per_address = 8;  // running at once from one address
   std::size_t checks_at_once = 2;  // running at once in all (the server sets its own)
@@ -77,7 +93,7 @@ class SignInThrottle {
     Clock::duration wait{};  // for a refusal: when to try again
   };
   // One try: the name, the address it comes from (as the server counts addresses: an IPv6
-  // /64 is one) and the device, the id of a device cookie made for this name (empty without).
+  // /64 is one, written "<address>/64") and the device, the id of a device cookie made for this name (empty without).
   struct Attempt {
     Attempt() = default;
     Attempt(std::string u, std::string a, std::string d = {})
@@ -100,8 +116,9 @@ class SignInThrottle {
   // passing sign-ins that wait their turn). `busy`, when given, tells whether the wait is
   // only for checks still running (no wrong password is the cause).
   Clock::duration begin(const Attempt& attempt, Clock::time_point now, bool* busy = nullptr);
-  // A failure counts against the address, the pair and (from a fresh address) the name's
-  // budget; a device's failure only against the device's pair. Success clears the pair; the
+  // A failure counts against the address (and its /48), the pair and the name's budget (past
+  // it, against the pair as if its free failures were spent); a device's failure only
+  // against the device's pair. Success clears the pair; the
   // address keeps its own, so one good account cannot be used to wash out guesses at others.
   // Unknown (the check itself failed) counts for nothing. Waiting attempts whose turn has
   // come are answered.
@@ -110,6 +127,9 @@ class SignInThrottle {
   void forgetOld(Clock::time_point now);
   // Answers every waiting attempt Busy (the server stops).
   void dropWaiting();
+  // The administrator lets the user in again: the name's budget and what every address and
+  // device owes for the name are forgotten (not what the addresses owe as such).
+  void clearUser(const std::string& user);
   // Sign-ins waiting for their turn from the address (all of them for "").
   std::size_t waiting(const std::string& address);
 
@@ -124,14 +144,21 @@ class SignInThrottle {
   }
 
  private:
+  // A name's budget: failures not yet refilled (never more than the budget), counted since
+  // `since`, and the checks under way that may fail on it.
+  struct Budget {
+    int spent = 0;
+    int checking = 0;
+    Clock::time_point since{};
+  };
   struct Record {
     int failures = 0;
     int checking = 0;
     Clock::time_point last_failure{};
-    // A name's budget: fresh failures not yet refilled, counted since `spent_since`.
-    int spent = 0;
-    Clock::time_point spent_since{};
+    Budget budget, fresh;  // a name's
+    bool past_budget = false;  // a pair's: its check under way draws on the name's fresh budget
   };
+  static bool busy(const Record& r) { return r.checking > 0 || r.budget.checking > 0 || r.fresh.checking > 0; }
   using Records = std::map<std::string, Record>;
   struct Waiter {
     std::uint64_t ticket;
@@ -149,11 +176,15 @@ class SignInThrottle {
 
   Record& at(Records& records, const std::string& key, Clock::time_point now);
   Clock::duration waitFor(const Records& records, const std::string& key, int free, Clock::time_point now) const;
-  Clock::duration budgetWait(const std::string& name, Clock::time_point now);
+  // The wait the budget makes (refilled first), zero when it has room.
+  static Clock::duration budgetWait(Budget& b, int size, Clock::duration refill, Clock::time_point now);
+  // Charges a failure to the budget; false when it is spent already.
+  static bool charge(Budget& b, int size, Clock::duration refill, Clock::time_point now);
   static int running(const Records& records, const std::string& key);
   static std::string pairKey(const std::string& name, const Attempt& attempt);
   static std::string lineKey(const Attempt& attempt);
-  bool fresh(const std::string& name, const Attempt& attempt) const;
+  static std::string prefixOf(const std::string& address);
+  bool clean(const std::string& name, const Attempt& attempt) const;
   void sweepOld(Records& records, Clock::time_point now);
   std::optional<Admission> tryNow(const std::string& name, const Attempt& attempt, Clock::time_point now);
   void take(const std::string& name, const Attempt& attempt, Clock::time_point now);
@@ -173,6 +204,7 @@ class SignInThrottle {
   std::map<std::string, Line> lines_;  // by address, or by device for a device's sign-in
   Records users_;
   Records addresses_;
+  Records prefixes_;  // IPv6 /48s
   Records pairs_;  // a user name from one address or one device
 };
 

@@ -11,6 +11,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sodium.h>
 #include <stdlib.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -259,6 +260,7 @@ class WebServerTest : public ::testing::Test {
     config.page_gone = 24h;
     config.close_grace = 10min;
     config.clock = [this] { return base + std::chrono::seconds(offset.load()); };
+    config.wall_clock = [this] { return wall_base + std::chrono::seconds(wall_offset.load()); };
     config.log = [this](const std::string& line) {
       std::lock_guard lock(log_mutex);
       log.push_back(line);
@@ -321,6 +323,8 @@ class WebServerTest : public ::testing::Test {
   std::unique_ptr<WebServer> server;
   std::chrono::steady_clock::time_point base = std::chrono::steady_clock::now();
   std::atomic<long long> offset{0};
+  std::chrono::system_clock::time_point wall_base = std::chrono::system_clock::now();
+  std::atomic<long long> wall_offset{0};
   std::mutex log_mutex;
   std::vector<std::string> log;
 };
@@ -1814,6 +1818,102 @@ TEST_F(WebServerTest, OthersWrongPasswordsNeverKeepAUserOut) {
   ASSERT_FALSE(bobs.empty());
   EXPECT_EQ(statusOf(rawLogin("127.0.0.7", "bob", "builder", bobs.substr(0, bobs.find('=')) + value)), 429);
   EXPECT_EQ(statusOf(rawLogin("127.0.0.7", "bob", "builder", bobs)), 200);
+}
+
+// Fifty addresses guess a user's password, each until it is slowed. A new browser of hers
+// (an address with nothing against it) is let in at once; where she mistyped once before, she
+// is told to wait one refill of the name's budget at most; a guesser with her password waits
+// its own debt. The administrator's unlock, a file left in the company's folder, lets her in
+// at once; a link left there counts for nothing.
+TEST_F(WebServerTest, FiftyGuessingAddressesKeepNoNewBrowserOut) {
+  config.unlock_folder = root / "company" / "unlock";
+  fs::create_directories(config.unlock_folder);
+  start();
+  EXPECT_EQ(statusOf(rawLogin("127.0.0.101", "alice", "mistyped")), 401);
+  std::vector<std::thread> guessers;
+  std::atomic<int> wrong{0};
+  for (int i = 0; i < 50; ++i)
+    guessers.emplace_back([&, i] {
+      const std::string from = "127.0.1." + std::to_string(i + 1);
+      for (int k = 0; k < 6; ++k) wrong += statusOf(rawLogin(from.c_str(), "alice", "guess" + std::to_string(k))) == 401;
+    });
+  for (auto& t : guessers) t.join();
+  EXPECT_LE(wrong.load(), 50 * 3) << "each address is slowed past its own free guesses";
+  EXPECT_EQ(statusOf(rawLogin("127.0.0.100", "alice", "wonderland")), 200) << "a new browser of hers";
+  const std::string mistyped = rawLogin("127.0.0.101", "alice", "wonderland");
+  if (statusOf(mistyped) != 200) {
+    ASSERT_EQ(statusOf(mistyped), 429) << mistyped;
+    const std::size_t at = mistyped.find("Retry-After: ");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_LE(std::stoi(mistyped.substr(at + 13)), std::chrono::seconds(config.sign_in.user_budget_refill).count());
+  }
+  const std::string guesser = rawLogin("127.0.1.1", "alice", "wonderland");
+  ASSERT_EQ(statusOf(guesser), 429) << guesser;
+
+  fs::create_symlink(root / "secret.txt", config.unlock_folder / "link");
+  std::ofstream(config.unlock_folder / "ALICE-1") << "ALICE\n";
+  EXPECT_EQ(statusOf(rawLogin("127.0.0.101", "alice", "wonderland")), 200) << "unlocked";
+  EXPECT_FALSE(fs::exists(config.unlock_folder / "ALICE-1")) << "an unlock is taken once";
+  EXPECT_TRUE(fs::is_symlink(config.unlock_folder / "link"));
+  EXPECT_THAT(loggedText(), HasSubstr("the sign-in wait of 'ALICE' was cleared from the server's shell"));
+  EXPECT_THAT(loggedText(), Not(HasSubstr("TOP-SECRET")));
+}
+
+// A device cookie ends after 180 days at the server too: an older one, or one without an end
+// (as cookies were made before), counts for nothing. A sign-in with it renews it.
+TEST_F(WebServerTest, ADeviceCookieEndsAfterItsDays) {
+  config.sign_in.free_address_failures = 2;
+  config.sign_in.first_delay = 30s;
+  config.device_key = std::string(32, 'k');
+  start();
+  const std::string first = setCookie(rawLogin("127.0.0.7", "alice", "wonderland"), "crv_device_");
+  ASSERT_FALSE(first.empty());
+  for (const char* user : {"x1", "x2", "x3"}) rawLogin("127.0.0.7", user, "guess");
+  ASSERT_EQ(statusOf(rawLogin("127.0.0.7", "bob", "builder")), 429) << "the address is slowed";
+
+  // The cookie as it was made before it carried its end: the id and the signature of the two.
+  const std::string name = first.substr(0, first.find('=') + 1);
+  const std::string id = first.substr(name.size(), 32);
+  const std::string text = "crv-device\nalice\n" + id;
+  unsigned char mac[crypto_auth_hmacsha256_BYTES];
+  crypto_auth_hmacsha256(mac, reinterpret_cast<const unsigned char*>(text.data()), text.size(),
+                         reinterpret_cast<const unsigned char*>(config.device_key.data()));
+  char hex[sizeof mac * 2 + 1];
+  sodium_bin2hex(hex, sizeof hex, mac, sizeof mac);
+  EXPECT_EQ(statusOf(rawLogin("127.0.0.7", "alice", "wonderland", name + id + "." + hex)), 429) << "no end";
+
+  wall_offset = 179LL * 24 * 3600;
+  const std::string renewed = setCookie(rawLogin("127.0.0.7", "alice", "wonderland", first), "crv_device_");
+  ASSERT_FALSE(renewed.empty()) << "179 days on, the cookie still holds";
+  EXPECT_NE(renewed, first);
+  EXPECT_EQ(renewed.substr(0, name.size() + 32), first.substr(0, name.size() + 32)) << "the same device";
+  wall_offset = 181LL * 24 * 3600;
+  EXPECT_EQ(statusOf(rawLogin("127.0.0.7", "alice", "wonderland", first)), 429) << "181 days on, it has ended";
+  EXPECT_EQ(statusOf(rawLogin("127.0.0.7", "alice", "wonderland", renewed)), 200) << "the renewed one holds";
+}
+
+// Refused sign-ins are summed in the log, not written one by one: the first as it comes, the
+// rest once an interval, with the addresses and names refused most.
+TEST_F(WebServerTest, RefusedSignInsAreSummedInTheLog) {
+  config.sign_in.free_user_failures = 1;
+  config.sign_in.first_delay = 60s;
+  start();
+  const char* guessers[] = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"};
+  for (const char* from : guessers)
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(statusOf(rawLogin(from, "alice", "guess")), 401);
+  for (const char* from : guessers)
+    for (int i = 0; i < 50; ++i) ASSERT_EQ(statusOf(rawLogin(from, "alice", "guess")), 429);
+  const auto refusals = [&] {
+    int n = 0;
+    for (const std::string& line : logged()) n += line.find("held back") != std::string::npos;
+    return n;
+  };
+  EXPECT_EQ(refusals(), 1) << loggedText();
+  offset += 11;
+  ASSERT_TRUE(eventually([&] { return refusals() == 2; })) << loggedText();
+  const std::string all = loggedText();
+  EXPECT_THAT(all, HasSubstr("199 sign-ins refused in 11 s: 199 held back after wrong passwords, 0 asked to wait; "
+                             "from 127.0.0.3 (50), 127.0.0.4 (50), 127.0.0.5 (50), 127.0.0.2 (49); for 'alice' (199)"));
 }
 
 // The limits count an IPv6 address by its /64, which one subscriber holds whole.

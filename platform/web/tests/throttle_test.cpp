@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -103,7 +104,8 @@ TEST_F(ThrottleTest, OthersGuessesNeverKeepTheUserOut) {
   for (int round = 0; round < 40; ++round)
     for (const char* guesser : {"10.0.0.61", "10.0.0.62", "10.0.0.63", "10.0.0.64", "10.0.0.65"})
       fail("alice", guesser, 1);
-  EXPECT_GT(throttle.begin({"alice", "10.0.0.61"}, now), 60s) << "the guesser stays slowed";
+  fail("alice", "10.0.0.61", 1);
+  EXPECT_EQ(throttle.begin({"alice", "10.0.0.61"}, now), 100s) << "the guesser stays slowed, by the full delay";
   bool busy = true;
   ASSERT_EQ(throttle.begin({"alice", "10.0.0.2"}, now, &busy), 0s);
   throttle.finish({"alice", "10.0.0.2"}, Outcome::Succeeded, now);
@@ -111,30 +113,143 @@ TEST_F(ThrottleTest, OthersGuessesNeverKeepTheUserOut) {
   throttle.finish({"alice", "10.0.0.61", "device-1"}, Outcome::Succeeded, now);
 }
 
-// Guesses from fresh addresses draw on the name's budget: once it is spent, the next fresh
-// address waits for its refill (never longer), while an address that has given a wrong
-// password for the name before, within its own free ones, and a known device do not.
-TEST(SignInThrottleBudget, FreshAddressesShareTheNamesBudget) {
+// Every wrong password for the name from an address draws on the name's budget: once it is
+// spent, an address that has guessed before waits for its refill (never longer), while an
+// address with nothing against it is checked at once, and its wrong password then starts its
+// own slowing at once. A known device draws on nothing but its own.
+TEST(SignInThrottleBudget, PastTheNamesBudgetTheGuesserPays) {
   SignInLimits limits;
   limits.free_user_failures = 2;
   limits.user_budget = 3;
   limits.user_budget_refill = 30s;
+  limits.first_delay = 60s;
   SignInThrottle throttle(limits);
   auto now = Clock::time_point{} + 1000h;
   for (const char* guesser : {"10.0.1.1", "10.0.1.2", "10.0.1.3"}) {
     ASSERT_EQ(throttle.begin({"alice", guesser}, now), 0s) << guesser;
     throttle.finish({"alice", guesser}, Outcome::Failed, now);
   }
-  const Clock::duration wait = throttle.begin({"alice", "10.0.1.4"}, now);
-  EXPECT_GT(wait, 0s);
+  const Clock::duration wait = throttle.begin({"alice", "10.0.1.1"}, now);
+  EXPECT_GT(wait, 0s) << "within its own free failures, but the name's budget is spent";
   EXPECT_LE(wait, 30s);
-  EXPECT_EQ(throttle.begin({"bob", "10.0.1.4"}, now), 0s) << "another name's budget is its own";
-  throttle.finish({"bob", "10.0.1.4"}, Outcome::Unknown, now);
-  ASSERT_EQ(throttle.begin({"alice", "10.0.1.1"}, now), 0s) << "its second guess is its own";
-  throttle.finish({"alice", "10.0.1.1"}, Outcome::Unknown, now);
+  EXPECT_EQ(throttle.begin({"bob", "10.0.1.1"}, now), 0s) << "another name's budget is its own";
+  throttle.finish({"bob", "10.0.1.1"}, Outcome::Unknown, now);
+  ASSERT_EQ(throttle.begin({"alice", "10.0.1.4"}, now), 0s) << "an address with nothing against it";
+  throttle.finish({"alice", "10.0.1.4"}, Outcome::Failed, now);
+  EXPECT_GT(throttle.begin({"alice", "10.0.1.4"}, now), 0s);
   ASSERT_EQ(throttle.begin({"alice", "10.0.1.4", "device-1"}, now), 0s);
   throttle.finish({"alice", "10.0.1.4", "device-1"}, Outcome::Unknown, now);
-  EXPECT_EQ(throttle.begin({"alice", "10.0.1.4"}, now + 30s), 0s) << "the budget refills";
+  EXPECT_EQ(throttle.begin({"alice", "10.0.1.4"}, now + 30s), 30s) << "its guess past the budget was its last free one";
+  EXPECT_EQ(throttle.begin({"alice", "10.0.1.1"}, now + 30s), 0s) << "the budget refills";
+  throttle.finish({"alice", "10.0.1.1"}, Outcome::Unknown, now + 30s);
+  throttle.clearUser("ALICE");  // the administrator
+  for (const char* address : {"10.0.1.1", "10.0.1.4"}) {
+    ASSERT_EQ(throttle.begin({"alice", address}, now), 0s) << address;
+    throttle.finish({"alice", address}, Outcome::Unknown, now);
+  }
+}
+
+// Fifty addresses guess one name for two hours, each as often as it is let. A new browser of
+// the user (an address with nothing against it) is checked at once all along; one whose
+// address gave a wrong password (the user mistyped) waits one refill at most; the guessers
+// get few guesses in all. Once they stop, nobody is kept out past one refill.
+TEST(SignInThrottleBudget, FiftyGuessingAddressesKeepNoBrowserOutLong) {
+  SignInLimits limits;  // as the server runs
+  SignInThrottle throttle(limits);
+  auto now = Clock::time_point{} + 1000h;
+  std::vector<std::string> guessers;
+  for (int i = 1; i <= 50; ++i) guessers.push_back("10.5.0." + std::to_string(i));
+  ASSERT_EQ(throttle.begin({"alice", "10.6.0.1"}, now), 0s);
+  throttle.finish({"alice", "10.6.0.1"}, Outcome::Failed, now);  // she mistyped there
+  int guesses = 0, browsers = 0;
+  Clock::duration longest{};
+  const auto start = now;
+  for (int second = 0; second < 7200; ++second, now += 1s) {
+    for (const std::string& g : guessers)
+      if (throttle.begin({"alice", g}, now) == 0s) {
+        throttle.finish({"alice", g}, Outcome::Failed, now);
+        ++guesses;
+      }
+    if (second % 97 == 0) {
+      const std::string fresh = "10.7." + std::to_string(browsers / 250) + "." + std::to_string(browsers % 250 + 1);
+      ++browsers;
+      ASSERT_EQ(throttle.begin({"Alice", fresh}, now), 0s) << "a new browser, " << second << " s in";
+      throttle.finish({"Alice", fresh}, Outcome::Unknown, now);
+      longest = std::max(longest, throttle.begin({"alice", "10.6.0.1"}, now));
+      throttle.finish({"alice", "10.6.0.1"}, Outcome::Unknown, now);
+    }
+  }
+  EXPECT_LE(longest, limits.user_budget_refill) << "where she mistyped";
+  const auto refills = static_cast<int>((now - start) / limits.user_budget_refill);
+  EXPECT_LE(guesses, limits.user_budget + 50 + refills + 1);
+  EXPECT_EQ(throttle.begin({"alice", "10.6.0.1"}, now + limits.user_budget_refill), 0s)
+      << "once they stop, one refill lets her in";
+}
+
+// An attacker with an address for every guess (five new ones a second for an hour) gets few
+// guesses at the name: past its budgets, a new address waits for their refills like any
+// other, and a new browser of the user is told to wait one refill at most.
+TEST(SignInThrottleBudget, AnAddressForEveryGuessBuysFewGuesses) {
+  SignInLimits limits;  // as the server runs
+  SignInThrottle throttle(limits);
+  auto now = Clock::time_point{} + 1000h;
+  const auto start = now;
+  int guesses = 0, next = 0;
+  Clock::duration longest{};
+  const auto address = [](int n) {
+    return "10." + std::to_string(n / 62500 + 100) + "." + std::to_string(n / 250 % 250) + "." + std::to_string(n % 250 + 1);
+  };
+  for (int second = 0; second < 3600; ++second, now += 1s) {
+    for (int k = 0; k < 5; ++k) {
+      const std::string a = address(next++);
+      if (throttle.begin({"alice", a}, now) != 0s) continue;
+      throttle.finish({"alice", a}, Outcome::Failed, now);
+      ++guesses;
+    }
+    if (second % 61 == 0) {
+      const std::string mine = address(next++);
+      const Clock::duration wait = throttle.begin({"alice", mine}, now);
+      longest = std::max(longest, wait);
+      if (wait == 0s) throttle.finish({"alice", mine}, Outcome::Unknown, now);
+    }
+  }
+  const auto hour = now - start;
+  EXPECT_LE(guesses, limits.user_budget + limits.fresh_budget + static_cast<int>(hour / limits.user_budget_refill) +
+                         static_cast<int>(hour / limits.fresh_budget_refill) + 2);
+  EXPECT_LE(longest, limits.user_budget_refill) << "a new browser of hers";
+}
+
+// The /64s of one IPv6 /48 are one guesser once the budget is spent: only the first has nothing
+// against it, and the /48 as a whole is slowed past its own free failures. Another /48 is not.
+TEST(SignInThrottleBudget, TheSixtyFoursOfASiteAreOneGuesser) {
+  SignInLimits limits;
+  limits.user_budget = 2;
+  limits.free_prefix_failures = 3;
+  limits.first_delay = 7s;
+  SignInThrottle throttle(limits);
+  auto now = Clock::time_point{} + 1000h;
+  for (const char* guesser : {"10.0.2.1", "10.0.2.2"}) {
+    ASSERT_EQ(throttle.begin({"alice", guesser}, now), 0s);
+    throttle.finish({"alice", guesser}, Outcome::Failed, now);
+  }
+  int admitted = 0;
+  for (int i = 0; i < 200; ++i) {
+    std::ostringstream a;
+    a << "2001:db8:1:" << std::hex << i << "::/64";
+    if (throttle.begin({"alice", a.str()}, now) != 0s) continue;
+    ++admitted;
+    throttle.finish({"alice", a.str()}, Outcome::Failed, now);
+  }
+  EXPECT_EQ(admitted, 1);
+  ASSERT_EQ(throttle.begin({"alice", "2001:db8:2::/64"}, now), 0s) << "another site";
+  throttle.finish({"alice", "2001:db8:2::/64"}, Outcome::Unknown, now);
+  for (int i = 0; i < 3; ++i) {
+    const std::string a = "2001:db8:1:ff0" + std::to_string(i) + "::/64";
+    ASSERT_EQ(throttle.begin({"u" + std::to_string(i), a}, now), 0s);
+    throttle.finish({"u" + std::to_string(i), a}, Outcome::Failed, now);
+  }
+  EXPECT_EQ(throttle.begin({"zed", "2001:db8:1:beef::/64"}, now), 7s) << "the site, past its free failures";
+  EXPECT_EQ(throttle.begin({"zed", "2001:db8:3::/64"}, now), 0s);
 }
 
 TEST_F(ThrottleTest, SaysWhenAnAttemptOnlyWaitsForARunningCheck) {
