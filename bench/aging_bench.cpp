@@ -9,6 +9,8 @@
 //                        tables are emptied and filled)
 //   CRV_BENCH_CUSTOMERS_PER_PART  the customers of each part the walks are split into (the
 //                        reports' own choice when unset)
+//   CRV_BENCH_SQLITE_HEAP=1  SQLite counts its own allocations (sqlite_mb*): a lock round
+//                        each, so the times of such a run are not the figures
 //
 // Besides the large company every report runs on companies of 1000, 10000, 20000 and 50000
 // invoices of the same shape. Each company is generated once per SQLite file (kept in a
@@ -18,7 +20,8 @@
 // reports the peak memory of each (peak_mb_small, peak_mb_large) and its growth an invoice
 // (kb_per_invoice), and the peaks of its two parts, sampled: the process's own allocations
 // (anon_mb_small, anon_mb_large) and the database's file pages it maps (file_mb_small,
-// file_mb_large).
+// file_mb_large); of the first, SQLite's own (sqlite_mb_small, sqlite_mb_large: the page
+// caches, under CRV_BENCH_SQLITE_HEAP=1).
 //
 // Counters: ours_ms (the report, silent, into its page files), raw_ms (the documents or lines
 // the report lists, read by raw SQL in the report's order: rawAgingLines, rawAsOfLines,
@@ -33,6 +36,13 @@
 // server_ours_cpu_ms and server_raw_cpu_ms give alone; ours counts the removal of its page
 // files, done after it returns), cpu_ratio (ours_cpu_ms / raw_cpu_ms) and entries
 // (documents listed).
+//
+// What the report's peak is made of, each from its value before the report: anon_mb (the
+// process's own allocations, sampled), file_mb (file pages it maps, sampled), sqlite_mb (the
+// peak of what SQLite allocates: the page caches of the walk's connections, bounded by their
+// cache sizes and filling until the company outgrows them) and own_mb (anon_mb less
+// sqlite_mb: what the report itself holds -- its queues, its page being laid out).
+// sqlite_mb is counted only under CRV_BENCH_SQLITE_HEAP=1 (0 otherwise).
 #include <benchmark/benchmark.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -59,6 +69,7 @@
 #include "bench/company_generator.h"
 #include "bench/peak_memory.h"
 #include "bench/silent_driver.h"
+#include "bench/sqlite_heap.h"
 #include "frame/reportrun.h"
 #include "platform/components/preview/reportrun.h"
 #include "platform/db/engine.h"
@@ -315,6 +326,7 @@ std::array<Decimal, 5> sumAges(const std::string& inv, const std::string& rec) {
 template <class Raw>
 void timeReport(benchmark::State& state, Long format, void (*report)(), Raw&& raw) {
   double oursMs = 0, rawMs = 0, oursCpu = 0, rawCpu = 0, oursServer = 0, rawServer = 0, removalCpu = 0, peak = 0;
+  double anonPeak = 0, filePeak = 0, sqlitePeak = 0;
   int n = 0;
   // The side that runs first meets a colder cache, so they take turns. The benchmarks run
   // one iteration each, so the turn is kept per report, size and engine across calls: under
@@ -340,12 +352,19 @@ void timeReport(benchmark::State& state, Long format, void (*report)(), Raw&& ra
     };
     if (rawFirst) runRaw();
     const long before = bench::statusKb("VmRSS:");
+    const long anonBefore = bench::statusKb("RssAnon:"), fileBefore = bench::statusKb("RssFile:");
+    const std::int64_t sqliteBefore = bench::sqliteHeapPeakReset();
     bench::resetPeak();
     server.start();
+    bench::RssSampler sampler;
     const Clock::time_point t = Clock::now();
     const double cpu = cpuMs();
     report();
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+    sampler.stop();
+    sqlitePeak = std::max(sqlitePeak, static_cast<double>(bench::sqliteHeapPeak() - sqliteBefore) / (1024.0 * 1024.0));
+    anonPeak = std::max(anonPeak, static_cast<double>(sampler.peakAnonKb() - anonBefore) / 1024.0);
+    filePeak = std::max(filePeak, static_cast<double>(sampler.peakFileKb() - fileBefore) / 1024.0);
     // The page files go on a thread of their own once the report has returned: their
     // removal is the report's work, not the raw query's that may run next.
     const double returned = cpuMs();
@@ -353,7 +372,7 @@ void timeReport(benchmark::State& state, Long format, void (*report)(), Raw&& ra
     removalCpu += cpuMs() - returned;
     const double cpuAfter = cpuMs();
     oursServer += server.stop();
-    oursCpu += cpuAfter - cpu - server.samplerCpuMs();
+    oursCpu += cpuAfter - cpu - server.samplerCpuMs() - sampler.cpuMs();
     const long hwm = bench::statusKb("VmHWM:");
     ui::setDriver(nullptr);
     if (!rawFirst) runRaw();
@@ -366,6 +385,10 @@ void timeReport(benchmark::State& state, Long format, void (*report)(), Raw&& ra
   state.counters["raw_ms"] = rawMs / n;
   state.counters["ratio"] = oursMs / rawMs;
   state.counters["peak_mb"] = peak;
+  state.counters["anon_mb"] = anonPeak;
+  state.counters["file_mb"] = filePeak;
+  state.counters["sqlite_mb"] = sqlitePeak;
+  state.counters["own_mb"] = std::max(0.0, anonPeak - sqlitePeak);
   // Processor time: steadier than the wall clock on a busy machine. This process's, and on
   // PostgreSQL the server's too (both sides' queries run there): ours_cpu_ms and raw_cpu_ms
   // hold both, server_ours_cpu_ms and server_raw_cpu_ms the server's share alone.
@@ -988,7 +1011,7 @@ void runAging(benchmark::State& state, bool pg) {
 // kb_per_invoice -- 0 when the report streams, whatever the company's size.
 void runAgingMemory(benchmark::State& state, bool pg) {
   const std::int64_t large = gInvoices, small = std::max<std::int64_t>(1000, gInvoices / 10);
-  double peak[2] = {0, 0}, anon[2] = {0, 0}, file[2] = {0, 0};
+  double peak[2] = {0, 0}, anon[2] = {0, 0}, file[2] = {0, 0}, heap[2] = {0, 0};
   for (auto _ : state) {
     int side = 0;
     for (const std::int64_t invoices : {small, large}) {
@@ -998,11 +1021,13 @@ void runAgingMemory(benchmark::State& state, bool pg) {
       ReportFilter = std::to_string(format);
       const long before = bench::statusKb("VmRSS:");
       const long anonBefore = bench::statusKb("RssAnon:"), fileBefore = bench::statusKb("RssFile:");
+      const std::int64_t heapBefore = bench::sqliteHeapPeakReset();
       bench::resetPeak();
       const Clock::time_point t = Clock::now();
       bench::RssSampler sampler;
       ar::PrintARAging();
       sampler.stop();
+      heap[side] = std::max(heap[side], static_cast<double>(bench::sqliteHeapPeak() - heapBefore) / (1024.0 * 1024.0));
       if (side == 1) state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t).count());
       report::finishPageFileRemovals();
       const long hwm = bench::statusKb("VmHWM:");
@@ -1022,6 +1047,8 @@ void runAgingMemory(benchmark::State& state, bool pg) {
   state.counters["anon_mb_large"] = anon[1];
   state.counters["file_mb_small"] = file[0];
   state.counters["file_mb_large"] = file[1];
+  state.counters["sqlite_mb_small"] = heap[0];  // under CRV_BENCH_SQLITE_HEAP=1
+  state.counters["sqlite_mb_large"] = heap[1];
 }
 
 void BM_AgingSQLite(benchmark::State& state) { runAging(state, false); }
@@ -1037,6 +1064,10 @@ void BM_AgingPostgreSQL(benchmark::State& state) { runAging(state, true); }
 
 int main(int argc, char** argv) {
   if (const char* v = std::getenv("CRV_BENCH_INVOICES")) gInvoices = std::atoll(v);
+  // CRV_BENCH_SQLITE_HEAP: SQLite counts its allocations (sqlite_mb), at the price of a lock
+  // round each one: for the memory figures, not the times.
+  if (const char* v = std::getenv("CRV_BENCH_SQLITE_HEAP"); v && *v && std::string(v) != "0")
+    if (!bench::enableSqliteHeapCount()) std::fprintf(stderr, "SQLite's allocations cannot be counted\n");
   if (const char* v = std::getenv("CRV_BENCH_PG_URL")) gPgUrl = v;
   // CRV_BENCH_CUSTOMERS_PER_PART: the customers of each part a walk is split into, instead
   // of the reports' own choice (to compare part sizes).
