@@ -144,12 +144,6 @@ class ServerCpu {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         poll(false);
       }
-      clockid_t id;
-      if (pthread_getcpuclockid(pthread_self(), &id) == 0) {
-        timespec ts{};
-        clock_gettime(id, &ts);
-        samplerCpu_ = static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
-      }
     });
   }
   // The server's processor time for this process's connections since start().
@@ -162,8 +156,17 @@ class ServerCpu {
     for (const auto& [pid, b] : seen_) ticks += static_cast<double>(b.last - b.first);
     return ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
   }
-  // The sampling thread's own processor time in the last run (to take off this process's).
-  double samplerCpuMs() const { return samplerCpu_; }
+  // The sampling thread's own processor time so far, read while it runs (0 when it does not):
+  // what it spends between two readings is taken off this process's. Its time before the
+  // side's first reading or after its last (the join in stop) is not in the side's.
+  double samplerNowMs() const {
+    if (!sampler_.joinable()) return 0;
+    clockid_t id;
+    timespec ts{};
+    if (pthread_getcpuclockid(const_cast<std::thread&>(sampler_).native_handle(), &id) != 0 || clock_gettime(id, &ts) != 0)
+      return 0;
+    return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
+  }
 
  private:
   struct Backend {
@@ -286,7 +289,6 @@ class ServerCpu {
   std::map<std::string, Backend> seen_;
   std::thread sampler_;
   std::atomic<bool> stop_{false};
-  double samplerCpu_ = 0;
   std::error_code ec_;
 };
 
@@ -343,12 +345,12 @@ void timeReport(benchmark::State& state, Long format, void (*report)(), Raw&& ra
     const auto runRaw = [&] {
       server.start();
       const Clock::time_point t = Clock::now();
-      const double cpu = cpuMs();
+      const double cpu = cpuMs(), sampling = server.samplerNowMs();
       benchmark::DoNotOptimize(raw());
       rawMs += std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-      const double cpuAfter = cpuMs();
+      const double cpuAfter = cpuMs(), samplingAfter = server.samplerNowMs();
       rawServer += server.stop();
-      rawCpu += cpuAfter - cpu - server.samplerCpuMs();
+      rawCpu += cpuAfter - cpu - (samplingAfter - sampling);
     };
     if (rawFirst) runRaw();
     const long before = bench::statusKb("VmRSS:");
@@ -358,7 +360,7 @@ void timeReport(benchmark::State& state, Long format, void (*report)(), Raw&& ra
     server.start();
     bench::RssSampler sampler;
     const Clock::time_point t = Clock::now();
-    const double cpu = cpuMs();
+    const double cpu = cpuMs(), sampling = server.samplerNowMs();
     report();
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t).count();
     sampler.stop();
@@ -370,9 +372,10 @@ void timeReport(benchmark::State& state, Long format, void (*report)(), Raw&& ra
     const double returned = cpuMs();
     report::finishPageFileRemovals();
     removalCpu += cpuMs() - returned;
-    const double cpuAfter = cpuMs();
+    const double cpuAfter = cpuMs(), samplingAfter = server.samplerNowMs();
     oursServer += server.stop();
-    oursCpu += cpuAfter - cpu - server.samplerCpuMs() - sampler.cpuMs();
+    // The memory sampler ran only inside this side's readings, all its time within them.
+    oursCpu += cpuAfter - cpu - (samplingAfter - sampling) - sampler.cpuMs();
     const long hwm = bench::statusKb("VmHWM:");
     ui::setDriver(nullptr);
     if (!rawFirst) runRaw();
