@@ -43,6 +43,14 @@
 // cache sizes and filling until the company outgrows them) and own_mb (anon_mb less
 // sqlite_mb: what the report itself holds -- its queues, its page being laid out).
 // sqlite_mb is counted only under CRV_BENCH_SQLITE_HEAP=1 (0 otherwise).
+// Two things bound a report's memory, and both fill as the company grows until they reach
+// their bounds: SQLite's page caches (the walk's snapshot's and those of the four parts read
+// at once, each of a fixed size) and, walked in parts, the parts' items that wait for their
+// turn (up to four parts, each of at most a fixed number of customers). Past some 80,000
+// invoices (the parts at their largest, the caches full) the peak stays where it is: compare
+// the sizes' anon_mb, sqlite_mb and own_mb. A peak is measured from the process's state
+// before the report: a report run after another reuses what the allocator kept, so compare
+// runs that come first in their process (one --benchmark_filter each).
 #include <benchmark/benchmark.h>
 #include <pthread.h>
 #include <unistd.h>
