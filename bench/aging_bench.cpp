@@ -9,6 +9,8 @@
 //                        tables are emptied and filled)
 //   CRV_BENCH_CUSTOMERS_PER_PART  the customers of each part the walks are split into (the
 //                        reports' own choice when unset)
+//   CRV_BENCH_SQLITE_HEAP=1  SQLite counts its own allocations (sqlite_mb*): a lock round
+//                        each, so the times of such a run are not the figures
 //
 // Besides the large company every report runs on companies of 1000, 10000, 20000 and 50000
 // invoices of the same shape. Each company is generated once per SQLite file (kept in a
@@ -18,7 +20,8 @@
 // reports the peak memory of each (peak_mb_small, peak_mb_large) and its growth an invoice
 // (kb_per_invoice), and the peaks of its two parts, sampled: the process's own allocations
 // (anon_mb_small, anon_mb_large) and the database's file pages it maps (file_mb_small,
-// file_mb_large).
+// file_mb_large); of the first, SQLite's own (sqlite_mb_small, sqlite_mb_large: the page
+// caches, under CRV_BENCH_SQLITE_HEAP=1).
 //
 // Counters: ours_ms (the report, silent, into its page files), raw_ms (the documents or lines
 // the report lists, read by raw SQL in the report's order: rawAgingLines, rawAsOfLines,
@@ -33,6 +36,21 @@
 // server_ours_cpu_ms and server_raw_cpu_ms give alone; ours counts the removal of its page
 // files, done after it returns), cpu_ratio (ours_cpu_ms / raw_cpu_ms) and entries
 // (documents listed).
+//
+// What the report's peak is made of, each from its value before the report: anon_mb (the
+// process's own allocations, sampled), file_mb (file pages it maps, sampled), sqlite_mb (the
+// peak of what SQLite allocates: the page caches of the walk's connections, bounded by their
+// cache sizes and filling until the company outgrows them) and own_mb (anon_mb less
+// sqlite_mb: what the report itself holds -- its queues, its page being laid out).
+// sqlite_mb is counted only under CRV_BENCH_SQLITE_HEAP=1 (0 otherwise).
+// Two things bound a report's memory, and both fill as the company grows until they reach
+// their bounds: SQLite's page caches (the walk's snapshot's and those of the four parts read
+// at once, each of a fixed size) and, walked in parts, the parts' items that wait for their
+// turn (up to four parts, each of at most a fixed number of customers). Past some 80,000
+// invoices (the parts at their largest, the caches full) the peak stays where it is: compare
+// the sizes' anon_mb, sqlite_mb and own_mb. A peak is measured from the process's state
+// before the report: a report run after another reuses what the allocator kept, so compare
+// runs that come first in their process (one --benchmark_filter each).
 #include <benchmark/benchmark.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -59,6 +77,7 @@
 #include "bench/company_generator.h"
 #include "bench/peak_memory.h"
 #include "bench/silent_driver.h"
+#include "bench/sqlite_heap.h"
 #include "frame/reportrun.h"
 #include "platform/components/preview/reportrun.h"
 #include "platform/db/engine.h"
@@ -133,12 +152,6 @@ class ServerCpu {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         poll(false);
       }
-      clockid_t id;
-      if (pthread_getcpuclockid(pthread_self(), &id) == 0) {
-        timespec ts{};
-        clock_gettime(id, &ts);
-        samplerCpu_ = static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
-      }
     });
   }
   // The server's processor time for this process's connections since start().
@@ -151,8 +164,17 @@ class ServerCpu {
     for (const auto& [pid, b] : seen_) ticks += static_cast<double>(b.last - b.first);
     return ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
   }
-  // The sampling thread's own processor time in the last run (to take off this process's).
-  double samplerCpuMs() const { return samplerCpu_; }
+  // The sampling thread's own processor time so far, read while it runs (0 when it does not):
+  // what it spends between two readings is taken off this process's. Its time before the
+  // side's first reading or after its last (the join in stop) is not in the side's.
+  double samplerNowMs() const {
+    if (!sampler_.joinable()) return 0;
+    clockid_t id;
+    timespec ts{};
+    if (pthread_getcpuclockid(const_cast<std::thread&>(sampler_).native_handle(), &id) != 0 || clock_gettime(id, &ts) != 0)
+      return 0;
+    return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
+  }
 
  private:
   struct Backend {
@@ -275,7 +297,6 @@ class ServerCpu {
   std::map<std::string, Backend> seen_;
   std::thread sampler_;
   std::atomic<bool> stop_{false};
-  double samplerCpu_ = 0;
   std::error_code ec_;
 };
 
@@ -315,6 +336,7 @@ std::array<Decimal, 5> sumAges(const std::string& inv, const std::string& rec) {
 template <class Raw>
 void timeReport(benchmark::State& state, Long format, void (*report)(), Raw&& raw) {
   double oursMs = 0, rawMs = 0, oursCpu = 0, rawCpu = 0, oursServer = 0, rawServer = 0, removalCpu = 0, peak = 0;
+  double anonPeak = 0, filePeak = 0, sqlitePeak = 0;
   int n = 0;
   // The side that runs first meets a colder cache, so they take turns. The benchmarks run
   // one iteration each, so the turn is kept per report, size and engine across calls: under
@@ -331,29 +353,37 @@ void timeReport(benchmark::State& state, Long format, void (*report)(), Raw&& ra
     const auto runRaw = [&] {
       server.start();
       const Clock::time_point t = Clock::now();
-      const double cpu = cpuMs();
+      const double cpu = cpuMs(), sampling = server.samplerNowMs();
       benchmark::DoNotOptimize(raw());
       rawMs += std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-      const double cpuAfter = cpuMs();
+      const double cpuAfter = cpuMs(), samplingAfter = server.samplerNowMs();
       rawServer += server.stop();
-      rawCpu += cpuAfter - cpu - server.samplerCpuMs();
+      rawCpu += cpuAfter - cpu - (samplingAfter - sampling);
     };
     if (rawFirst) runRaw();
     const long before = bench::statusKb("VmRSS:");
+    const long anonBefore = bench::statusKb("RssAnon:"), fileBefore = bench::statusKb("RssFile:");
+    const std::int64_t sqliteBefore = bench::sqliteHeapPeakReset();
     bench::resetPeak();
     server.start();
+    bench::RssSampler sampler;
     const Clock::time_point t = Clock::now();
-    const double cpu = cpuMs();
+    const double cpu = cpuMs(), sampling = server.samplerNowMs();
     report();
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+    sampler.stop();
+    sqlitePeak = std::max(sqlitePeak, static_cast<double>(bench::sqliteHeapPeak() - sqliteBefore) / (1024.0 * 1024.0));
+    anonPeak = std::max(anonPeak, static_cast<double>(sampler.peakAnonKb() - anonBefore) / 1024.0);
+    filePeak = std::max(filePeak, static_cast<double>(sampler.peakFileKb() - fileBefore) / 1024.0);
     // The page files go on a thread of their own once the report has returned: their
     // removal is the report's work, not the raw query's that may run next.
     const double returned = cpuMs();
     report::finishPageFileRemovals();
     removalCpu += cpuMs() - returned;
-    const double cpuAfter = cpuMs();
+    const double cpuAfter = cpuMs(), samplingAfter = server.samplerNowMs();
     oursServer += server.stop();
-    oursCpu += cpuAfter - cpu - server.samplerCpuMs();
+    // The memory sampler ran only inside this side's readings, all its time within them.
+    oursCpu += cpuAfter - cpu - (samplingAfter - sampling) - sampler.cpuMs();
     const long hwm = bench::statusKb("VmHWM:");
     ui::setDriver(nullptr);
     if (!rawFirst) runRaw();
@@ -366,6 +396,10 @@ void timeReport(benchmark::State& state, Long format, void (*report)(), Raw&& ra
   state.counters["raw_ms"] = rawMs / n;
   state.counters["ratio"] = oursMs / rawMs;
   state.counters["peak_mb"] = peak;
+  state.counters["anon_mb"] = anonPeak;
+  state.counters["file_mb"] = filePeak;
+  state.counters["sqlite_mb"] = sqlitePeak;
+  state.counters["own_mb"] = std::max(0.0, anonPeak - sqlitePeak);
   // Processor time: steadier than the wall clock on a busy machine. This process's, and on
   // PostgreSQL the server's too (both sides' queries run there): ours_cpu_ms and raw_cpu_ms
   // hold both, server_ours_cpu_ms and server_raw_cpu_ms the server's share alone.
@@ -988,7 +1022,7 @@ void runAging(benchmark::State& state, bool pg) {
 // kb_per_invoice -- 0 when the report streams, whatever the company's size.
 void runAgingMemory(benchmark::State& state, bool pg) {
   const std::int64_t large = gInvoices, small = std::max<std::int64_t>(1000, gInvoices / 10);
-  double peak[2] = {0, 0}, anon[2] = {0, 0}, file[2] = {0, 0};
+  double peak[2] = {0, 0}, anon[2] = {0, 0}, file[2] = {0, 0}, heap[2] = {0, 0};
   for (auto _ : state) {
     int side = 0;
     for (const std::int64_t invoices : {small, large}) {
@@ -998,11 +1032,13 @@ void runAgingMemory(benchmark::State& state, bool pg) {
       ReportFilter = std::to_string(format);
       const long before = bench::statusKb("VmRSS:");
       const long anonBefore = bench::statusKb("RssAnon:"), fileBefore = bench::statusKb("RssFile:");
+      const std::int64_t heapBefore = bench::sqliteHeapPeakReset();
       bench::resetPeak();
       const Clock::time_point t = Clock::now();
       bench::RssSampler sampler;
       ar::PrintARAging();
       sampler.stop();
+      heap[side] = std::max(heap[side], static_cast<double>(bench::sqliteHeapPeak() - heapBefore) / (1024.0 * 1024.0));
       if (side == 1) state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t).count());
       report::finishPageFileRemovals();
       const long hwm = bench::statusKb("VmHWM:");
@@ -1022,6 +1058,8 @@ void runAgingMemory(benchmark::State& state, bool pg) {
   state.counters["anon_mb_large"] = anon[1];
   state.counters["file_mb_small"] = file[0];
   state.counters["file_mb_large"] = file[1];
+  state.counters["sqlite_mb_small"] = heap[0];  // under CRV_BENCH_SQLITE_HEAP=1
+  state.counters["sqlite_mb_large"] = heap[1];
 }
 
 void BM_AgingSQLite(benchmark::State& state) { runAging(state, false); }
@@ -1037,6 +1075,10 @@ void BM_AgingPostgreSQL(benchmark::State& state) { runAging(state, true); }
 
 int main(int argc, char** argv) {
   if (const char* v = std::getenv("CRV_BENCH_INVOICES")) gInvoices = std::atoll(v);
+  // CRV_BENCH_SQLITE_HEAP: SQLite counts its allocations (sqlite_mb), at the price of a lock
+  // round each one: for the memory figures, not the times.
+  if (const char* v = std::getenv("CRV_BENCH_SQLITE_HEAP"); v && *v && std::string(v) != "0")
+    if (!bench::enableSqliteHeapCount()) std::fprintf(stderr, "SQLite's allocations cannot be counted\n");
   if (const char* v = std::getenv("CRV_BENCH_PG_URL")) gPgUrl = v;
   // CRV_BENCH_CUSTOMERS_PER_PART: the customers of each part a walk is split into, instead
   // of the reports' own choice (to compare part sizes).

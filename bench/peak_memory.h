@@ -1,9 +1,12 @@
 #pragma once
 // The resident memory of the benchmark's process, from the kernel's own count: a report
 // that streams keeps its peak flat however many rows it reads.
+#include <pthread.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -49,6 +52,8 @@ class RssSampler {
     sample();
   }
   long peakAnonKb() const { return anon_; }
+  // The sampling thread's own processor time, once stopped (to take off the process's).
+  double cpuMs() const { return cpuMs_; }
   long peakFileKb() const { return file_; }
 
  private:
@@ -61,9 +66,14 @@ class RssSampler {
       sample();
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    clockid_t id;
+    timespec ts{};
+    if (pthread_getcpuclockid(pthread_self(), &id) == 0 && clock_gettime(id, &ts) == 0)
+      cpuMs_ = static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
   }
   std::atomic<long> anon_, file_;
   std::atomic<bool> done_{false};
+  double cpuMs_ = 0;  // written by the thread before it ends, read after the join
   std::thread thread_;
 };
 

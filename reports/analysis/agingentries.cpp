@@ -243,11 +243,15 @@ class InvoiceStream : public DocumentStream {
         "SELECT i.\"InvoiceID\", i.\"CustomerID\", i.\"Type\", i.\"JobID\", i.\"InvoiceNo\", i.\"InvoiceDate\", "
         "i.\"DueDate\", i.\"FPPostedLabel\", i.\"SalesRep\", i.\"Amount\", i.\"Retention\", i.\"Discount\", "
         "i.\"DiscountReconciled\", i.\"RetentionBillingsApplied\","
-        " " + linkAmount("CASE WHEN p.\"Posted\" <> 0 THEN r.\"AmountReceived\" + r.\"DiscountTaken\" ELSE 0 END") +
-        ", " + linkAmount("CASE WHEN p.\"Posted\" <> 0 THEN r.\"RetentionReceived\" ELSE 0 END") +
+        " " + linkAmount("CASE WHEN p.\"Posted\" = 1 THEN r.\"AmountReceived\" + r.\"DiscountTaken\" ELSE 0 END") +
+        ", " + linkAmount("CASE WHEN p.\"Posted\" = 1 THEN r.\"RetentionReceived\" ELSE 0 END") +
         ", i.\"ARAccount\"" + customerColumns() +
+        // Each application asks only whether its receipt is posted (posting sets the flag to
+        // 1). Asked in the join itself, both engines answer it from the receipt key that
+        // holds the number and the flag, one index seek and no read of the receipt's row; an
+        // unposted receipt joins as none, which the columns above read as nothing applied.
         " FROM \"ARINV\" i LEFT JOIN \"ARINVREC\" r ON r.\"InvoiceID\" = i.\"InvoiceID\""
-        " LEFT JOIN \"ARRCPT\" p ON p.\"ReceiptNumber\" = r.\"ReceiptNumber\"" + customerJoin("i");
+        " LEFT JOIN \"ARRCPT\" p ON p.\"ReceiptNumber\" = r.\"ReceiptNumber\" AND p.\"Posted\" = 1" + customerJoin("i");
     q.where("i.\"PayStatusFlag\" <> 'P'");
     const Byte wanted[4] = {f.TradeInvoices, f.TMBillings, f.ProgressBillings, f.SelectedInvoices};
     for (int t = 0; t < 4; ++t)
