@@ -111,8 +111,8 @@ std::string typeLetter(const std::string& text) {
 }
 
 std::string periodLabel(int month, int year) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%02d/%02d", month, year % 100);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%02d/%02d", month % 100, year % 100);
   return buf;
 }
 
@@ -412,16 +412,20 @@ void addFiscalYear(int year) {
   if (year < 1900 || year > 9998) throw HostError("A fiscal year is a year from 1900 to 9998.");
   Writing w({GLFISCAL});
   GLFISCAL_Rec last;
-  const db::Read r = db::first(last, &GLFISCAL_Rec::KEYFISCALPERIODDOWN, [](GLFISCAL_Rec&) {},
-                               [](const GLFISCAL_Rec&) { return true; });
-  must(r, "The fiscal periods cannot be read");
-  if (r) {
+  bool any = false;
+  must(db::forAll(&GLFISCAL_Rec::KEYFISCALPERIOD,
+                  [&](const GLFISCAL_Rec& f) {
+                    last = f;
+                    any = true;
+                  }),
+       "The fiscal periods cannot be read");
+  if (any) {
     const int next = YEAR(last.EndDate) + 1;
     if (year != next)
       throw HostError("The periods held end in " + std::to_string(next - 1) + ": the year to add is " +
                       std::to_string(next) + ".");
   }
-  addPeriods(year, r ? static_cast<Short>(last.FiscalPeriod + 1) : Short(1));
+  addPeriods(year, any ? static_cast<Short>(last.FiscalPeriod + 1) : Short(1));
   w.commit();
 }
 

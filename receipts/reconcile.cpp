@@ -270,7 +270,7 @@ bool unreconcileInvoices(const std::vector<Long>& invoiceIds, const UnreconcileS
       return false;
     for (std::int64_t pos : links)
       if (!db::removeAt<ARINVREC_Rec>(pos)) return false;
-    const db::Read reset = db::update(&ARINV_Rec::KEYINVOICEID, [&](ARINV_Rec& k) { k.InvoiceID = id; }, [](ARINV_Rec& i) {
+    const db::Read reset = db::update(&ARINV_Rec::KEYINVOICEID, [&](ARINV_Rec& k) { k.InvoiceID = id; }, [&](ARINV_Rec& i) {
       i.AmountReconciled = i.RetentionBillingsApplied;
       i.DiscountReconciled = 0;
       i.RetentionReconciled = 0;

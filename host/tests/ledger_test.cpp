@@ -5,6 +5,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,7 +23,6 @@
 #include "platform/suite/crvdata/gl/glfiscal.h"
 #include "platform/suite/crvdata/gl/glmaster.h"
 #include "platform/suite/crvdata/sys/systems.h"
-#include "platform/suite/crvmisc/tests/company.h"
 
 namespace crv::host {
 namespace {
@@ -61,6 +64,31 @@ struct Opened {
 };
 
 RunResult corvane(const std::vector<std::string>& args) { return testing::runCorvane(args); }
+
+// A schema of this process's own on the PostgreSQL server ctest starts (CRV_PG_URL), dropped
+// with all it holds at the end of the scope; url() is empty when it could not be made.
+class ServerSchema {
+ public:
+  explicit ServerSchema(const std::string& prefix) : name_(prefix + "_" + std::to_string(::getpid())) {
+    const char* base = std::getenv("CRV_PG_URL");
+    if (!base || !*base) return;
+    db::Error err;
+    admin_ = db::Connection::open(base, &err);
+    if (!admin_ || !admin_->exec("CREATE SCHEMA " + admin_->dialect().quote(name_))) return;
+    const std::string b = base;
+    url_ = b + (b.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" + name_;
+  }
+  ~ServerSchema() {
+    if (admin_) admin_->exec("DROP SCHEMA IF EXISTS " + admin_->dialect().quote(name_) + " CASCADE");
+  }
+  ServerSchema(const ServerSchema&) = delete;
+  ServerSchema& operator=(const ServerSchema&) = delete;
+  const std::string& url() const { return url_; }
+
+ private:
+  std::string name_, url_;
+  std::unique_ptr<db::Connection> admin_;
+};
 
 // `init` without the sample: every account the settings name is in the ledger with the type the
 // windows and the posting runs check, and the twelve periods of the year hold every day of it.
@@ -108,8 +136,8 @@ void initMakesWhatBillingNeeds(const std::string& db) {
 TEST(FirmCompany, InitMakesWhatBillingNeeds) { initMakesWhatBillingNeeds(""); }
 
 TEST(FirmCompanyPostgres, InitMakesWhatBillingNeeds) {
-  crvtest::PgSchema server("hostfirm");
-  ASSERT_FALSE(server.url().empty()) << server.why();
+  ServerSchema server("hostfirm");
+  ASSERT_FALSE(server.url().empty()) << "no schema on the server CRV_PG_URL names: run through ctest, which starts it";
   initMakesWhatBillingNeeds(server.url());
 }
 
@@ -197,8 +225,8 @@ void keepsTheSetUp(const std::string& db) {
 TEST(FirmCompany, AccountsTaxCodesPeriodsAndTheFirmsAddressAreKept) { keepsTheSetUp(""); }
 
 TEST(FirmCompanyPostgres, AccountsTaxCodesPeriodsAndTheFirmsAddressAreKept) {
-  crvtest::PgSchema server("hostkeep");
-  ASSERT_FALSE(server.url().empty()) << server.why();
+  ServerSchema server("hostkeep");
+  ASSERT_FALSE(server.url().empty()) << "no schema on the server CRV_PG_URL names: run through ctest, which starts it";
   keepsTheSetUp(server.url());
 }
 
