@@ -30,15 +30,15 @@ namespace {
 using testing::RunResult;
 using ::testing::HasSubstr;
 
-constexpr const char* kPassword = "Tideline-Builders-1";
+constexpr const char* kFirmPassword = "Tideline-Builders-1";
 
 // The company's database, connected for the length of a scope.
-struct Opened {
+struct FirmDatabase {
   Company company;
-  explicit Opened(const fs::path& dir) : company(loadCompany(dir)) { connectCompany(company); }
-  ~Opened() { db::closeConnection(); }
-  Opened(const Opened&) = delete;
-  Opened& operator=(const Opened&) = delete;
+  explicit FirmDatabase(const fs::path& dir) : company(loadCompany(dir)) { connectCompany(company); }
+  ~FirmDatabase() { db::closeConnection(); }
+  FirmDatabase(const FirmDatabase&) = delete;
+  FirmDatabase& operator=(const FirmDatabase&) = delete;
 
   SYSTEMS_Rec settings() {
     SYSTEMS_Rec s;
@@ -63,13 +63,13 @@ struct Opened {
   }
 };
 
-RunResult corvane(const std::vector<std::string>& args) { return testing::runCorvane(args); }
+RunResult runFirm(const std::vector<std::string>& args) { return testing::runCorvane(args); }
 
 // A schema of this process's own on the PostgreSQL server ctest starts (CRV_PG_URL), dropped
 // with all it holds at the end of the scope; url() is empty when it could not be made.
-class ServerSchema {
+class FirmSchema {
  public:
-  explicit ServerSchema(const std::string& prefix) : name_(prefix + "_" + std::to_string(::getpid())) {
+  explicit FirmSchema(const std::string& prefix) : name_(prefix + "_" + std::to_string(::getpid())) {
     const char* base = std::getenv("CRV_PG_URL");
     if (!base || !*base) return;
     db::Error err;
@@ -78,11 +78,11 @@ class ServerSchema {
     const std::string b = base;
     url_ = b + (b.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" + name_;
   }
-  ~ServerSchema() {
+  ~FirmSchema() {
     if (admin_) admin_->exec("DROP SCHEMA IF EXISTS " + admin_->dialect().quote(name_) + " CASCADE");
   }
-  ServerSchema(const ServerSchema&) = delete;
-  ServerSchema& operator=(const ServerSchema&) = delete;
+  FirmSchema(const FirmSchema&) = delete;
+  FirmSchema& operator=(const FirmSchema&) = delete;
   const std::string& url() const { return url_; }
 
  private:
@@ -95,13 +95,13 @@ class ServerSchema {
 void initMakesWhatBillingNeeds(const std::string& db) {
   testing::TempFolder tmp;
   const fs::path dir = tmp.path() / "co";
-  const fs::path pw = testing::writePasswordFile(tmp.path(), kPassword);
+  const fs::path pw = testing::writePasswordFile(tmp.path(), kFirmPassword);
   std::vector<std::string> init{"init", dir.string(), "--as-of", "2026-03-10", "--password-file", pw.string()};
   if (!db.empty()) init.insert(init.end(), {"--db", db});
-  const RunResult r = corvane(init);
+  const RunResult r = runFirm(init);
   ASSERT_EQ(r.exitCode, 0) << r.err;
 
-  Opened co(dir);
+  FirmDatabase co(dir);
   const SYSTEMS_Rec s = co.settings();
   const struct {
     std::string account;
@@ -136,7 +136,7 @@ void initMakesWhatBillingNeeds(const std::string& db) {
 TEST(FirmCompany, InitMakesWhatBillingNeeds) { initMakesWhatBillingNeeds(""); }
 
 TEST(FirmCompanyPostgres, InitMakesWhatBillingNeeds) {
-  ServerSchema server("hostfirm");
+  FirmSchema server("hostfirm");
   ASSERT_FALSE(server.url().empty()) << "no schema on the server CRV_PG_URL names: run through ctest, which starts it";
   initMakesWhatBillingNeeds(server.url());
 }
@@ -145,10 +145,10 @@ TEST(FirmCompanyPostgres, InitMakesWhatBillingNeeds) {
 void keepsTheSetUp(const std::string& db) {
   testing::TempFolder tmp;
   const fs::path dir = tmp.path() / "co";
-  const fs::path pw = testing::writePasswordFile(tmp.path(), kPassword);
+  const fs::path pw = testing::writePasswordFile(tmp.path(), kFirmPassword);
   std::vector<std::string> init{"init", dir.string(), "--as-of", "2026-03-10", "--password-file", pw.string()};
   if (!db.empty()) init.insert(init.end(), {"--db", db});
-  ASSERT_EQ(corvane(init).exitCode, 0);
+  ASSERT_EQ(runFirm(init).exitCode, 0);
   const std::string d = dir.string();
 
   const struct {
@@ -182,7 +182,7 @@ void keepsTheSetUp(const std::string& db) {
       {{"company", "set", d, "--name", ""}, "", "name cannot be blank"},
   };
   for (const auto& step : steps) {
-    const RunResult r = corvane(step.args);
+    const RunResult r = runFirm(step.args);
     if (*step.refusal) {
       EXPECT_NE(r.exitCode, 0) << step.refusal;
       EXPECT_THAT(r.err, HasSubstr(step.refusal));
@@ -193,7 +193,7 @@ void keepsTheSetUp(const std::string& db) {
   }
 
   {
-    Opened co(dir);
+    FirmDatabase co(dir);
     EXPECT_EQ(co.typeOf("1210"), "R");
     EXPECT_EQ(co.typeOf("1300"), "missing");
     EXPECT_EQ(co.typeOf("4000"), "I");
@@ -209,23 +209,23 @@ void keepsTheSetUp(const std::string& db) {
   }
 
   // A rate a code adds changes the code's rate: the item's, and the state's (every code of it).
-  ASSERT_EQ(corvane({"taxcode", "item", d, "TACOMA", "--rate", "3.9"}).exitCode, 0);
-  ASSERT_EQ(corvane({"taxcode", "set", d, "TACOMA", "--state-rate", "6.6"}).exitCode, 0);
-  const RunResult list = corvane({"taxcode", "list", d});
+  ASSERT_EQ(runFirm({"taxcode", "item", d, "TACOMA", "--rate", "3.9"}).exitCode, 0);
+  ASSERT_EQ(runFirm({"taxcode", "set", d, "TACOMA", "--state-rate", "6.6"}).exitCode, 0);
+  const RunResult list = runFirm({"taxcode", "list", d});
   EXPECT_THAT(list.out, HasSubstr("TACOMA     10.5%"));
   EXPECT_THAT(list.out, HasSubstr("state WA 6.6%"));
   EXPECT_THAT(list.out, HasSubstr("item TACOMA 3.9%"));
-  const RunResult show = corvane({"company", "show", d});
+  const RunResult show = runFirm({"company", "show", d});
   EXPECT_THAT(show.out, HasSubstr("name: Tideline Builders"));
   EXPECT_THAT(show.out, HasSubstr("sales tax account: 2200"));
   EXPECT_THAT(show.out, HasSubstr("address line 2: none"));
-  EXPECT_THAT(corvane({"account", "list", d}).out, HasSubstr("1210         R  Retention Receivable"));
+  EXPECT_THAT(runFirm({"account", "list", d}).out, HasSubstr("1210         R  Retention Receivable"));
 }
 
 TEST(FirmCompany, AccountsTaxCodesPeriodsAndTheFirmsAddressAreKept) { keepsTheSetUp(""); }
 
 TEST(FirmCompanyPostgres, AccountsTaxCodesPeriodsAndTheFirmsAddressAreKept) {
-  ServerSchema server("hostkeep");
+  FirmSchema server("hostkeep");
   ASSERT_FALSE(server.url().empty()) << "no schema on the server CRV_PG_URL names: run through ctest, which starts it";
   keepsTheSetUp(server.url());
 }
