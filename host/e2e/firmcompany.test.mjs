@@ -116,10 +116,15 @@ async function untilClosed(w, answer) {
     }
     await sleep(250);
   }
-  await w.waitFor({ state: 'detached' });
+  if (await w.count()) {
+    await shot('still-open');
+    assert.fail(`the window stayed open:\n${await controlsOf(w)}`);
+  }
 }
 
 const money = (text) => Number(String(text).replace(/[,$\s]/g, ''));
+// An amount as the database keeps it: whole cents.
+const cents = (stored) => Number(stored) / 100;
 
 before(async () => {
   assert.ok(corvane, 'CRV_CORVANE names the program');
@@ -199,6 +204,54 @@ async function addCustomer(list, c) {
   await untilClosed(form, () => 'Yes');
 }
 
+// The batch's invoices: a taxed one under the customer's code, two without tax; each takes the
+// customer's discount terms (2% of its amount before tax).
+const invoices = [
+  { customer: 0, description: 'Operatory remodel', quantity: '2', price: '500', taxable: true, pretax: 1000, tax: 103 },
+  { customer: 0, description: 'Door hardware', quantity: '1', price: '200', taxable: false, pretax: 200, tax: 0 },
+  { customer: 1, description: 'Roof inspection', quantity: '1', price: '350', taxable: false, pretax: 350, tax: 0 },
+];
+
+async function addInvoice(batches, inv) {
+  await ctl(batches, '?Insert').click();
+  const kind = win('Invoice Type');
+  await ctl(kind, '?Trade').click();
+  await kind.waitFor({ state: 'detached' });
+  const form = win('Adding a Trade Invoice in Batch (1) First billing');
+  await ctl(form, '?EnteredCustomer').waitFor();
+  const number = await ctl(form, '?ARIB:InvoiceNo').inputValue();
+  await fill(form, '?EnteredCustomer', customers[inv.customer].name.split(' ')[0]);
+  await fill(form, '?ARIB:Description', inv.description);
+  await ctl(form, '?LineInsert').click();
+  const line = win('Adding a Line Item');
+  await ctl(line, '?ARDB:Description').waitFor();
+  await fill(line, '?ARDB:Description', inv.description);
+  await fill(line, '?ARDB:Quantity', inv.quantity);
+  await fill(line, '?ARDB:UnitPrice', inv.price);
+  const taxable = ctl(line, '?ARDB:Taxable');
+  if ((await taxable.isChecked()) !== inv.taxable) {
+    await taxable.click();
+    await settled();
+  }
+  await ctl(line, '?OK').click();
+  await settled();
+  if (await line.count()) {
+    await ctl(line, '?Cancel').click();
+    await line.waitFor({ state: 'detached' });
+  }
+  await settled();
+  assert.equal(money(await ctl(form, '?ARIB:PreTaxAmount').textContent()), inv.pretax);
+  inv.tax = money(await ctl(form, '?TOTALTAX').inputValue());
+  inv.total = money(await ctl(form, '?NETINVOICEAMOUNT').textContent());
+  await form.getByRole('tab', { name: /Discount/ }).click().catch(() => {});
+  await settled();
+  await shot(`invoice-${number}`);
+  await ctl(form, '?OK').click();
+  await untilClosed(form, (text) => (/Job ID/.test(text) ? 'No' : 'Yes'));
+  await ctl(batches, '?Browse:2').getByText(number).first().waitFor();
+  return number;
+}
+
 test('a firm\'s own company bills, posts, receives and reports on its first day', async () => {
   const menu = win('Corvane Accounts Receivable');
 
@@ -212,4 +265,79 @@ test('a firm\'s own company bills, posts, receives and reports on its first day'
   await list.waitFor({ state: 'detached' });
   const ids = Object.fromEntries(query('SELECT "CustomerName", "CustomerID" FROM "ARCUST"'));
   assert.deepEqual(Object.keys(ids).sort(), customers.map((c) => c.name).sort());
+
+  // The batch and its three invoices.
+  await ctl(menu, '?Open:BrowseARBatch').click();
+  const batches = win('Accounts Receivable Invoices');
+  await ctl(batches, '?Browse:1').waitFor();
+  await ctl(batches, '?BatchInsert').click();
+  const batchForm = win('Adding an AR Invoice Batch');
+  await ctl(batchForm, '?ARB:BatchID').waitFor();
+  await fill(batchForm, '?ARB:BatchID', '1');
+  await fill(batchForm, '?ARB:Description', 'First billing');
+  // One invoice a press of Insert: the form closes once an invoice is saved.
+  if (await ctl(batchForm, '?ARB:ReInsert').isChecked()) {
+    await ctl(batchForm, '?ARB:ReInsert').click();
+    await settled();
+  }
+  await ctl(batchForm, '?OK').click();
+  await batchForm.waitFor({ state: 'detached' });
+  await ctl(batches, '?Browse:1').getByText('First billing').first().click();
+  await settled();
+  const numbers = [];
+  for (const inv of invoices) numbers.push(await addInvoice(batches, inv));
+  const taxed = invoices[0];
+  assert.equal(taxed.tax, 103);
+
+  // The taxed invoice printed from the batch: the firm's name and address at its head.
+  await ctl(batches, '?Browse:2').getByText(numbers[0]).first().click();
+  await settled();
+  await ctl(batches, '?Print').click();
+  const kind = page.getByRole('alertdialog', { name: 'Select Print Type' });
+  await kind.waitFor();
+  await kind.getByRole('button', { name: 'Preview' }).click();
+  const printed = await pdfFromPreview('invoice');
+  const head = printed.slice(0, printed.indexOf('SOLD'));
+  for (const line of ['Tideline Builders', '118 Dock St', 'Tacoma, WA 98402']) assert.match(head, new RegExp(line), printed);
+  assert.match(printed, /Tax:\s+103\.00/, printed);
+  assert.match(printed, /TOTAL\s+\$1,103\.00/, printed);
+
+  // Posted: each invoice's receivable, income and sales tax in accounts of their own, in the
+  // period of today's date.
+  await ctl(batches, '?Browse:1').getByText('First billing').first().click();
+  await ctl(batches, '?Post').click();
+  const told = page.getByRole('alertdialog');
+  await told.waitFor();
+  const said = await told.textContent();
+  assert.match(said, /3 invoices totalling 1,653\.00 were posted from batch 1\./, said);
+  await told.getByRole('button', { name: 'OK' }).click();
+  await ctl(batches, '?Browse:2').getByText(numbers[0]).waitFor({ state: 'detached' });
+  await ctl(batches, '?Close').click();
+  await batches.waitFor({ state: 'detached' });
+  const now = new Date();
+  const label = `${String(now.getMonth() + 1).padStart(2, '0')}/${String(now.getFullYear() % 100).padStart(2, '0')}`;
+  const [[taxJournal]] = query('SELECT "JournalNo" FROM "GLTRANS" WHERE "Account" = \'2200\'');
+  const entry = query(`SELECT "Account", "DebitCredit", "Amount", "FiscalPeriod", "FiscalPeriodLabel" FROM "GLTRANS"
+    WHERE "JournalNo" = ${taxJournal} AND "Account" IN ('1200', '4000', '2200') ORDER BY "Account"`)
+    .map(([account, side, amount, period, periodLabel]) => [account, side, cents(amount), Number(period), periodLabel]);
+  assert.deepEqual(entry, [
+    ['1200', 'D', 1103, now.getMonth() + 1, label],
+    ['2200', 'C', 103, now.getMonth() + 1, label],
+    ['4000', 'C', 1000, now.getMonth() + 1, label],
+  ]);
+  const byAccount = Object.fromEntries(query(`SELECT "Account", SUM(CASE "DebitCredit" WHEN 'D' THEN "Amount" ELSE -"Amount" END)
+    FROM "GLTRANS" GROUP BY "Account"`).map(([a, v]) => [a, cents(v)]));
+  assert.deepEqual(byAccount, { 1200: 1653, 2200: -103, 4000: -1550 });
+
+  // Two receipts, distributed to the open invoices: the dentist pays both invoices within the
+  // discount terms, the roofer part of his.
+  await ctl(menu, '?Open:BrowseARRecpt').click();
+  const hub = win('Receipts Entry');
+  await hub.waitFor();
+  await settled();
+  console.log(await controlsOf(hub));
+  await ctl(hub, '?INSERT').click();
+  await sleep(3000);
+  await shot('receipt-batch');
+  console.log(await page.locator('section.win .win-title h2').allTextContents());
 });
