@@ -252,6 +252,35 @@ async function addInvoice(batches, inv) {
   return number;
 }
 
+// The receipts, each distributed to the customer's oldest open invoice: the dentist pays both
+// invoices within the discount terms, a check each, the roofer part of his.
+const receipts = [
+  { customer: 0, check: '4410', amount: 1083, discount: 20 },
+  { customer: 0, check: '4411', amount: 196, discount: 4 },
+  { customer: 1, check: '877', amount: 200, discount: 0 },
+];
+// What each customer keeps: the last payment posted (of one day's, the one posted last) and
+// what its invoices still hold.
+const afterReceipts = [{ lastPayment: 196, owes: 0 }, { lastPayment: 200, owes: 150 }];
+
+async function addReceipt(hub, r) {
+  await ctl(hub, '?INSERT:2').click();
+  const type = win('Receipt Type');
+  await type.waitFor();
+  await ctl(type, '?InvoiceReceipt').click();
+  const form = win('Adding a Receipt in Batch (1) Deposits');
+  await form.waitFor();
+  await ctl(form, '?EnteredCustomer').waitFor();
+  await fill(form, '?EnteredCustomer', customers[r.customer].name.split(' ')[0]);
+  await fill(form, '?ARRB:CheckNumber', r.check);
+  await fill(form, '?ARRB:Amount', String(r.amount));
+  if (r.discount) await fill(form, '?ARRB:DiscountTaken', String(r.discount));
+  await shot(`receipt-${r.check}`);
+  assert.equal(money(await ctl(form, '?AmountNotYetReconciled').textContent()), 0, await controlsOf(form));
+  await ctl(form, '?OK').click();
+  await untilClosed(form, () => 'Yes');
+}
+
 test('a firm\'s own company bills, posts, receives and reports on its first day', async () => {
   const menu = win('Corvane Accounts Receivable');
 
@@ -335,9 +364,50 @@ test('a firm\'s own company bills, posts, receives and reports on its first day'
   const hub = win('Receipts Entry');
   await hub.waitFor();
   await settled();
-  console.log(await controlsOf(hub));
   await ctl(hub, '?INSERT').click();
-  await sleep(3000);
-  await shot('receipt-batch');
-  console.log(await page.locator('section.win .win-title h2').allTextContents());
+  const receiptBatch = win('Adding an AR Receipt Batch');
+  await ctl(receiptBatch, '?ARBR:BatchID').waitFor();
+  await fill(receiptBatch, '?ARBR:BatchID', '1');
+  await fill(receiptBatch, '?ARBR:Description', 'Deposits');
+  if (await ctl(receiptBatch, '?ARBR:ReInsert').isChecked()) await ctl(receiptBatch, '?ARBR:ReInsert').click();
+  await ctl(receiptBatch, '?OK').click();
+  await receiptBatch.waitFor({ state: 'detached' });
+  await ctl(hub, '?LIST').getByText('Deposits').first().click();
+  await settled();
+  if (!(await ctl(hub, '?AUTODISTRIBUTE').isChecked())) {
+    await ctl(hub, '?AUTODISTRIBUTE').click();
+    await settled();
+  }
+  for (const r of receipts) await addReceipt(hub, r);
+  await shot('receipts');
+  assert.equal(money(await ctl(hub, '?TOTALAMOUNT').textContent()), 1479);
+  await ctl(hub, '?POSTBUTTON').click();
+  const posted = page.getByRole('alertdialog');
+  await posted.waitFor();
+  assert.match(await posted.textContent(), /3 receipts totalling 1,479\.00 were posted from batch 1\./);
+  await posted.getByRole('button', { name: 'OK' }).click();
+  await ctl(hub, '?CLOSE').click();
+  await hub.waitFor({ state: 'detached' });
+
+  // Each customer keeps the payment as its last, and owes what its invoices still hold.
+  const today = `${now.getMonth() + 1}/${now.getDate()}/${now.getFullYear()}`;
+  await ctl(menu, '?Open:BrowseARCust').click();
+  const again = win('Customer');
+  for (const [i, c] of customers.entries()) {
+    await again.getByText(c.name).first().click();
+    await ctl(again, '?Change').click();
+    const form = win('Changing a Customer');
+    await form.waitFor();
+    await settled();
+    await form.getByRole('tab', { name: 'Miscellaneous' }).click();
+    await settled();
+    await shot(`customer-paid-${i}`);
+    assert.equal((await ctl(form, '?ARC:DateLastPayment').inputValue()).trim(), today);
+    assert.equal(money(await ctl(form, '?ARC:AmountLastPayment').inputValue()), afterReceipts[i].lastPayment);
+    assert.equal(money(await ctl(form, '?ARC:CurrentBalance').inputValue()), afterReceipts[i].owes);
+    await ctl(form, '?Cancel').click();
+    await form.waitFor({ state: 'detached' });
+  }
+  await ctl(again, '?Close').click();
+  await again.waitFor({ state: 'detached' });
 });
