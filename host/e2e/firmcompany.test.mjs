@@ -281,6 +281,39 @@ async function addReceipt(hub, r) {
   await untilClosed(form, () => 'Yes');
 }
 
+// A new saved format of a report list, printed to the preview: its PDF's text.
+async function printFormat(menu, key, list, title) {
+  await ctl(menu, `?Open:${key}`).click();
+  const w = win(list);
+  await ctl(w, '?Insert').waitFor();
+  await ctl(w, '?Insert').click();
+  await sleep(1000);
+  const titles = await page.locator('section.win .win-title h2').allTextContents();
+  const form = win(titles[titles.length - 1]);
+  await ctl(form, '?ARL:ReportTitle').waitFor();
+  await fill(form, '?ARL:ReportTitle', title);
+  await shot(`format-${key}`);
+  await ctl(form, '?OK').click();
+  await form.waitFor({ state: 'detached' });
+  await w.getByText(title).first().click();
+  await ctl(w, '?Print').click();
+  for (let i = 0; i < 30; i += 1) {
+    await sleep(1000);
+    const ask = page.getByRole('alertdialog');
+    if (await ask.count()) {
+      console.log('ASK', await ask.textContent(), await ask.getByRole('button').allTextContents());
+      await shot(`ask-${key}`);
+      console.log(await page.locator('section.win .win-title h2').allTextContents());
+      break;
+    }
+    if ((await page.locator('section.win .win-title h2').allTextContents()).includes('Print Preview')) break;
+  }
+  const text = await pdfFromPreview(key);
+  await ctl(w, '?Close').click();
+  await w.waitFor({ state: 'detached' });
+  return text;
+}
+
 test('a firm\'s own company bills, posts, receives and reports on its first day', async () => {
   const menu = win('Corvane Accounts Receivable');
 
@@ -410,4 +443,16 @@ test('a firm\'s own company bills, posts, receives and reports on its first day'
   }
   await ctl(again, '?Close').click();
   await again.waitFor({ state: 'detached' });
+
+  // The aging: what is still owed, in the period of its invoice, adds up to the balances.
+  const aging = await printFormat(menu, 'BrowseARAgingLimits', 'AR Aging & History Reports', 'Aging');
+  assert.match(aging, /^\s*Tideline Builders/, aging);
+  assert.match(aging, /\(2\) Quarry Lane Roofing\s+Inv\. 1003\s+12\/\d\d/, aging);
+  assert.doesNotMatch(aging, /Harbor View Dental/, aging);
+  assert.match(aging, /Grand Totals\s+7\.00 D\s+150\.00/, aging);
+
+  const statements = await printFormat(menu, 'BrowseARStatementLimits', 'Customer Statements', 'Statements');
+  console.log(statements);
+  const tax = await printFormat(menu, 'BrowseARTaxLimits', 'A/R Tax Report', 'Sales Tax');
+  console.log(tax);
 });
