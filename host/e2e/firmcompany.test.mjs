@@ -300,13 +300,11 @@ async function printFormat(menu, key, list, title) {
   for (let i = 0; i < 30; i += 1) {
     await sleep(1000);
     const ask = page.getByRole('alertdialog');
-    if (await ask.count()) {
-      console.log('ASK', await ask.textContent(), await ask.getByRole('button').allTextContents());
-      await shot(`ask-${key}`);
-      console.log(await page.locator('section.win .win-title h2').allTextContents());
-      break;
-    }
-    if ((await page.locator('section.win .win-title h2').allTextContents()).includes('Print Preview')) break;
+    if (await ask.count()) assert.fail(`${key} asked: ${await ask.textContent()}`);
+    const open = await page.locator('section.win .win-title h2').allTextContents();
+    if (open.includes('Print Preview')) break;
+    // Statements ask for their date: today's.
+    if (open.includes('Statement Date')) await ctl(win('Statement Date'), '?OK').click();
   }
   const text = await pdfFromPreview(key);
   await ctl(w, '?Close').click();
@@ -451,8 +449,22 @@ test('a firm\'s own company bills, posts, receives and reports on its first day'
   assert.doesNotMatch(aging, /Harbor View Dental/, aging);
   assert.match(aging, /Grand Totals\s+7\.00 D\s+150\.00/, aging);
 
+  // The statement: in the firm's name and address, the open invoice and the same total due.
   const statements = await printFormat(menu, 'BrowseARStatementLimits', 'Customer Statements', 'Statements');
-  console.log(statements);
+  const heading = statements.slice(0, statements.indexOf('To:'));
+  for (const line of ['Tideline Builders', '118 Dock St', 'Tacoma, WA 98402']) assert.match(heading, new RegExp(line), statements);
+  assert.match(statements, /To:\s+Quarry Lane Roofing/, statements);
+  assert.match(statements, /\n1003\s+\d+\/\d+\/\d+.*7\.00\s+350\.00\s+0\.00\s+200\.00\s+150\.00/, statements);
+  assert.match(statements, /Total Due[\s\S]*\$150\.00/, statements);
+
+  // The sales tax report, grouped by the firm's code: the state's and the city's share of the
+  // taxed invoice, which add up to the sales tax posted.
   const tax = await printFormat(menu, 'BrowseARTaxLimits', 'A/R Tax Report', 'Sales Tax');
-  console.log(tax);
+  assert.match(tax, /TACOMA Tacoma/, tax);
+  assert.match(tax, /WA\s+TACOMA/, tax);
+  assert.match(tax, /Taxable\s+6\.5000\s+3\.8000/, tax);
+  assert.match(tax, /1001\s+\d+\/\d+\/\d+\s+1,103\.00\s+0\.00\s+1,000\.00\s+65\.00\s+38\.00/, tax);
+  assert.match(tax, /Totals for TACOMA\s+1,303\.00\s+200\.00\s+1,000\.00\s+65\.00\s+38\.00/, tax);
+  assert.match(tax, /Report Totals\s+1,303\.00\s+200\.00\s+1,000\.00\s+65\.00\s+38\.00/, tax);
+  assert.equal(65 + 38, -byAccount[2200]);
 });
