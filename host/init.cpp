@@ -11,6 +11,7 @@
 
 #include "host/demo.h"
 #include "host/demoforms.h"
+#include "host/ledger.h"
 #include "host/password.h"
 #include "host/users.h"
 #include "platform/components/crypto/keys.h"
@@ -18,6 +19,8 @@
 #include "platform/db/transaction.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/files.h"
+#include "platform/suite/crvdata/gl/glfiscal.h"
+#include "platform/suite/crvdata/gl/glmaster.h"
 #include "platform/suite/crvdata/register.h"
 #include "platform/suite/crvdata/sys/control.h"
 #include "platform/suite/crvdata/sys/systems.h"
@@ -134,9 +137,14 @@ void must(bool ok, const std::string& what) {
   if (!ok) throw HostError("The company could not be made (" + what + "): " + ERROR());
 }
 
-// The tables init writes: the company's own, and with the sample every table it fills.
+// The tables init writes: the company's own with its starting ledger, and with the sample
+// every table it fills (the sample's ledger in place of the starting one).
 std::vector<db::File> initTables(bool demo) {
   std::vector<db::File> files{SYSTEMS, CONTROL, USERFILE};
+  if (!demo) {
+    files.push_back(GLMASTER);
+    files.push_back(GLFISCAL);
+  }
   if (demo)
     for (const db::File& f : demoTables())
       if (&f.table() != &SYSTEMS.table()) files.push_back(f);
@@ -211,6 +219,7 @@ void writeCompanyRows(const InitOptions& o, const std::string& companyName, cons
     SYS.MiscIncomeAccount = "4900";
     SYS.FinanceChargeAccount = "4800";
     SYS.RefundsPayable = "2150";
+    SYS.SalesTaxAccount = "2200";
     SYS.RetainedEarnings = "3900";
     SYS.CurrentEarnings = "3950";
     SYS.MissingAccounts = "9999";
@@ -245,6 +254,7 @@ void writeCompanyRows(const InitOptions& o, const std::string& companyName, cons
     USR.BackupBeforePosting = 0;
     must(ADD(USERFILE), "administrator");
     if (o.demo) writeDemoCompany(o.asOf, passwordHash);
+    else writeStartingLedger(YEAR(o.asOf != 0 ? o.asOf : TODAY()));
     must(t.commit(), "saving the company");
   } catch (...) {
     t.rollback();

@@ -5,6 +5,8 @@
 //   corvane serve [DIR] [--port N] [--listen ADDRESS] [--db URL] [--static DIR]
 //                 [--host NAME]... [--idle-minutes N] [--key-in-folder]
 //   corvane user list|add|set|rights|unlock ...
+//   corvane company show|set ...
+//   corvane account|taxcode|period ...
 #include <algorithm>
 #include <chrono>
 #include <cctype>
@@ -20,6 +22,7 @@
 
 #include "host/company.h"
 #include "host/init.h"
+#include "host/ledger.h"
 #include "host/password.h"
 #include "host/serve.h"
 #include "host/settings.h"
@@ -55,7 +58,9 @@ constexpr const char* kUsage =
     "      clears the user's sign-in wait after others' wrong passwords, at the running\n"
     "      server's next sign-in\n"
     "  corvane company show [DIR] [--db URL]\n"
-    "  corvane company set [DIR] [--invoice-format CODE] [--order-format CODE] [--order-form FILE]\n"
+    "  corvane company set [DIR] [--name TEXT] [--address1 TEXT] [--address2 TEXT] [--city TEXT]\n"
+    "                      [--state XX] [--zip CODE] [--address3 TEXT] [--address4 TEXT]\n"
+    "                      [--phone TEXT] [--fax TEXT] [--invoice-format CODE] [--order-format CODE] [--order-form FILE]\n"
     "                      [--quote-format CODE] [--quote-form FILE] [--pick-format CODE]\n"
     "                      [--pick-form FILE] [--pack-format CODE] [--pack-form FILE]\n"
     "                      [--card-processor 0|1|2] [--ACCOUNT-account NUMBER]...\n"
@@ -63,6 +68,7 @@ constexpr const char* kUsage =
     "                      [--aging-form FILE] [--customer-form FILE] [--job-status-form FILE]\n"
     "                      [--receipt-form FILE]\n"
     "                      [--system-password [--password-file FILE | --password-stdin]]\n"
+    "      the firm's name, address, phone and fax (invoices and statements print them),\n"
     "      the company's print forms and card processor: an invoice format code (13006,\n"
     "      13006PF, 13405, 9040, 9050, 13006C, \"Blank Page\", ZazaDivov, Custom); an order\n"
     "      format \"\" (the standard form), Vessmont (the work order) or ZazaDivov (a designed\n"
@@ -75,9 +81,27 @@ constexpr const char* kUsage =
     "      --retention-payable-account, --ar-account, --retention-receivable-account,\n"
     "      --labor-costs-account, --material-costs-account, --subcontract-costs-account,\n"
     "      --equipment-costs-account, --general-costs-account, --burden-costs-account,\n"
-    "      --job-income-account; and the system password that opens another user's restricted\n"
+    "      --job-income-account; the accounts new invoices, receipts and the posting runs take:\n"
+    "      --ar-default-account, --income-account, --sales-tax-account, --checking-account,\n"
+    "      --cash-account, --bank-account, --finance-charge-account, --misc-income-account,\n"
+    "      --refunds-payable-account; and the system password that opens another user's restricted\n"
     "      invoice or receipt batch (case-insensitive), asked on the terminal unless a file or\n"
     "      standard input gives it (show says only whether it is set)\n"
+    "  corvane account list|types [DIR] [--db URL]\n"
+    "  corvane account add [DIR] NUMBER --description TEXT --type A|C|R|L|E|I|X\n"
+    "  corvane account set [DIR] NUMBER [--description TEXT] [--type A|C|R|L|E|I|X]\n"
+    "      the general ledger's accounts (types names the kinds: R a receivable account,\n"
+    "      C a checking account, I income, L a liability ...)\n"
+    "  corvane taxcode list [DIR] [--db URL]\n"
+    "  corvane taxcode item [DIR] ID [--description TEXT] [--rate PERCENT]\n"
+    "  corvane taxcode add|set [DIR] CODE [--description TEXT] [--state XX [--state-rate PERCENT]\n"
+    "                      [--state-name TEXT]] [--items ID,ID,...]\n"
+    "      sales tax codes: a code adds the state's rate and up to four local tax items\n"
+    "      (a city's, a county's), each made with item; its rate is their sum\n"
+    "  corvane period list [DIR] [--db URL]\n"
+    "  corvane period add [DIR] YEAR\n"
+    "      the fiscal periods postings fall in, a month each; init makes the current year's,\n"
+    "      add makes the next year's\n"
     "\n"
     "  --db URL   a PostgreSQL database (postgresql://user@host:port/name) instead of the\n"
     "             company's own SQLite file; its password belongs in ~/.pgpass\n"
@@ -306,6 +330,7 @@ int runCompanySettings(int argc, char** argv) {
                                    "--quote-format", "--quote-form",     "--pick-format",  "--pick-form",
                                    "--pack-format",  "--pack-form",      "--card-processor"};
   for (const CompanyAccount& account : companyAccounts()) valued.emplace_back(account.option);
+  for (const CompanyDetail& detail : companyDetails()) valued.emplace_back(detail.option);
   for (const char* o : {"--statement-format", "--statement-form"}) valued.emplace_back(o);
   for (const ReportForm& form : reportForms()) valued.emplace_back(form.option);
   valued.emplace_back("--password-file");
@@ -332,6 +357,8 @@ int runCompanySettings(int argc, char** argv) {
   }
   for (const CompanyAccount& account : companyAccounts())
     if (auto v = option(a, std::string(account.option))) c.accounts[std::string(account.option)] = *v;
+  for (const CompanyDetail& detail : companyDetails())
+    if (auto v = option(a, std::string(detail.option))) c.details[std::string(detail.option)] = *v;
   if (what == "show" && (a.options.size() != (option(a, "--db") ? 1u : 0u) || !a.flags.empty()))
     throw UsageError("company show takes only a folder and --db");
   const PasswordSource systemPassword{option(a, "--password-file"), flag(a, "--password-stdin")};
@@ -352,6 +379,112 @@ int runCompanySettings(int argc, char** argv) {
   for (const std::string& line : companySettingsLines()) std::cout << line << "\n";
   std::cout.flush();
   crv::db::closeConnection();
+  return 0;
+}
+
+// The folder and the one key (an account number, a code) of an add or set: `[DIR] KEY`.
+std::pair<fs::path, std::string> folderAndKey(const Args& a, const std::string& what, const std::string& key) {
+  if (a.positional.size() != 1 && a.positional.size() != 2) throw UsageError(what + " takes a folder and " + key);
+  return {a.positional.size() == 2 ? fs::path(a.positional[0]) : fs::path("."), a.positional.back()};
+}
+
+fs::path listFolder(const Args& a, const std::string& what) {
+  if (a.positional.size() > 1) throw UsageError(what + " takes at most one folder");
+  return a.positional.empty() ? fs::path(".") : fs::path(a.positional[0]);
+}
+
+void printLines(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) std::cout << line << "\n";
+  std::cout.flush();
+}
+
+// Connects to the company in `folder` for one command, and lets it go again.
+struct Connected {
+  Company company;
+  Connected(const fs::path& folder, const Args& a) : company(loadCompany(folder, option(a, "--db"))) {
+    connectCompany(company);
+  }
+  ~Connected() { crv::db::closeConnection(); }
+  Connected(const Connected&) = delete;
+  Connected& operator=(const Connected&) = delete;
+};
+
+int runAccount(int argc, char** argv) {
+  const std::string what = argc >= 3 ? argv[2] : "";
+  if (what != "list" && what != "add" && what != "set" && what != "types")
+    throw UsageError("account takes list, add, set or types");
+  if (what == "types") {
+    for (const AccountType& t : accountTypes()) std::cout << t.letter << "  " << t.meaning << "\n";
+    return 0;
+  }
+  if (what == "list") {
+    const Args a = parse(argc, argv, 3, {"--db"}, {});
+    Connected c(listFolder(a, "account list"), a);
+    printLines(listAccounts());
+    return 0;
+  }
+  const Args a = parse(argc, argv, 3, {"--db", "--description", "--type"}, {});
+  const auto [folder, number] = folderAndKey(a, "account " + what, "an account number");
+  AccountChange change{number, option(a, "--description"), option(a, "--type")};
+  Connected c(folder, a);
+  if (what == "add") addAccount(change);
+  else setAccount(change);
+  std::cout << (what == "add" ? "Added" : "Changed") << " the account " << number << " of \"" << c.company.companyName
+            << "\"." << std::endl;
+  return 0;
+}
+
+int runTaxCode(int argc, char** argv) {
+  const std::string what = argc >= 3 ? argv[2] : "";
+  if (what != "list" && what != "add" && what != "set" && what != "item")
+    throw UsageError("taxcode takes list, add, set or item");
+  if (what == "list") {
+    const Args a = parse(argc, argv, 3, {"--db"}, {});
+    Connected c(listFolder(a, "taxcode list"), a);
+    printLines(listTaxCodes());
+    return 0;
+  }
+  if (what == "item") {
+    const Args a = parse(argc, argv, 3, {"--db", "--description", "--rate"}, {});
+    const auto [folder, id] = folderAndKey(a, "taxcode item", "a tax item");
+    Connected c(folder, a);
+    keepTaxItem({id, option(a, "--description"), option(a, "--rate")});
+    printLines(listTaxCodes());
+    return 0;
+  }
+  const Args a =
+      parse(argc, argv, 3, {"--db", "--description", "--state", "--state-rate", "--state-name", "--items"}, {});
+  const auto [folder, code] = folderAndKey(a, "taxcode " + what, "a tax code");
+  TaxCodeChange change;
+  change.code = code;
+  change.description = option(a, "--description");
+  change.state = option(a, "--state");
+  change.stateRate = option(a, "--state-rate");
+  change.stateName = option(a, "--state-name");
+  if (auto v = option(a, "--items")) change.items = rightList(*v);
+  Connected c(folder, a);
+  if (what == "add") addTaxCode(change);
+  else setTaxCode(change);
+  printLines(listTaxCodes());
+  return 0;
+}
+
+int runPeriod(int argc, char** argv) {
+  const std::string what = argc >= 3 ? argv[2] : "";
+  if (what != "list" && what != "add") throw UsageError("period takes list or add");
+  const Args a = parse(argc, argv, 3, {"--db"}, {});
+  if (what == "list") {
+    Connected c(listFolder(a, "period list"), a);
+    printLines(listPeriods());
+    return 0;
+  }
+  const auto [folder, yearText] = folderAndKey(a, "period add", "a year");
+  char* end = nullptr;
+  const long year = std::strtol(yearText.c_str(), &end, 10);
+  if (yearText.empty() || *end) throw UsageError("period add takes a year (2027)");
+  Connected c(folder, a);
+  addFiscalYear(static_cast<int>(year));
+  printLines(listPeriods());
   return 0;
 }
 
@@ -404,6 +537,9 @@ int main(int argc, char** argv) {
     if (command == "serve") return runServe(argc, argv);
     if (command == "user") return runUser(argc, argv);
     if (command == "company") return runCompanySettings(argc, argv);
+    if (command == "account") return runAccount(argc, argv);
+    if (command == "taxcode") return runTaxCode(argc, argv);
+    if (command == "period") return runPeriod(argc, argv);
     throw UsageError("unknown command " + command);
   } catch (const UsageError& e) {
     std::cerr << "corvane: " << e.what() << "\n\n" << kUsage;

@@ -37,7 +37,44 @@ constexpr CompanyAccount kAccounts[] = {
     {"--general-costs-account", "general costs on open jobs control account", &SYSTEMS_Rec::GeneralCostsOnOpenJobs},
     {"--burden-costs-account", "burden costs on open jobs control account", &SYSTEMS_Rec::BurdenCostsOnOpenJobs},
     {"--job-income-account", "job income on open jobs control account", &SYSTEMS_Rec::JobIncomeOnOpenJobs},
+    {"--ar-default-account", "default A/R account of new customers and invoices", &SYSTEMS_Rec::DefaultARAccount},
+    {"--income-account", "default income account", &SYSTEMS_Rec::DefaultIncomeAccount},
+    {"--sales-tax-account", "sales tax account", &SYSTEMS_Rec::SalesTaxAccount},
+    {"--checking-account", "default checking account of receipts", &SYSTEMS_Rec::DefaultCashAccount},
+    {"--cash-account", "cash account", &SYSTEMS_Rec::CashAccount},
+    {"--bank-account", "bank account", &SYSTEMS_Rec::BankAccount},
+    {"--finance-charge-account", "finance charge income account", &SYSTEMS_Rec::FinanceChargeAccount},
+    {"--misc-income-account", "miscellaneous income account", &SYSTEMS_Rec::MiscIncomeAccount},
+    {"--refunds-payable-account", "refunds payable account", &SYSTEMS_Rec::RefundsPayable},
 };
+
+// The firm's own name and address, which invoices and statements print at their head.
+template <std::size_t N>
+CompanyDetail detail(std::string_view option, std::string_view shown, Str<N> SYSTEMS_Rec::*field) {
+  return {option, shown, N, [field](const SYSTEMS_Rec& s) { return (s.*field).clip(); },
+          [field](SYSTEMS_Rec& s, const std::string& v) { s.*field = v; }};
+}
+const std::vector<CompanyDetail>& details() {
+  static const std::vector<CompanyDetail> all{
+      detail("--name", "name", &SYSTEMS_Rec::CompanyName),
+      detail("--address1", "address line 1", &SYSTEMS_Rec::Address1),
+      detail("--address2", "address line 2", &SYSTEMS_Rec::Address2),
+      detail("--city", "city", &SYSTEMS_Rec::City),
+      detail("--state", "state", &SYSTEMS_Rec::State),
+      detail("--zip", "zip", &SYSTEMS_Rec::Zip),
+      detail("--address3", "address line 3", &SYSTEMS_Rec::Address3),
+      detail("--address4", "address line 4", &SYSTEMS_Rec::Address4),
+      detail("--phone", "phone", &SYSTEMS_Rec::Phone),
+      detail("--fax", "fax", &SYSTEMS_Rec::Fax),
+  };
+  return all;
+}
+
+const CompanyDetail* detailOf(std::string_view option) {
+  for (const CompanyDetail& d : details())
+    if (d.option == option) return &d;
+  return nullptr;
+}
 
 const CompanyAccount* accountOf(std::string_view option) {
   for (const CompanyAccount& a : kAccounts)
@@ -136,6 +173,8 @@ void storeSystemPassword(const std::string& hash) {
 
 std::span<const CompanyAccount> companyAccounts() { return kAccounts; }
 
+std::span<const CompanyDetail> companyDetails() { return details(); }
+
 std::span<const ReportForm> reportForms() { return kReportForms; }
 
 std::string reportFormOf(std::string_view procedure, const std::string& setupFile) {
@@ -167,6 +206,14 @@ void checkCompanySettings(const CompanySettingsChange& c) {
   }
   if (c.cardProcessor && (*c.cardProcessor < 0 || *c.cardProcessor > 2))
     throw HostError("The card processor is 0 (none), 1 (the first) or 2 (the second).");
+  for (const auto& [option, value] : c.details) {
+    const CompanyDetail* d = detailOf(option);
+    if (!d) throw HostError("There is no company detail " + option + ".");
+    if (utf8Length(value) > d->capacity)
+      throw HostError("The company's " + std::string(d->shown) + " has at most " + std::to_string(d->capacity) +
+                      " characters: \"" + value + "\".");
+    if (option == "--name" && value.empty()) throw HostError("The company's name cannot be blank.");
+  }
   for (const auto& [option, account] : c.accounts) {
     if (!accountOf(option)) throw HostError("There is no company account " + option + ".");
     if (account.size() > decltype(SYSTEMS_Rec::TransitAccount)::capacity)
@@ -177,7 +224,12 @@ void checkCompanySettings(const CompanySettingsChange& c) {
 std::vector<std::string> companySettingsLines() {
   OpenSystems s;
   const int cards = SYS.CreditCardSystem;
-  std::vector<std::string> lines{
+  std::vector<std::string> lines;
+  for (const CompanyDetail& d : details()) {
+    const std::string v = d.get(SYS);
+    lines.push_back(std::string(d.shown) + ": " + (v.empty() ? std::string("none") : v));
+  }
+  lines.insert(lines.end(), {
       "invoice format: " + SYS.InvoiceFormat.clip(),
       "order format: " + shown(SYS.SalesOrderFormat.clip(), SYS.SalesOrderForm.clip()),
       "quote format: " + shown(SYS.QuoteFormat.clip(), SYS.QuoteForm.clip()),
@@ -185,7 +237,7 @@ std::vector<std::string> companySettingsLines() {
       "packing slip format: " + shown(SYS.PackSlipFormat.clip(), SYS.PackSlipForm.clip()),
       "statement format: " + shown(SYS.StatementFormat.clip() == "1" ? std::string() : SYS.StatementFormat.clip(),
                                    SYS.StatementDesignerFile.clip()),
-      "card processor: " + std::string(cards == 0 ? "none" : cards == 1 ? "1 (the first)" : "2 (the second)")};
+      "card processor: " + std::string(cards == 0 ? "none" : cards == 1 ? "1 (the first)" : "2 (the second)")});
   for (const CompanyAccount& a : kAccounts) {
     const std::string account = (SYS.*a.field).clip();
     lines.push_back(std::string(a.shown) + ": " + (account.empty() ? std::string("none") : account));
@@ -221,6 +273,14 @@ void changeCompanySettings(const CompanySettingsChange& c) {
   if (c.statementForm) SYS.StatementDesignerFile = *c.statementForm;
   if (c.cardProcessor) SYS.CreditCardSystem = static_cast<Byte>(*c.cardProcessor);
   for (const auto& [option, account] : c.accounts) SYS.*accountOf(option)->field = account;
+  if (auto name = c.details.find("--name"); name != c.details.end()) {
+    // The e-mail subjects init wrote in the firm's name follow it; subjects of one's own stay.
+    const std::string old = SYS.CompanyName.clip();
+    if (SYS.InvoiceEmailSubject.clip() == "Invoice from " + old) SYS.InvoiceEmailSubject = "Invoice from " + name->second;
+    if (SYS.StatementEmailSubject.clip() == "Statement from " + old)
+      SYS.StatementEmailSubject = "Statement from " + name->second;
+  }
+  for (const auto& [option, value] : c.details) detailOf(option)->set(SYS, value);
   db::Transaction t({SYSTEMS, CONTROL});
   if (!t) throw HostError("The company settings cannot be saved: " + ERROR());
   if (!db::PUT(SYSTEMS)) throw HostError("The company settings cannot be saved: " + ERROR());

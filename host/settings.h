@@ -1,10 +1,11 @@
 #pragma once
-// `corvane company`: the company-wide print and card choices the suite's company set-up keeps
-// in the SYSTEMS row, from the command line: the invoice format, the forms orders, quotes,
+// `corvane company`: the company-wide choices the suite's company set-up keeps in the SYSTEMS
+// row, from the command line: the firm's name, address, phone and fax, the invoice format, the forms orders, quotes,
 // pick tickets and packing slips print in (the customer-specific work order, a designed
 // form), the card processor the windows send card payments to, and the ledger accounts the
 // windows take from the company: the cash drawer's Transit, Cash Vault and Bank Deposit
 // accounts and the control accounts a miscellaneous receipt asks about before it credits one.
+#include <functional>
 #include <map>
 #include <optional>
 #include <span>
@@ -34,6 +35,9 @@ struct CompanySettingsChange {
   std::optional<int> cardProcessor;  // 0 none, 1 the first processor, 2 the second
   // Ledger accounts by their option ("--transit-account"); "" clears one.
   std::map<std::string, std::string> accounts;
+  // The firm's name, address, phone and fax by their option ("--address1"); "" clears one
+  // (not the name).
+  std::map<std::string, std::string> details;
   // The system password's stored form (systemPasswordHash), kept in the CONTROL row: it
   // unlocks another user's restricted invoice or receipt batch.
   std::optional<std::string> systemPasswordHash;
@@ -45,9 +49,21 @@ struct CompanyAccount {
   std::string_view shown;   // "transit account", as `show` names it
   Str<12> SYSTEMS_Rec::*field;
 };
-// The drawer's three accounts, then the twelve control accounts in the order a miscellaneous
-// receipt checks them.
+// The drawer's three accounts, the twelve control accounts in the order a miscellaneous
+// receipt checks them, then the accounts the invoice and receipt windows and the posting runs
+// take: the defaults of new customers, invoices and receipts, sales tax, cash and bank, finance
+// charges, miscellaneous income and refunds payable.
 std::span<const CompanyAccount> companyAccounts();
+
+// A line of the firm's name and address that invoices and statements print.
+struct CompanyDetail {
+  std::string_view option;  // "--address1"
+  std::string_view shown;   // "address line 1", as `show` names it
+  std::size_t capacity;     // characters
+  std::function<std::string(const SYSTEMS_Rec&)> get;
+  std::function<void(SYSTEMS_Rec&, const std::string&)> set;
+};
+std::span<const CompanyDetail> companyDetails();
 
 // The accounts of a change that the general ledger does not hold (they are set all the same:
 // the ledger is kept by the suite's ledger, and a company may be set up before it).

@@ -152,7 +152,11 @@ void apply(const UserChange& c) {
     if (*c.employeeId < 0 || *c.employeeId > 65535) throw HostError("An employee number runs from 0 to 65535.");
     USR.EmployeeID = static_cast<UShort>(*c.employeeId);
   }
-  if (c.rights) setRights(USR, *c.rights, true);
+  // --rights names every right the user holds afterwards: none besides.
+  if (c.rights) {
+    setRights(USR, {"none"}, true);
+    setRights(USR, *c.rights, true);
+  }
   setRights(USR, c.grant, true);
   setRights(USR, c.revoke, false);
   if (c.passwordHash) USR.PasswordHash = *c.passwordHash;
@@ -203,9 +207,8 @@ void addUser(const UserChange& change) {
   if (fetch(id)) throw HostError("The user " + USR.UserID.clip() + " already exists; change it with `corvane user set`.");
   CLEAR(USR);
   USR.UserID = id;
-  // A new user starts with no right but the job list's usual reach; the command gives the rest.
+  // A new user holds exactly the rights the command names (none when it names none).
   setRights(USR, {"none"}, true);
-  USR.JobSetting = "1";
   apply(change);
   must(ADD(USERFILE), "The user " + id + " cannot be added");
 }

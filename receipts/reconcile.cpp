@@ -68,7 +68,16 @@ void freeInvoice(ARINV_Rec& i) {
 }
 
 // The files every step of reconciliation writes in its one transaction.
-db::Transaction reconciling() { return db::Transaction({ARINV, ARINVREC, ARRCPT}); }
+db::Transaction reconciling() { return db::Transaction({ARINV, ARINVREC, ARRCPT, ARCUST}); }
+
+// What the customers' invoices hold changed: their stored balances follow, in the same
+// transaction (a customer no longer on file has none to keep). False with the error state
+// when one could not be written.
+bool refreshBalances(const std::set<Long>& customers) {
+  for (Long c : customers)
+    if (c != 0 && !refreshCustomerBalance(c) && ERRORCODE() != Err::RecordNotFound) return false;
+  return true;
+}
 
 // The row at a link's position through `change`; false with the error state when it failed.
 template <class Rec, class Change>
@@ -216,6 +225,7 @@ ReconcilePosting postReconciliation(Long receipt) {
   out.openDiscount = rc.DiscountTaken;
   std::vector<Link> links;
   if (!linksOf(receipt, links)) return out;
+  std::set<Long> customers{rc.CustomerID};
   for (const Link& l : links) {
     out.openAmount -= Decimal(l.row.AmountReceived);
     out.openRetention -= Decimal(l.row.RetentionReceived);
@@ -228,6 +238,7 @@ ReconcilePosting postReconciliation(Long receipt) {
                                     i.PayStatusFlag = payStatusOf(i);
                                     i.PaidDate = rc.ReceiptDate;
                                     i.CheckNo = std::string(rc.CheckNumber.clip()).substr(0, 10);
+                                    customers.insert(i.CustomerID);
                                     return true;
                                   });
     if (r.failed() && r.code != 0) return out;
@@ -237,6 +248,7 @@ ReconcilePosting postReconciliation(Long receipt) {
         }))
       return out;
   }
+  if (!refreshBalances(customers)) return out;
   out.ok = t.commit();
   return out;
 }
@@ -244,6 +256,7 @@ ReconcilePosting postReconciliation(Long receipt) {
 bool unreconcileInvoices(const std::vector<Long>& invoiceIds, const UnreconcileStep& step) {
   db::Transaction t = reconciling();
   if (!t) return false;
+  std::set<Long> customers;
   std::size_t done = 0;
   for (Long id : invoiceIds) {
     if (step) step(done++, invoiceIds.size());
@@ -257,7 +270,7 @@ bool unreconcileInvoices(const std::vector<Long>& invoiceIds, const UnreconcileS
       return false;
     for (std::int64_t pos : links)
       if (!db::removeAt<ARINVREC_Rec>(pos)) return false;
-    const db::Read reset = db::update(&ARINV_Rec::KEYINVOICEID, [&](ARINV_Rec& k) { k.InvoiceID = id; }, [](ARINV_Rec& i) {
+    const db::Read reset = db::update(&ARINV_Rec::KEYINVOICEID, [&](ARINV_Rec& k) { k.InvoiceID = id; }, [&](ARINV_Rec& i) {
       i.AmountReconciled = i.RetentionBillingsApplied;
       i.DiscountReconciled = 0;
       i.RetentionReconciled = 0;
@@ -266,16 +279,19 @@ bool unreconcileInvoices(const std::vector<Long>& invoiceIds, const UnreconcileS
       i.PayStatusFlag = "O";
       freeInvoice(i);
       i.WriteOffThisReceipt = 0;
+      customers.insert(i.CustomerID);
       return true;
     });
     if (!reset) return false;
   }
+  if (!refreshBalances(customers)) return false;
   return t.commit();
 }
 
 bool unreconcileReceipts(const std::vector<Long>& receiptNumbers, const UnreconcileStep& step) {
   db::Transaction t = reconciling();
   if (!t) return false;
+  std::set<Long> customers;
   std::size_t done = 0;
   for (Long n : receiptNumbers) {
     if (step) step(done++, receiptNumbers.size());
@@ -298,12 +314,14 @@ bool unreconcileReceipts(const std::vector<Long>& receiptNumbers, const Unreconc
                                       if (Decimal(i.AmountReconciled).isZero() && Decimal(i.DiscountReconciled).isZero() &&
                                           Decimal(i.RetentionReconciled).isZero())
                                         i.PaidDate = 0;
+                                      customers.insert(i.CustomerID);
                                       return true;
                                     });
       if (r.failed()) return false;
       if (!db::removeAt<ARINVREC_Rec>(l.position)) return false;
     }
   }
+  if (!refreshBalances(customers)) return false;
   return t.commit();
 }
 
@@ -356,7 +374,7 @@ bool RefundRun::post(Long receipt, const Decimal& amount, Long glBatch, std::str
   }
   // The applications are read again inside the transaction that writes the check: another
   // user may have applied the receipt, or refunded it, since the list was loaded.
-  db::Transaction t({ARRCPT, ARINVREC, ARINV, GLTRANSGROUP, GLTRANSB});
+  db::Transaction t({ARRCPT, ARINVREC, ARINV, GLTRANSGROUP, GLTRANSB, ARCUST});
   if (!t) {
     error = std::string(CLIP(ERROR()));
     return false;
@@ -425,6 +443,12 @@ bool RefundRun::post(Long receipt, const Decimal& amount, Long glBatch, std::str
     error = marked.failed() && marked.code ? std::string(CLIP(marked.error))
             : marked && ERRORCODE()        ? std::string(CLIP(ERROR()))
                                            : "Receipt " + std::to_string(receipt) + " cannot be refunded.";
+    return false;
+  }
+  // The refund pays back cash no invoice holds; the balance is written afresh all the same,
+  // so what the customer's record says is what its invoices say after every reconciling step.
+  if (!refreshBalances({check->customerId})) {
+    error = std::string(CLIP(ERROR()));
     return false;
   }
   if (posting::runWrittenHook) posting::runWrittenHook();

@@ -50,11 +50,11 @@ export const windowIn = (page, caption) =>
 export const control = (w, id) => w.locator(`[data-id="${id}"]`).first();
 export const screenshot = (page, name) => page.screenshot({ path: path.join(results, `${name}.png`) });
 
-// Signs the test user in and waits for the receivables menu.
-export async function signIn(page) {
-  await page.goto(url);
-  await page.getByLabel('User').fill(process.env.CRV_E2E_USER);
-  await page.getByLabel('Password').fill(process.env.CRV_E2E_PASSWORD);
+// Signs the test user in (or another user, at another server) and waits for the receivables menu.
+export async function signIn(page, { at = url, user = process.env.CRV_E2E_USER, password = process.env.CRV_E2E_PASSWORD } = {}) {
+  await page.goto(at);
+  await page.getByLabel('User').fill(user);
+  await page.getByLabel('Password').fill(password);
   await page.getByRole('button', { name: 'Sign in' }).click();
   await windowIn(page, 'Corvane Accounts Receivable').waitFor();
 }

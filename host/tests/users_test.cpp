@@ -82,7 +82,9 @@ TEST(UserCommand, AddsSetsAndListsUsersWithTheRightsTheProceduresRead) {
   EXPECT_EQ(clerk.FirstName.clip(), "Rosa");
   EXPECT_EQ(clerk.LastName.clip(), "Delgado");
   EXPECT_EQ(clerk.Email.clip(), "rosa@tideline.example.com");
-  EXPECT_THAT(rightsOf(clerk), ElementsAre("customers", "all-jobs", "print", "invoice-entry"));
+  // Exactly the rights named: the job list's reach too is a right, given only when named.
+  EXPECT_THAT(rightsOf(clerk), ElementsAre("customers", "print", "invoice-entry"));
+  EXPECT_EQ(clerk.JobSetting.clip(), "0");
   EXPECT_EQ(clerk.PostARInvoices, 0);
   EXPECT_EQ(clerk.CreateARInvoices, 1);
   EXPECT_NE(clerk.PasswordHash.clip(), kClerkPassword);
@@ -95,7 +97,7 @@ TEST(UserCommand, AddsSetsAndListsUsersWithTheRightsTheProceduresRead) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   const USERFILE_Rec changed = userRow(dir, "CLK");
   EXPECT_THAT(rightsOf(changed),
-              ElementsAre("customers", "customer-tabs", "all-jobs", "post-receipts", "invoice-entry"));
+              ElementsAre("customers", "customer-tabs", "post-receipts", "invoice-entry"));
   EXPECT_EQ(changed.PasswordHash.clip(), clerk.PasswordHash.clip());
   EXPECT_EQ(changed.FullName.clip(), "Rosa Delgado");
 
@@ -123,13 +125,18 @@ TEST(UserCommand, AddsSetsAndListsUsersWithTheRightsTheProceduresRead) {
     EXPECT_THAT(rr.err, HasSubstr(x.says)) << x.what;
   }
   EXPECT_THAT(rightsOf(userRow(dir, "CLK")),
-              ElementsAre("customers", "customer-tabs", "all-jobs", "post-receipts", "invoice-entry"));
+              ElementsAre("customers", "customer-tabs", "post-receipts", "invoice-entry"));
 
   r = testing::runCorvane({"user", "list", dir.string()});
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_THAT(r.out, HasSubstr("ADM Administrator"));
   EXPECT_THAT(r.out, HasSubstr("CLK Rosa Delgado <rosa@tideline.example.com>"));
-  EXPECT_THAT(r.out, HasSubstr("rights: customers, customer-tabs, all-jobs, post-receipts, invoice-entry"));
+  EXPECT_THAT(r.out, HasSubstr("rights: customers, customer-tabs, post-receipts, invoice-entry"));
+
+  // set --rights replaces every right: those held and not named go.
+  r = testing::runCorvane({"user", "set", dir.string(), "CLK", "--rights", "print,all-jobs"});
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+  EXPECT_THAT(rightsOf(userRow(dir, "CLK")), ElementsAre("all-jobs", "print"));
 
   // The new password signs in at the server; a new one given by set replaces it.
   {

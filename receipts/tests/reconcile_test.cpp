@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/db/rows.h"
+#include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/ar/arinv.h"
 #include "platform/suite/crvdata/ar/arinvrec.h"
 #include "platform/suite/crvdata/ar/arrcpt.h"
@@ -174,6 +175,35 @@ TEST_F(Reconcile, PostingMakesPendingReconciledByTheSettledRule) {
     EXPECT_EQ(linkRow(r, inv, found).FiscalPeriod, 4);
     EXPECT_EQ(linkRow(r, other, found).FiscalPeriod, 4);  // not held, still stamped
   }
+}
+
+// The customer's stored balance, which the credit questions and finance charges read.
+Decimal storedBalance(Long customer) {
+  ARCUST_Rec c;
+  EXPECT_TRUE(db::find(c, &ARCUST_Rec::KEYCUSTOMERID, [&](ARCUST_Rec& k) { k.CustomerID = customer; }));
+  return c.CurrentBalance;
+}
+
+// Each step that changes what an invoice has received writes the customer's balance afresh,
+// in the step's own transaction: applying the rest of a receipt, and unreconciling it.
+TEST_F(Reconcile, TheCustomersBalanceFollowsEachStep) {
+  const Long inv = co.invoice(100);
+  const Long other = co.invoice(250);
+  co.company.exec("UPDATE \"ARCUST\" SET \"CurrentBalance\" = 350 WHERE \"CustomerID\" = 1");
+  const Long r = postedReceipt(100);
+  link(r, inv, 60);
+  hold(inv, r, 60);
+  ASSERT_TRUE(postReconciliation(r).ok);
+  EXPECT_EQ(storedBalance(1), Decimal(290));
+  ASSERT_TRUE(unreconcileReceipts({r}));
+  EXPECT_EQ(storedBalance(1), Decimal(350));
+  const Long paid = postedReceipt(250);
+  link(paid, other, 250);
+  hold(other, paid, 250);
+  ASSERT_TRUE(postReconciliation(paid).ok);
+  EXPECT_EQ(storedBalance(1), Decimal(100));
+  ASSERT_TRUE(unreconcileInvoices({other}));
+  EXPECT_EQ(storedBalance(1), Decimal(350));
 }
 
 }  // namespace

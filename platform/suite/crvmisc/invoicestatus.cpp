@@ -92,7 +92,7 @@ namespace {
 
 // `write` is db::update or the update of a run's queue.
 template <class Write>
-bool refreshBalance(Long customerId, Write write) {
+bool refreshBalance(Long customerId, Write write, const CustomerPayment* payment = nullptr) {
   CustomerBalance b;
   if (!customerBalance(customerId, b)) return false;
   const db::Read r = write(
@@ -100,6 +100,11 @@ bool refreshBalance(Long customerId, Write write) {
       [&](ARCUST_Rec& c) {
         c.CurrentBalance = b.balance;
         c.CurrentFinanceCharge = b.financeCharge;
+        // The latest date wins; of one day's payments, the one posted last.
+        if (const Date stored = c.DateLastPayment; payment && payment->date.value >= stored.value) {
+          c.DateLastPayment = payment->date;
+          c.AmountLastPayment = payment->amount;
+        }
         return true;
       });
   if (!r && !r.failed()) setError(Err::RecordNotFound, "The customer is not on file", "ARCUST");
@@ -112,8 +117,9 @@ bool refreshCustomerBalance(Long customerId) {
   return refreshBalance(customerId, [](auto key, auto fill, auto change) { return db::update(key, fill, change); });
 }
 
-bool refreshCustomerBalance(Long customerId, db::Updates<ARCUST_Rec>& balances) {
-  return refreshBalance(customerId, [&](auto key, auto fill, auto change) { return balances.update(key, fill, change); });
+bool refreshCustomerBalance(Long customerId, db::Updates<ARCUST_Rec>& balances, const CustomerPayment* payment) {
+  return refreshBalance(
+      customerId, [&](auto key, auto fill, auto change) { return balances.update(key, fill, change); }, payment);
 }
 
 }  // namespace crv

@@ -13,6 +13,7 @@
 // billed covers the retention. Retention is held aside as its own figure: cash never pays
 // retention by spilling over from the rest, nor the reverse.
 #include "platform/db/rows.h"
+#include "platform/runtime/datetime.h"
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/types.h"
 #include "platform/suite/crvdata/ar/arcust.h"
@@ -69,12 +70,25 @@ struct CustomerBalance {
 // Sums the customer's posted invoices that are open and not voided. False when they could not
 // be read (the error state says why).
 bool customerBalance(Long customerId, CustomerBalance& out);
+// A payment received from a customer: a posted receipt's date and amount.
+struct CustomerPayment {
+  Date date = 0;
+  Decimal amount;
+};
+
 // Writes `ARC:CurrentBalance` and `ARC:CurrentFinanceCharge` of the customer from its posted
 // invoices (inside the caller's transaction when one is open), through buffers of its own.
+// The balance is what the customer's open invoices still hold: cash received and not yet
+// applied to an invoice is not netted into it (it is the receipt's until reconciliation applies
+// it, when the balance is written again, or a refund pays it back), so the finance charges
+// levied on the balance and the credit-limit questions that read it see the invoices owed.
 // False when the customer is missing or a read or write failed.
 bool refreshCustomerBalance(Long customerId);
 // The same with the write queued on `balances`, which sends many customers to a statement
-// (a run's; finish() it inside the run's transaction).
-bool refreshCustomerBalance(Long customerId, db::Updates<ARCUST_Rec>& balances);
+// (a run's; finish() it inside the run's transaction). With `payment`, the customer's last
+// payment (`ARC:DateLastPayment`, `ARC:AmountLastPayment`) becomes it, unless a later one is
+// on file.
+bool refreshCustomerBalance(Long customerId, db::Updates<ARCUST_Rec>& balances,
+                            const CustomerPayment* payment = nullptr);
 
 }  // namespace crv

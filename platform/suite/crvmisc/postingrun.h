@@ -105,7 +105,8 @@ class PostingRun {
     if (ok) {
       db::Updates<ARCUST_Rec> balances;
       for (Long c : touched_) {
-        if (!refreshCustomerBalance(c, balances)) {
+        const auto paid = payments_.find(c);
+        if (!refreshCustomerBalance(c, balances, paid == payments_.end() ? nullptr : &paid->second)) {
           ok = failed("The balance of customer " + std::to_string(c) + " could not be written");
           break;
         }
@@ -143,6 +144,14 @@ class PostingRun {
     if (a.empty()) a = inv.GLAccount.clip();
     if (a.empty()) a = sys_.DefaultIncomeAccount.clip();
     return a;
+  }
+
+  // A payment the run takes from a customer: the customer's balance follows, and its last
+  // payment becomes the run's latest (of one day's, the one posted last).
+  void notePayment(Long customer, Date date, const Decimal& amount) {
+    touched_.insert(customer);
+    auto [it, added] = payments_.try_emplace(customer, CustomerPayment{date, amount});
+    if (!added && date.value >= it->second.date.value) it->second = CustomerPayment{date, amount};
   }
 
   const Period* periodOf(Date d) const { return posting::periodOf(periods_, d); }
@@ -208,6 +217,7 @@ class PostingRun {
   SYSTEMS_Rec sys_;
   std::vector<Period> periods_;
   std::set<Long> touched_;  // customers whose balances follow
+  std::map<Long, CustomerPayment> payments_;  // of them, those who paid: their last payment
 
  private:
   // The run's one transaction, from reserve() to commit(); leaving it any other way rolls

@@ -201,10 +201,9 @@ class InvoiceRun : public posting::BatchPostingRun<InvoiceRun, InvoicePostingRes
     if (a.empty()) a = invoiceIncomeOf(inv);
     return a;
   }
-  std::string taxAccountOf(const ARINVB_Rec& inv) const {
-    std::string a = sys_.SalesTaxAccount.clip();
-    return a.empty() ? invoiceIncomeOf(inv) : a;
-  }
+  // Sales tax is owed to the taxing authority, never earned: it has the company's one account
+  // and no other (an invoice whose tax has nowhere to go is refused, as a register's sale is).
+  std::string taxAccount() const { return sys_.SalesTaxAccount.clip(); }
 
   static Decimal taxes(const ARINVB_Rec& inv) {
     return Decimal(inv.Tax1) + Decimal(inv.Tax2) + Decimal(inv.Tax3) + Decimal(inv.Tax4) + Decimal(inv.Tax5) +
@@ -260,6 +259,11 @@ class InvoiceRun : public posting::BatchPostingRun<InvoiceRun, InvoicePostingRes
       const std::string cash = cashAccountOf(inv);
       if (cash.empty()) refuse(name + " is pre-paid but has no cash account.");
       else if (!accountKnown(cash)) refuse(name + ": the cash account " + cash + " is not in the ledger.");
+    }
+    if (!taxes(inv).isZero()) {
+      const std::string tax = taxAccount();
+      if (tax.empty()) refuse(name + " has no sales tax account.");
+      else if (!accountKnown(tax)) refuse(name + ": the sales tax account " + tax + " is not in the ledger.");
     }
     const Decimal parts = preTaxOf(inv) + taxes(inv) + Decimal(inv.Freight) + Decimal(inv.MiscCharge);
     if (parts != Decimal(inv.Amount)) {
@@ -349,8 +353,7 @@ class InvoiceRun : public posting::BatchPostingRun<InvoiceRun, InvoicePostingRes
     if (lines == 0 && !isContractBilling(inv.Type)) refuse(name + " has no lines.");
     // What the lines do not credit falls to the invoice's own income account.
     const bool needsOwn = !(Decimal(inv.Freight) + Decimal(inv.MiscCharge)).isZero() ||
-                          linesTotal != preTaxOf(inv) ||
-                          (!taxes(inv).isZero() && sys_.SalesTaxAccount.blank());
+                          linesTotal != preTaxOf(inv);
     if (noIncome || (needsOwn && invoiceIncomeOf(inv).empty())) refuse(name + " has no income account.");
   }
 
@@ -467,7 +470,7 @@ class InvoiceRun : public posting::BatchPostingRun<InvoiceRun, InvoicePostingRes
     // income account, so the entry always balances. Retention billed again is no new income:
     // it moves from the receivable of the invoices that held it to this billing's.
     ledger_.add(out.ARAccount.clip(), amount);
-    ledger_.add(taxAccountOf(inv), -taxes(inv));
+    ledger_.add(taxAccount(), -taxes(inv));
     ledger_.add(invoiceIncomeOf(inv), -(Decimal(inv.Freight) + Decimal(inv.MiscCharge)));
     ledger_.add(invoiceIncomeOf(inv), -(preTaxOf(inv) - creditedByLines_ - creditedByRetention_));
     if (inv.Prepaid) {

@@ -320,7 +320,12 @@ class ReceiptRun : public posting::BatchPostingRun<ReceiptRun, ReceiptPostingRes
       if (!refund.isZero() && !writeRefundCheck({r.ReceiptNumber, r.CustomerID, r.RefundBatchID, fp, refund}))
         return failed(name + ": its refund check could not be written");
     }
-    if (r.CustomerID) touched_.insert(r.CustomerID);
+    if (r.CustomerID) {
+      // Money the customer paid is its last payment; a receipt that takes no money (a
+      // discount or a write-off alone) or is not the customer's payment on account is not.
+      if (!r.MiscReceipt && amount > Decimal(0)) notePayment(r.CustomerID, r.ReceiptDate, amount);
+      else touched_.insert(r.CustomerID);
+    }
     if (anyCards_ && !moveCardAuthorisations(r.ReceiptNumber)) return failed(name + ": its card authorisations could not be posted");
     if (anyNotes_ && !moveNotes(r.ReceiptNumber)) return failed(name + ": its notes could not be moved");
     if (anyAttachments_ && !moveAttachments(r.ReceiptNumber)) return failed(name + ": its attachments could not be moved");

@@ -193,6 +193,29 @@ TEST(InvoicePostingRefusals, RefusesWhatCannotPostAndWritesNothing) {
          return std::vector<Long>{1};
        },
        "is out of balance"},
+      // Sales tax owed goes to its own account or the invoice does not post: never into income.
+      {"taxed without a sales tax account",
+       [](InvoiceCompany& c) {
+         SET(SYSTEMS);
+         NEXT(SYSTEMS);
+         SYS.SalesTaxAccount = "";
+         PUT(SYSTEMS);
+         c.addBatch(1);
+         c.addInvoice(1);
+         return std::vector<Long>{1};
+       },
+       "has no sales tax account."},
+      {"taxed with a sales tax account the ledger does not hold",
+       [](InvoiceCompany& c) {
+         SET(SYSTEMS);
+         NEXT(SYSTEMS);
+         SYS.SalesTaxAccount = "2299";
+         PUT(SYSTEMS);
+         c.addBatch(1);
+         c.addInvoice(1);
+         return std::vector<Long>{1};
+       },
+       "the sales tax account 2299 is not in the ledger"},
       {"locked period",
        [](InvoiceCompany& c) {
          c.addBatch(1);

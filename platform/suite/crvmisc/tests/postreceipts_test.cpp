@@ -192,6 +192,54 @@ TEST_F(ReceiptPosting, APartPaymentLeavesTheInvoiceOpen) {
   EXPECT_EQ(Decimal(ARC.CurrentBalance), Decimal(60));
 }
 
+// What a customer paid last is the latest receipt posted: money received on account counts, a
+// miscellaneous receipt does not, and an earlier-dated receipt posted later leaves it. The
+// balance is the open invoices': cash not yet applied is not netted into it.
+void lastPaymentFollowsThePostings(const std::string& url) {
+  ReceiptCompany co(url);
+  const auto dated = [&](Decimal amount, Date date, bool misc = false) {
+    const Long r = co.receipt(amount, 0, misc);
+    ARRB.ReceiptDate = date;
+    if (misc) ARRB.CreditAccount = "4100";
+    EXPECT_TRUE(PUT(ARRCPTB)) << ERROR();
+    return r;
+  };
+  const auto customer = [] {
+    CLEAR(ARC);
+    ARC.CustomerID = 1;
+    EXPECT_TRUE(GET(ARCUST, ARC.KEYCUSTOMERID));
+    return ARC;
+  };
+  const Long applied = dated(50, DATE(4, 2, 2026));
+  co.applyReceipt(applied, co.invoice, 50);
+  dated(30, DATE(4, 5, 2026));                // on account, not applied
+  dated(500, DATE(4, 9, 2026), /*misc=*/true);  // the customer's, but not a payment on account
+  ReceiptPostingResult res = postReceiptBatches({5});
+  ASSERT_TRUE(res.posted) << joined(res.reasons);
+  ARCUST_Rec c = customer();
+  EXPECT_EQ(c.DateLastPayment, DATE(4, 5, 2026));
+  EXPECT_EQ(Decimal(c.AmountLastPayment), Decimal(30));
+  EXPECT_EQ(Decimal(c.CurrentBalance), Decimal(60));
+
+  // A later run: an earlier date leaves the last payment; another of the same day replaces it.
+  dated(20, DATE(4, 1, 2026));
+  dated(25, DATE(4, 5, 2026));
+  res = postReceiptBatches({5});
+  ASSERT_TRUE(res.posted) << joined(res.reasons);
+  c = customer();
+  EXPECT_EQ(c.DateLastPayment, DATE(4, 5, 2026));
+  EXPECT_EQ(Decimal(c.AmountLastPayment), Decimal(25));
+  EXPECT_EQ(Decimal(c.CurrentBalance), Decimal(60));
+}
+
+TEST(ReceiptPostingLastPayment, IsTheLatestReceiptPosted) { lastPaymentFollowsThePostings({}); }
+
+TEST(ReceiptPostingPostgres, KeepsTheLastPaymentOnTheServer) {
+  crvtest::PgSchema server("lastpay");
+  ASSERT_FALSE(server.url().empty()) << server.why();
+  lastPaymentFollowsThePostings(server.url());
+}
+
 // The three ways an overpayment goes: a credit, an instant check, an increase of one invoice.
 TEST(ReceiptPostingOverpayments, CreditRefundIncreaseOrWriteOff) {
   {

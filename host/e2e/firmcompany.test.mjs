@@ -1,0 +1,470 @@
+// A firm's own company, started without the sample by the README's own commands (section "Your
+// own company, step by step") and walked in the browser as its office would on the first day:
+// two customers with discount terms, one of them taxed, an invoice batch of three invoices
+// posted, the taxed one printed in the firm's name, two receipts posted, then the aging, the
+// statements and the sales tax report. The ledger holds each posting's receivable, income and
+// sales tax in accounts of their own and in the period of its date; the customers keep their
+// last payment; the reports add up to what was billed and received.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn, spawnSync } from 'node:child_process';
+import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { randomBytes } from 'node:crypto';
+import { fileURLToPath } from 'node:url';
+import os from 'node:os';
+import path from 'node:path';
+import { closeBrowser, control, openBrowser, results, screenshot, signIn, windowIn } from './session.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const corvane = process.env.CRV_CORVANE;
+const root = mkdtempSync(path.join(os.tmpdir(), 'crv-firm-e2e-'));
+const folder = path.join(root, 'tideline');
+const password = randomBytes(12).toString('hex');
+const year = new Date().getFullYear();
+
+let server;
+let session;
+let page;
+
+const win = (caption) => windowIn(page, caption);
+const ctl = control;
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+const shot = (name) => screenshot(page, `firm-${name}`);
+
+async function settled() {
+  await page.waitForFunction(() => !document.body.classList.contains('busy'));
+  await sleep(250);
+  await page.waitForFunction(() => !document.body.classList.contains('busy'));
+}
+
+async function fill(w, id, text) {
+  const c = ctl(w, id);
+  const input = (await c.locator('input').count()) ? c.locator('input').first() : c;
+  await input.click();
+  await input.fill(text);
+  await page.keyboard.press('Tab');
+  await settled();
+}
+
+// The words of a command line as a shell splits them (double quotes only: the README uses no other).
+function words(line) {
+  const out = [];
+  const re = /"([^"]*)"|(\S+)/g;
+  for (let m = re.exec(line); m; m = re.exec(line)) out.push(m[1] ?? m[2]);
+  return out;
+}
+
+// The commands of the README's section on a firm's own company, in order.
+function readmeCommands() {
+  const text = readFileSync(path.join(here, '..', '..', 'README.md'), 'utf8');
+  const start = text.indexOf('### Your own company, step by step');
+  assert.ok(start >= 0, 'the README has its section on a firm\'s own company');
+  const end = text.indexOf('\n### ', start + 10);
+  return text.slice(start, end).split('\n').map((l) => l.trim())
+    .filter((l) => l.startsWith('build/release/host/corvane ')).map((l) => words(l).slice(1));
+}
+
+// The database's answer to a query, read with the sqlite3 program (the company's own file).
+function query(sql) {
+  const r = spawnSync('sqlite3', ['-separator', '|', path.join(folder, 'company.db'), sql], { encoding: 'utf8' });
+  assert.equal(r.status, 0, r.stderr);
+  return r.stdout.trim().split('\n').filter(Boolean).map((l) => l.split('|'));
+}
+
+function pdfText(file) {
+  const r = spawnSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' });
+  assert.equal(r.status, 0, r.stderr);
+  return r.stdout;
+}
+
+// The preview's pages as a PDF, saved under the proposed name, not viewed: its text.
+async function pdfFromPreview(name) {
+  const preview = win('Print Preview');
+  await preview.waitFor();
+  await ctl(preview, '?Page').locator('img').waitFor();
+  await shot(`${name}-preview`);
+  await ctl(preview, '?PDF').click();
+  const save = page.getByRole('dialog', { name: 'PDF File Name and Location' });
+  await save.waitFor();
+  await save.getByRole('button', { name: 'Save' }).click();
+  const view = page.getByRole('alertdialog');
+  await view.waitFor();
+  const downloading = page.waitForEvent('download', { timeout: 60000 });
+  await view.getByRole('button', { name: 'No' }).click();
+  const download = await downloading;
+  const saved = path.join(results, `firm-${name}.pdf`);
+  await download.saveAs(saved);
+  const text = pdfText(saved);
+  await ctl(preview, '?Close').click().catch(() => {});
+  await preview.waitFor({ state: 'detached' }).catch(() => {});
+  return text;
+}
+
+// Every control of a window with its id and what it shows: what a failing step saw.
+async function controlsOf(w) {
+  return w.locator('[data-id]').evaluateAll((els) => els.map((e) => `${e.dataset.id}=${(e.value ?? e.textContent ?? '').trim().slice(0, 40)}`).join('\n'));
+}
+
+// Answers the questions a save asks, as they come, until `w` closes: `answer(text)` names the button.
+async function untilClosed(w, answer) {
+  for (let i = 0; i < 80 && await w.count(); i += 1) {
+    const ask = page.getByRole('alertdialog');
+    if (await ask.count()) {
+      const text = await ask.textContent();
+      console.log('asked:', text);
+      await ask.getByRole('button', { name: answer(text) }).click();
+    }
+    await sleep(250);
+  }
+  if (await w.count()) {
+    await shot('still-open');
+    assert.fail(`the window stayed open:\n${await controlsOf(w)}`);
+  }
+}
+
+const money = (text) => Number(String(text).replace(/[,$\s]/g, ''));
+// An amount as the database keeps it: whole cents.
+const cents = (stored) => Number(stored) / 100;
+
+before(async () => {
+  assert.ok(corvane, 'CRV_CORVANE names the program');
+  let serveArgs = null;
+  for (const args of readmeCommands()) {
+    const argv = args.map((a) => (a === 'tideline' ? folder : a));
+    if (argv[0] === 'serve') {
+      serveArgs = argv;
+      continue;
+    }
+    // A new year's periods: the year after the one init made.
+    if (argv[0] === 'period' && argv[1] === 'add') argv[3] = String(year + 1);
+    if (argv[0] === 'init') argv.push('--password-stdin', '--key-folder', path.join(root, 'keys'));
+    const r = spawnSync(corvane, argv, { input: `${password}\n`, encoding: 'utf8' });
+    assert.equal(r.status, 0, `corvane ${argv.join(' ')}: ${r.stderr}`);
+  }
+  assert.ok(serveArgs, 'the README serves the company');
+  server = spawn(corvane, [...serveArgs, '--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const url = await new Promise((resolve, reject) => {
+    let out = '';
+    server.stdout.on('data', (chunk) => {
+      out += chunk;
+      const m = /Open (\S+)/.exec(out);
+      if (m) resolve(m[1]);
+    });
+    server.on('exit', (code) => reject(new Error(`corvane serve ended (${code})`)));
+  });
+  session = await openBrowser({ viewport: { width: 1400, height: 950 } });
+  ({ page } = session);
+  await signIn(page, { at: url, user: 'ADM', password });
+});
+
+after(async () => {
+  const out = page?.locator('#sign-out');
+  if (out && (await out.isVisible().catch(() => false))) {
+    await out.click();
+    await page.getByText('You have signed out.').waitFor();
+  }
+  await closeBrowser(session);
+  if (server && server.exitCode === null) {
+    server.kill('SIGTERM');
+    await new Promise((r) => server.once('exit', r));
+  }
+  rmSync(root, { recursive: true, force: true });
+});
+
+// ---- the walk ---------------------------------------------------------------------------------
+
+const customers = [
+  { name: 'Harbor View Dental', address: '900 Pacific Ave', city: 'Tacoma', zip: '98402', taxCode: 'TACOMA' },
+  { name: 'Quarry Lane Roofing', address: '12 Quarry Ln', city: 'Tacoma', zip: '98403', taxCode: '' },
+];
+
+async function addCustomer(list, c) {
+  await ctl(list, '?Insert').click();
+  const form = win('Adding a Customer');
+  await ctl(form, '?ARC:CustomerName').waitFor();
+  await fill(form, '?ARC:CustomerName', c.name);
+  await fill(form, '?ARC:Address', c.address);
+  await fill(form, '?ARC:City', c.city);
+  await fill(form, '?ARC:State', 'WA');
+  await fill(form, '?ARC:Zip', c.zip);
+  await form.getByRole('tab', { name: 'Miscellaneous' }).click();
+  await settled();
+  if (c.taxCode) await fill(form, '?ARC:TaxCode', c.taxCode);
+  await form.getByRole('tab', { name: 'Terms' }).click();
+  await settled();
+  await fill(form, '?ARC:DueTerms', 'Net 30');
+  await fill(form, '?ARC:DueDays', '30');
+  await ctl(form, '?ARC:DueType:Radio2').click();
+  await fill(form, '?ARC:DiscountTerms', '2% 10 Net 30');
+  await fill(form, '?ARC:DiscountDays', '10');
+  await ctl(form, '?ARC:DiscountType:Radio2').click();
+  await fill(form, '?ARC:DiscountRate', '2');
+  await shot(`customer-${c.zip}`);
+  await ctl(form, '?OK').click();
+  await untilClosed(form, () => 'Yes');
+}
+
+// The batch's invoices: a taxed one under the customer's code, two without tax; each takes the
+// customer's discount terms (2% of its amount before tax).
+const invoices = [
+  { customer: 0, description: 'Operatory remodel', quantity: '2', price: '500', taxable: true, pretax: 1000, tax: 103 },
+  { customer: 0, description: 'Door hardware', quantity: '1', price: '200', taxable: false, pretax: 200, tax: 0 },
+  { customer: 1, description: 'Roof inspection', quantity: '1', price: '350', taxable: false, pretax: 350, tax: 0 },
+];
+
+async function addInvoice(batches, inv) {
+  await ctl(batches, '?Insert').click();
+  const kind = win('Invoice Type');
+  await ctl(kind, '?Trade').click();
+  await kind.waitFor({ state: 'detached' });
+  const form = win('Adding a Trade Invoice in Batch (1) First billing');
+  await ctl(form, '?EnteredCustomer').waitFor();
+  const number = await ctl(form, '?ARIB:InvoiceNo').inputValue();
+  await fill(form, '?EnteredCustomer', customers[inv.customer].name.split(' ')[0]);
+  await fill(form, '?ARIB:Description', inv.description);
+  await ctl(form, '?LineInsert').click();
+  const line = win('Adding a Line Item');
+  await ctl(line, '?ARDB:Description').waitFor();
+  await fill(line, '?ARDB:Description', inv.description);
+  await fill(line, '?ARDB:Quantity', inv.quantity);
+  await fill(line, '?ARDB:UnitPrice', inv.price);
+  const taxable = ctl(line, '?ARDB:Taxable');
+  if ((await taxable.isChecked()) !== inv.taxable) {
+    await taxable.click();
+    await settled();
+  }
+  await ctl(line, '?OK').click();
+  await settled();
+  if (await line.count()) {
+    await ctl(line, '?Cancel').click();
+    await line.waitFor({ state: 'detached' });
+  }
+  await settled();
+  assert.equal(money(await ctl(form, '?ARIB:PreTaxAmount').textContent()), inv.pretax);
+  inv.tax = money(await ctl(form, '?TOTALTAX').inputValue());
+  inv.total = money(await ctl(form, '?NETINVOICEAMOUNT').textContent());
+  await form.getByRole('tab', { name: /Discount/ }).click().catch(() => {});
+  await settled();
+  await shot(`invoice-${number}`);
+  await ctl(form, '?OK').click();
+  await untilClosed(form, (text) => (/Job ID/.test(text) ? 'No' : 'Yes'));
+  await ctl(batches, '?Browse:2').getByText(number).first().waitFor();
+  return number;
+}
+
+// The receipts, each distributed to the customer's oldest open invoice: the dentist pays both
+// invoices within the discount terms, a check each, the roofer part of his.
+const receipts = [
+  { customer: 0, check: '4410', amount: 1083, discount: 20 },
+  { customer: 0, check: '4411', amount: 196, discount: 4 },
+  { customer: 1, check: '877', amount: 200, discount: 0 },
+];
+// What each customer keeps: the last payment posted (of one day's, the one posted last) and
+// what its invoices still hold.
+const afterReceipts = [{ lastPayment: 196, owes: 0 }, { lastPayment: 200, owes: 150 }];
+
+async function addReceipt(hub, r) {
+  await ctl(hub, '?INSERT:2').click();
+  const type = win('Receipt Type');
+  await type.waitFor();
+  await ctl(type, '?InvoiceReceipt').click();
+  const form = win('Adding a Receipt in Batch (1) Deposits');
+  await form.waitFor();
+  await ctl(form, '?EnteredCustomer').waitFor();
+  await fill(form, '?EnteredCustomer', customers[r.customer].name.split(' ')[0]);
+  await fill(form, '?ARRB:CheckNumber', r.check);
+  await fill(form, '?ARRB:Amount', String(r.amount));
+  if (r.discount) await fill(form, '?ARRB:DiscountTaken', String(r.discount));
+  await shot(`receipt-${r.check}`);
+  assert.equal(money(await ctl(form, '?AmountNotYetReconciled').textContent()), 0, await controlsOf(form));
+  await ctl(form, '?OK').click();
+  await untilClosed(form, () => 'Yes');
+}
+
+// A new saved format of a report list, printed to the preview: its PDF's text.
+async function printFormat(menu, key, list, title) {
+  await ctl(menu, `?Open:${key}`).click();
+  const w = win(list);
+  await ctl(w, '?Insert').waitFor();
+  await ctl(w, '?Insert').click();
+  await sleep(1000);
+  const titles = await page.locator('section.win .win-title h2').allTextContents();
+  const form = win(titles[titles.length - 1]);
+  await ctl(form, '?ARL:ReportTitle').waitFor();
+  await fill(form, '?ARL:ReportTitle', title);
+  await shot(`format-${key}`);
+  await ctl(form, '?OK').click();
+  await form.waitFor({ state: 'detached' });
+  await w.getByText(title).first().click();
+  await ctl(w, '?Print').click();
+  for (let i = 0; i < 30; i += 1) {
+    await sleep(1000);
+    const ask = page.getByRole('alertdialog');
+    if (await ask.count()) assert.fail(`${key} asked: ${await ask.textContent()}`);
+    const open = await page.locator('section.win .win-title h2').allTextContents();
+    if (open.includes('Print Preview')) break;
+    // Statements ask for their date: today's.
+    if (open.includes('Statement Date')) await ctl(win('Statement Date'), '?OK').click();
+  }
+  const text = await pdfFromPreview(key);
+  await ctl(w, '?Close').click();
+  await w.waitFor({ state: 'detached' });
+  return text;
+}
+
+test('a firm\'s own company bills, posts, receives and reports on its first day', async () => {
+  const menu = win('Corvane Accounts Receivable');
+
+  // Two customers, with discount terms; the first is taxed under the firm's code.
+  await ctl(menu, '?Open:BrowseARCust').click();
+  const list = win('Customer');
+  await ctl(list, '?Insert').waitFor();
+  for (const c of customers) await addCustomer(list, c);
+  for (const c of customers) await list.getByText(c.name).first().waitFor();
+  await ctl(list, '?Close').click();
+  await list.waitFor({ state: 'detached' });
+  const ids = Object.fromEntries(query('SELECT "CustomerName", "CustomerID" FROM "ARCUST"'));
+  assert.deepEqual(Object.keys(ids).sort(), customers.map((c) => c.name).sort());
+
+  // The batch and its three invoices.
+  await ctl(menu, '?Open:BrowseARBatch').click();
+  const batches = win('Accounts Receivable Invoices');
+  await ctl(batches, '?Browse:1').waitFor();
+  await ctl(batches, '?BatchInsert').click();
+  const batchForm = win('Adding an AR Invoice Batch');
+  await ctl(batchForm, '?ARB:BatchID').waitFor();
+  await fill(batchForm, '?ARB:BatchID', '1');
+  await fill(batchForm, '?ARB:Description', 'First billing');
+  // One invoice a press of Insert: the form closes once an invoice is saved.
+  if (await ctl(batchForm, '?ARB:ReInsert').isChecked()) {
+    await ctl(batchForm, '?ARB:ReInsert').click();
+    await settled();
+  }
+  await ctl(batchForm, '?OK').click();
+  await batchForm.waitFor({ state: 'detached' });
+  await ctl(batches, '?Browse:1').getByText('First billing').first().click();
+  await settled();
+  const numbers = [];
+  for (const inv of invoices) numbers.push(await addInvoice(batches, inv));
+  const taxed = invoices[0];
+  assert.equal(taxed.tax, 103);
+
+  // The taxed invoice printed from the batch: the firm's name and address at its head.
+  await ctl(batches, '?Browse:2').getByText(numbers[0]).first().click();
+  await settled();
+  await ctl(batches, '?Print').click();
+  const kind = page.getByRole('alertdialog', { name: 'Select Print Type' });
+  await kind.waitFor();
+  await kind.getByRole('button', { name: 'Preview' }).click();
+  const printed = await pdfFromPreview('invoice');
+  const head = printed.slice(0, printed.indexOf('SOLD'));
+  for (const line of ['Tideline Builders', '118 Dock St', 'Tacoma, WA 98402']) assert.match(head, new RegExp(line), printed);
+  assert.match(printed, /Tax:\s+103\.00/, printed);
+  assert.match(printed, /TOTAL\s+\$1,103\.00/, printed);
+
+  // Posted: each invoice's receivable, income and sales tax in accounts of their own, in the
+  // period of today's date.
+  await ctl(batches, '?Browse:1').getByText('First billing').first().click();
+  await ctl(batches, '?Post').click();
+  const told = page.getByRole('alertdialog');
+  await told.waitFor();
+  const said = await told.textContent();
+  assert.match(said, /3 invoices totalling 1,653\.00 were posted from batch 1\./, said);
+  await told.getByRole('button', { name: 'OK' }).click();
+  await ctl(batches, '?Browse:2').getByText(numbers[0]).waitFor({ state: 'detached' });
+  await ctl(batches, '?Close').click();
+  await batches.waitFor({ state: 'detached' });
+  const now = new Date();
+  const label = `${String(now.getMonth() + 1).padStart(2, '0')}/${String(now.getFullYear() % 100).padStart(2, '0')}`;
+  const [[taxJournal]] = query('SELECT "JournalNo" FROM "GLTRANS" WHERE "Account" = \'2200\'');
+  const entry = query(`SELECT "Account", "DebitCredit", "Amount", "FiscalPeriod", "FiscalPeriodLabel" FROM "GLTRANS"
+    WHERE "JournalNo" = ${taxJournal} AND "Account" IN ('1200', '4000', '2200') ORDER BY "Account"`)
+    .map(([account, side, amount, period, periodLabel]) => [account, side, cents(amount), Number(period), periodLabel]);
+  assert.deepEqual(entry, [
+    ['1200', 'D', 1103, now.getMonth() + 1, label],
+    ['2200', 'C', 103, now.getMonth() + 1, label],
+    ['4000', 'C', 1000, now.getMonth() + 1, label],
+  ]);
+  const byAccount = Object.fromEntries(query(`SELECT "Account", SUM(CASE "DebitCredit" WHEN 'D' THEN "Amount" ELSE -"Amount" END)
+    FROM "GLTRANS" GROUP BY "Account"`).map(([a, v]) => [a, cents(v)]));
+  assert.deepEqual(byAccount, { 1200: 1653, 2200: -103, 4000: -1550 });
+
+  // Two receipts, distributed to the open invoices: the dentist pays both invoices within the
+  // discount terms, the roofer part of his.
+  await ctl(menu, '?Open:BrowseARRecpt').click();
+  const hub = win('Receipts Entry');
+  await hub.waitFor();
+  await settled();
+  await ctl(hub, '?INSERT').click();
+  const receiptBatch = win('Adding an AR Receipt Batch');
+  await ctl(receiptBatch, '?ARBR:BatchID').waitFor();
+  await fill(receiptBatch, '?ARBR:BatchID', '1');
+  await fill(receiptBatch, '?ARBR:Description', 'Deposits');
+  if (await ctl(receiptBatch, '?ARBR:ReInsert').isChecked()) await ctl(receiptBatch, '?ARBR:ReInsert').click();
+  await ctl(receiptBatch, '?OK').click();
+  await receiptBatch.waitFor({ state: 'detached' });
+  await ctl(hub, '?LIST').getByText('Deposits').first().click();
+  await settled();
+  if (!(await ctl(hub, '?AUTODISTRIBUTE').isChecked())) {
+    await ctl(hub, '?AUTODISTRIBUTE').click();
+    await settled();
+  }
+  for (const r of receipts) await addReceipt(hub, r);
+  await shot('receipts');
+  assert.equal(money(await ctl(hub, '?TOTALAMOUNT').textContent()), 1479);
+  await ctl(hub, '?POSTBUTTON').click();
+  const posted = page.getByRole('alertdialog');
+  await posted.waitFor();
+  assert.match(await posted.textContent(), /3 receipts totalling 1,479\.00 were posted from batch 1\./);
+  await posted.getByRole('button', { name: 'OK' }).click();
+  await ctl(hub, '?CLOSE').click();
+  await hub.waitFor({ state: 'detached' });
+
+  // Each customer keeps the payment as its last, and owes what its invoices still hold.
+  const today = `${now.getMonth() + 1}/${now.getDate()}/${now.getFullYear()}`;
+  await ctl(menu, '?Open:BrowseARCust').click();
+  const again = win('Customer');
+  for (const [i, c] of customers.entries()) {
+    await again.getByText(c.name).first().click();
+    await ctl(again, '?Change').click();
+    const form = win('Changing a Customer');
+    await form.waitFor();
+    await settled();
+    await form.getByRole('tab', { name: 'Miscellaneous' }).click();
+    await settled();
+    await shot(`customer-paid-${i}`);
+    assert.equal((await ctl(form, '?ARC:DateLastPayment').inputValue()).trim(), today);
+    assert.equal(money(await ctl(form, '?ARC:AmountLastPayment').inputValue()), afterReceipts[i].lastPayment);
+    assert.equal(money(await ctl(form, '?ARC:CurrentBalance').inputValue()), afterReceipts[i].owes);
+    await ctl(form, '?Cancel').click();
+    await form.waitFor({ state: 'detached' });
+  }
+  await ctl(again, '?Close').click();
+  await again.waitFor({ state: 'detached' });
+
+  // The aging: what is still owed, in the period of its invoice, adds up to the balances.
+  const aging = await printFormat(menu, 'BrowseARAgingLimits', 'AR Aging & History Reports', 'Aging');
+  assert.match(aging, /^\s*Tideline Builders/, aging);
+  assert.match(aging, /\(2\) Quarry Lane Roofing\s+Inv\. 1003\s+12\/\d\d/, aging);
+  assert.doesNotMatch(aging, /Harbor View Dental/, aging);
+  assert.match(aging, /Grand Totals\s+7\.00 D\s+150\.00/, aging);
+
+  // The statement: in the firm's name and address, the open invoice and the same total due.
+  const statements = await printFormat(menu, 'BrowseARStatementLimits', 'Customer Statements', 'Statements');
+  const heading = statements.slice(0, statements.indexOf('To:'));
+  for (const line of ['Tideline Builders', '118 Dock St', 'Tacoma, WA 98402']) assert.match(heading, new RegExp(line), statements);
+  assert.match(statements, /To:\s+Quarry Lane Roofing/, statements);
+  assert.match(statements, /\n1003\s+\d+\/\d+\/\d+.*7\.00\s+350\.00\s+0\.00\s+200\.00\s+150\.00/, statements);
+  assert.match(statements, /Total Due[\s\S]*\$150\.00/, statements);
+
+  // The sales tax report, grouped by the firm's code: the state's and the city's share of the
+  // taxed invoice, which add up to the sales tax posted.
+  const tax = await printFormat(menu, 'BrowseARTaxLimits', 'A/R Tax Report', 'Sales Tax');
+  assert.match(tax, /TACOMA Tacoma/, tax);
+  assert.match(tax, /WA\s+TACOMA/, tax);
+  assert.match(tax, /Taxable\s+6\.5000\s+3\.8000/, tax);
+  assert.match(tax, /1001\s+\d+\/\d+\/\d+\s+1,103\.00\s+0\.00\s+1,000\.00\s+65\.00\s+38\.00/, tax);
+  assert.match(tax, /Totals for TACOMA\s+1,303\.00\s+200\.00\s+1,000\.00\s+65\.00\s+38\.00/, tax);
+  assert.match(tax, /Report Totals\s+1,303\.00\s+200\.00\s+1,000\.00\s+65\.00\s+38\.00/, tax);
+  assert.equal(65 + 38, -byAccount[2200]);
+});

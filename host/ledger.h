@@ -1,0 +1,73 @@
+#pragma once
+// `corvane account`, `corvane taxcode` and `corvane period`: the ledger accounts, the sales tax
+// codes and the fiscal periods the module reads, kept from the command line as `corvane user`
+// keeps the users. The suite's ledger owns them; the module only reads them (the A/R account
+// a saved invoice names must be a receivable account, a typed tax code must be on file, a
+// posting lands in the fiscal period its date falls in), so a company made without the sample
+// needs them set up before the first invoice, and `init` makes a starting set.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace crv::host {
+
+// One kind of ledger account, by the letter the account is kept with.
+struct AccountType {
+  char letter;
+  const char* meaning;
+};
+// A (an asset), C (a checking account: cash received is banked in it), R (a receivable
+// account: the A/R account of an invoice), L (a liability: sales tax owed, refunds payable),
+// E (equity), I (income), X (an expense or any other).
+const std::vector<AccountType>& accountTypes();
+
+// On the company the table layer points at (connectCompany), in the caller's transaction when
+// one is open. Throw HostError; nothing is written on failure.
+
+// The accounts the settings `init` writes name, each of the kind the windows and the posting
+// runs check, and the twelve monthly periods of `year`: a new company can bill the day it is
+// made. GLMASTER and GLFISCAL must be open.
+void writeStartingLedger(int year);
+
+struct AccountChange {
+  std::string number;
+  std::optional<std::string> description;
+  std::optional<std::string> type;  // one letter of accountTypes()
+};
+// add needs the description and the type; set changes what it is given.
+void addAccount(const AccountChange& change);
+void setAccount(const AccountChange& change);
+// One line per account: number, type, description.
+std::vector<std::string> listAccounts();
+
+// A local tax item (a city's or a county's rate) that tax codes add up.
+struct TaxItemChange {
+  std::string id;
+  std::optional<std::string> description;
+  std::optional<std::string> rate;  // a percentage, as typed ("3.8")
+};
+// Adds the item, or changes the one on file; every tax code that uses it takes its new rate.
+void keepTaxItem(const TaxItemChange& change);
+
+// A sales tax code: the state's tax (its rate kept with the state) and up to four local items,
+// whose rates add up to the code's rate.
+struct TaxCodeChange {
+  std::string code;
+  std::optional<std::string> description;
+  std::optional<std::string> state;      // two letters; "" none
+  std::optional<std::string> stateRate;  // the state's sales tax rate (every code of the state)
+  std::optional<std::string> stateName;
+  std::optional<std::vector<std::string>> items;  // local tax item ids, at most four
+};
+void addTaxCode(const TaxCodeChange& change);
+void setTaxCode(const TaxCodeChange& change);
+// The codes, each with its state and items and their rates, then the items.
+std::vector<std::string> listTaxCodes();
+
+// The twelve monthly periods of `year`, numbered on from the last period held: the year after
+// the last one held (any year when none is).
+void addFiscalYear(int year);
+// One line per period: number, label, dates, description.
+std::vector<std::string> listPeriods();
+
+}  // namespace crv::host

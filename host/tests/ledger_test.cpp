@@ -1,0 +1,234 @@
+// A firm's own company through the real program, on SQLite and on PostgreSQL: `init` without
+// the sample makes every ledger account its settings name, of the kind the windows check, and
+// the year's fiscal periods; `account`, `taxcode`, `period` and `company set` keep what the
+// module reads, and what they refuse leaves it as it was.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/company.h"
+#include "host/tests/host_fixture.h"
+#include "platform/db/engine.h"
+#include "platform/db/file.h"
+#include "platform/db/rows.h"
+#include "platform/runtime/datetime.h"
+#include "platform/runtime/errors.h"
+#include "platform/suite/crvdata/ar/artcode.h"
+#include "platform/suite/crvdata/gl/glfiscal.h"
+#include "platform/suite/crvdata/gl/glmaster.h"
+#include "platform/suite/crvdata/sys/systems.h"
+
+namespace crv::host {
+namespace {
+
+using testing::RunResult;
+using ::testing::HasSubstr;
+
+constexpr const char* kFirmPassword = "Tideline-Builders-1";
+
+// The company's database, connected for the length of a scope.
+struct FirmDatabase {
+  Company company;
+  explicit FirmDatabase(const fs::path& dir) : company(loadCompany(dir)) { connectCompany(company); }
+  ~FirmDatabase() { db::closeConnection(); }
+  FirmDatabase(const FirmDatabase&) = delete;
+  FirmDatabase& operator=(const FirmDatabase&) = delete;
+
+  SYSTEMS_Rec settings() {
+    SYSTEMS_Rec s;
+    EXPECT_TRUE(db::first(s, &SYSTEMS_Rec::KEYRECORDID, [](SYSTEMS_Rec&) {}, [](const SYSTEMS_Rec&) { return true; }));
+    return s;
+  }
+  // The account's type letter, or "missing".
+  std::string typeOf(const std::string& account) {
+    GLMASTER_Rec g;
+    return db::find(g, &GLMASTER_Rec::KEYACCOUNT, [&](GLMASTER_Rec& k) { k.Account = account; }) ? g.AccountType.clip()
+                                                                                                 : "missing";
+  }
+  double taxRate(const std::string& code) {
+    ARTCODE_Rec c;
+    EXPECT_TRUE(db::find(c, &ARTCODE_Rec::KEYTAXCODE, [&](ARTCODE_Rec& k) { k.TaxCode = code; })) << code;
+    return static_cast<double>(c.TaxRate);
+  }
+  std::vector<GLFISCAL_Rec> periods() {
+    std::vector<GLFISCAL_Rec> out;
+    db::forAll(&GLFISCAL_Rec::KEYFISCALPERIOD, [&](const GLFISCAL_Rec& f) { out.push_back(f); });
+    return out;
+  }
+};
+
+RunResult runFirm(const std::vector<std::string>& args) { return testing::runCorvane(args); }
+
+// A schema of this process's own on the PostgreSQL server ctest starts (CRV_PG_URL), dropped
+// with all it holds at the end of the scope; url() is empty when it could not be made.
+class FirmSchema {
+ public:
+  explicit FirmSchema(const std::string& prefix) : name_(prefix + "_" + std::to_string(::getpid())) {
+    const char* base = std::getenv("CRV_PG_URL");
+    if (!base || !*base) return;
+    db::Error err;
+    admin_ = db::Connection::open(base, &err);
+    if (!admin_ || !admin_->exec("CREATE SCHEMA " + admin_->dialect().quote(name_))) return;
+    const std::string b = base;
+    url_ = b + (b.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" + name_;
+  }
+  ~FirmSchema() {
+    if (admin_) admin_->exec("DROP SCHEMA IF EXISTS " + admin_->dialect().quote(name_) + " CASCADE");
+  }
+  FirmSchema(const FirmSchema&) = delete;
+  FirmSchema& operator=(const FirmSchema&) = delete;
+  const std::string& url() const { return url_; }
+
+ private:
+  std::string name_, url_;
+  std::unique_ptr<db::Connection> admin_;
+};
+
+// `init` without the sample: every account the settings name is in the ledger with the type the
+// windows and the posting runs check, and the twelve periods of the year hold every day of it.
+void initMakesWhatBillingNeeds(const std::string& db) {
+  testing::TempFolder tmp;
+  const fs::path dir = tmp.path() / "co";
+  const fs::path pw = testing::writePasswordFile(tmp.path(), kFirmPassword);
+  std::vector<std::string> init{"init", dir.string(), "--as-of", "2026-03-10", "--password-file", pw.string()};
+  if (!db.empty()) init.insert(init.end(), {"--db", db});
+  const RunResult r = runFirm(init);
+  ASSERT_EQ(r.exitCode, 0) << r.err;
+
+  FirmDatabase co(dir);
+  const SYSTEMS_Rec s = co.settings();
+  const struct {
+    std::string account;
+    const char* type;
+  } named[] = {
+      {s.ARAccount.clip(), "R"},          {s.DefaultARAccount.clip(), "R"},     {s.DefaultCashAccount.clip(), "C"},
+      {s.BankAccount.clip(), "C"},        {s.CashAccount.clip(), "A"},          {s.SalesTaxAccount.clip(), "L"},
+      {s.RefundsPayable.clip(), "L"},     {s.DefaultIncomeAccount.clip(), "I"}, {s.MiscIncomeAccount.clip(), "I"},
+      {s.FinanceChargeAccount.clip(), "I"}, {s.RetainedEarnings.clip(), "E"},   {s.CurrentEarnings.clip(), "E"},
+      {s.MissingAccounts.clip(), "X"},
+  };
+  for (const auto& n : named) {
+    EXPECT_FALSE(n.account.empty()) << n.type;
+    EXPECT_EQ(co.typeOf(n.account), n.type) << n.account;
+  }
+  // Sales tax is owed, never income: an account of its own.
+  EXPECT_NE(s.SalesTaxAccount.clip(), s.DefaultIncomeAccount.clip());
+
+  const std::vector<GLFISCAL_Rec> periods = co.periods();
+  ASSERT_EQ(periods.size(), 12u);
+  Date next = DATE(1, 1, 2026);
+  for (std::size_t i = 0; i < periods.size(); ++i) {
+    EXPECT_EQ(periods[i].FiscalPeriod, static_cast<Short>(i + 1));
+    EXPECT_EQ(static_cast<long>(periods[i].StartDate), static_cast<long>(next)) << i;
+    next = Date(static_cast<std::int32_t>(static_cast<long>(periods[i].EndDate)) + 1);
+  }
+  EXPECT_EQ(static_cast<long>(next), static_cast<long>(DATE(1, 1, 2027)));
+  EXPECT_EQ(periods[2].PeriodLabel.clip(), "03/26");
+  EXPECT_EQ(periods[2].Description.clip(), "March 2026");
+}
+
+TEST(FirmCompany, InitMakesWhatBillingNeeds) { initMakesWhatBillingNeeds(""); }
+
+TEST(FirmCompanyPostgres, InitMakesWhatBillingNeeds) {
+  FirmSchema server("hostfirm");
+  ASSERT_FALSE(server.url().empty()) << "no schema on the server CRV_PG_URL names: run through ctest, which starts it";
+  initMakesWhatBillingNeeds(server.url());
+}
+
+// Each command changes what it is told and refuses the rest, leaving the rows as they were.
+void keepsTheSetUp(const std::string& db) {
+  testing::TempFolder tmp;
+  const fs::path dir = tmp.path() / "co";
+  const fs::path pw = testing::writePasswordFile(tmp.path(), kFirmPassword);
+  std::vector<std::string> init{"init", dir.string(), "--as-of", "2026-03-10", "--password-file", pw.string()};
+  if (!db.empty()) init.insert(init.end(), {"--db", db});
+  ASSERT_EQ(runFirm(init).exitCode, 0);
+  const std::string d = dir.string();
+
+  const struct {
+    std::vector<std::string> args;
+    const char* says;  // in the output; "" when it is refused
+    const char* refusal;
+  } steps[] = {
+      {{"account", "add", d, "1210", "--description", "Retention Receivable", "--type", "r"}, "Added the account 1210", ""},
+      {{"account", "add", d, "1200", "--description", "Twice", "--type", "R"}, "", "already in the ledger"},
+      {{"account", "add", d, "1300", "--description", "Odd", "--type", "Q"}, "", "no account type \"Q\""},
+      {{"account", "add", d, "13'00", "--description", "Quoted", "--type", "A"}, "", "other than letters"},
+      {{"account", "add", d, "1300", "--type", "A"}, "", "needs a description"},
+      {{"account", "set", d, "4000", "--description", "Contract Income"}, "Changed the account 4000", ""},
+      {{"account", "set", d, "7777", "--type", "I"}, "", "There is no account 7777"},
+      {{"taxcode", "item", d, "TACOMA", "--description", "City of Tacoma", "--rate", "3.8"}, "TACOMA", ""},
+      {{"taxcode", "item", d, "PIERCE", "--rate", "1.5"}, "", "needs its description and its rate"},
+      {{"taxcode", "item", d, "KITSAP", "--description", "Kitsap", "--rate", "101"}, "", "from 0 to 100"},
+      {{"taxcode", "add", d, "TACOMA", "--description", "Tacoma", "--state", "WA", "--state-rate", "6.5", "--items",
+        "TACOMA"},
+       "TACOMA     10.3%", ""},
+      {{"taxcode", "add", d, "GIG", "--description", "Gig Harbor", "--items", "GIGHBR"}, "", "There is no tax item GIGHBR"},
+      {{"taxcode", "add", d, "TACOMA", "--description", "Again"}, "", "already on file"},
+      {{"taxcode", "add", d, "OLY", "--description", "Olympia", "--state-rate", "6.5"}, "", "with its state"},
+      {{"taxcode", "set", d, "NONE", "--description", "No such"}, "", "There is no tax code NONE"},
+      {{"period", "add", d, "2028"}, "", "the year to add is 2027"},
+      {{"period", "add", d, "2027"}, "24   12/27", ""},
+      {{"company", "set", d, "--name", "Tideline Builders", "--address1", "118 Dock St", "--city", "Tacoma", "--state",
+        "WA", "--zip", "98402", "--phone", "(253) 555-0199", "--fax", "(253) 555-0198"},
+       "address line 1: 118 Dock St", ""},
+      {{"company", "set", d, "--city", "A city whose name is far too long"}, "", "city has at most 20 characters"},
+      {{"company", "set", d, "--name", ""}, "", "name cannot be blank"},
+  };
+  for (const auto& step : steps) {
+    const RunResult r = runFirm(step.args);
+    if (*step.refusal) {
+      EXPECT_NE(r.exitCode, 0) << step.refusal;
+      EXPECT_THAT(r.err, HasSubstr(step.refusal));
+    } else {
+      EXPECT_EQ(r.exitCode, 0) << step.says << "\n" << r.err;
+      EXPECT_THAT(r.out, HasSubstr(step.says));
+    }
+  }
+
+  {
+    FirmDatabase co(dir);
+    EXPECT_EQ(co.typeOf("1210"), "R");
+    EXPECT_EQ(co.typeOf("1300"), "missing");
+    EXPECT_EQ(co.typeOf("4000"), "I");
+    EXPECT_DOUBLE_EQ(co.taxRate("TACOMA"), 10.3);
+    EXPECT_EQ(co.periods().size(), 24u);
+    const SYSTEMS_Rec s = co.settings();
+    EXPECT_EQ(s.CompanyName.clip(), "Tideline Builders");
+    EXPECT_EQ(s.Address1.clip(), "118 Dock St");
+    EXPECT_EQ(s.City.clip(), "Tacoma");
+    EXPECT_EQ(s.Fax.clip(), "(253) 555-0198");
+    // The e-mail subjects init wrote in the firm's name follow the name.
+    EXPECT_EQ(s.InvoiceEmailSubject.clip(), "Invoice from Tideline Builders");
+  }
+
+  // A rate a code adds changes the code's rate: the item's, and the state's (every code of it).
+  ASSERT_EQ(runFirm({"taxcode", "item", d, "TACOMA", "--rate", "3.9"}).exitCode, 0);
+  ASSERT_EQ(runFirm({"taxcode", "set", d, "TACOMA", "--state-rate", "6.6"}).exitCode, 0);
+  const RunResult list = runFirm({"taxcode", "list", d});
+  EXPECT_THAT(list.out, HasSubstr("TACOMA     10.5%"));
+  EXPECT_THAT(list.out, HasSubstr("state WA 6.6%"));
+  EXPECT_THAT(list.out, HasSubstr("item TACOMA 3.9%"));
+  const RunResult show = runFirm({"company", "show", d});
+  EXPECT_THAT(show.out, HasSubstr("name: Tideline Builders"));
+  EXPECT_THAT(show.out, HasSubstr("sales tax account: 2200"));
+  EXPECT_THAT(show.out, HasSubstr("address line 2: none"));
+  EXPECT_THAT(runFirm({"account", "list", d}).out, HasSubstr("1210         R  Retention Receivable"));
+}
+
+TEST(FirmCompany, AccountsTaxCodesPeriodsAndTheFirmsAddressAreKept) { keepsTheSetUp(""); }
+
+TEST(FirmCompanyPostgres, AccountsTaxCodesPeriodsAndTheFirmsAddressAreKept) {
+  FirmSchema server("hostkeep");
+  ASSERT_FALSE(server.url().empty()) << "no schema on the server CRV_PG_URL names: run through ctest, which starts it";
+  keepsTheSetUp(server.url());
+}
+
+}  // namespace
+}  // namespace crv::host
