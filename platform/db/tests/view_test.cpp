@@ -1793,7 +1793,7 @@ TEST_P(ViewTest, ContainsSearchPlansItsPagesOncePerConnection) {
   {
     Statement st = c->prepare(
         "SELECT count(*), COALESCE(sum(custom_plans), 0), COALESCE(sum(generic_plans), 0) FROM pg_prepared_statements "
-        "WHERE position('\"crv_r\"' IN statement) > 0");
+        "WHERE position('\"crv_r\"' IN statement) > 0 AND statement NOT LIKE '%pg_prepared_statements%'");
     ASSERT_TRUE(st) << c->lastError().detail;
     ASSERT_EQ(st.step(), Step::Row) << c->lastError().detail;
     EXPECT_GT(st.int64(0), 0);
