@@ -32,7 +32,8 @@
 // WindowFirstPage: the search window's own first page (its filter, its list's fields, its
 // thumb's far end), raw the page by hand with the filter; WindowFirstSearch the same on a
 // connection opened for it, as a new session's first search; SessionFirstSearch the same on a
-// connection opened and made ready as a session's worker makes it before its user is known.
+// connection opened and made ready as a session's worker makes it before its user is known;
+// SessionSearchAgain that session's next search of the text, its statements already there.
 //
 // Goal: every page at 1,000,000 customers in at most 50 ms on both engines, whatever the
 // text. scan_ms is the same page found without the text index (the text matched in every
@@ -304,8 +305,9 @@ std::vector<std::int64_t> rawWindowPage(const Dialect& d, const std::string& tex
 // has (its process forked from the server's, which made the schema): raw the same. `warmed`:
 // that connection made ready first as a session's worker started ahead makes it while the
 // password is checked (searchwarm.h, untimed: warm_ms is what it took), as the session's
-// first search meets it.
-void BM_WindowPage(benchmark::State& state, const SearchCase* k, bool fresh, bool warmed) {
+// first search meets it. `again`: that session's search once more after its first (untimed, on
+// both sides), as a user searches on: the statements are the connection's already.
+void BM_WindowPage(benchmark::State& state, const SearchCase* k, bool fresh, bool warmed, bool again) {
   const std::string text = k->text;
   // Warm, both sides once untimed: the connection's mapping of the pages they read is made
   // by whichever runs first (WindowFirstSearch times that).
@@ -325,6 +327,10 @@ void BM_WindowPage(benchmark::State& state, const SearchCase* k, bool fresh, boo
         if (!warmSearch(ARCUST, ARC.KEYCUSTOMERNAME, stop)) state.SkipWithError(("the warm-up failed: " + ERROR()).c_str());
         warmMs += bench::ms(bench::Clock::now() - t);
         ++warmings;
+        if (again) {
+          windowPage(text);
+          rawWindowPage(connection()->dialect(), text);
+        }
       });
   if (warmings) state.counters["warm_ms"] = warmMs / warmings;
 }
@@ -717,15 +723,23 @@ int main(int argc, char** argv) {
   BIND("SearchShowActive", gShowActive);
   BIND("SearchShowInactive", gShowInactive);
   for (const SearchCase& k : kCases) {
-    benchmark::RegisterBenchmark((std::string("WindowFirstPage/") + k.name).c_str(), BM_WindowPage, &k, false, false)
+    benchmark::RegisterBenchmark((std::string("WindowFirstPage/") + k.name).c_str(), BM_WindowPage, &k, false, false,
+                                 false)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(10);
-    benchmark::RegisterBenchmark((std::string("WindowFirstSearch/") + k.name).c_str(), BM_WindowPage, &k, true, false)
+    benchmark::RegisterBenchmark((std::string("WindowFirstSearch/") + k.name).c_str(), BM_WindowPage, &k, true, false,
+                                 false)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(6);
-    benchmark::RegisterBenchmark((std::string("SessionFirstSearch/") + k.name).c_str(), BM_WindowPage, &k, true, true)
+    benchmark::RegisterBenchmark((std::string("SessionFirstSearch/") + k.name).c_str(), BM_WindowPage, &k, true, true,
+                                 false)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(6);
+    benchmark::RegisterBenchmark((std::string("SessionSearchAgain/") + k.name).c_str(), BM_WindowPage, &k, true, true,
+                                 true)
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond)
         ->Iterations(6);

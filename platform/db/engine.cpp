@@ -123,6 +123,11 @@ Statement& Statement::streamRows(int batchRows) {
   return *this;
 }
 
+Statement& Statement::planOnce() {
+  if (impl_) impl_->setPlanOnce(true);
+  return *this;
+}
+
 bool Statement::run() {
   for (;;) {
     Step s = step();
@@ -227,6 +232,7 @@ void Connection::giveBack(std::unique_ptr<StatementImpl> impl) {
   impl->reset();
   impl->clearBindings();
   impl->setBatchRows(0);
+  impl->setPlanOnce(false);
   if (cache_->capacity == 0) return;
   cache_->idle.push_front(std::move(impl));
   cache_->bySql.emplace(cache_->idle.front()->sql, cache_->idle.begin());

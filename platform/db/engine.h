@@ -125,6 +125,12 @@ class Statement {
   // PostgreSQL runs the whole query and keeps its result before the first row comes; inside
   // one the rows come as the query runs, and end with the snapshot (see ReadSnapshot).
   Statement& streamRows(int batchRows = 2000);
+  // Runs (this run and later ones while this handle holds the statement) with the one plan
+  // the server makes for any values, made at the first run on this connection and kept with
+  // the statement: PostgreSQL would otherwise plan each of a statement's first five runs
+  // afresh for the values given, and go on doing so where it prices those plans lower. For
+  // statements whose one plan serves every value; SQLite plans once anyway.
+  Statement& planOnce();
   // Runs to completion, ignoring rows; false on failure.
   bool run();
   // Ready to run again; bindings are kept.

@@ -32,6 +32,8 @@ class StatementImpl {
   virtual std::int64_t changes() const = 0;
   // Rows in batches of this many (0: the engine's own way); see Statement::streamRows().
   virtual void setBatchRows(int) {}
+  // One plan for every run, whatever the values; see Statement::planOnce().
+  virtual void setPlanOnce(bool) {}
 
   const std::string sql;  // the caller's text: the statement cache's key
 };

@@ -72,6 +72,7 @@ class PgStatement final : public StatementImpl {
     changes_ = 0;
   }
   void setBatchRows(int rows) override { batchRows_ = rows; }
+  void setPlanOnce(bool on) override { planOnce_ = on; }
   void clearBindings() override {
     std::fill(isSet_.begin(), isSet_.end(), 0);
     for (std::string& v : values_) v.clear();
@@ -133,6 +134,7 @@ class PgStatement final : public StatementImpl {
   int row_ = -1;
   std::int64_t changes_ = 0;
   int batchRows_ = 0;         // > 0: rows come through a cursor, this many a fetch
+  bool planOnce_ = false;     // runs under the plan kept for any values
   bool cursorOpen_ = false;   // declared and not closed yet
   bool cursorMore_ = false;   // the last fetch was full: there may be more rows
   bool cursorHeld_ = false;   // declared WITH HOLD; otherwise it lives as long as its snapshot
@@ -178,7 +180,9 @@ class PgConnection final : public Connection {
   // `undo`: the savepoint is rolled back even when the command succeeds, so that the
   // transaction keeps none of its locks (a prepared statement stays prepared).
   template <class Send>
-  Result run(Send&& send, bool undo = false);
+  // With `planOnce`, the command runs under the plan its prepared statement keeps for any
+  // values (Statement::planOnce()).
+  Result run(Send&& send, bool undo = false, bool planOnce = false);
 
   // Turns a failed result (or the connection's state) into our error; returns false.
   bool failFrom(const PGresult* r, std::string_view sql = {});
@@ -291,9 +295,11 @@ bool PgStatement::execute(const std::vector<const char*>& values, const std::vec
     changes_ = 0;
     return true;
   }
-  r = conn_->run([&](PGconn* c) {
-    return PQsendQueryPrepared(c, name_.c_str(), n, values.data(), lengths.data(), formats_.data(), 0);
-  });
+  r = conn_->run(
+      [&](PGconn* c) {
+        return PQsendQueryPrepared(c, name_.c_str(), n, values.data(), lengths.data(), formats_.data(), 0);
+      },
+      false, planOnce_);
   if (!succeeded(r.get())) return conn_->failFrom(r.get(), sql);
   const char* tag = PQcmdStatus(r.get());
   bool writes = std::strncmp(tag, "INSERT", 6) == 0 || std::strncmp(tag, "UPDATE", 6) == 0 ||
@@ -397,23 +403,36 @@ void PgStatement::take(Result r) {
 }
 
 template <class Send>
-Result PgConnection::run(Send&& send, bool undo) {
-  if (!inServerTransaction()) {
+Result PgConnection::run(Send&& send, bool undo, bool planOnce) {
+  if (!inServerTransaction() && !planOnce) {
     if (!send(conn_)) return nullptr;
     Result last;
     while (PGresult* r = PQgetResult(conn_)) last.reset(r);
     return last;
   }
+  // The plan mode is the server's setting: set for the one command and set back in the same
+  // round trip. A command that fails takes the change with it, undone with its transaction
+  // (the pipeline's own outside a transaction) or its savepoint.
+  std::vector<const char*> before, after;
+  const bool savepoint = inServerTransaction();
+  if (savepoint) before.push_back("SAVEPOINT crv_statement");
+  if (planOnce) before.push_back("SET plan_cache_mode = force_generic_plan");
+  if (planOnce) after.push_back("RESET plan_cache_mode");
+  if (savepoint && undo) after.push_back("ROLLBACK TO SAVEPOINT crv_statement");
+  if (savepoint) after.push_back("RELEASE SAVEPOINT crv_statement");
   if (!PQenterPipelineMode(conn_)) return nullptr;
+  auto queue = [&](const std::vector<const char*>& commands) {
+    for (const char* command : commands)
+      if (!PQsendQueryParams(conn_, command, 0, nullptr, nullptr, nullptr, nullptr, 0)) return false;
+    return true;
+  };
+  // 0: nothing went; 1: the commands before; 2: the command too; 3: all.
   int queued = 0;
-  if (PQsendQueryParams(conn_, "SAVEPOINT crv_statement", 0, nullptr, nullptr, nullptr, nullptr, 0)) {
+  if (queue(before)) {
     ++queued;
     if (send(conn_)) {
       ++queued;
-      if ((!undo ||
-           PQsendQueryParams(conn_, "ROLLBACK TO SAVEPOINT crv_statement", 0, nullptr, nullptr, nullptr, nullptr, 0)) &&
-          PQsendQueryParams(conn_, "RELEASE SAVEPOINT crv_statement", 0, nullptr, nullptr, nullptr, nullptr, 0))
-        ++queued;
+      if (queue(after)) ++queued;
     }
   }
   PQpipelineSync(conn_);
@@ -436,12 +455,15 @@ Result PgConnection::run(Send&& send, bool undo) {
   PQexitPipelineMode(conn_);
   if (PQstatus(conn_) != CONNECTION_OK) return nullptr;
   if (queued < 3) {
-    // The command never went: nothing to undo, only the savepoint to drop.
-    if (queued >= 1) quietly("RELEASE SAVEPOINT crv_statement");
+    // The command never went: nothing to undo, only the savepoint to drop and the setting to
+    // set back.
+    if (queued >= 1 && planOnce) quietly("RESET plan_cache_mode");
+    if (queued >= 1 && savepoint) quietly("RELEASE SAVEPOINT crv_statement");
     return nullptr;
   }
-  Result mine = results.size() > 1 ? std::move(results[1]) : nullptr;
-  if (!succeeded(mine.get())) quietly("ROLLBACK TO SAVEPOINT crv_statement; RELEASE SAVEPOINT crv_statement");
+  Result mine = results.size() > before.size() ? std::move(results[before.size()]) : nullptr;
+  if (!succeeded(mine.get()) && savepoint)
+    quietly("ROLLBACK TO SAVEPOINT crv_statement; RELEASE SAVEPOINT crv_statement");
   return mine;
 }
 

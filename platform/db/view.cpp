@@ -313,6 +313,10 @@ struct View::Impl {
   std::vector<std::string> alsoSeek;
   // A search's walk table in blocks: the blocks lead the order, and a seek bounds them too.
   ContainsWalk blocks;
+  // The last build walks a search's walk table: its queries run under the one plan their
+  // statements keep, which serves every text (PostgreSQL otherwise planned each of a
+  // connection's first runs afresh, and a session's worker runs each only a few times).
+  bool walkedSearch = false;
   std::vector<OrderCol> cols;
   std::size_t userCols = 0;  // order entries before the row-id tie-breakers
   std::vector<int> firstCol;
@@ -1044,6 +1048,7 @@ bool View::Impl::buildConditions(Connection& c) {
   fromParams.clear();
   alsoSeek.clear();
   blocks = ContainsWalk{};
+  walkedSearch = false;
 
   // Ranges and filter.
   where.clear();
@@ -1098,6 +1103,7 @@ bool View::Impl::buildConditions(Connection& c) {
       walked = containsWalk(c, pt, containsText, failed);
     if (failed) return failFromDb(c, pt.def->name);
     if (walked) {
+      walkedSearch = true;
       // Each row is looked up by its id behind a fence: on a table small enough to read whole,
       // the server would otherwise test the text on every row of it and sort what the walk
       // named (38 ms for a page of 20,000 contacts against 3 ms walking).
@@ -1515,6 +1521,7 @@ bool View::Impl::fetch(Connection& c, Walk& w, bool forward, bool resume) {
       lastSent = q.made;
     }
     Statement st = c.prepare(q.sql);
+    if (st && walkedSearch) st.planOnce();
     if (!st) {
       ok = failFromDb(c, tables[0].file.declaredName() ? tables[0].file.declaredName() : tables[0].def->name);
       break;

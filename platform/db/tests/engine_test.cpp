@@ -424,6 +424,55 @@ TEST_P(EngineTest, StatementsAreCompiledOnceAndReused) {
   }
 }
 
+// A statement run under one plan for any values: planned once however many runs, inside a
+// transaction or out; a run that fails fails alone, and the connection's other statements
+// are planned as before.
+TEST_P(EngineTest, AStatementPlannedOnceKeepsItsPlanAndLeavesTheOthersAlone) {
+  exec("CREATE TABLE kv (k " + d().textType() + " PRIMARY KEY, v " + d().integerType(64) + ")");
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(db->execute("INSERT INTO kv (k, v) VALUES (?, ?)", {std::to_string(i), i}));
+  const std::string once = "SELECT v * 10 FROM kv WHERE k = ?";
+  auto run = [&](int k) -> std::optional<std::int64_t> {
+    Statement st = db->prepare(once);
+    if (!st) return std::nullopt;
+    st.planOnce().bind({Param(std::to_string(k))});
+    if (st.step() != Step::Row) return std::nullopt;
+    return st.int64(0);
+  };
+  auto planMode = [&] {
+    if (GetParam() != Engine::PostgreSQL) return std::string("auto");
+    Statement st = db->prepare("SELECT current_setting('plan_cache_mode')");
+    return st && st.step() == Step::Row ? std::string(st.text(0)) : std::string("?");
+  };
+  for (int round = 0; round < 2; ++round) {
+    // The second round inside a transaction, where each statement runs under a savepoint.
+    if (round == 1) {
+      ASSERT_TRUE(db->begin(5, {"kv"})) << db->lastError().detail;
+    }
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(run(k), k * 10);
+    {
+      // A run that fails: a key already there.
+      Statement add = db->prepare("INSERT INTO kv (k, v) VALUES (?, ?)");
+      ASSERT_TRUE(add);
+      add.planOnce().bind({Param(std::string("1")), Param(9)});
+      EXPECT_FALSE(add.run());
+    }
+    EXPECT_EQ(planMode(), "auto") << "the failed run left the connection's plan setting changed";
+    EXPECT_EQ(run(2), 20) << "the connection goes on after the failed run";
+    EXPECT_EQ(db->queryInt("SELECT v FROM kv WHERE k = ?", {std::string("3")}), 3);
+    if (round == 1) {
+      ASSERT_TRUE(db->commit()) << db->lastError().detail;
+    }
+  }
+  EXPECT_EQ(planMode(), "auto");
+  if (GetParam() != Engine::PostgreSQL) return;
+  Statement st = db->prepare(
+      "SELECT sum(generic_plans), sum(custom_plans) FROM pg_prepared_statements WHERE statement LIKE 'SELECT v * 10%'");
+  ASSERT_TRUE(st) << db->lastError().detail;
+  ASSERT_EQ(st.step(), Step::Row);
+  EXPECT_GE(st.int64(0), 10);
+  EXPECT_EQ(st.int64(1), 0) << "a run was planned for its values";
+}
+
 struct DuplicateCase {
   const char* name;
   std::int64_t id;

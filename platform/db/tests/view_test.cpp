@@ -1742,6 +1742,67 @@ TEST_P(ViewTest, ContainsSearchOfTwoCommonWordsReadsTheRowsHoldingBoth) {
   ASSERT_TRUE(t.commit());
 }
 
+// A session searches a few texts again and again. Each page's statement is compiled once on
+// the connection, and on PostgreSQL planned once for every text: never afresh at a run, inside
+// a transaction or out, and the server's plan setting is left as it was.
+TEST_P(ViewTest, ContainsSearchPlansItsPagesOncePerConnection) {
+  {
+    Transaction t({KTCUST});
+    ASSERT_TRUE(t);
+    BulkWriter bulk(KTCUST, 500);
+    int id = 0;
+    for (const char* name : {"Maple Roofing ", "Oak Builders ", "Steel Works "}) {
+      for (int i = 0; i < 60; ++i) {
+        CLEAR(KTC);
+        KTC.CustomerID = ++id;
+        KTC.Name = name + std::to_string(100 + i);
+        ASSERT_TRUE(bulk.add()) << ERROR();
+      }
+    }
+    ASSERT_TRUE(bulk.finish()) << ERROR();
+    ASSERT_TRUE(t.commit());
+  }
+  const std::vector<const char*> texts{"maple roofing", "oak", "works"};
+  auto search = [&](const char* text) {
+    View v(KTCUST);
+    ASSERT_TRUE(v.setOrder(KTC.KEYNAME));
+    v.setBatchSize(20);
+    v.setContains(text);
+    ASSERT_TRUE(v.open()) << ERROR();
+    int n = 0;
+    for (; n < 20 && v.next(); ++n) EXPECT_NE(foldCase(KTC.Name.clip()).find(foldCase(text)), std::string::npos);
+    EXPECT_EQ(n, 20) << text;
+    v.close();
+  };
+  for (const char* text : texts) search(text);  // the statements compiled
+  Connection* c = db::connection();
+  const std::size_t compiled = c->cacheStats().compiled;
+  constexpr int kRounds = 3;
+  for (int round = 0; round < kRounds; ++round) {
+    // One round inside a transaction, where each statement runs under a savepoint.
+    std::unique_ptr<Transaction> t;
+    if (round == 1) t = std::make_unique<Transaction>(std::initializer_list<File>{KTCUST});
+    for (const char* text : texts) search(text);
+    if (t) {
+      ASSERT_TRUE(t->commit());
+    }
+  }
+  EXPECT_EQ(c->cacheStats().compiled, compiled) << "a search compiled a statement again";
+  if (GetParam() != Engine::PostgreSQL) return;
+  // The pages' statements: those that read the customers' rows behind the walk.
+  {
+    Statement st = c->prepare(
+        "SELECT count(*), COALESCE(sum(custom_plans), 0), COALESCE(sum(generic_plans), 0) FROM pg_prepared_statements "
+        "WHERE position('\"crv_r\"' IN statement) > 0 AND statement NOT LIKE '%pg_prepared_statements%'");
+    ASSERT_TRUE(st) << c->lastError().detail;
+    ASSERT_EQ(st.step(), Step::Row) << c->lastError().detail;
+    EXPECT_GT(st.int64(0), 0);
+    EXPECT_EQ(st.int64(1), 0) << "a page was planned afresh for its values";
+    EXPECT_GE(st.int64(2), static_cast<std::int64_t>(texts.size()) * (kRounds + 1));
+  }
+  EXPECT_EQ(c->queryInt("SELECT CASE WHEN current_setting('plan_cache_mode') = 'auto' THEN 1 ELSE 0 END"), 1);
+}
+
 TEST_P(ViewTest, ContainsSearchOfATableWithoutSearchFieldsRefusesToOpen) {
   View v(KTINV);
   v.setContains("abc");
