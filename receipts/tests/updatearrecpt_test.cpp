@@ -294,6 +294,30 @@ TEST_F(ReceiptFormTest, OneCheckWithDiscountPaysEachInvoiceExactlyWhicheverIsTyp
   }
 }
 
+// An invoice paid in full by hand takes none of a discount typed afterwards: it goes to the
+// next invoice with terms, and what no invoice can take stays not yet reconciled.
+TEST_F(ReceiptFormTest, ADiscountTypedAfterAFullPaymentByHandDoesNotOverpayTheInvoice) {
+  const Long a = co.invoice(Decimal(1000), Decimal(20), -5);  // its discount expired: paid in full
+  const Long b = co.invoice(Decimal(500), Decimal(10), 10);
+  Script s;
+  openNewInvoiceReceipt(s)
+      .type("?EnteredCustomer", "1")
+      .pickRow("?InvoiceList", 1)
+      .press("?Reconcile")
+      .type("?ARRB:DiscountTaken", "30.00")
+      .run([a, b] {
+        EXPECT_EQ(Decimal(invoiceRow(a).PendingPayments), Decimal(1000));
+        EXPECT_EQ(Decimal(invoiceRow(a).PendingDiscounts), Decimal(0));
+        EXPECT_EQ(openFiguresOf(invoiceRow(a), true).amount, Decimal(0));
+        EXPECT_EQ(Decimal(invoiceRow(b).PendingDiscounts), Decimal(10));
+      })
+      .expectText("?DiscountNotYetReconciled", "20.00")
+      .press("?Cancel")
+      .expectWindow("Receipts Entry")
+      .press("?CLOSE");
+  runHub(s);
+}
+
 TEST_F(ReceiptFormTest, TheOpenInvoicesSortByTheirHeadersAndAreFoundByNumber) {
   co.invoice(Decimal(10), Decimal(0), crvtest::kNoExpiry, "", Decimal(0), "1200", 1, "100");
   co.invoice(Decimal(20), Decimal(0), crvtest::kNoExpiry, "", Decimal(0), "1200", 1, "99");
