@@ -169,6 +169,7 @@ void ReceiptApplication::dropLink() {
 // ---- snapshot, candidates, list ----------------------------------------------------------------
 
 void ReceiptApplication::setCustomer() {
+  amountSpread_ = false;
   takeSnapshot();
   collect();
   fillList();
@@ -336,6 +337,7 @@ void ReceiptApplication::postRow(const OpenInvoiceRow& q) {
 
 // Stores the row's P and S (and a write-off) on the invoice, then posts it.
 void ReceiptApplication::storeEdited(int row) {
+  amountSpread_ = false;
   OpenInvoiceQueue.GET(row);
   OpenInvoiceRow& q = OpenInvoiceQueue.buffer();
   setStatus(q);
@@ -351,6 +353,7 @@ void ReceiptApplication::storeEdited(int row) {
 }
 
 bool ReceiptApplication::reconcile(int row) {
+  amountSpread_ = false;
   OpenInvoiceQueue.GET(row);
   OpenInvoiceRow& q = OpenInvoiceQueue.buffer();
   if (!zero(q.TQReceivedAmt) || !zero(q.TQDiscRetReceived)) return false;
@@ -381,6 +384,7 @@ bool ReceiptApplication::reconcile(int row) {
 }
 
 bool ReceiptApplication::unreconcile(int row) {
+  amountSpread_ = false;
   OpenInvoiceQueue.GET(row);
   OpenInvoiceRow& q = OpenInvoiceQueue.buffer();
   if (zero(q.TQReceivedAmt) && zero(q.TQDiscRetReceived)) return false;
@@ -406,11 +410,32 @@ bool ReceiptApplication::unreconcile(int row) {
 
 // ---- distributions -----------------------------------------------------------------------------
 
+// A discount spread before the amount does not keep the amount from being spread: the amount
+// goes over what the discounts leave open. Retention paid does.
 bool ReceiptApplication::anythingApplied() {
   for (const OpenInvoiceRow& q : OpenInvoiceQueue) {
-    if (readInvoice(q.TQInvoiceID) && (!zero(inv().ReceivedThisReceipt) || !zero(inv().DiscRetThisReceipt))) return true;
+    if (!readInvoice(q.TQInvoiceID)) continue;
+    if (!zero(inv().ReceivedThisReceipt) || (jobBilling() && !zero(inv().DiscRetThisReceipt))) return true;
   }
   return false;
+}
+
+// Takes the check back off every row, the discounts staying.
+void ReceiptApplication::withdrawAmount() {
+  const int n = RECORDS(OpenInvoiceQueue);
+  for (int row = 1; row <= n; ++row) {
+    OpenInvoiceQueue.GET(row);
+    OpenInvoiceRow& q = OpenInvoiceQueue.buffer();
+    if (zero(q.TQReceivedAmt) || !readInvoice(q.TQInvoiceID)) continue;
+    q.TQRemainingAmount = D(q.TQRemainingAmount) + D(q.TQReceivedAmt);
+    q.TQReceivedAmt = Decimal(0);
+    setStatus(q);
+    OpenInvoiceQueue.PUT();
+    inv().ReceivedThisReceipt = 0;
+    writeInvoice();
+    postRow(q);
+  }
+  amountSpread_ = false;
 }
 
 bool ReceiptApplication::distributeAmount() {
@@ -453,6 +478,7 @@ bool ReceiptApplication::distributeAmount() {
         take = true;
       }
       if (!take) continue;
+      amountSpread_ = true;
       const Decimal before = q.TQReceivedAmt;
       q.TQReceivedAmt = D(q.TQReceivedAmt) + p;
       q.TQRemainingAmount = D(q.TQRemainingAmount) - p;
@@ -502,6 +528,11 @@ void ReceiptApplication::distributeRetention() {
 }
 
 void ReceiptApplication::distributeDiscount() {
+  // A check the automatic distribution spread before the discount was known is spread again
+  // after it, over what the discounts leave open: amount and discount then pay each invoice
+  // together, the same as when the discount is typed first.
+  const bool respread = amountSpread_;
+  if (respread) withdrawAmount();
   Decimal left = r_.DiscountTaken;
   std::map<Long, int> rowOf;
   int at0 = 0;
@@ -513,7 +544,11 @@ void ReceiptApplication::distributeDiscount() {
     if (i.CurrentReceipt != 0 && i.CurrentReceipt != r_.ReceiptNumber) continue;
     Decimal s = i.DiscRetThisReceipt;
     if (!zero(i.Discount) && D(i.DiscountReconciled) + D(i.PendingDiscounts) < D(i.Discount)) {
-      const Decimal open = D(i.Discount) - D(i.DiscountReconciled) - (D(i.PendingDiscounts) - s);
+      Decimal open = D(i.Discount) - D(i.DiscountReconciled) - (D(i.PendingDiscounts) - s);
+      // Never more than the invoice still owes with the cash applied to it: received plus
+      // discount covers the amount at most.
+      const Decimal owed = openWithPending(i).amount + s;
+      if (open > owed) open = owed > Decimal(0) ? owed : Decimal(0);
       if (left <= open) {
         s = left;
         left = Decimal(0);
@@ -535,6 +570,7 @@ void ReceiptApplication::distributeDiscount() {
     OpenInvoiceQueue.PUT();
     postRow(q);
   }
+  if (respread) distributeAmount();
   recompute();
 }
 
@@ -547,6 +583,7 @@ void ReceiptApplication::refreshAmounts() {
 }
 
 void ReceiptApplication::setIncrease(Long invoiceId, const Decimal& amount) {
+  amountSpread_ = false;
   for (int row = 1; row <= RECORDS(OpenInvoiceQueue); ++row) {
     OpenInvoiceQueue.GET(row);
     OpenInvoiceRow& q = OpenInvoiceQueue.buffer();
@@ -568,6 +605,7 @@ void ReceiptApplication::setIncrease(Long invoiceId, const Decimal& amount) {
 // ---- opening a saved receipt, releasing, cancelling ---------------------------------------------
 
 void ReceiptApplication::openSaved() {
+  amountSpread_ = false;
   for (Long id : invoicesOf(r_.CustomerID, false)) {
     if (!readInvoice(id)) continue;
     ARINV_Rec& i = inv();
@@ -595,6 +633,7 @@ void ReceiptApplication::openSaved() {
 }
 
 void ReceiptApplication::releaseAll() {
+  amountSpread_ = false;
   // The links first: they name every invoice the receipt applies to, whoever's customer.
   std::vector<Long> held;
   std::vector<std::int64_t> rows;

@@ -80,6 +80,7 @@ class ReceiptApplication {
     f_ = ReceiptFigures{};
     candidates_.clear();
     snap_.clear();
+    amountSpread_ = false;
   }
 
   // The snapshot of the customer's open invoices, then the candidates and the list.
@@ -99,8 +100,11 @@ class ReceiptApplication {
   bool unreconcile(int row);
   // Stores the row as the editor left it (its write-off included) into the invoice.
   void storeEdited(int row);
-  // Automatic distribution of the amount received: only while nothing is applied.
+  // Automatic distribution of the amount received: only while no cash is applied (a discount
+  // already spread is left where it is, the amount going over what it leaves open).
   bool distributeAmount();
+  // Spreads the discount taken, never past what an invoice owes; a check spread by the
+  // automatic distribution and not touched by hand since is spread again after it.
   void distributeDiscount();
   void distributeRetention();
   // The refresh button: the receipt's amounts from what the list applies.
@@ -140,6 +144,7 @@ class ReceiptApplication {
   void dropLink();
   void postRow(const OpenInvoiceRow& q);
   bool anythingApplied();
+  void withdrawAmount();
 
   ARRCPTB_Rec& r_;
   ARINV_Rec inv_;
@@ -147,6 +152,8 @@ class ReceiptApplication {
   ReceiptFigures f_;
   std::vector<Long> candidates_;
   std::vector<Snap> snap_;
+  // The cash on the rows is where the automatic distribution put it: no row changed by hand since.
+  bool amountSpread_ = false;
 };
 
 }  // namespace crv::ar

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 #include "platform/runtime/datetime.h"
 #include "platform/suite/crvdata/ar/arbatch.h"
@@ -16,6 +17,7 @@
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvmisc/postinvoices.h"
 #include "platform/suite/crvmisc/postreceipts.h"
+#include "platform/suite/crvmisc/invoicestatus.h"
 #include "platform/suite/crvmisc/posting.h"
 #include "platform/ui/layoutcheck.h"
 #include "platform/ui/script.h"
@@ -249,6 +251,67 @@ TEST_F(ReceiptFormTest, DiscountTakenLeavesAHandTypedDiscountOnAnInvoiceWithoutT
         EXPECT_EQ(Decimal(i.PendingDiscounts), Decimal(10));
         EXPECT_EQ(Decimal(i.DiscRetThisReceipt), Decimal(10));
       })
+      .press("?Cancel")
+      .expectWindow("Receipts Entry")
+      .press("?CLOSE");
+  runHub(s);
+}
+
+// One check for two invoices with discount terms, the discount typed before or after the
+// amount: each invoice gets its discount and the check pays what is left of it, so both are
+// paid exactly and nothing of the check or the discount is left over.
+TEST_F(ReceiptFormTest, OneCheckWithDiscountPaysEachInvoiceExactlyWhicheverIsTypedFirst) {
+  const Long a = co.invoice(Decimal(1000), Decimal(20), 10);
+  const Long b = co.invoice(Decimal(500), Decimal(10), 10);
+  struct Order {
+    const char* name;
+    bool discountFirst;
+  };
+  for (const Order& order : {Order{"amount then discount", false}, Order{"discount then amount", true}}) {
+    SCOPED_TRACE(order.name);
+    Script s;
+    openNewInvoiceReceipt(s).type("?EnteredCustomer", "1").expectRows("?InvoiceList", 2);
+    if (order.discountFirst) s.type("?ARRB:DiscountTaken", "30.00").type("?ARRB:Amount", "1470.00");
+    else s.type("?ARRB:Amount", "1470.00").type("?ARRB:DiscountTaken", "30.00");
+    s.run([a, b] {
+       for (const auto& [id, p, d] : {std::tuple{a, Decimal(980), Decimal(20)}, std::tuple{b, Decimal(490), Decimal(10)}}) {
+         const ARINV_Rec i = invoiceRow(id);
+         EXPECT_EQ(Decimal(i.PendingPayments), p) << i.InvoiceNo.clip();
+         EXPECT_EQ(Decimal(i.PendingDiscounts), d) << i.InvoiceNo.clip();
+         // Covered exactly: neither owed nor over-applied.
+         EXPECT_EQ(openFiguresOf(i, true).amount, Decimal(0)) << i.InvoiceNo.clip();
+       }
+     })
+        .expectText("?AmountNotYetReconciled", "0.00")
+        .expectText("?DiscountNotYetReconciled", "0.00")
+        .press("?Cancel")
+        .expectWindow("Receipts Entry")
+        .press("?CLOSE");
+    runHub(s);
+    // Cancel gave both invoices back as they were.
+    EXPECT_EQ(invoiceRow(a).CurrentReceipt, 0);
+    EXPECT_EQ(Decimal(invoiceRow(b).PendingPayments), Decimal(0));
+  }
+}
+
+// An invoice paid in full by hand takes none of a discount typed afterwards: it goes to the
+// next invoice with terms, and what no invoice can take stays not yet reconciled.
+TEST_F(ReceiptFormTest, ADiscountTypedAfterAFullPaymentByHandDoesNotOverpayTheInvoice) {
+  const Long a = co.invoice(Decimal(1000), Decimal(20), -5);  // its discount expired: paid in full
+  const Long b = co.invoice(Decimal(500), Decimal(10), 10);
+  Script s;
+  openNewInvoiceReceipt(s)
+      .type("?EnteredCustomer", "1")
+      .pickRow("?InvoiceList", 1)
+      .press("?Reconcile")
+      .type("?ARRB:DiscountTaken", "30.00")
+      .run([a, b] {
+        EXPECT_EQ(Decimal(invoiceRow(a).PendingPayments), Decimal(1000));
+        EXPECT_EQ(Decimal(invoiceRow(a).PendingDiscounts), Decimal(0));
+        EXPECT_EQ(openFiguresOf(invoiceRow(a), true).amount, Decimal(0));
+        EXPECT_EQ(Decimal(invoiceRow(b).PendingDiscounts), Decimal(10));
+      })
+      .expectText("?DiscountNotYetReconciled", "20.00")
       .press("?Cancel")
       .expectWindow("Receipts Entry")
       .press("?CLOSE");
