@@ -58,7 +58,7 @@ constexpr const char* kUsage =
     "                      [--card-processor 0|1|2] [--ACCOUNT-account NUMBER]...\n"
     "                      [--statement-format 1|ZazaDivov] [--statement-form FILE]\n"
     "                      [--aging-form FILE] [--customer-form FILE] [--job-status-form FILE]\n"
-    "                      [--receipt-form FILE]\n"
+    "                      [--receipt-form FILE] [--continuation-form FILE]\n"
     "                      [--system-password [--password-file FILE | --password-stdin]]\n"
     "      the company's print forms and card processor: an invoice format code (13006,\n"
     "      13006PF, 13405, 9040, 9050, 13006C, \"Blank Page\", ZazaDivov, Custom); an order\n"
