@@ -109,8 +109,8 @@ class UnitPriceJobList {
 
 // The phase list's columns: the item and description, then a quantity and an amount column for
 // each of the estimate, the prior and current billings and the billed to date; the totals stand
-// under the amounts.
-constexpr int kListX = 8, kItemWidth = 30, kDescriptionWidth = 110, kQtyWidth = 46, kAmountWidth = 50,
+// under the amounts, which are as wide as their heads, so no column before a total widens.
+constexpr int kListX = 8, kItemWidth = 30, kDescriptionWidth = 96, kQtyWidth = 46, kAmountWidth = 60,
               kTotalWidth = 60;
 
 class UnitPriceForm {

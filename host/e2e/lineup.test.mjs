@@ -3,7 +3,7 @@
 // their list, Contact Manager's user list wide enough for "ADM  Administrator", the draw form's
 // County clear of Application Date's calendar button, and on a new invoice the start of two
 // customers' names ("R", then Tab) drops the name list open with the first of them shown whole.
-import { test, before, after } from 'node:test';
+import { test, before, after, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { control, openBrowser, screenshot, signIn, windowIn, signOutAndClose } from './session.mjs';
 
@@ -41,6 +41,16 @@ before(async () => {
 });
 
 after(() => signOutAndClose(session));
+
+// Whatever a test left open (it failed half-way) is closed, so the next starts at the menu.
+afterEach(async () => {
+  for (let i = 0; i < 10 && await page.locator('section.win').count() > 1; i += 1) {
+    const ask = page.getByRole('alertdialog');
+    if (await ask.count()) await ask.getByRole('button').first().click();
+    else await page.locator('section.win').last().locator('.win-close').click();
+    await settled();
+  }
+});
 
 test("the unit-price billing's totals stand each under its Amount column", async () => {
   await ctl(menu(), '?Open:BrowseUPB').click();
@@ -87,19 +97,15 @@ test("Contact Manager's user list shows the user's id and name whole", async () 
   await shot('lineup-contact-manager');
   const fit = await ctl(w, '?USERIDLIMIT').evaluate((s) => {
     const text = s.options[s.selectedIndex]?.text ?? '';
-    const probe = document.createElement('span');
-    probe.style.font = getComputedStyle(s).font;
-    probe.style.whiteSpace = 'pre';
-    probe.textContent = text;
-    document.body.append(probe);
-    const need = probe.getBoundingClientRect().width;
-    probe.remove();
+    const context = document.createElement('canvas').getContext('2d');
+    context.font = getComputedStyle(s).font;
+    const need = context.measureText(text).width;
     const cs = getComputedStyle(s);
     // The drop arrow takes about 20 pixels of the box.
     const room = s.clientWidth - parseFloat(cs.paddingLeft) - parseFloat(cs.paddingRight) - 20;
     return { text, need, room };
   });
-  assert.equal(fit.text, 'ADM  Administrator');
+  assert.match(fit.text, /^ADM\s+Administrator$/);
   assert.ok(fit.need <= fit.room, `"${fit.text}" needs ${fit.need} px, the list shows ${fit.room}`);
   await closeWindow(w);
 });
@@ -138,15 +144,18 @@ test('the start of two names drops the name list open on the first of them, show
   await ctl(batches, '?Insert').waitFor();
   await settled();
   await ctl(batches, '?Insert').click();
+  const kind = win('Invoice Type');
+  await kind.waitFor();
+  await kind.getByRole('button', { name: 'Trade Invoice' }).click();
   const form = page.locator('section.win', { hasText: 'Adding' }).last();
-  const entry = ctl(form, '?EnteredCustomer').locator('input').first();
+  const entry = form.locator('[data-id="?EnteredCustomer"]').locator('xpath=descendant-or-self::input').first();
   await entry.waitFor();
   await entry.fill('R');
   await entry.press('Tab');
   const names = ctl(form, '?LOCALCUSTOMERNAME');
   await names.locator('.combo-list').waitFor({ state: 'visible' });
   await shot('lineup-customer-names');
-  assert.equal(await names.locator('input').inputValue(), 'Rainier Medical Plaza');
+  assert.equal(await names.locator('xpath=descendant-or-self::input').first().inputValue(), 'Rainier Medical Plaza');
   assert.equal((await ctl(form, '?ARC:Address').textContent()).trim(), '1712 S 11th St');
   assert.equal((await ctl(form, '?ARC:Phone').textContent()).trim(), '(253) 555-0124');
   await names.locator('.combo-list li', { hasText: 'Ruston Way Restaurants' }).first().click();

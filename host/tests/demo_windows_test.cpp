@@ -415,7 +415,10 @@ TEST_F(DemoWindows, TheDrawJobOpensOnItsApplicationAndTakesItsChangeOrder) {
 // invoices: the clerk is refused, the administrator is only asked to tag one.
 TEST_F(DemoWindows, OnlyAUserWhoMayPostInvoicesPostsTheRegister) {
   for (const auto& [user, text, caption] :
-       {std::tuple{"KL", "This user is not allowed to post |Cash Registers.", "Access Denied"},
+       {std::tuple{"KL",
+                   "This user is not allowed to post |Cash Registers.||It takes the right \"post-invoices\", which an "
+                   "administrator grants|with: corvane user set KL --grant post-invoices",
+                   "Access Denied"},
         std::tuple{"ADM", "You have not tagged any registers for Posting.", "No Tagged Registers"}}) {
     signIn(user);
     Script s;
