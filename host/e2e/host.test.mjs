@@ -161,6 +161,9 @@ test("a customer's notes print from the form, preview, go out by e-mail and down
 
 test('Exit ends the session', async () => {
   const menu = win('Corvane Accounts Receivable');
+  // The list of the PDFs downloaded before lies over the menu's foot until it is closed.
+  const downloads = page.locator('#downloads-close');
+  if (await downloads.isVisible()) await downloads.click();
   await menu.locator('[data-id="?Exit"]').click();
   await menu.waitFor({ state: 'detached' });
   await page.getByText('The session has closed.').waitFor();
