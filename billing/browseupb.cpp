@@ -107,6 +107,12 @@ class UnitPriceJobList {
 
 // ---- the billing form --------------------------------------------------------------------------
 
+// The phase list's columns: the item and description, then a quantity and an amount column for
+// each of the estimate, the prior and current billings and the billed to date; the totals stand
+// under the amounts, which are as wide as their heads, so no column before a total widens.
+constexpr int kListX = 8, kItemWidth = 30, kDescriptionWidth = 96, kQtyWidth = 46, kAmountWidth = 60,
+              kTotalWidth = 60;
+
 class UnitPriceForm {
  public:
   UnitPriceForm() : View1(JCPHASE) {
@@ -114,12 +120,16 @@ class UnitPriceForm {
     w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 620, 250).icon("Ar.ico").resizable();
     w.within(w.sheet("?Sheet").at(4, 4, 612, 218), [&] {
       w.within(w.tab("?Tab:1", "Billing Line Items"), [&] {
-        w.list("?List").at(8, 20, 600, 160).imm().from(List1.source()).columns(List1.formats());
+        w.list("?List").at(kListX, 20, 600, 160).imm().from(List1.source()).columns(List1.formats());
         w.prompt("?Totals:Prompt", "Totals:").at(150, 186);
-        w.string("?TotalEstimated", TotalEstimated, "n-14.2b").at(230, 186, 60, 10).right();
-        w.string("?TotalPriorBilled", TotalPriorBilled, "n-14.2b").at(330, 186, 60, 10).right();
-        w.string("?TotalCurrentBilled", TotalCurrentBilled, "n-14.2b").at(430, 186, 60, 10).right();
-        w.string("?TotalBilledToDate", TotalBilledToDate, "n-14.2b").at(530, 186, 60, 10).right();
+        // Each total's right edge on its Amount column's.
+        const auto under = [](int pair) {
+          return kListX + kItemWidth + kDescriptionWidth + pair * (kQtyWidth + kAmountWidth) - kTotalWidth;
+        };
+        w.string("?TotalEstimated", TotalEstimated, "n-14.2b").at(under(1), 186, kTotalWidth, 10).right();
+        w.string("?TotalPriorBilled", TotalPriorBilled, "n-14.2b").at(under(2), 186, kTotalWidth, 10).right();
+        w.string("?TotalCurrentBilled", TotalCurrentBilled, "n-14.2b").at(under(3), 186, kTotalWidth, 10).right();
+        w.string("?TotalBilledToDate", TotalBilledToDate, "n-14.2b").at(under(4), 186, kTotalWidth, 10).right();
         w.button("?SendTo", "").at(8, 186, 16, 14).icon("sendto.ico").tip("Send List Contents To...");
       });
       w.within(w.tab("?Tab:2", "Report Information"), [&] {
@@ -171,20 +181,20 @@ class UnitPriceForm {
   CalendarClass Calendar;
   BrowseList List1{"?List",
                    {
-                       Column(JCP.PhaseNumber, "Item #", 30).pic("@n_6"),
-                       Column(JCP.Description, "Description", 110).resize(),
-                       Column(JCP.EstimatedQuantity, "Est. Qty", 46).pic("@n-14.2b").right(),
-                       Column(JCP.ContractAmount, "Est. Amount", 50).pic("@n-14.2b").right(),
-                       Column(JCP.PriorQuantity, "Prior Qty", 46).pic("@n-14.2b").right(),
-                       Column(JCP.PriorBilled, "Prior Amount", 50).pic("@n-14.2b").right(),
-                       Column(JCP.CurrentQuantity, "Current Qty", 46).pic("@n-14.2b").right(),
-                       Column(JCP.CurrentBilled, "Current Amount", 50).pic("@n-14.2b").right(),
-                       Computed("Qty to Date", 46,
+                       Column(JCP.PhaseNumber, "Item #", kItemWidth).pic("@n_6"),
+                       Column(JCP.Description, "Description", kDescriptionWidth).resize(),
+                       Column(JCP.EstimatedQuantity, "Est. Qty", kQtyWidth).pic("@n-14.2b").right(),
+                       Column(JCP.ContractAmount, "Est. Amount", kAmountWidth).pic("@n-14.2b").right(),
+                       Column(JCP.PriorQuantity, "Prior Qty", kQtyWidth).pic("@n-14.2b").right(),
+                       Column(JCP.PriorBilled, "Prior Amount", kAmountWidth).pic("@n-14.2b").right(),
+                       Column(JCP.CurrentQuantity, "Current Qty", kQtyWidth).pic("@n-14.2b").right(),
+                       Column(JCP.CurrentBilled, "Current Amount", kAmountWidth).pic("@n-14.2b").right(),
+                       Computed("Qty to Date", kQtyWidth,
                                 [] { return Value(Decimal(JCP.PriorQuantity) + Decimal(JCP.CurrentQuantity)); })
                            .named("LOC:QuantityToDate")
                            .pic("@n-14.2b")
                            .right(),
-                       Computed("Amount to Date", 50,
+                       Computed("Amount to Date", kAmountWidth,
                                 [] { return Value(Decimal(JCP.PriorBilled) + Decimal(JCP.CurrentBilled)); })
                            .named("LOC:AmountToDate")
                            .pic("@n-14.2b")

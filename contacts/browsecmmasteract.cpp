@@ -104,11 +104,12 @@ class ContactsWindow {
     w.button("?PRINTLABEL", "Print Envelope / Label").at(4, 202, 90, 14);
     w.button("?MAPADDRESS", "").at(98, 202, 16, 14).icon("map.ico").tip("View Map of Address");
     w.list("?LIST").at(206, 104, 240, 110).imm().from(List2.source()).columns(List2.formats());
+    // The user list as wide as an id and a full name ("ADM  Administrator") need.
     w.prompt("?USERIDLIMIT:Prompt", "User").at(206, 218);
-    w.dropList("?USERIDLIMIT", UserIDLimit).at(230, 218, 66, 10);
-    w.button("?INSERT", "&Insert").at(300, 218, 45, 14);
-    w.button("?CHANGE", "&Change").at(348, 218, 45, 14);
-    w.button("?DELETE", "&Delete").at(396, 218, 45, 14);
+    w.dropList("?USERIDLIMIT", UserIDLimit).at(224, 218, 96, 10);
+    w.button("?INSERT", "&Insert").at(324, 218, 38, 14);
+    w.button("?CHANGE", "&Change").at(366, 218, 38, 14);
+    w.button("?DELETE", "&Delete").at(408, 218, 38, 14);
     w.button("?CLOSE", "Close").at(348, height - 18, 45, 14);
     w.button("?HELP", "Help").at(396, height - 18, 45, 14);
   }

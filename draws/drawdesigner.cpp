@@ -493,6 +493,35 @@ struct Opened {
   }
 };
 
+// The caller's row of a table the engine walks on the shared buffer (the engine binds its
+// names to JCH, ARC and JCP and reads every row of the view into them): its contents and the
+// row it was read from are put back when the print or the designer is done, so the caller's
+// next save writes its own row and not the last one walked.
+template <class Rec>
+class KeptRow {
+ public:
+  explicit KeptRow(Rec& buffer)
+      : buffer_(buffer), saved_(buffer), position_(db::isOpen(db::File(buffer)) ? POSITION(db::File(buffer)) : 0) {}
+  ~KeptRow() {
+    if (position_ != 0 && db::isOpen(db::File(buffer_))) {
+      const int code = ERRORCODE();
+      const std::string text = code ? ERROR() : std::string(), file = code ? ERRORFILE() : std::string(),
+                        key = code ? ERRORKEY() : std::string();
+      (void)REGET(db::File(buffer_), position_);
+      if (code) setError(code, text, file, key);
+      else clearError();
+    }
+    buffer_ = saved_;
+  }
+  KeptRow(const KeptRow&) = delete;
+  KeptRow& operator=(const KeptRow&) = delete;
+
+ private:
+  Rec& buffer_;
+  Rec saved_;
+  std::int64_t position_;
+};
+
 DrawDesignerObserver& observer() {
   static DrawDesignerObserver o;
   return o;
@@ -504,6 +533,16 @@ Long threadNumber() {
 
 template <class Snapshot>
 void runDesigner(const std::string& own, const db::File& primary, bool cover) {
+  // Everything the engine's rows overwrite: the buffers first, then the values bound beside them.
+  KeptRow<JCHEADER_Rec> job(JCH);
+  KeptRow<ARCUST_Rec> customer(ARC);
+  KeptRow<JCPHASE_Rec> phase(JCP);
+  Snapshot caller;
+  caller.take();
+  struct PutBack {
+    Snapshot& s;
+    ~PutBack() { s.put(); }
+  } putBack{caller};
   DrawEngine<Snapshot> engine(primary, cover);
   engine.SetFieldTree(cover ? coverCatalogue() : continuationCatalogue());
   const Long action = FRB::REPORTEDITACTION;

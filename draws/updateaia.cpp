@@ -110,10 +110,11 @@ class DrawForm {
           w.prompt("?JCH:AIAEndDate:Prompt", "Period To").at(14, 164);
           w.entry("?JCH:AIAEndDate", JCH.AIAEndDate, "@d1b").at(80, 164, 60, 10);
           w.button("?PopCalendar", "...").at(142, 164, 12, 10);
-          w.prompt("?JCH:AIAState:Prompt", "State").at(150, 136);
-          w.entry("?JCH:AIAState", JCH.AIAState, "@s15").at(190, 136, 70, 10);
-          w.prompt("?JCH:AIACounty:Prompt", "County").at(150, 150);
-          w.entry("?JCH:AIACounty", JCH.AIACounty, "@s15").at(190, 150, 70, 10);
+          // Right of the dates' calendar buttons, not over them.
+          w.prompt("?JCH:AIAState:Prompt", "State").at(162, 136);
+          w.entry("?JCH:AIAState", JCH.AIAState, "@s15").at(196, 136, 70, 10);
+          w.prompt("?JCH:AIACounty:Prompt", "County").at(162, 150);
+          w.entry("?JCH:AIACounty", JCH.AIACounty, "@s15").at(196, 150, 70, 10);
           w.check("?JCH:AIAReadabilityBars", "Readability Bars", JCH.AIAReadabilityBars).at(14, 180);
           w.button("?ColorRegion", "Color...").at(100, 179, 40, 12).tip("Choose the colour of the readability bars");
           w.box("?ColorBox").at(144, 180, 20, 10);

@@ -155,6 +155,10 @@ bool readTypedCustomer(Str<10>& entered, Str<50>& name, bool activeOnly, std::st
   entered = std::to_string(t.id);
   name = t.name;
   if (t.kind == TypedCustomer::Kind::One) return true;
+  // The first so named is read, so what the form shows of the customer (its address, its
+  // phone) is the one whose name it shows until another is picked.
+  CLEAR(ARC);
+  sayReadFailed(db::find(ARC, &ARCUST_Rec::KEYCUSTOMERID, [&](ARCUST_Rec& k) { k.CustomerID = t.id; }));
   ui::DISPLAY();
   if (!onNameList) ui::SELECT(nameList);
   ui::PRESSKEY(ui::KEY::Down);

@@ -63,7 +63,8 @@ TypedCustomer resolveCustomer(std::string_view typed, bool activeOnly);
 // number typed, the one customer so named, or 0 for a text that names nobody, so that only the
 // look-up can name one. Several customers so named: `id` is the first, shown in the entry and
 // in the name list `nameList`, which drops down for the choice (taking the focus first unless
-// `onNameList`); false. Nothing typed: false, `id` untouched.
+// `onNameList`), and read into the ARC buffer for the form to show; false. Nothing typed:
+// false, `id` untouched.
 bool readTypedCustomer(Str<10>& entered, Str<50>& name, bool activeOnly, std::string_view nameList, bool onNameList,
                        Long& id);
 

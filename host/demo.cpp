@@ -752,7 +752,8 @@ void writeCustomers(Date asOf) {
     CON.Title = c.title;
     CON.Phone = phone;
     CON.Email = email;
-    CON.EmailStatements = ARC.EmailStatement;
+    // The customer's own address, which its statements already go to: not a second time.
+    CON.EmailStatements = 0;
     must(ADD(CONTACT), "contacts");
     if (no % 3 == 0) {
       const auto& s = kSecondContacts[static_cast<std::size_t>(secondContact++)];
@@ -1537,12 +1538,15 @@ void writeRetentionJob(Date asOf) {
   payLessRetention(second, monthEnd(2) + 18, "8870");
   refreshed(draws::prepareRetentionRelease(rj.id));
   billDraw(rj.id, monthEnd(1), kRetentionJobPrefix);
-  // The roof is finished and its work billed: only the retention billing waits.
+  // The roof is finished and its work billed: only the retention billing waits. Its
+  // applications print on the sample's designed cover.
   CLEAR(JCH);
   JCH.JobID = rj.id;
   must(GET(JCHEADER, JCH.KEYJOBID), "jobs");
   JCH.CompletionDate = monthEnd(2);
   JCH.CompletionStatus = "C";
+  JCH.AIAPrintArchitect = 2;
+  JCH.ZazaDivovAIACover = demoDrawCoverForm();
   must(PUT(JCHEADER), "jobs");
 }
 

@@ -30,7 +30,8 @@ constexpr SampleForm kSampleForms[] = {{"PrintARStatementFM", "Statement.frm"},
                                        {"PrintARAgingFM", "Aging.frm"},
                                        {"PrintARCustFM", "Customers.frm"},
                                        {"PrintARJobStatFM", "JobStatus.frm"},
-                                       {"PrintARRcptFM", "Receipts.frm"}};
+                                       {"PrintARRcptFM", "Receipts.frm"},
+                                       {"PrintAIACoverFM", "DrawCover.frm"}};
 
 std::string namedForm(std::string_view file) { return "Forms\\" + std::string(file); }
 
@@ -214,9 +215,73 @@ FormFile receiptForm() {
   return f;
 }
 
+// The cover of a draw's application: who it is from and to, the project and the period, then
+// the application's lines with the payment due boxed under them. The draw form names the job.
+FormFile drawCoverForm() {
+  FormFile f = formOf("PrintAIACoverFM", "Application for Payment Cover", "CLIP(JCH:JobID) = CLIP(JobFilter)");
+  FormBand cover{BandKind::Detail, "Cover", 9000, "", false, {}};
+  cover.objects = {
+      FormObj::field("CompanyName", {0, 0, 4500, 260}, "", true),
+      FormObj::field("CompanyAddress1", {0, 280, 4500, 200}),
+      FormObj::field("CompanyAddress2", {0, 480, 4500, 200}),
+      FormObj::field("CompanyAddress3", {0, 680, 4500, 200}),
+      FormObj::label("APPLICATION FOR PAYMENT", {4600, 0, 2900, 260}, true, HAlign::Right),
+      FormObj::label("Application No.:", {4600, 330, 1500, 200}),
+      FormObj::field("AppNo", {6200, 330, 1300, 200}, "", true, HAlign::Right),
+      FormObj::label("Application Date:", {4600, 530, 1500, 200}),
+      FormObj::field("ApplicationDate", {6200, 530, 1300, 200}, "@d2b", false, HAlign::Right),
+      FormObj::label("Period To:", {4600, 730, 1500, 200}),
+      FormObj::field("PeriodTo", {6200, 730, 1300, 200}, "@d2b", false, HAlign::Right),
+      FormObj::rule({0, 1000, 7500, 0}),
+      FormObj::label("To Owner:", {0, 1150, 1200, 200}, true),
+      FormObj::field("ARC:CustomerName", {1300, 1150, 2400, 200}),
+      FormObj::field("CustomerAddress1", {1300, 1350, 2400, 200}),
+      FormObj::field("CustomerAddress2", {1300, 1550, 2400, 200}),
+      FormObj::field("CustomerAddress3", {1300, 1750, 2400, 200}),
+      FormObj::label("Project:", {3900, 1150, 1000, 200}, true),
+      FormObj::field("JCH:JobID", {5000, 1150, 2500, 200}),
+      FormObj::field("JCH:JobName", {5000, 1350, 2500, 200}),
+      FormObj::field("JCH:Address", {5000, 1550, 2500, 200}),
+      FormObj::field("CLIP(JCH:City) & ', ' & JCH:State & '  ' & JCH:Zip", {5000, 1750, 2500, 200}),
+      FormObj::label("Architect:", {3900, 2000, 1000, 200}, true),
+      FormObj::field("JCH:ArchitectName", {5000, 2000, 2500, 200}),
+      FormObj::label("Project No.:", {3900, 2200, 1000, 200}),
+      FormObj::field("ProjectNumber", {5000, 2200, 2500, 200}),
+      FormObj::rule({0, 2500, 7500, 0}),
+  };
+  struct Line {
+    const char* caption;
+    const char* value;
+  };
+  const Line lines[] = {
+      {"1. Original Contract Sum", "OriginalContractSum"},
+      {"2. Net Change by Change Orders", "NetChangeByChangeOrders"},
+      {"3. Contract Sum to Date (Line 1 + Line 2)", "ContractSumToDate"},
+      {"4. Total Completed and Stored to Date", "TotalCompletedAndStoredToDate"},
+      {"5. Total Retainage", "TotalRetainage"},
+      {"6. Total Earned Less Retainage", "TotalEarnedLessRetainage"},
+      {"7. Less Previous Certificates for Payment", "LessPreviousCertificates"},
+      {"8. Current Payment Due", "CurrentPaymentDue"},
+      {"9. Balance to Finish, Including Retainage", "BalanceToFinishPlusRetainage"},
+  };
+  int32_t y = 2700;
+  for (const Line& l : lines) {
+    const bool due = std::string_view(l.value) == "CurrentPaymentDue";
+    cover.objects.push_back(FormObj::label(l.caption, {0, y, 5000, 200}, due));
+    cover.objects.push_back(FormObj::field(l.value, {5200, y, 2300, 200}, "@n$-18.2", due, HAlign::Right));
+    y += 320;
+  }
+  cover.objects.push_back(FormObj::rule({5200, y, 2300, 0}));
+  f.bands = {cover};
+  return f;
+}
+
 }  // namespace
 
+std::string demoDrawCoverForm() { return namedForm("DrawCover.frm"); }
+
 designer::FormFile demoReportForm(std::string_view reportType) {
+  if (reportType == "PrintAIACoverFM") return drawCoverForm();
   if (reportType == "PrintARStatementFM") return statementForm();
   if (reportType == "PrintARAgingFM") return agingForm();
   if (reportType == "PrintARCustFM") return customerForm();

@@ -1,10 +1,10 @@
 #pragma once
-// The sample company's forms of the designed reports: the statement, and the aging, customer,
-// job status and receipt prints the menu designs and prints. Each is a form a user could have
+// The sample company's forms of the designed reports: the statement, the aging, customer,
+// job status and receipt prints the menu designs and prints, and the designed cover of a draw. Each is a form a user could have
 // laid out in the designer, in the company's forms folder; the statement's is named in the
 // company's settings while statements still print in the standard format (corvane company set
 // --statement-format ZazaDivov prints them on it), the other four in the settings file, where
-// the menu's "Designed Forms" entries find them.
+// the menu's "Designed Forms" entries find them; the draw cover's on the draw job that prints it.
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,10 +14,13 @@
 namespace crv::host {
 
 // The sample's form of a designed report print ("PrintARStatementFM", "PrintARAgingFM",
-// "PrintARCustFM", "PrintARJobStatFM", "PrintARRcptFM").
+// "PrintARCustFM", "PrintARJobStatFM", "PrintARRcptFM", "PrintAIACoverFM").
 designer::FormFile demoReportForm(std::string_view reportType);
 
-// Writes the five forms into the forms folder and names the statement's in the SYSTEMS row
+// The draw cover's form as a job names it ("Forms\\DrawCover.frm").
+std::string demoDrawCoverForm();
+
+// Writes the six forms into the forms folder and names the statement's in the SYSTEMS row
 // (open, in the sample's transaction). Throws HostError.
 void writeDemoReportForms();
 

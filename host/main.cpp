@@ -66,7 +66,7 @@ constexpr const char* kUsage =
     "                      [--card-processor 0|1|2] [--ACCOUNT-account NUMBER]...\n"
     "                      [--statement-format 1|ZazaDivov] [--statement-form FILE]\n"
     "                      [--aging-form FILE] [--customer-form FILE] [--job-status-form FILE]\n"
-    "                      [--receipt-form FILE]\n"
+    "                      [--receipt-form FILE] [--continuation-form FILE]\n"
     "                      [--system-password [--password-file FILE | --password-stdin]]\n"
     "      the firm's name, address, phone and fax (invoices and statements print them),\n"
     "      the company's print forms and card processor: an invoice format code (13006,\n"

@@ -28,7 +28,7 @@ constexpr MenuEntry printsOnForm(std::string_view group, std::string_view captio
   return MenuEntry{group, caption, procedure, false, MenuFirst::Nothing, {}, true};
 }
 
-constexpr std::array<MenuEntry, 58> kPlan{{
+constexpr std::array<MenuEntry, 61> kPlan{{
     {"&Customers", "&Customers", "BrowseARCust"},
     {"&Customers", "Customer &Listings", "BrowseARCustomerListLimits"},
     {"&Customers", "Contact &Manager", "BrowseCMMasterAct"},
@@ -36,6 +36,7 @@ constexpr std::array<MenuEntry, 58> kPlan{{
     {"&Customers", "Contact &Groups", "BrowseCMGroup"},
     {"&Customers", "&Letters", "BrowseCMLetter"},
     {"&Customers", "Print Contact &Reports", "BrowseContactListing"},
+    {"&Customers", "Mail &Server", "SetupEmail"},
     {"&Invoices", "Invoice &Batches", "BrowseARBatch"},
     {"&Invoices", "&Print Invoices", "LimitPrintInvoices"},
     // The reprint works on one customer's invoices, as the customer form opens it.
@@ -66,7 +67,6 @@ constexpr std::array<MenuEntry, 58> kPlan{{
     {"&Billing", "&Unit-Price Billing", "BrowseUPB"},
     // The draw history of a job opens from its row in Draw Requests, never without a job.
     {"&Billing", "Draw &Standard Form", "PrintAIADrawFillIn"},
-    {"&Billing", "Draw &Continuation Designer", "PrintAIAContinuationFM", true},
     {"&Orders", "Sales &Orders", "BrowseOrder"},
     {"&Orders", "Price &Quotes", "BrowseQuote"},
     {"&Orders", "Order &Listing", "BrowseOrderListLimits"},
@@ -83,7 +83,7 @@ constexpr std::array<MenuEntry, 58> kPlan{{
     {"Re&gister", "Adjust Drawer &Float", "AdjustDrawerFloat"},
     {"Re&gister", "Card &Batch", "ProcessCardBatch"},
     // The prints on forms the users lay out that nothing but the host calls: each designed and
-    // printed here, on the form the settings name.
+    // printed here, on the form the settings name; and the designer of the draw's cover.
     {"&Designed Forms", "&Aging Designer", "PrintARAgingFM", true},
     printsOnForm("&Designed Forms", "Print A&ging", "PrintARAgingFM"),
     {"&Designed Forms", "&Customer Designer", "PrintARCustFM", true},
@@ -92,6 +92,10 @@ constexpr std::array<MenuEntry, 58> kPlan{{
     printsOnForm("&Designed Forms", "Print J&ob Status", "PrintARJobStatFM"),
     {"&Designed Forms", "&Receipt Designer", "PrintARRcptFM", true},
     printsOnForm("&Designed Forms", "Print R&eceipts", "PrintARRcptFM"),
+    // The draw's designed cover prints from the draw request form, on the form its job names.
+    {"&Designed Forms", "Draw Co&ver Designer", "PrintAIACoverFM", true},
+    {"&Designed Forms", "Draw &Continuation Designer", "PrintAIAContinuationFM", true},
+    printsOnForm("&Designed Forms", "Print Draw Co&ntinuation", "PrintAIAContinuationFM"),
 }};
 
 // The caption without its access-key marks.

@@ -34,8 +34,8 @@ struct MenuEntry {
   // With FillPayStatus: the report's text ("A/R Aging/History Report").
   std::string_view reportText = {};
   // The entry prints through the form the settings name for the designed print (the aging,
-  // customer, job status and receipt prints, which only the host calls), where another entry
-  // of the same procedure designs it.
+  // customer, job status, receipt and draw continuation prints, which only the host calls),
+  // where another entry of the same procedure designs it.
   bool printsForm = false;
 };
 

@@ -97,6 +97,7 @@ constexpr ReportForm kReportForms[] = {
     {"PrintARCustFM", "--customer-form", "CustomerDesignerFile", "customer form"},
     {"PrintARJobStatFM", "--job-status-form", "JobStatusDesignerFile", "job status form"},
     {"PrintARRcptFM", "--receipt-form", "ReceiptDesignerFile", "receipt form"},
+    {"PrintAIAContinuationFM", "--continuation-form", "ContinuationDesignerFile", "draw continuation form"},
 };
 constexpr std::string_view kReportFormSection = "Quillon Corvane";
 

@@ -30,7 +30,7 @@ struct CompanySettingsChange {
   // and its designed form.
   std::optional<std::string> statementFormat, statementForm;
   // The forms of the designed prints only the host calls (aging, customers, job status,
-  // receipts), by their option ("--aging-form"); "" leaves the print without a form.
+  // receipts, the draw continuation sheet), by their option ("--aging-form"); "" leaves the print without a form.
   std::map<std::string, std::string> reportForms;
   std::optional<int> cardProcessor;  // 0 none, 1 the first processor, 2 the second
   // Ledger accounts by their option ("--transit-account"); "" clears one.

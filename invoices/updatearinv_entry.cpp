@@ -50,6 +50,12 @@ bool InvoiceForm::readCustomer(Long id) {
 // name. A text no active customer's name starts with names nobody: the look-up opens.
 void InvoiceForm::acceptTypedCustomer() {
   if (typedInvoiceCustomer(EnteredCustomer, LocalCustomerName, false)) takeCustomerNumber();
+  else showFirstOfSeveral();
+}
+
+// Several customers so named: the first, read, shows whole until the clerk picks one.
+void InvoiceForm::showFirstOfSeveral() {
+  if (ARIB.CustomerID != 0 && ARC.CustomerID == ARIB.CustomerID) showCustomer();
 }
 
 void InvoiceForm::lookupCustomer() {
@@ -337,6 +343,7 @@ bool InvoiceForm::shipToAccepted(int kind, bool button) {
 void InvoiceForm::resolveOnNameList() {
   if (!nameListPending(EnteredCustomer.view(), ARIB.CustomerID)) return;
   if (typedInvoiceCustomer(EnteredCustomer, LocalCustomerName, true)) takeCustomerNumber();
+  else showFirstOfSeveral();
 }
 
 // A name chosen from the list, or typed into it: the first active customer so named.

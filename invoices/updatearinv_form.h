@@ -81,6 +81,7 @@ class InvoiceForm {
   // What the typed customer text names: a number, or the start of an active customer's
   // name. A text no active customer's name starts with names nobody: the look-up opens.
   void acceptTypedCustomer();
+  void showFirstOfSeveral();
   void lookupCustomer();
   void takeCustomerNumber();
   // What choosing the customer in ARC brings, however it was chosen (typed, looked up, named

@@ -417,7 +417,7 @@ class RegisterList {
       MESSAGE("The highlighted transaction is a sale, not a drawer entry.", "Not a Drawer Entry", ICON::Asterisk);
       return;
     }
-    if (!ar::userMay(&USERFILE_Rec::PostARInvoices, "change or remove |the drawer entries of Cash Registers")) return;
+    if (!mayManageRegisters("change or remove |the drawer entries of Cash Registers")) return;
     CSBATCH_Rec b;
     const UShort batch = static_cast<UShort>(h.BatchID);
     if (db::find(b, &CSBATCH_Rec::KEYBATCHID, [batch](CSBATCH_Rec& k) { k.BatchID = batch; }) && heldByAnother(b)) {
@@ -459,7 +459,7 @@ class RegisterList {
   }
 
   void post() {
-    if (!ar::userMay(&USERFILE_Rec::PostARInvoices, "post |Cash Registers")) return;
+    if (!mayManageRegisters("post |Cash Registers")) return;
     if (TAGQUE.RECORDS() == 0) {
       BEEP(SOUND::SystemExclamation);
       MESSAGE("You have not tagged any registers for Posting.", "No Tagged Registers", ICON::Exclamation);

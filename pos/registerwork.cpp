@@ -47,7 +47,9 @@ std::string registerDeleteRefusal(const CSBATCH_Rec& b) {
   return {};
 }
 
-bool mayManageRegisters(std::string_view what) { return ar::userMay(&USERFILE_Rec::PostARInvoices, what); }
+bool mayManageRegisters(std::string_view what) {
+  return ar::userMay(&USERFILE_Rec::PostARInvoices, what, "post-invoices");
+}
 
 bool recordRegister(RegisterAction action, const CSBATCH_Rec& before, const CSBATCH_Rec& after) {
   CSDRAWLOG_Rec l;

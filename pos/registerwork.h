@@ -20,7 +20,8 @@ bool heldByAnother(const CSBATCH_Rec& b);
 std::string registerDeleteRefusal(const CSBATCH_Rec& b);
 
 // The gate of a register's Delete and Change: the register-posting right ("post-invoices"),
-// refused as every road refuses a right ("This user is not allowed to <what>."). `what` is
+// refused as every road refuses a right, naming it ("This user is not allowed to <what>." and
+// how an administrator grants it). `what` is
 // "delete |Cash Registers" or "change |Cash Registers".
 bool mayManageRegisters(std::string_view what);
 

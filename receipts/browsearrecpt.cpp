@@ -804,11 +804,12 @@ class ReceiptsHub {
                                     ar::Column(&BatchRow::BatchID, "Batch", 30).right().style(weightOf),
                                     ar::Column(&BatchRow::Description, "Description", 110).style(weightOf),
                                 }};
+  // The columns fit the list's 398 with room for its borders: the Amount's last digit shows.
   QueueList<ReceiptRow> ReceiptList{Receipts,
                                     {
                                         ar::Column(&ReceiptRow::ReceiptNumber, "Ref", 30).right(),
                                         ar::Column(&ReceiptRow::CustomerID, "ID", 30).right(),
-                                        ar::Column(&ReceiptRow::Name, "Name", 100),
+                                        ar::Column(&ReceiptRow::Name, "Name", 92),
                                         ar::Column(&ReceiptRow::InvoiceNo, "Invoice #", 50),
                                         ar::Column(&ReceiptRow::ReceiptDate, "Date", 45).pic("@d1"),
                                         ar::Column(&ReceiptRow::CheckNumber, "Check #", 50),

@@ -159,6 +159,33 @@ class DrawPrinting : public ::testing::Test {
   }
 
   std::string workbookPath() const { return co.dir() + "/temp/Job J1 Draw 2.xlsx"; }
+
+  // A designer cover of the draw's job (of every job without the filter): its name, its owner
+  // and the payment due; the form's file.
+  std::string saveCoverForm(const std::string& filter = "CLIP(JCH:JobID) = CLIP(JobFilter)") {
+    designer::FormFile form;
+    form.reportType = "PrintAIACoverFM";
+    form.reportName = "Draw cover";
+    form.filter = filter;
+    designer::FormBand detail;
+    detail.kind = designer::BandKind::Detail;
+    detail.height = 600;
+    designer::FormObject o;
+    o.kind = designer::ObjectKind::Field;
+    o.expression = "JCH:JobName";
+    o.at = {0, 0, 3000, 200};
+    detail.objects.push_back(o);
+    o.expression = "ARC:CustomerName";
+    o.at = {0, 200, 3000, 200};
+    detail.objects.push_back(o);
+    o.expression = "FORMAT(LessPreviousCertificates, '@n-15.2')";
+    o.at = {0, 400, 3000, 200};
+    detail.objects.push_back(o);
+    form.bands.push_back(detail);
+    const std::string file = co.dir() + "/cover.frm";
+    EXPECT_TRUE(form.save(file));
+    return file;
+  }
 };
 
 // The workbook as a spreadsheet program reads it: converted to PDF by LibreOffice where it is
@@ -363,27 +390,7 @@ TEST_F(DrawPrinting, TheQuantityLayoutPrintsAndFillsItsOwnTemplate) {
 
 TEST_F(DrawPrinting, TheDesignerCoverPrintsOnceBeforeTheQuantityLayout) {
   schedule(3);
-  designer::FormFile form;
-  form.reportType = "PrintAIACoverFM";
-  form.reportName = "Draw cover";
-  form.filter = "CLIP(JCH:JobID) = CLIP(JobFilter)";
-  designer::FormBand detail;
-  detail.kind = designer::BandKind::Detail;
-  detail.height = 600;
-  designer::FormObject o;
-  o.kind = designer::ObjectKind::Field;
-  o.expression = "JCH:JobName";
-  o.at = {0, 0, 3000, 200};
-  detail.objects.push_back(o);
-  o.expression = "ARC:CustomerName";
-  o.at = {0, 200, 3000, 200};
-  detail.objects.push_back(o);
-  o.expression = "FORMAT(LessPreviousCertificates, '@n-15.2')";
-  o.at = {0, 400, 3000, 200};
-  detail.objects.push_back(o);
-  form.bands.push_back(detail);
-  const std::string file = co.dir() + "/cover.frm";
-  ASSERT_TRUE(form.save(file));
+  const std::string file = saveCoverForm();
   co.addJob("J2", "Other job");
   co.setJob([&](JCHEADER_Rec& j) {
     j.AIAPrintArchitect = 2;
@@ -418,6 +425,57 @@ TEST_F(DrawPrinting, TheDesignerCoverPrintsOnceBeforeTheQuantityLayout) {
   EXPECT_EQ(text.find("Application For Payment"), std::string::npos);
   EXPECT_EQ(text.find("APPLICATION AND CERTIFICATE"), std::string::npos);
   EXPECT_NE(text.find("Continuation Sheet"), std::string::npos);
+}
+
+// The cover's engine reads every job of its view (the draw's and the one after it) into the
+// form's job record, a form that filters on the draw's job and one that prints every job
+// alike: the form then saves and prints its own job, twice over, and keeps the other job as it
+// was.
+TEST_F(DrawPrinting, AfterTheDesignerCoverTheFormSavesAndPrintsItsOwnJobAgain) {
+  schedule(3);
+  co.addJob("J2", "Other job");
+  struct Case {
+    const char* filter;
+    const char* rows;
+  };
+  for (const Case& c : {Case{"CLIP(JCH:JobID) = CLIP(JobFilter)", "1:"}, Case{"", "2:"}}) {
+    SCOPED_TRACE(c.filter);
+    const std::string file = saveCoverForm(c.filter);
+    co.setJob([&](JCHEADER_Rec& j) {
+      j.AIAPrintArchitect = 2;
+      j.ZazaDivovAIACover = file;
+      j.AIAState = "";
+    });
+    std::vector<std::string> covers;
+    draws::setDrawDesignerObserver([&](const std::vector<std::string>& p, long rows) {
+      std::string all = std::to_string(rows) + ":";
+      for (const auto& t : p) all += t + "|";
+      covers.push_back(all);
+    });
+    GLO.PRINTPREVIEW = 1;
+    Script s;
+    for (int i = 0; i < 2; ++i) {
+      s.expectWindow("Contractor Draw Request  (Harbor Office)").press("?PrintApp");
+      s.expectWindow("Print Preview").closeWindow();  // the designer cover
+      s.expectWindow("Print Preview").closeWindow();  // the continuation sheets
+    }
+    s.expectWindow("Contractor Draw Request  (Harbor Office)")
+        .press("?Tab:2")
+        .type("?JCH:AIAState", "Oregon")
+        .press("?OK");
+    GLOBALREQUEST = ChangeRecord;
+    JCH = co.job();
+    runWithScript(s, [] { crv::draws::UpdateAIA(); });
+    ASSERT_EQ(covers.size(), 2u);
+    for (const std::string& cover : covers) {
+      EXPECT_EQ(cover.rfind(c.rows, 0), 0u) << cover;
+      EXPECT_NE(cover.find("Harbor Office"), std::string::npos) << cover;
+    }
+    EXPECT_EQ(co.job().AIAState.clip(), "Oregon");
+    EXPECT_EQ(co.job().JobName.clip(), "Harbor Office");
+    EXPECT_EQ(co.job("J2").JobName.clip(), "Other job");
+    EXPECT_TRUE(co.job("J2").AIAState.blank());
+  }
 }
 
 // Billing → "Draw Continuation Designer": a form designed and saved there opens again in the

@@ -89,3 +89,37 @@ test('with the designed statement format, a saved statement format prints on the
     companySet('--statement-format', '1');
   }
 });
+
+test("the draw's designed cover is designed from the menu and the sample's re-roof prints on it", async () => {
+  const menu = win('Corvane Accounts Receivable');
+  await ctl(menu, '?Open:PrintAIACoverFM').click();
+  const designer = win('Report Designer - New report');
+  await designer.waitFor();
+  await shot('designed-cover-designer');
+  await closeWindow(designer);
+
+  await ctl(menu, '?Open:BrowseAIA').click();
+  const jobs = win('Contractor Draw Job Selection');
+  await jobs.waitFor();
+  await jobs.getByText('24-100').first().click();
+  await ctl(jobs, '?Change').click();
+  const form = win('Contractor Draw Request  (Hilltop Fellowship Hall Re-Roof)');
+  await form.waitFor();
+  await ctl(form, '?PrintApp').click();
+  const ask = page.getByRole('alertdialog');
+  const preview = win('Print Preview');
+  await Promise.race([preview.waitFor(), ask.waitFor()]);
+  if (await ask.count()) await ask.getByRole('button', { name: 'Yes' }).click();
+  await preview.waitFor();
+  await expectPage(preview);
+  await shot('designed-cover-print');
+  await closeWindow(preview);
+  // The continuation sheets after it.
+  const sheets = win('Print Preview');
+  await sheets.waitFor();
+  await closeWindow(sheets);
+  await ctl(form, '?Cancel').click();
+  await form.waitFor({ state: 'detached' });
+  await ctl(jobs, '?Close').click();
+  await jobs.waitFor({ state: 'detached' });
+});

@@ -188,7 +188,7 @@ TEST_F(DemoWindows, AFormTypedAsAFileOfTheCompanyNeverReplacesIt) {
   ASSERT_TRUE(before.count("Company.ini") && before.count("settings/QYSetup.ini")) << before.size();
   std::map<std::string, std::string> shippedForms;
   for (const char* f : {"SalesOrder.frm", "PickTicket.frm", "PackSlip.frm", "PriceQuote.frm", "Statement.frm", "Aging.frm",
-                        "Customers.frm", "JobStatus.frm", "Receipts.frm"})
+                        "Customers.frm", "JobStatus.frm", "Receipts.frm", "DrawCover.frm"})
     shippedForms[f] = readFile((root / "Forms" / f).string()).value_or("?");
 
   std::vector<std::string> typed{"company.db", "company.db-wal", "company.db-shm", "../company.db",
@@ -494,7 +494,10 @@ TEST_F(DemoWindows, TheDrawJobOpensOnItsApplicationAndTakesItsChangeOrder) {
 // invoices: the clerk is refused, the administrator is only asked to tag one.
 TEST_F(DemoWindows, OnlyAUserWhoMayPostInvoicesPostsTheRegister) {
   for (const auto& [user, text, caption] :
-       {std::tuple{"KL", "This user is not allowed to post |Cash Registers.", "Access Denied"},
+       {std::tuple{"KL",
+                   "This user is not allowed to post |Cash Registers.||It takes the right \"post-invoices\", which an "
+                   "administrator grants|with: corvane user set KL --grant post-invoices",
+                   "Access Denied"},
         std::tuple{"ADM", "You have not tagged any registers for Posting.", "No Tagged Registers"}}) {
     signIn(user);
     Script s;
@@ -1520,6 +1523,91 @@ TEST_F(DesignedReports, ADesignedPrintWithoutItsFormSaysSoAndTheDesignerMakesIt)
   EXPECT_TRUE(shows(prints.onlyText(), "Deposits of the yard"));
   TearDown();
   setCompany({"--receipt-form", "Forms\\Receipts.frm"});
+}
+
+// Designed Forms → "Print Draw Continuation": without a form it names the option that names one;
+// with one named, the menu's "Draw Continuation Designer" makes it under that name and the print
+// previews the phases on it.
+TEST_F(DesignedReports, TheDrawContinuationPrintsFromTheMenuOnTheFormTheSettingsName) {
+  signInAtCompany();
+  Script unnamed;
+  unnamed
+      .expectMessage(
+          "The company names no form for this print.|Name one with: corvane company set --continuation-form FILE",
+          "Print Draw Continuation", ICON::Exclamation)
+      .answer(BUTTON::OK);
+  runWithScript(unnamed, [] { runMenuEntry(formPrintOf("PrintAIAContinuationFM")); });
+  TearDown();
+
+  const std::string named = setCompany({"--continuation-form", "Forms\\Schedule.frm"});
+  EXPECT_TRUE(shows(named, "draw continuation form: Forms\\Schedule.frm")) << named;
+  signInAtCompany();
+  Script design;
+  design.expectWindow("Report Designer - New report")
+      .expectText("?FileName", "Schedule.frm")
+      .press("?AddBand")
+      .pickRow("?Bands", 1)
+      .choose("?ObjectKind", "Label")
+      .type("?Expression", "Schedule of values")
+      .type("?W", "4000")
+      .press("?AddObject")
+      .press("?Save")
+      .press("?Close");
+  runWithScript(design, [] { runMenuEntry(entryOf("PrintAIAContinuationFM")); });
+  const fs::path form = company_.folder.root / "Forms" / "Schedule.frm";
+  ASSERT_TRUE(fs::exists(form));
+  EXPECT_EQ(designer::FormFile::load(form.string())->reportType, "PrintAIAContinuationFM");
+  Script print;
+  print.expectWindow("Print Preview").closeWindow();
+  runWithScript(print, [] { runMenuEntry(formPrintOf("PrintAIAContinuationFM")); });
+  TearDown();
+  setCompany({"--continuation-form", ""});
+}
+
+// Designed Forms → "Draw Cover Designer" opens the designer on a new form of the draw's cover,
+// saved as a cover form; the sample's finished re-roof prints its application on the sample's
+// own cover, from its draw request form.
+TEST_F(DesignedReports, TheDrawCoverIsDesignedFromTheMenuAndTheSamplesCoverPrintsFromTheDrawForm) {
+  signInAtCompany();
+  Script design;
+  design.expectWindow("Report Designer - New report").type("?FileName", "Owner Cover.frm").press("?Save").press("?Close");
+  runWithScript(design, [] { runMenuEntry(entryOf("PrintAIACoverFM")); });
+  const fs::path made = company_.folder.root / "Forms" / "Owner Cover.frm";
+  ASSERT_TRUE(fs::exists(made));
+  EXPECT_EQ(designer::FormFile::load(made.string())->reportType, "PrintAIACoverFM");
+  fs::remove(made);
+
+  const fs::path sample = company_.folder.root / "Forms" / "DrawCover.frm";
+  ASSERT_TRUE(fs::exists(sample));
+  EXPECT_EQ(designer::FormFile::load(sample.string())->reportType, "PrintAIACoverFM");
+  CaughtPrints prints(tmp_->path() / "prints", true);
+  Script s;
+  s.expectWindow("Contractor Draw Job Selection")
+      .pickRow("?Browse:1", std::string(kDemoRetentionJob))
+      .press("?Change")
+      .expectWindow("Contractor Draw Request  (Hilltop Fellowship Hall Re-Roof)")
+      .press("?Tab:2")
+      .expectText("?JCH:ZazaDivovAIACover", "Forms\\DrawCover.frm")
+      .press("?PrintApp")
+      .expectWindow("Print Preview")  // the designed cover
+      .closeWindow()
+      .expectWindow("Contractor Draw Request  (Hilltop Fellowship Hall Re-Roof)")
+      .press("?Cancel")
+      .expectWindow("Contractor Draw Job Selection")
+      .press("?Close");
+  runWithScript(s, [] { ar::callProcedure("BrowseAIA"); });
+  // The continuation sheets print after it, without a cover of their own.
+  const std::string text = prints.onlyText();
+  EXPECT_NE(text.find("Continuation Sheet"), std::string::npos) << text;
+  EXPECT_EQ(text.find("Application For Payment"), std::string::npos) << text;
+}
+
+// Customers → "Mail Server" opens the mail server's settings window.
+TEST_F(DemoWindows, TheMenuOpensTheMailServerSettings) {
+  signIn("ADM");
+  Script s;
+  s.expectWindow("Server Information").closeWindow();
+  runWithScript(s, [] { runMenuEntry(entryOf("SetupEmail")); });
 }
 
 // The road the sample ships: the sales order format set to the designer's, the order prints on

@@ -20,6 +20,7 @@
 #include "platform/db/file.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/ini.h"
+#include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ap/apvendor.h"
 #include "platform/suite/crvdata/ar/arbatch.h"
 #include "platform/suite/crvdata/ar/arbatchr.h"
@@ -773,6 +774,28 @@ TEST_F(DemoCompanyTest, TheFinishedDrawJobsRetentionIsBilledByAFinalRetentionBil
 // Yesterday's sales at the yard counter and the bank deposit from the drawer were posted: the
 // register is empty, its history holds them, the ledger's entries balance each one, and the
 // stock they sold left the yard.
+// E-mailed statements go to the customer's address when it takes them and to each contact
+// marked for them: in the sample no customer's statement goes to one address twice, and the
+// customers that take them by e-mail get them.
+TEST_F(DemoCompanyTest, NoCustomersStatementIsEmailedTwiceToOneAddress) {
+  use({ARCUST, CONTACT});
+  int emailed = 0;
+  SET(ARC.KEYCUSTOMERID);
+  while (NEXT(ARCUST)) {
+    std::multiset<std::string> to;
+    if (ARC.EmailStatement) to.insert(UPPER(ARC.Email.clip()));
+    const Long id = ARC.CustomerID;
+    CLEAR(CON);
+    CON.CustomerID = id;
+    SET(CON.KEYCUSTOMERID, CON.KEYCUSTOMERID);
+    while (NEXT(CONTACT) && CON.CustomerID == id)
+      if (CON.EmailStatements) to.insert(UPPER(CON.Email.clip()));
+    for (const std::string& a : to) EXPECT_EQ(to.count(a), 1u) << ARC.CustomerName.clip() << ": " << a;
+    if (!to.empty()) ++emailed;
+  }
+  EXPECT_GT(emailed, 10);
+}
+
 TEST_F(DemoCompanyTest, TheRegistersDayIsPosted) {
   use({CSBATCH, CSHEADER, CSDETAIL, GLTRANS, INMASTER, INITEM, SYSTEMS});
   const Date yesterday = Date(dateFromYmd(2025, 3, 14));

@@ -15,6 +15,7 @@
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/picture.h"
 #include "platform/runtime/strings.h"
+#include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/ar/ardetb.h"
 #include "platform/suite/crvdata/ar/arinvb.h"
 #include "platform/suite/crvdata/globals.h"
@@ -58,6 +59,41 @@ TEST_F(InvoiceFormTest, AnUnknownCustomerNameSelectsNoCustomer) {
   EXPECT_EQ(run(s, InsertRecord), RequestCancelled);
   EXPECT_EQ(company.count("ARINVB"), 0);
   EXPECT_EQ(company.count("SYSTEMS", "\"NextARInvoice\" = 1001"), 1);
+}
+
+// The start of two customers' names, typed and left with Tab: the first so named is shown whole
+// (its name, its address, its phone, never the customer shown before) and the name list drops
+// open for the choice; the one picked is shown in its place, and the list closes.
+TEST_F(InvoiceFormTest, TheStartOfSeveralNamesDropsTheNameListOpenOnTheFirstShownWhole) {
+  const auto customer = [](Long id, const char* name, const char* address, const char* phone) {
+    EntryCompany::add(ARCUST, [=] {
+      ARC.CustomerID = id;
+      ARC.CustomerName = name;
+      ARC.Address = address;
+      ARC.Phone = phone;
+      ARC.Active = 1;
+    });
+  };
+  customer(3, "Rainier Medical Plaza", "100 Rainier Ave", "(253) 555-0103");
+  customer(4, "Ridgeline Homes", "9 Ridge Rd", "(253) 555-0104");
+  Script s;
+  s.expectWindow("Adding a Trade Invoice in Batch (4) Weekly")
+      .type("?EnteredCustomer", "4")
+      .expectText("?ARC:Address", "9 Ridge Rd")
+      .type("?EnteredCustomer", "R")
+      .expectFocus("?LOCALCUSTOMERNAME")
+      .expect("?LOCALCUSTOMERNAME", PROP::Dropped, Value(1))
+      .expectText("?LOCALCUSTOMERNAME", "Rainier Medical Plaza")
+      .expectText("?EnteredCustomer", "3")
+      .expectText("?ARC:Address", "100 Rainier Ave")
+      .expectText("?ARC:Phone", "(253) 555-0103")
+      .choose("?LOCALCUSTOMERNAME", "Ridgeline Homes")
+      .expect("?LOCALCUSTOMERNAME", PROP::Dropped, Value(0))
+      .expectText("?EnteredCustomer", "4")
+      .expectText("?ARC:Address", "9 Ridge Rd")
+      .expectText("?ARC:Phone", "(253) 555-0104")
+      .press("?Cancel");
+  EXPECT_EQ(run(s, InsertRecord), RequestCancelled);
 }
 
 TEST_F(InvoiceFormTest, RefusalsComeBeforeAnythingIsWrittenOrNumbered) {

@@ -576,7 +576,7 @@ bool PgConnection::beginTransaction(int waitSeconds, const std::vector<std::stri
     if (lastError().kind == Error::Kind::Busy) {
       Error e = lastError();
       e.text = "The tables are in use by another user and the transaction could not start within " +
-               std::to_string(waitSeconds) + " seconds";
+               std::to_string(waitSeconds) + (waitSeconds == 1 ? " second" : " seconds");
       setError(std::move(e));
     }
     return false;

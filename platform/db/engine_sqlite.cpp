@@ -383,7 +383,7 @@ bool SqliteConnection::beginTransaction(int waitSeconds, const std::vector<std::
     if (lastError().kind == Error::Kind::Busy) {
       Error e = lastError();
       e.text = "The database is busy: another user is writing and the transaction could not start within " +
-               std::to_string(waitSeconds) + " seconds";
+               std::to_string(waitSeconds) + (waitSeconds == 1 ? " second" : " seconds");
       setError(std::move(e));
     }
     return false;

@@ -475,6 +475,7 @@ struct WindowRun {
       case K::FocusTo: {
         Control* c = w.find(st.feq);
         if (!c || st.feq == w.focus_) return false;
+        closeDropped(w, st.feq);
         w.focus_ = st.feq;
         c->touched_ = false;
         w.note({Change::What::Focus, st.feq, PROP::Type});
@@ -545,6 +546,7 @@ struct WindowRun {
       case K::ChooseItem: {
         Control* c = w.find(st.feq);
         if (!c) return false;
+        c->dropped(false);
         c->setSelected(st.index);
         if (c->kind() == CtlKind::DropList) {
           w.update(c->feq());
@@ -647,9 +649,16 @@ struct WindowRun {
         }
       }
     }
+    closeDropped(w, c.feq());
     w.focus_ = c.feq();
     c.touched_ = false;
     w.note({Change::What::Focus, c.feq(), PROP::Type});
+  }
+
+  // A list shown open closes when the focus leaves its control.
+  static void closeDropped(Window& w, int to) {
+    if (to == w.focus_) return;
+    if (Control* was = w.find(w.focus_)) was->dropped(false);
   }
 
   // Not hidden by itself or a container; a control on a tab that is merely not showing
@@ -869,6 +878,15 @@ struct WindowRun {
           Step s = make(K::SpinKey, f->feq());
           s.key = key;
           pushFront(w, {s});
+          return false;
+        }
+        break;
+      case CtlKind::Combo:
+      case CtlKind::DropCombo:
+      case CtlKind::DropList:
+        // Down (or Alt+Down) shows the list open for the choice.
+        if (b == KEY::Down && (mods & ~KEY::Alt) == 0) {
+          f->dropped(true);
           return false;
         }
         break;

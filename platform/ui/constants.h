@@ -173,6 +173,8 @@ enum class PROP : int {
   DragId, DropId,
   // sheets, images, boxes
   Wizard, NoSheet, Spread, Stretch, Centered, Tiled, Boxed, Round, LineWidth,
+  // a combo's or drop list's list shown open (a Down key on it opens it; a choice closes it)
+  Dropped,
   // window
   Caption = Text, Timer = 200, Modal, Mdi, Resize, Maximize, Iconize, System, Status,
   StatusText, MinWidth, MinHeight, MaxWidth, MaxHeight, AcceptAll, ClientWidth, ClientHeight,

@@ -312,6 +312,7 @@ void appendControl(std::string& out, const Control& c) {
   j.flag("disable", c.disabled());
   if (!c.dragIds().empty()) appendStrings(j.key("dragIds"), c.dragIds());
   if (!c.dropIds().empty()) appendStrings(j.key("dropIds"), c.dropIds());
+  if (c.isDropped()) j.flag("dropped", true);
   j.flag("enabled", c.enabled());
   j.num("feq", c.feq());
   {

@@ -378,6 +378,14 @@ Control& Control::readOnly(bool on) {
   return *this;
 }
 
+Control& Control::dropped(bool on) {
+  if (dropped_ != on) {
+    dropped_ = on;
+    changed(PROP::Dropped);
+  }
+  return *this;
+}
+
 Control& Control::tip(std::string_view s) {
   tip_ = std::string(s);
   changed(PROP::Tip);
@@ -671,6 +679,7 @@ Value Control::prop(PROP p) const {
     case PROP::Hide: return Value(hide_ ? 1 : 0);
     case PROP::Disable: return Value(disable_ ? 1 : 0);
     case PROP::ReadOnly: return Value(readOnly_ ? 1 : 0);
+    case PROP::Dropped: return Value(dropped_ ? 1 : 0);
     case PROP::Tip: return Value(tip_);
     case PROP::Msg: return Value(msg_);
     case PROP::Icon: return Value(icon_);
@@ -756,6 +765,7 @@ Control& Control::setProp(PROP p, const Value& v) {
     case PROP::Hide: return hide(v.toBool());
     case PROP::Disable: return disable(v.toBool());
     case PROP::ReadOnly: return readOnly(v.toBool());
+    case PROP::Dropped: return dropped(v.toBool());
     case PROP::Tip: return tip(v.toString());
     case PROP::Msg: return msg(v.toString());
     case PROP::Icon: return icon(v.toString());
@@ -1663,6 +1673,7 @@ std::string_view propName(PROP p) {
     case PROP::Boxed: return "Boxed";
     case PROP::Round: return "Round";
     case PROP::LineWidth: return "LineWidth";
+    case PROP::Dropped: return "Dropped";
     case PROP::Timer: return "Timer";
     case PROP::Modal: return "Modal";
     case PROP::Mdi: return "Mdi";

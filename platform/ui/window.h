@@ -117,6 +117,9 @@ class Control {
   bool disabled() const { return disable_; }
   Control& readOnly(bool on = true);
   bool isReadOnly() const { return readOnly_; }
+  // A combo's or drop list's list shown open for the user to pick from.
+  Control& dropped(bool on = true);
+  bool isDropped() const { return dropped_; }
   Control& tip(std::string_view s);
   const std::string& tip() const { return tip_; }
   Control& msg(std::string_view s);
@@ -261,7 +264,7 @@ class Control {
 
   std::string text_;
   int x_ = 0, y_ = 0, w_ = -1, h_ = -1;
-  bool hide_ = false, disable_ = false, readOnly_ = false;
+  bool hide_ = false, disable_ = false, readOnly_ = false, dropped_ = false;
   bool upr_ = false, cap_ = false, password_ = false, req_ = false, imm_ = false, skip_ = false, autoTab_ = false;
   bool default_ = false, right_ = false, center_ = false;
   bool wizard_ = false, noSheet_ = false, stretch_ = false, centered_ = false, tiled_ = false;

@@ -897,7 +897,8 @@ struct WebServer::Impl {
         note(RefusedSignIns::Why::Slowed, "sign-in for " + forLog(user) + " from " + address + " held back " +
                                               std::to_string(secs) + " s after wrong passwords");
         answer(res, 429,
-               json{{"error", "Too many sign-in attempts. Try again in " + std::to_string(secs) + " seconds."},
+               json{{"error", "Too many sign-in attempts. Try again in " + std::to_string(secs) +
+                                      (secs == 1 ? " second." : " seconds.")},
                     {"retry_after", secs}});
       }
       return in->reply(std::move(res));

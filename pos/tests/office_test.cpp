@@ -846,7 +846,9 @@ TEST_F(Office, AConfirmedDrawerEntryChangesOnlyWithTheRightAndASecondPasswordAnd
   refused.expectWindow("Cash Register Transactions")
       .pickRow("?Browse:2", 1)
       .press("?DrawerEntry")
-      .expectMessage("This user is not allowed to change or remove |the drawer entries of Cash Registers.", "Access Denied")
+      .expectMessage("This user is not allowed to change or remove |the drawer entries of Cash Registers.||It takes the right \"post-invoices\", which an "
+                      "administrator grants|with: corvane user set NOR --grant post-invoices",
+                      "Access Denied")
       .answer(BUTTON::OK)
       .press("?Close");
   runWithScript(refused, [] { pos::BrowseCSBatch(); });
@@ -960,11 +962,15 @@ TEST_F(Office, AUserWithoutThePostingRightNeitherDeletesNorChangesARegister) {
   const auto refusedBoth = [](Script& s, const char* list) -> Script& {
     return s.pickRow(list, 1)
         .press("?Delete")
-        .expectMessage("This user is not allowed to delete |Cash Registers.", "Access Denied")
+        .expectMessage("This user is not allowed to delete |Cash Registers.||It takes the right \"post-invoices\", which an "
+                      "administrator grants|with: corvane user set NR --grant post-invoices",
+                      "Access Denied")
         .answer(BUTTON::OK)
         .pickRow(list, 1)
         .press("?Change")
-        .expectMessage("This user is not allowed to change |Cash Registers.", "Access Denied")
+        .expectMessage("This user is not allowed to change |Cash Registers.||It takes the right \"post-invoices\", which an "
+                      "administrator grants|with: corvane user set NR --grant post-invoices",
+                      "Access Denied")
         .answer(BUTTON::OK);
   };
   Script choice;

@@ -55,8 +55,8 @@ const FormatFormConfig& taxFormConfig() {
     c.kind = &taxKind();
     c.procedure = "UpdateARTaxLimits";
     c.windowId = "P1$QUICKWINDOW";
-    c.insertTitle = "Update the ARLimits File";
-    c.changeTitle = "Update the ARLimits File";
+    c.insertTitle = "Adding a Tax Report";
+    c.changeTitle = "Changing a Tax Report";
     c.helpTopic = "html/AR_Sales_Tax_Summary.htm";
     c.width = 420;
     c.height = 250;

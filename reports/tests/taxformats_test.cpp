@@ -1,5 +1,6 @@
 // The tax report formats on the shared format list and form: a new format with the tax
-// report's defaults, saved and printed from the list.
+// report's defaults, saved, opened again (each form titled for what it does) and printed
+// from the list.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -22,7 +23,7 @@ TEST_F(TaxFormats, ANewFormatIsSavedWithTheTaxDefaultsAndPrintsFromTheList) {
   Script s;
   s.expectWindow("A/R Tax Report")
       .press("?Insert")
-      .expectWindow("P1$QUICKWINDOW")
+      .expectWindow("Adding a Tax Report  (New)")
       .type("?ARL:ReportTitle", "Ohio quarter")
       .check("?ARL:SelectedInvoices")
       .choose("?ARL:NameFrom", "OH")
@@ -30,6 +31,10 @@ TEST_F(TaxFormats, ANewFormatIsSavedWithTheTaxDefaultsAndPrintsFromTheList) {
       .press("?OK")
       .expectWindow("A/R Tax Report")
       .expectRows("?Browse:1", 1)
+      .press("?Change")
+      .expectWindow("Changing a Tax Report  (Ohio quarter)")
+      .press("?Cancel")
+      .expectWindow("A/R Tax Report")
       .press("?Print")
       .expectWindow("A/R Tax Report")
       .press("?Close");

@@ -670,6 +670,7 @@ int childMain(std::string_view part) {
     if (c->begin(1, {"log"})) return 3;
     const Error& e = c->lastError();
     if (e.code != Err::TransactionFailed || e.kind != Error::Kind::Busy || e.text.empty()) return 4;
+    if (!e.text.ends_with("within 1 second")) return 6;  // the wait it was given, said as one
     return c->inTransaction() ? 5 : 0;
   }
   if (part == "numberer") {

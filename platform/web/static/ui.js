@@ -1391,6 +1391,13 @@ class ComboCtl extends EntryCtl {
       li.addEventListener('click', () => this.pick(i + 1));
       this.listEl.append(li);
     });
+    // The program drops the list open (a Down key on it) for a choice, and closes it again.
+    const dropped = !!data.dropped;
+    if (dropped !== !!this.wasDropped) {
+      if (dropped && this.listEl.hidden) requestAnimationFrame(() => this.el.isConnected && this.toggle(true));
+      else if (!dropped && !this.listEl.hidden) this.toggle(false);
+    }
+    this.wasDropped = dropped;
   }
 }
 

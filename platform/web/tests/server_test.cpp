@@ -726,6 +726,19 @@ TEST_F(WebServerTest, RepeatedWrongPasswordsSlowThatUserButNotOthers) {
   EXPECT_EQ(browser()->login("bob", "builder")->status, 429);
 }
 
+// The wait a slowed sign-in is told, in words: "1 second", "2 seconds".
+TEST_F(WebServerTest, ASlowedSignInIsToldItsWaitInWholeSeconds) {
+  config.sign_in.free_user_failures = 0;
+  config.sign_in.free_address_failures = 5;
+  config.sign_in.first_delay = 1s;
+  start();
+  auto b = browser();
+  EXPECT_EQ(b->login("alice", "nope")->status, 401);
+  auto slowed = b->login("alice", "wonderland");
+  ASSERT_EQ(slowed->status, 429);
+  EXPECT_EQ(json::parse(slowed->body)["error"], "Too many sign-in attempts. Try again in 1 second.");
+}
+
 TEST_F(WebServerTest, StateChangingRequestsNeedTheSessionsOwnToken) {
   start();
   auto alice = signedIn("alice", "wonderland");
