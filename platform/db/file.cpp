@@ -1,6 +1,7 @@
 // The runtime's file operations over the engines: walks of a key in batches (keyset seeks,
 // never OFFSET), reads by key and position, writes with the row-version check, numbering.
 #include <algorithm>
+#include <charconv>
 #include <map>
 #include <mutex>
 #include <set>
@@ -1044,7 +1045,12 @@ std::optional<std::vector<std::int64_t>> orphanLinks(const TableDef& child, std:
   const TableSql& ct = tableSql(child, c->engine());
   const TableSql& pt = tableSql(parent, c->engine());
   const std::string link = qualified(d, "c", ct.column(cf).name);
-  std::string sql = "SELECT DISTINCT " + link + " FROM " + ct.table + " c WHERE " + link + " <> 0";
+  // A child may name its owner's number in a text field (a note's entity id): it is compared
+  // as the text the cascade writes, since PostgreSQL compares no text with a number.
+  const bool textLink = child.fields[static_cast<std::size_t>(cf)].isText();
+  const std::string parentNumber = qualified(d, "p", pt.column(pf).name);
+  std::string sql = "SELECT DISTINCT " + link + " FROM " + ct.table + " c WHERE " +
+                    (textLink ? link + " <> '' AND " + link + " <> '0'" : link + " <> 0");
   std::vector<Param> params;
   for (const auto& [field, value] : constants) {
     const int k = child.fieldIndex(field);
@@ -1055,8 +1061,8 @@ std::optional<std::vector<std::int64_t>> orphanLinks(const TableDef& child, std:
     sql += " AND " + qualified(d, "c", ct.column(k).name) + " = ?";
     params.emplace_back(value);
   }
-  sql += " AND NOT EXISTS (SELECT 1 FROM " + pt.table + " p WHERE " + qualified(d, "p", pt.column(pf).name) + " = " +
-         link + ")";
+  sql += " AND NOT EXISTS (SELECT 1 FROM " + pt.table + " p WHERE " +
+         (textLink ? "CAST(" + parentNumber + " AS TEXT)" : parentNumber) + " = " + link + ")";
   Statement st = c->prepare(sql);
   if (!st) {
     failFromDb(*c, child.name, &ct);
@@ -1065,7 +1071,17 @@ std::optional<std::vector<std::int64_t>> orphanLinks(const TableDef& child, std:
   st.bind(std::span<const Param>(params));
   std::vector<std::int64_t> out;
   Step step;
-  while ((step = st.step()) == Step::Row) out.push_back(st.int64(0));
+  while ((step = st.step()) == Step::Row) {
+    if (!textLink) {
+      out.push_back(st.int64(0));
+      continue;
+    }
+    // A text that is no number names no owner of this parent's numbers.
+    const std::string_view t = st.text(0);
+    std::int64_t id = 0;
+    const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), id);
+    if (ec == std::errc() && end == t.data() + t.size()) out.push_back(id);
+  }
   if (step != Step::Done) {
     failFromDb(*c, child.name, &ct);
     return std::nullopt;

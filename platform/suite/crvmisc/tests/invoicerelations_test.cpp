@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/abc/relation.h"
+#include "platform/abc/relationupkeep.h"
 #include "platform/runtime/errors.h"
 #include "platform/suite/crvdata/ar/arbatch.h"
 #include "platform/suite/crvdata/ar/arinv.h"
@@ -12,6 +13,7 @@
 #include "platform/suite/crvdata/sys/images.h"
 #include "platform/suite/crvdata/sys/notes.h"
 #include "platform/suite/crvmisc/postinvoices.h"
+#include "platform/suite/crvmisc/tests/company.h"
 #include "platform/suite/crvmisc/tests/invoice_fixture.h"
 #include "platform/ui/script.h"
 
@@ -118,6 +120,40 @@ TEST_F(InvoiceRelations, APostedInvoiceGoesWithItsRowsUnlessReceiptsWereApplied)
   EXPECT_EQ(co.count("NOTES"), 0);
   EXPECT_EQ(co.count("IMAGES"), 0);
   EXPECT_EQ(co.count("ARINVC"), 0);
+}
+
+// What hangs off the number of an invoice never written (a session killed with its lines
+// entered) goes as a list opens; what hangs off a real invoice stays. A note names its
+// invoice in a text field, which the servers compare as text.
+void clearsOnlyOrphans(InvoiceCompany& co) {
+  registerInvoiceRelations();
+  co.addBatch(1);
+  const Long kept = co.addInvoice(1);
+  const Long never = kept + 100;
+  hangOff(kept, "ARInvB");
+  hangOff(never, "ARInvB");
+  ASSERT_EQ(co.count("NOTES"), 2);
+  EXPECT_GE(abc::ClearOrphans(ARINVB), 1) << ERROR();
+  EXPECT_EQ(co.count("ARINVB"), 1);
+  EXPECT_EQ(co.count("NOTES"), 1);
+  EXPECT_EQ(co.count("IMAGES"), 1);
+  EXPECT_EQ(co.count("ARINVC"), 1);
+  CLEAR(NOTE);
+  SET(NOTE.KEYENTITYID);
+  ASSERT_TRUE(NEXT(NOTES));
+  EXPECT_EQ(NOTE.EntityID.clip(), std::to_string(kept)) << "the real invoice keeps its note";
+}
+
+TEST(InvoiceRelationsOrphans, WhatHangsOffNoInvoiceGoesAndTheRestStays) {
+  InvoiceCompany co;
+  clearsOnlyOrphans(co);
+}
+
+TEST(InvoiceRelationsOrphansPostgres, WhatHangsOffNoInvoiceGoesAndTheRestStays) {
+  crvtest::PgSchema server("orphans");
+  ASSERT_FALSE(server.url().empty()) << server.why();
+  InvoiceCompany co(server.url());
+  clearsOnlyOrphans(co);
 }
 
 }  // namespace
