@@ -164,43 +164,20 @@ void refuseFileName(const UserFile& file) {
 
 bool readBounded(const std::string& path, std::size_t limit, std::string& bytes, std::string& why) {
   bytes.clear();
+  int failure = 0;
+  std::optional<std::string> read = readPlainFile(path, limit, &failure);
+  if (read) {
+    bytes = std::move(*read);
+    return true;
+  }
   const std::string shown = fs::path(path).filename().string();
-  // Not blocking: a pipe must not hold the session while it waits for a writer.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    why = "The file " + shown + " cannot be read: " + std::strerror(errno) + ".";
-    return false;
-  }
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    why = "The file " + shown + " cannot be read: it is not a plain file.";
-    return false;
-  }
-  const auto tooLarge = [&] {
+  if (failure == EFBIG)
     why = "The file " + shown + " is larger than " + sizeText(limit) + " and is not read.";
-    bytes.clear();
-    return false;
-  };
-  if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > limit) return tooLarge();
-  bytes.reserve(static_cast<std::size_t>(st.st_size));
-  char buf[65536];
-  for (;;) {
-    // The file may grow while it is read: never more than one byte past the limit.
-    const ssize_t n = ::read(fd, buf, std::min(sizeof buf, limit + 1 - bytes.size()));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      why = "The file " + shown + " cannot be read: " + std::strerror(errno) + ".";
-      bytes.clear();
-      return false;
-    }
-    if (n == 0) return true;
-    bytes.append(buf, static_cast<std::size_t>(n));
-    if (bytes.size() > limit) return tooLarge();
-  }
+  else if (failure == EINVAL)
+    why = "The file " + shown + " cannot be read: it is not a plain file.";
+  else
+    why = "The file " + shown + " cannot be read: " + std::strerror(failure) + ".";
+  return false;
 }
 
 bool writeUserFile(const UserFile& file, std::string_view bytes, std::string& why) {

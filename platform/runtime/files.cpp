@@ -766,24 +766,23 @@ bool writeFileAtomic(std::string_view path, std::string_view bytes) {
   return true;
 }
 
-std::optional<std::string> readPlainFile(std::string_view path, std::size_t limit) {
+std::optional<std::string> readPlainFile(std::string_view path, std::size_t limit, int* failure) {
   const std::string p = mapPath(path);
+  const auto fail = [&](int err) -> std::optional<std::string> {
+    if (failure) *failure = err;
+    fileError(err, p);
+    return std::nullopt;
+  };
   // Not blocking: a pipe must not hold the session while it waits for a writer.
   const int fd = p.empty() ? -1 : ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    fileError(p.empty() ? ENOENT : errno, p);
-    return std::nullopt;
-  }
+  if (fd < 0) return fail(p.empty() ? ENOENT : errno);
   struct Closer {
     int fd;
     ~Closer() { closeQuietly(fd); }
   } closer{fd};
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
-      static_cast<std::uintmax_t>(st.st_size) > limit) {
-    fileError(EINVAL, p);
-    return std::nullopt;
-  }
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return fail(EINVAL);
+  if (st.st_size < 0 || static_cast<std::uintmax_t>(st.st_size) > limit) return fail(EFBIG);
   std::string out;
   out.reserve(static_cast<std::size_t>(st.st_size));
   char buffer[1 << 16];
@@ -791,16 +790,10 @@ std::optional<std::string> readPlainFile(std::string_view path, std::size_t limi
     // The file may grow while it is read: never more than one byte past the limit.
     const ssize_t n = ::read(fd, buffer, std::min(sizeof buffer, limit + 1 - out.size()));
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      fileError(errno, p);
-      return std::nullopt;
-    }
+    if (n < 0) return fail(errno);
     if (n == 0) break;
     out.append(buffer, static_cast<std::size_t>(n));
-    if (out.size() > limit) {
-      fileError(EFBIG, p);
-      return std::nullopt;
-    }
+    if (out.size() > limit) return fail(EFBIG);
   }
   clearError();
   return out;

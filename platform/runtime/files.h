@@ -117,8 +117,9 @@ NamedFile fileToReadIn(std::string_view folder, std::string_view named);
 
 // The whole plain file at `path` when it holds at most `limit` bytes: its size is checked
 // before a byte is read, a file that grows past the limit meanwhile is refused, and a device,
-// a pipe or a folder is never read (nor waited on). nullopt otherwise.
-std::optional<std::string> readPlainFile(std::string_view path, std::size_t limit);
+// a pipe or a folder is never read (nor waited on). nullopt otherwise, with `failure` (when
+// given) set to why: EINVAL not a plain file, EFBIG over the limit, else the system's errno.
+std::optional<std::string> readPlainFile(std::string_view path, std::size_t limit, int* failure = nullptr);
 
 // Writes `bytes` as the named file, replacing it whole at once. The name is taken again at the
 // write (what lies there may have changed since), and a file already there that the rule's
