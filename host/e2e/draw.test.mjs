@@ -4,9 +4,8 @@
 // it is written, the page left idle meanwhile.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
 import path from 'node:path';
-import { closeBrowser, control, openBrowser, results, screenshot, signIn, windowIn } from './session.mjs';
+import { closeBrowser, control, openBrowser, pdfText, results, screenshot, signIn, windowIn } from './session.mjs';
 
 let session;
 let page;
@@ -27,12 +26,6 @@ after(async () => {
   await page.getByText('You have signed out.').waitFor();
   await closeBrowser(session);
 });
-
-function pdfText(file) {
-  const r = spawnSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' });
-  assert.equal(r.status, 0, r.stderr);
-  return r.stdout;
-}
 
 // From the preview on: "Generate PDF File", the proposed name saved, "View PDF?" No, then the
 // page is left alone until the file comes by itself. The PDF's text.

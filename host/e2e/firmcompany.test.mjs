@@ -13,7 +13,7 @@ import { randomBytes } from 'node:crypto';
 import { fileURLToPath } from 'node:url';
 import os from 'node:os';
 import path from 'node:path';
-import { closeBrowser, control, openBrowser, results, screenshot, signIn, windowIn } from './session.mjs';
+import { closeBrowser, control, openBrowser, pdfText, results, screenshot, signIn, windowIn } from './session.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const corvane = process.env.CRV_CORVANE;
@@ -69,12 +69,6 @@ function query(sql) {
   const r = spawnSync('sqlite3', ['-separator', '|', path.join(folder, 'company.db'), sql], { encoding: 'utf8' });
   assert.equal(r.status, 0, r.stderr);
   return r.stdout.trim().split('\n').filter(Boolean).map((l) => l.split('|'));
-}
-
-function pdfText(file) {
-  const r = spawnSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' });
-  assert.equal(r.status, 0, r.stderr);
-  return r.stdout;
 }
 
 // The preview's pages as a PDF, saved under the proposed name, not viewed: its text.

@@ -3,9 +3,8 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
-import { spawnSync } from 'node:child_process';
 import path from 'node:path';
-import { closeBrowser, openBrowser, results, screenshot, url, windowIn } from './session.mjs';
+import { closeBrowser, openBrowser, pdfText, results, screenshot, url, windowIn } from './session.mjs';
 
 const user = process.env.CRV_E2E_USER;
 const password = process.env.CRV_E2E_PASSWORD;
@@ -90,12 +89,6 @@ async function expectPage(preview) {
 }
 
 // The text of a PDF file, as pdftotext reads it.
-function pdfText(file) {
-  const r = spawnSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' });
-  assert.equal(r.status, 0, r.stderr);
-  return r.stdout;
-}
-
 test("a customer's notes print from the form, preview, go out by e-mail and download as PDF", async () => {
   const menu = win('Corvane Accounts Receivable');
   await ctl(menu, '?Open:BrowseARCust').click();

@@ -1,6 +1,8 @@
 // What every browser test file of the real program starts from: a headless Chromium with a
 // profile of its own (gone afterwards), the page it shows, and the administrator's sign-in.
 // The runner (run.mjs) gives the server's address and the user in CRV_E2E_* variables.
+import assert from 'node:assert/strict';
+import { spawnSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import os from 'node:os';
@@ -99,4 +101,11 @@ export async function saveAnswering(page, form) {
     await new Promise((r) => setTimeout(r, 250));
   }
   await form.waitFor({ state: 'detached' });
+}
+
+// The text of a PDF the program wrote, laid out as on its page.
+export function pdfText(file) {
+  const r = spawnSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' });
+  assert.equal(r.status, 0, r.stderr);
+  return r.stdout;
 }
