@@ -1173,7 +1173,75 @@ std::string firstBlockAbove(const std::string& q, const std::vector<std::string>
          " crv_x WHERE crv_x.g = ? ORDER BY " + joined(x, "", " DESC") + " LIMIT 1)) crv_f LIMIT 1)";
 }
 
-std::optional<ContainsWalk> blockWalk(Connection& c, const TableSql&, const WalkTable& w, std::string_view text,
+// Where the rows holding every trigram of a set (an integer[] parameter) can stand in the
+// walk's order, as bounds on the first column of the walked trigram's (`?`) blocks' last key:
+// the blocks that can hold them, those at or above `lower` and at or below `upper`. A row
+// holding them all stands in a block of each, and a trigram's blocks never overlap: so it
+// stands at or above where each trigram's first block ending at or above the bound so far
+// starts, and that raises the bound until it holds still (likewise from the end down). A
+// block that starts before the bound (one spanning a stretch of the order where its trigram
+// is missing) is read for the first of its rows at or above it, a block's few rows. A text
+// whose trigrams many rows hold, together by few ("maple roofing" past every other Maple
+// name), so starts its walk and its far end's at those few, not at the blocks of its rarest
+// trigram before them. `rows` is the table, `key` its column that leads the walk's key.
+struct LeapBounds {
+  std::string lower, upper;  // each a scalar subquery; NULL where no row holds them all
+};
+LeapBounds leapBounds(const std::string& q, const std::vector<std::string>& hi, const std::vector<std::string>& lo,
+                      const std::string& rows, const std::string& key, const std::string& rowId) {
+  constexpr int kRounds = 8;
+  const std::string h1 = hi[0], l1 = lo[0], up = joined(hi, "s."), down = joined(hi, "s.", " DESC");
+  // The first (or last) key among a block's rows on the bound's side of it.
+  auto rowsKey = [&](const std::string& block, const std::string& v, bool lowerSide) {
+    return "(SELECT " + std::string(lowerSide ? "min" : "max") + "(r." + key + ") FROM " + rows + " r WHERE r." + rowId +
+           " = ANY (" + block + ".ids) AND r." + key + (lowerSide ? " >= " : " <= ") + v + ")";
+  };
+  // One round: each trigram's bound from the last round's `v` (nothing: from the very end),
+  // NULL where a trigram has no block that can hold such a row.
+  auto round = [&](const std::string& cte, const std::string& grams, bool first, bool lowerSide) {
+    const std::string v = cte + ".v";
+    std::string each;
+    if (lowerSide && first) {
+      each = "SELECT s." + l1 + " AS v FROM " + q + " s WHERE s.g = gg.g ORDER BY " + up + " LIMIT 1";
+    } else if (lowerSide) {
+      // Where none of the block's rows is left at or above it, the rows stand past its end.
+      each = "SELECT CASE WHEN s." + l1 + " >= " + v + " THEN s." + l1 + " ELSE COALESCE(" + rowsKey("s", v, true) +
+             ", s." + h1 + ") END AS v FROM " + q + " s WHERE s.g = gg.g AND s." + h1 + " >= " + v + " ORDER BY " + up +
+             " LIMIT 1";
+    } else if (first) {
+      each = "SELECT s." + h1 + " AS v FROM " + q + " s WHERE s.g = gg.g ORDER BY " + down + " LIMIT 1";
+    } else {
+      // The first block ending at or above the bound holds rows up to it where it starts at or
+      // below it; else (or where none of them is) they stand in the blocks before it, up to
+      // the last one's end.
+      each = "SELECT CASE WHEN f." + l1 + " <= " + v + " THEN COALESCE(" + rowsKey("f", v, false) + ", b.v) ELSE b.v "
+             "END AS v FROM (SELECT 1) crv_one LEFT JOIN LATERAL (SELECT s." + l1 + ", s.ids FROM " + q +
+             " s WHERE s.g = gg.g AND s." + h1 + " >= " + v + " ORDER BY " + up + " LIMIT 1) f ON true LEFT JOIN "
+             "LATERAL (SELECT s." + h1 + " AS v FROM " + q + " s WHERE s.g = gg.g AND s." + h1 + " < " + v +
+             " ORDER BY " + down + " LIMIT 1) b ON true";
+    }
+    const std::string agg = lowerSide ? (first ? "max(x.v)" : "greatest(max(x.v), " + v + ")") : "min(x.v)";
+    return "(SELECT CASE WHEN count(x.v) = count(*) THEN " + agg + " END FROM unnest(" + grams +
+           ") gg(g) LEFT JOIN LATERAL (" + each + ") x ON true)";
+  };
+  auto bound = [&](const std::string& cte, bool lowerSide) {
+    return "(WITH RECURSIVE " + cte + "(n, v, p, gs) AS (SELECT 0, crv_a.v, crv_a.v, crv_s.gs FROM (SELECT CAST(? AS "
+           "integer[]) AS gs) crv_s CROSS JOIN LATERAL (SELECT " + round("crv_s", "crv_s.gs", true, lowerSide) +
+           " AS v) crv_a UNION ALL SELECT " + cte + ".n + 1, " + round(cte, cte + ".gs", false, lowerSide) + ", " +
+           cte + ".v, " + cte + ".gs FROM " + cte + " WHERE " + cte + ".n < " + std::to_string(kRounds) + " AND " +
+           cte + ".v IS NOT NULL AND (" + cte + ".n = 0 OR " + cte + ".v IS DISTINCT FROM " + cte +
+           ".p)) SELECT v FROM " + cte + " ORDER BY n DESC LIMIT 1)";
+  };
+  LeapBounds out;
+  out.lower = bound("crv_lf", true);
+  // The walked trigram's blocks up to the first that ends at or above the bound.
+  const std::string u = bound("crv_uf", false);
+  out.upper = "(SELECT COALESCE((SELECT s." + h1 + " FROM " + q + " s WHERE s.g = ? AND s." + h1 + " >= crv_u.v ORDER BY " +
+              up + " LIMIT 1), crv_u.v) FROM (SELECT " + u + " AS v) crv_u)";
+  return out;
+}
+
+std::optional<ContainsWalk> blockWalk(Connection& c, const TableSql& t, const WalkTable& w, std::string_view text,
                                       bool& failed) {
   const Dialect& d = c.dialect();
   const std::string q = d.quote(w.name);
@@ -1219,6 +1287,23 @@ std::optional<ContainsWalk> blockWalk(Connection& c, const TableSql&, const Walk
   out.source = q + " " + a + " CROSS JOIN LATERAL unnest(" + ids + ") " + d.quote("crv_e") + "(id)";
   out.on = a + ".g = ?";
   out.params.emplace_back(first.g);
+  if (second) {
+    // The walk kept to where rows holding the text's rarest few trigrams can stand.
+    constexpr std::size_t kLeapGrams = 4;
+    std::string set = "{" + std::to_string(first.g) + "," + std::to_string(second->g);
+    std::size_t n = 2;
+    for (std::size_t i = 1; i < grams.size() && n < kLeapGrams; ++i)
+      if (&grams[i] != second) {
+        set += "," + std::to_string(grams[i].g);
+        ++n;
+      }
+    set += "}";
+    const LeapBounds lb = leapBounds(q, hi, lo, t.table, d.quote(w.columns[0]), d.quote(kRowIdColumn));
+    out.on += " AND " + out.blockHi[0] + " >= " + lb.lower + " AND " + out.blockHi[0] + " <= " + lb.upper;
+    out.params.emplace_back(set);
+    out.params.emplace_back(first.g);
+    out.params.emplace_back(set);
+  }
   out.gram = Param(first.g);
   out.rowId = d.quote("crv_e") + ".id";
   return out;

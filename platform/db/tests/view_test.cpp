@@ -1742,6 +1742,147 @@ TEST_P(ViewTest, ContainsSearchOfTwoCommonWordsReadsTheRowsHoldingBoth) {
   ASSERT_TRUE(t.commit());
 }
 
+// The same kind of text with its rows in the middle of the order, between runs of names that
+// hold only one of its words: the first page from the top, with the far end of the order,
+// reads the blocks about its own rows, not those of every name before and after them; and
+// the pages forward, backward from the end and the far end are the text's rows as they
+// stand, while rows holding it move to either end of the order, out of it, and into it.
+TEST_P(ViewTest, ContainsSearchOfTwoCommonWordsPagesWholeFromEitherEndAsItsRowsMove) {
+  const bool pg = GetParam() == Engine::PostgreSQL;
+  const int maples = static_cast<int>(containsFewRows(Engine::PostgreSQL)) * 3;
+  {
+    Transaction t({KTCUST});
+    ASSERT_TRUE(t);
+    BulkWriter bulk(KTCUST, 500);
+    int id = 0;
+    auto add = [&](const std::string& name) {
+      CLEAR(KTC);
+      KTC.CustomerID = ++id;
+      KTC.Name = name;
+      return bulk.add();
+    };
+    // "Maple Roofing" sorts between "Maple Qardens" and "Maple Sardens".
+    for (int i = 0; i < maples; ++i)
+      ASSERT_TRUE(add("Maple " + std::string(1, static_cast<char>('A' + i % 26)) + "ardens " + std::to_string(10000 + i)))
+          << ERROR();
+    for (int i = 0; i < maples; ++i)
+      ASSERT_TRUE(add(std::string(1, static_cast<char>('B' + i % 20)) + "lue Roofing " + std::to_string(10000 + i)))
+          << ERROR();
+    for (int i = 0; i < 80; ++i) ASSERT_TRUE(add("Maple Roofing " + std::to_string(10000 + i))) << ERROR();
+    ASSERT_TRUE(bulk.finish()) << ERROR();
+    ASSERT_TRUE(t.commit());
+  }
+  const std::string text = "maple roofing";
+  auto names = [&](const std::vector<std::int32_t>& ids) {
+    std::vector<std::string> out;
+    for (std::int32_t id : ids) {
+      KTC.CustomerID = id;
+      EXPECT_TRUE(GET(KTCUST, KTC.KEYID));
+      out.push_back(KTC.Name.clip());
+    }
+    return out;
+  };
+  auto check = [&](const char* when) {
+    SCOPED_TRACE(when);
+    const std::vector<std::string> want = names(customersHolding(text));
+    ASSERT_FALSE(want.empty());
+    std::vector<std::string> forward, backward;
+    View v(KTCUST);
+    ASSERT_TRUE(v.setOrder(KTC.KEYNAME));
+    v.setBatchSize(25);
+    v.setContains(text);
+    v.askFarEnd(true);
+    ASSERT_TRUE(v.open()) << ERROR();
+    while (v.next()) forward.push_back(KTC.Name.clip());
+    // (SQLite sorts the rows of a text few hold, and then leaves the far end out.)
+    ASSERT_TRUE(v.farEnd().has_value() || !pg);
+    if (v.farEnd()) {
+      EXPECT_EQ(CLIP(v.farEnd()->toString()), want.back());
+    }
+    ASSERT_TRUE(v.open()) << ERROR();
+    while (v.previous()) backward.push_back(KTC.Name.clip());
+    std::reverse(backward.begin(), backward.end());
+    EXPECT_EQ(forward, want);
+    EXPECT_EQ(backward, want);
+    // A page down from the middle of the text's rows, and a page up to it (a locator's jump:
+    // the row at the name, then those before it).
+    const std::size_t mid = want.size() / 2;
+    CLEAR(KTC);
+    KTC.Name = want[mid];
+    ASSERT_TRUE(v.openAtBuffer()) << ERROR();
+    std::vector<std::string> down, up;
+    for (int i = 0; i < 10 && v.next(); ++i) down.push_back(KTC.Name.clip());
+    KTC.Name = want[mid];
+    ASSERT_TRUE(v.openAtBuffer()) << ERROR();
+    for (int i = 0; i < 10 && v.previous(); ++i) up.push_back(KTC.Name.clip());
+    std::reverse(up.begin(), up.end());
+    EXPECT_EQ(down, std::vector<std::string>(want.begin() + static_cast<std::ptrdiff_t>(mid),
+                                             want.begin() + static_cast<std::ptrdiff_t>(std::min(mid + 10, want.size()))));
+    const std::size_t upFrom = mid + 1 >= 10 ? mid + 1 - 10 : 0;
+    EXPECT_EQ(up, std::vector<std::string>(want.begin() + static_cast<std::ptrdiff_t>(upFrom),
+                                           want.begin() + static_cast<std::ptrdiff_t>(mid + 1)));
+  };
+  check("as imported");
+  if (pg) {
+    // The walk table's blocks the first page and the far end read, as the file's connection
+    // counts them inside one transaction: about the text's own, not the Maple names' before
+    // and after them (some 130 blocks, each read with a lookup or two).
+    const std::string walk = containsWalkTable(raw(), tableSql(KTCUST_Rec::def(), GetParam())).value_or("");
+    ASSERT_FALSE(walk.empty());
+    auto read = [&] {
+      std::optional<std::int64_t> n = db::connection()->queryInt(
+          "SELECT COALESCE(sum(idx_tup_fetch), 0) FROM pg_stat_xact_user_tables WHERE relname = ?", {Param(walk)});
+      EXPECT_TRUE(n) << db::connection()->lastError().detail;
+      return n.value_or(-1);
+    };
+    Transaction t({KTCUST});
+    ASSERT_TRUE(t);
+    View v(KTCUST);
+    ASSERT_TRUE(v.setOrder(KTC.KEYNAME));
+    v.setBatchSize(25);
+    v.setContains(text);
+    v.askFarEnd(true);
+    ASSERT_TRUE(v.open()) << ERROR();
+    const std::int64_t before = read();  // the text's trigrams counted
+    ASSERT_TRUE(v.next());
+    EXPECT_EQ(KTC.Name.clip(), std::string("Maple Roofing 10000"));
+    ASSERT_TRUE(v.farEnd().has_value());
+    const std::int64_t n = read() - before;
+    EXPECT_LT(n, 200) << "the walk read the blocks of the names before and after the text's";
+    v.close();
+    ASSERT_TRUE(t.commit());
+  }
+  // Rows holding the text moved to the front and the end of the order, one out of it and
+  // another into it, one deleted.
+  const std::vector<std::int32_t> holding = customersHolding(text);
+  ASSERT_GE(holding.size(), 10u);
+  const std::pair<std::size_t, const char*> moves[] = {
+      {0, "Aardvark Maple Roofing"}, {3, "Zz Maple Roofing"}, {5, "Maple Roofers"}, {7, "Maple Roofing"}};
+  for (const auto& [at, name] : moves) {
+    KTC.CustomerID = holding[at];
+    ASSERT_TRUE(GET(KTCUST, KTC.KEYID));
+    KTC.Name = name;
+    ASSERT_TRUE(PUT(KTCUST)) << ERROR();
+  }
+  KTC.CustomerID = 1;  // "Maple Aardens 10000"
+  ASSERT_TRUE(GET(KTCUST, KTC.KEYID));
+  KTC.Name = "Maple Roofing Aardens";
+  ASSERT_TRUE(PUT(KTCUST)) << ERROR();
+  KTC.CustomerID = holding[9];
+  ASSERT_TRUE(GET(KTCUST, KTC.KEYID));
+  ASSERT_TRUE(DELETE(KTCUST)) << ERROR();
+  check("after moves");
+  // Every row holding it but one gone: the one left is the whole of each page.
+  const std::vector<std::int32_t> left = customersHolding(text);
+  for (std::size_t i = 0; i + 1 < left.size(); ++i) {
+    KTC.CustomerID = left[i];
+    ASSERT_TRUE(GET(KTCUST, KTC.KEYID));
+    KTC.Name = "Elm " + std::to_string(i);
+    ASSERT_TRUE(PUT(KTCUST)) << ERROR();
+  }
+  check("one left");
+}
+
 // A session searches a few texts again and again. Each page's statement is compiled once on
 // the connection, and on PostgreSQL planned once for every text: never afresh at a run, inside
 // a transaction or out, and the server's plan setting is left as it was.
