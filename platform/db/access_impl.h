@@ -143,6 +143,12 @@ struct ContainsWalk {
   std::vector<std::string> blockHi;
   std::string table;   // the walk table, quoted
   Param gram;          // the trigram walked
+  // In blocks: where the rows that may hold the text stand at all, for a walk from an end of
+  // the order (a walk from a position has its own bound): the least and the most that the
+  // first of the blocks' last-key columns can be, each a scalar subquery with its parameters.
+  // Empty where none is worth its lookups.
+  std::string lower, upper;
+  std::vector<Param> lowerParams, upperParams;
 };
 // The blocks' side of a seek from a position (`count` leading parts of the key) in the walk's
 // order: the blocks that may hold such rows, as a condition led by the blocks' own key, so the

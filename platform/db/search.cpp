@@ -1287,8 +1287,12 @@ std::optional<ContainsWalk> blockWalk(Connection& c, const TableSql& t, const Wa
   out.source = q + " " + a + " CROSS JOIN LATERAL unnest(" + ids + ") " + d.quote("crv_e") + "(id)";
   out.on = a + ".g = ?";
   out.params.emplace_back(first.g);
-  if (second) {
-    // The walk kept to where rows holding the text's rarest few trigrams can stand.
+  // A walk from an end kept to where rows holding the text's rarest few trigrams can stand:
+  // where it has words apart, whose rows may stand together far from where either's first
+  // rows do (one word's trigrams are held by much the same rows, and the lookups would cost
+  // more than they save).
+  const std::size_t from = text.find_first_not_of(' ');
+  if (second && from != std::string_view::npos && text.find(' ', from) != std::string_view::npos) {
     constexpr std::size_t kLeapGrams = 4;
     std::string set = "{" + std::to_string(first.g) + "," + std::to_string(second->g);
     std::size_t n = 2;
@@ -1299,10 +1303,10 @@ std::optional<ContainsWalk> blockWalk(Connection& c, const TableSql& t, const Wa
       }
     set += "}";
     const LeapBounds lb = leapBounds(q, hi, lo, t.table, d.quote(w.columns[0]), d.quote(kRowIdColumn));
-    out.on += " AND " + out.blockHi[0] + " >= " + lb.lower + " AND " + out.blockHi[0] + " <= " + lb.upper;
-    out.params.emplace_back(set);
-    out.params.emplace_back(first.g);
-    out.params.emplace_back(set);
+    out.lower = lb.lower;
+    out.upper = lb.upper;
+    out.lowerParams = {Param(set)};
+    out.upperParams = {Param(first.g), Param(set)};
   }
   out.gram = Param(first.g);
   out.rowId = d.quote("crv_e") + ".id";

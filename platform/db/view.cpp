@@ -86,6 +86,8 @@ struct Walk {
 // letter after letter, and the text need not be put together again each time.
 constexpr int kConditionParams = -2;  // the FROM's parameters, then the WHERE's
 constexpr int kGramParam = -1;        // the search's gram
+constexpr int kLowerParams = -3;      // the parameters of a contains walk's bound from the start
+constexpr int kUpperParams = -4;      // and from the end
 struct WalkQuery {
   std::uint64_t conditions = 0;  // the build of the conditions it was made with (0: none)
   bool listed = false;
@@ -98,8 +100,8 @@ struct WalkQuery {
   int limit = 0;
   std::uint64_t made = 0;  // which making of a query this is
   std::string sql;
-  // Each parameter in turn: kConditionParams, kGramParam, or the index of a value of the
-  // position the walk seeks from.
+  // Each parameter in turn: kConditionParams, kGramParam, kLowerParams, kUpperParams, or the
+  // index of a value of the position the walk seeks from.
   std::vector<int> params;
   bool sameWay(const WalkQuery& o) const {
     return conditions == o.conditions && listed == o.listed && forward == o.forward && seek == o.seek &&
@@ -1376,6 +1378,20 @@ const WalkQuery& View::Impl::walkQuery(const Dialect& d, const WalkQuery& wanted
   std::string sql = "SELECT " + select + " FROM " + queryFrom;
   std::string cond = where;
   std::vector<int> params{kConditionParams};
+  // A contains walk from an end (and its far end, from the other) starts where the text's
+  // rows can stand: each bound worked out once for the statement, ahead of the rest.
+  std::string with;
+  std::vector<int> withParams;
+  auto fromEnd = [&](bool start) {
+    if (blocks.blockHi.empty() || blocks.lower.empty()) return std::string();
+    const char* name = start ? "crv_from_start" : "crv_from_end";
+    if (with.find(name) == std::string::npos) {
+      with += std::string(with.empty() ? "WITH " : ", ") + name + " AS MATERIALIZED (SELECT " +
+              (start ? blocks.lower : blocks.upper) + " AS v) ";
+      withParams.push_back(start ? kLowerParams : kUpperParams);
+    }
+    return " AND " + blocks.blockHi[0] + (start ? " >= " : " <= ") + "(SELECT v FROM " + name + ")";
+  };
   if (wanted.farAsking) {
     // The first order field of the last row, one lookup of the order's index.
     const OrderCol& lead = cols.front();
@@ -1384,11 +1400,13 @@ const WalkQuery& View::Impl::walkQuery(const Dialect& d, const WalkQuery& wanted
     for (const std::string& hi : blocks.blockHi) back += hi + (forward ? " DESC, " : " ASC, ");
     for (std::size_t i = 0; i < exprs.size(); ++i)
       back += (i ? ", " : "") + exprs[i] + ((desc[i] != forward) ? " DESC" : " ASC");
+    const std::string farCond = cond.empty() ? "" : " WHERE " + cond + fromEnd(!forward);
     sql = "SELECT " + select + ", (SELECT " + columnSql(d, lead.table, fc.name, blankSql(fc)) + " FROM " +
-          queryFrom + (cond.empty() ? "" : " WHERE " + cond) + " ORDER BY " + back + " LIMIT 1) FROM " + queryFrom;
+          queryFrom + farCond + " ORDER BY " + back + " LIMIT 1) FROM " + queryFrom;
     // The select list's parameters come first.
     params.insert(params.begin(), kConditionParams);
   }
+  if (!wanted.seek && !cond.empty()) cond += fromEnd(forward);
   if (wanted.asking) {
     // The rows the seek leaves out, as one lookup of the order's index.
     SeekFrom other = SeekFrom::Before;
@@ -1444,6 +1462,8 @@ const WalkQuery& View::Impl::walkQuery(const Dialect& d, const WalkQuery& wanted
   // the statement's generic plan for a tenth of the table and so plans every run afresh,
   // which cost as much as the run itself on a page of 50 rows.
   sql += (cond.empty() ? "" : " WHERE " + cond) + " ORDER BY " + order + " LIMIT " + std::to_string(wanted.limit);
+  sql = with + sql;
+  params.insert(params.begin(), withParams.begin(), withParams.end());
   q.sql = std::move(sql);
   q.params = std::move(params);
   return q;
@@ -1511,6 +1531,9 @@ bool View::Impl::fetch(Connection& c, Walk& w, bool forward, bool resume) {
         params.push_back(values[static_cast<std::size_t>(i)]);
       } else if (i == kGramParam) {
         params.push_back(blocks.gram);
+      } else if (i == kLowerParams || i == kUpperParams) {
+        const std::vector<Param>& bound = i == kLowerParams ? blocks.lowerParams : blocks.upperParams;
+        params.insert(params.end(), bound.begin(), bound.end());
       } else {
         params.insert(params.end(), fromParams.begin(), fromParams.end());
         params.insert(params.end(), whereParams.begin(), whereParams.end());
