@@ -19,7 +19,7 @@
 // to a statement, the search's tables kept as they go), the size of PostgreSQL's walk table
 // against the customer table's, ChangeAddress and ChangeName (an address, or a name, changed by
 // one character and back, ours with the search's triggers; raw the same statement without
-// them: PostgreSQL's walk table's triggers left out by session_replication_role, SQLite's FTS5
+// them: PostgreSQL's walk table's triggers switched off (those alone), SQLite's FTS5
 // ones by a copy of the table made from its own schema, every index and its virtual columns
 // with it, without them) and, on PostgreSQL, FirstFill: the walk table made again over the rows
 // there, fill_s, while another user changes addresses (writer_max_ms, the longest of those
@@ -476,11 +476,28 @@ bool plainCopy(Connection& c) {
   return c.exec(script);
 }
 
+// PostgreSQL: the statement that switches the search's own triggers on the customer table
+// (the walk table's, named after it) off or on, every other trigger left as it is.
+std::string searchTriggers(Connection& c, bool on) {
+  std::string sql;
+  Statement st = c.prepare(
+      "SELECT tgname FROM pg_trigger WHERE tgrelid = '\"ARCUST\"'::regclass AND NOT tgisinternal AND "
+      "starts_with(tgname, 'ARCUST_crv_search_') ORDER BY tgname");
+  st.forEach([&](const Statement& row) {
+    sql += std::string(sql.empty() ? "ALTER TABLE \"ARCUST\" " : ", ") + (on ? "ENABLE" : "DISABLE") + " TRIGGER \"" +
+           std::string(row.text(0)) + "\"";
+  });
+  return sql;
+}
+
 void BM_Change(benchmark::State& state, const char* column) {
   Connection& c = *connection();
   const bool sqlite = c.engine() == Engine::SQLite;
   const std::vector<std::int64_t> rows = sampleRows(400);
   if (sqlite && !plainCopy(c)) std::fprintf(stderr, "plain copy: %s\n", c.lastError().detail.c_str());
+  const std::string triggersOff = sqlite ? "" : searchTriggers(c, false);
+  const std::string triggersOn = sqlite ? "" : searchTriggers(c, true);
+  if (!sqlite && triggersOff.empty()) state.SkipWithError("the customer table has no search triggers");
   double ours = 0, raw = 0;
   std::vector<double> oursEach, rawEach;
   int n = 0;
@@ -496,10 +513,12 @@ void BM_Change(benchmark::State& state, const char* column) {
       if (sqlite) {
         bare = changeTwice(c, "\"ARCUST_plain\"", row, column);
       } else {
-        // Changed and changed back: the walk table, left out here, stays right.
-        c.exec("SET session_replication_role = replica");
+        // Changed and changed back: the walk table, left out here, stays right. Only the
+        // search's triggers are off (untimed), and each side's statement is planned again
+        // after the switch alike.
+        if (!c.exec(triggersOff)) state.SkipWithError(("triggers off: " + c.lastError().detail).c_str());
         bare = changeTwice(c, "\"ARCUST\"", row, column);
-        c.exec("SET session_replication_role = DEFAULT");
+        if (!c.exec(triggersOn)) state.SkipWithError(("triggers on: " + c.lastError().detail).c_str());
       }
       raw += bare;
       rawEach.push_back(bare);
@@ -523,7 +542,8 @@ void BM_Change(benchmark::State& state, const char* column) {
 
 // A clerk's saves of customers' addresses one after another through the customer file, each
 // in a transaction of its own (ours), against the same UPDATE by hand in a transaction (raw):
-// the mean, and of ours the 99th percentile and the worst (save_p99_ms, save_max_ms), where a
+// the mean, and of each the 99th percentile and the worst (save_p99_ms, save_max_ms; raw's
+// raw_save_p99_ms, raw_save_max_ms, its first left out as ours' is), where a
 // merge of the search index inside the save shows. Afterwards, once the index's merges are
 // done, its size (fts_kb, its segments' pages) and a search's first page (page_after_ms:
 // "oak", as the window asks for it, its pages read once before). save_first_ms is the first
@@ -541,7 +561,7 @@ void BM_Save(benchmark::State& state) {
     if (!a.empty()) a[0] = a[0] == '9' ? '1' : static_cast<char>(a[0] == 'Z' ? 'A' : a[0] + 1);
     return a;
   };
-  std::vector<double> saves;
+  std::vector<double> saves, rawSaves;
   const SearchMergeStats mergedBefore = searchMergeStats();
   double ours = 0, raw = 0;
   int n = 0;
@@ -573,7 +593,9 @@ void BM_Save(benchmark::State& state) {
       }
       st.bind({Param(nextAddress(was)), Param(rowId)});
       if (!st.run() || !c.commit()) state.SkipWithError("raw save");
-      raw += bench::ms(bench::Clock::now() - t);
+      const double bare = bench::ms(bench::Clock::now() - t);
+      raw += bare;
+      rawSaves.push_back(bare);
     };
     inTurns(n, runOurs, runRaw);
     state.SetIterationTime(one / 1000.0);
@@ -585,10 +607,18 @@ void BM_Save(benchmark::State& state) {
     state.counters["save_first_ms"] = saves.front();
     saves.erase(saves.begin());
   }
-  std::sort(saves.begin(), saves.end());
+  if (!rawSaves.empty()) rawSaves.erase(rawSaves.begin());
+  auto p99 = [](std::vector<double>& v) {
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, v.size() * 99 / 100)];
+  };
   if (!saves.empty()) {
-    state.counters["save_p99_ms"] = saves[std::min(saves.size() - 1, saves.size() * 99 / 100)];
+    state.counters["save_p99_ms"] = p99(saves);
     state.counters["save_max_ms"] = saves.back();
+  }
+  if (!rawSaves.empty()) {
+    state.counters["raw_save_p99_ms"] = p99(rawSaves);
+    state.counters["raw_save_max_ms"] = rawSaves.back();
   }
   settleSearchMerges();
   // The worker's steps (none where the index merges inside the saves) and the longest.

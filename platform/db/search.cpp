@@ -539,11 +539,12 @@ BlockSql blockSql(const Dialect& d, const TableSql& t, const WalkTable& w) {
   //
   // Every writer takes blocks in one order, by trigram and, under one trigram, by their place
   // in the key's order, so two writers moving rows past each other wait for each other rather
-  // than deadlock. A change that keeps the row's key writes one block for each trigram it
-  // loses or gains, one at a time in that order. Where the key changes, one statement writes
-  // every block: for each trigram, the block the row's entry leaves (the one holding its old
-  // key) and the block it enters (the first whose last key is at or above the new key, else
-  // the last, its last key raised), one block where both are the same. A block another writer
+  // than deadlock. One statement writes every block a change needs: for each trigram the row
+  // loses, the block holding its entry; for each it gains, the block its entry enters (the
+  // first whose last key is at or above the row's key, else the last, its last key raised);
+  // and where the key changes, for each trigram it keeps whose block does not hold the new
+  // key, both, one block where both are the same. A change that keeps the row's key so
+  // writes its few blocks in one statement, not a lookup and a write for each. A block another writer
   // changed meanwhile is written as it now stands where it still is that block. Where one is
   // not (split meanwhile), the statement is undone, letting go of the blocks it took, and made
   // afresh, so no block is ever taken after one later in that order; a trigram without blocks,
@@ -602,19 +603,17 @@ BlockSql blockSql(const Dialect& d, const TableSql& t, const WalkTable& w) {
         "LATERAL (SELECT " + seen + " FROM " + q + " crv_bl WHERE crv_bl.g = k.g AND " + tup(hi, "crv_bl.") + " >= " +
         oKey + " ORDER BY " + joined(hi, "crv_bl.") + " LIMIT 1) crv_b ON true WHERE crv_b." + hi[0] +
         " IS NULL OR NOT (" + nKey + " >= " + bLo + " AND " + nKey + " <= " + bHi + ")); "
-        "crv_gone := crv_gone || crv_moved; crv_come := crv_come || crv_moved; "
+        "crv_gone := crv_gone || crv_moved; crv_come := crv_come || crv_moved; END IF; "
         // A block split meanwhile is found again by the statement made afresh, the blocks the
         // first took let go (so none is taken out of order), twice; then entered one at a time.
         "IF cardinality(crv_gone) + cardinality(crv_come) > 0 THEN "
         "FOR crv_try IN 1 .. 3 LOOP BEGIN " + write +
         "IF crv_try < 3 AND crv_missed THEN RAISE SQLSTATE 'CRV01'; END IF; EXIT; "
         "EXCEPTION WHEN SQLSTATE 'CRV01' THEN NULL; END; END LOOP; crv_gone := crv_lg; crv_come := crv_lc; END IF; "
-        "END IF; "
-        // One at a time: the few trigrams a change that keeps the row's key gains or loses (one
-        // block each, in the order of the trigrams: a block split meanwhile is sought again
-        // before any later one is taken), and what the statement left over; a moved entry
-        // leaving its block before it enters one (which may be the same block, its first key
-        // lowered).
+        // One at a time: what the statement left over (one block each, in the order of the
+        // trigrams: a block split meanwhile is sought again before any later one is taken); a
+        // moved entry leaving its block before it enters one (which may be the same block, its
+        // first key lowered).
         "IF cardinality(crv_gone) + cardinality(crv_come) > 0 THEN "
         "FOR crv_e IN SELECT x.g, x.adds FROM (SELECT g, false AS adds FROM unnest(crv_gone) g UNION ALL SELECT g, true "
         "FROM unnest(crv_come) g) x ORDER BY x.g, x.adds LOOP "
