@@ -1024,30 +1024,37 @@ struct TextGram {
 // whose entries keep to the rows holding both before any row is read; one of another word of
 // the text where there is one, since two trigrams of one word ("map" and "le ") are held by
 // much the same rows. Else nothing.
+// The word of the text a trigram of it stands in (counted from 0), where all three of its
+// characters stand in one; else -1.
+struct TextWords {
+  std::vector<int> wordAt{-1};  // each character's word (counted in characters from 1, as the
+                                // trigrams' places are), -1 for a space
+  explicit TextWords(std::string_view text) {
+    int word = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
+      if (text[i] == ' ') {
+        wordAt.push_back(-1);
+        if (wordAt.size() > 1 && wordAt[wordAt.size() - 2] >= 0) ++word;
+      } else {
+        wordAt.push_back(word);
+      }
+    }
+  }
+  int of(const TextGram& g) const {
+    const auto at = static_cast<std::size_t>(g.at);
+    if (at + 2 >= wordAt.size()) return -1;
+    return wordAt[at] >= 0 && wordAt[at] == wordAt[at + 1] && wordAt[at] == wordAt[at + 2] ? wordAt[at] : -1;
+  }
+};
 const TextGram* rankGrams(std::vector<TextGram>& grams, double cap, std::string_view text) {
   std::sort(grams.begin(), grams.end(), [](const TextGram& a, const TextGram& b) {
     return a.entries != b.entries ? a.entries < b.entries : a.at < b.at;
   });
   const TextGram& first = grams[0];
   if (first.entries < cap) return nullptr;
-  // The word each character of the text stands in (counted in characters from 1, as the
-  // trigrams' places are), -1 for a space; a trigram's word, where all three stand in one.
-  std::vector<int> wordAt{-1};
-  int word = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) continue;
-    if (text[i] == ' ') {
-      wordAt.push_back(-1);
-      if (wordAt.size() > 1 && wordAt[wordAt.size() - 2] >= 0) ++word;
-    } else {
-      wordAt.push_back(word);
-    }
-  }
-  auto wordOf = [&](const TextGram& g) {
-    const auto at = static_cast<std::size_t>(g.at);
-    if (at + 2 >= wordAt.size()) return -1;
-    return wordAt[at] >= 0 && wordAt[at] == wordAt[at + 1] && wordAt[at] == wordAt[at + 2] ? wordAt[at] : -1;
-  };
+  const TextWords words(text);
+  auto wordOf = [&](const TextGram& g) { return words.of(g); };
   const int firstWord = wordOf(first);
   for (std::size_t i = 1; i < grams.size(); ++i)
     if (wordOf(grams[i]) >= 0 && wordOf(grams[i]) != firstWord) return &grams[i];
@@ -1287,19 +1294,22 @@ std::optional<ContainsWalk> blockWalk(Connection& c, const TableSql& t, const Wa
   out.on = a + ".g = ?";
   out.params.emplace_back(first.g);
   // A walk from an end kept to where rows holding the text's rarest few trigrams can stand:
-  // where it has words apart, whose rows may stand together far from where either's first
-  // rows do (one word's trigrams are held by much the same rows, and the lookups would cost
-  // more than they save).
-  const std::size_t from = text.find_first_not_of(' ');
-  if (second && from != std::string_view::npos && text.find(' ', from) != std::string_view::npos) {
+  // where the second is another word's, whose rows may stand together with the first's far
+  // from where either's first rows do (one word's trigrams are held by much the same rows,
+  // and their lookups would cost more than they save).
+  // The trigrams: the walked one and the second, and the rarest of each other word.
+  const TextWords words(text);
+  const int secondWord = second ? words.of(*second) : -1;
+  if (second && secondWord >= 0 && secondWord != words.of(first)) {
     constexpr std::size_t kLeapGrams = 4;
     std::string set = "{" + std::to_string(first.g) + "," + std::to_string(second->g);
-    std::size_t n = 2;
-    for (std::size_t i = 1; i < grams.size() && n < kLeapGrams; ++i)
-      if (&grams[i] != second) {
-        set += "," + std::to_string(grams[i].g);
-        ++n;
-      }
+    std::vector<int> taken{words.of(first), secondWord};
+    for (std::size_t i = 1; i < grams.size() && taken.size() < kLeapGrams; ++i) {
+      const int word = words.of(grams[i]);
+      if (word < 0 || std::find(taken.begin(), taken.end(), word) != taken.end()) continue;
+      set += "," + std::to_string(grams[i].g);
+      taken.push_back(word);
+    }
     set += "}";
     const LeapBounds lb = leapBounds(q, hi, lo, t.table, d.quote(w.columns[0]), d.quote(kRowIdColumn));
     out.lower = lb.lower;
