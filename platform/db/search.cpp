@@ -544,11 +544,12 @@ BlockSql blockSql(const Dialect& d, const TableSql& t, const WalkTable& w) {
   // first whose last key is at or above the row's key, else the last, its last key raised);
   // and where the key changes, for each trigram it keeps whose block does not hold the new
   // key, both, one block where both are the same. A change that keeps the row's key so
-  // writes its few blocks in one statement, not a lookup and a write for each. A block another writer
-  // changed meanwhile is written as it now stands where it still is that block. Where one is
-  // not (split meanwhile), the statement is undone, letting go of the blocks it took, and made
-  // afresh, so no block is ever taken after one later in that order; a trigram without blocks,
-  // or one still missed after two such rounds, is entered one block at a time after it.
+  // writes its few blocks in one statement, not a lookup and a write for each. A block
+  // another writer changed meanwhile is written as it now stands where it still is that
+  // block. Where one is not (split meanwhile), the statement is undone, letting go of the
+  // blocks it took, and made afresh, so no block is ever taken after one later in that order;
+  // a trigram without blocks, or one still missed after two such rounds, is entered one block
+  // at a time after it.
   std::string changed, updateOf;
   movingFields(d, t, changed, updateOf);
   {
