@@ -561,11 +561,19 @@ BlockSql blockSql(const Dialect& d, const TableSql& t, const WalkTable& w) {
     const std::string enters = "SELECT * FROM ((SELECT " + sUp + " FROM " + q + " s WHERE s.g = x.g AND " + sHi +
                                " >= " + nKey + " ORDER BY " + sUp + " LIMIT 1) UNION ALL (SELECT " + sUp + " FROM " + q +
                                " s WHERE s.g = x.g ORDER BY " + joined(hi, "s.", " DESC") + " LIMIT 1)) e LIMIT 1";
+    // Where the key changes, the trigrams kept whose block does not hold the new key (m), each
+    // with the block it leaves (none where none was found): looked up once, for both.
+    const std::string moved =
+        "SELECT x.g, l.* FROM unnest(crv_kept) x(g) LEFT JOIN LATERAL (SELECT " + sUp + ", " + joined(lo, "s.") +
+        " FROM " + q + " s WHERE s.g = x.g AND " + sHi + " >= " + oKey + " ORDER BY " + sUp + " LIMIT 1) l ON true "
+        "WHERE " + oKey + " <> " + nKey + " AND (l." + hi[0] + " IS NULL OR NOT (" + nKey + " >= " + tup(lo, "l.") +
+        " AND " + nKey + " <= " + tup(hi, "l.") + "))";
     const std::string blocks =
         "SELECT g, " + joined(hi, "") + ", bool_or(leaves) AS leaves, bool_or(enters) AS enters FROM (SELECT x.g, l.*, "
         "true AS leaves, false AS enters FROM unnest(crv_gone) x(g) CROSS JOIN LATERAL (" + leaves +
-        ") l UNION ALL SELECT x.g, e.*, false, true FROM unnest(crv_come) x(g) CROSS JOIN LATERAL (" + enters +
-        ") e) y GROUP BY g, " + joined(hi, "") + " ORDER BY g, " + joined(hi, "");
+        ") l UNION ALL SELECT m.g, " + joined(hi, "m.") + ", true, false FROM m WHERE m." + hi[0] +
+        " IS NOT NULL UNION ALL SELECT x.g, e.*, false, true FROM (SELECT unnest(crv_come) UNION ALL SELECT g FROM m) "
+        "x(g) CROSS JOIN LATERAL (" + enters + ") e) y GROUP BY g, " + joined(hi, "") + " ORDER BY g, " + joined(hi, "");
     std::string setKeys;
     for (std::size_t i = 0; i < kq.size(); ++i) {
       setKeys += ", " + lo[i] + " = CASE WHEN k.enters AND " + nKey + " < " + tup(lo, "b.") + " THEN NEW." + kq[i] +
@@ -576,18 +584,19 @@ BlockSql blockSql(const Dialect& d, const TableSql& t, const WalkTable& w) {
     // The blocks written in the order of k (a nested loop over it takes them so); what it
     // left over, the blocks it made too big, and whether it missed a block it found.
     const std::string write =
-        "WITH k AS MATERIALIZED (" + blocks + "), u AS (UPDATE " + q +
+        "WITH m AS MATERIALIZED (" + moved + "), k AS MATERIALIZED (" + blocks + "), u AS (UPDATE " + q +
         " b SET ids = CASE WHEN k.leaves THEN array_remove(b.ids, OLD." + rowId + ") ELSE b.ids END || CASE WHEN "
         "k.enters THEN ARRAY[NEW." + rowId + "] ELSE '{}'::bigint[] END" + setKeys + " FROM k WHERE b.g = k.g AND " +
         tup(hi, "b.") + " = (" + kHi + ") AND (NOT k.leaves OR OLD." + rowId +
         " = ANY (b.ids)) RETURNING k.g, k.leaves, k.enters, cardinality(b.ids) AS c) "
-        "SELECT ARRAY(SELECT unnest(crv_gone) EXCEPT SELECT g FROM u WHERE leaves ORDER BY 1), ARRAY(SELECT "
-        "unnest(crv_come) EXCEPT SELECT g FROM u WHERE enters ORDER BY 1), (SELECT string_agg(g || ':' || NEW." + rowId +
+        "SELECT ARRAY(SELECT unnest(crv_gone) UNION ALL SELECT g FROM m EXCEPT SELECT g FROM u WHERE leaves ORDER BY 1), "
+        "ARRAY(SELECT unnest(crv_come) UNION ALL SELECT g FROM m EXCEPT SELECT g FROM u WHERE enters ORDER BY 1), "
+        "(SELECT string_agg(g || ':' || NEW." + rowId +
         ", ',') FROM u WHERE enters AND c > " + big + "), (SELECT count(*) FROM k) > (SELECT count(*) FROM u) "
         "INTO crv_lg, crv_lc, crv_s, crv_missed; ";
     out.functions += function(
         "_au", "", "trigger",
-        "crv_kept integer[]; crv_gone integer[]; crv_come integer[]; crv_moved integer[]; crv_lg integer[]; "
+        "crv_kept integer[]; crv_gone integer[]; crv_come integer[]; crv_lg integer[]; "
         "crv_lc integer[]; crv_missed boolean; "
         "crv_s text; crv_e record; crv_r " + T + ";",
         "IF TG_LEVEL = 'STATEMENT' THEN crv_s := current_setting(" + setting + ", true); "
@@ -599,15 +608,9 @@ BlockSql blockSql(const Dialect& d, const TableSql& t, const WalkTable& w) {
         "WITH crv_og AS (" + trigramsSql(d, t, "OLD.") + "), crv_ng AS (" + trigramsSql(d, t, "NEW.") + ") SELECT "
         "ARRAY(SELECT g FROM crv_og EXCEPT SELECT g FROM crv_ng), ARRAY(SELECT g FROM crv_ng EXCEPT SELECT g FROM "
         "crv_og), ARRAY(SELECT g FROM crv_og INTERSECT SELECT g FROM crv_ng) INTO crv_gone, crv_come, crv_kept; "
-        "IF " + oKey + " <> " + nKey + " THEN "
-        "crv_moved := ARRAY(SELECT k.g FROM unnest(crv_kept) k(g) LEFT JOIN "
-        "LATERAL (SELECT " + seen + " FROM " + q + " crv_bl WHERE crv_bl.g = k.g AND " + tup(hi, "crv_bl.") + " >= " +
-        oKey + " ORDER BY " + joined(hi, "crv_bl.") + " LIMIT 1) crv_b ON true WHERE crv_b." + hi[0] +
-        " IS NULL OR NOT (" + nKey + " >= " + bLo + " AND " + nKey + " <= " + bHi + ")); "
-        "crv_gone := crv_gone || crv_moved; crv_come := crv_come || crv_moved; END IF; "
         // A block split meanwhile is found again by the statement made afresh, the blocks the
         // first took let go (so none is taken out of order), twice; then entered one at a time.
-        "IF cardinality(crv_gone) + cardinality(crv_come) > 0 THEN "
+        "IF cardinality(crv_gone) + cardinality(crv_come) > 0 OR " + oKey + " <> " + nKey + " THEN "
         "FOR crv_try IN 1 .. 3 LOOP BEGIN " + write +
         "IF crv_try < 3 AND crv_missed THEN RAISE SQLSTATE 'CRV01'; END IF; EXIT; "
         "EXCEPTION WHEN SQLSTATE 'CRV01' THEN NULL; END; END LOOP; crv_gone := crv_lg; crv_come := crv_lc; END IF; "
