@@ -47,7 +47,6 @@ constexpr const char* kAmount = "@n-19.2B";
 
 std::string money15(const Decimal& v) { return CLIP(LEFT(FORMAT(v, "@n-15.2"))); }
 std::string num(long v) { return std::to_string(v); }
-std::string dateText(long d) { return d == 0 ? std::string() : FORMAT(static_cast<long>(d), "@d1"); }
 // An amount's column text: the picture leaves a zero blank, and four of an entry's five age
 // columns are zero, so those are not formatted at all.
 std::string amountText(const Decimal& v) { return v.isZero() ? std::string() : columnText(v, kAmount); }
@@ -82,8 +81,8 @@ struct EntryTexts {
   std::string date, due, discRet, age, ref;
   std::size_t ageColumn = 0;
   explicit EntryTexts(const AgingEntry& e)
-      : date(e.invoiceDate ? FORMAT(static_cast<long>(e.invoiceDate), "@d1") : std::string()),
-        due(e.dueDate ? FORMAT(static_cast<long>(e.dueDate), "@d1") : std::string()),
+      : date(dateText(e.invoiceDate)),
+        due(dateText(e.dueDate)),
         discRet(amountText(e.discount + e.retention)),
         ref(columnText(static_cast<long long>(e.recordNo), "@n_8")) {
     const Decimal* ages[] = {&e.current, &e.past1, &e.past2, &e.past3, &e.past4};
