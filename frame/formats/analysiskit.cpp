@@ -1,5 +1,8 @@
 #include "frame/formats/analysiskit.h"
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <optional>
 
 #include "platform/db/file.h"
@@ -205,6 +208,27 @@ std::string withoutBlanks(std::string_view s) {
 std::string columnText(const Value& v, std::string_view picture) {
   FormatBuffer buffer;
   return withoutBlanks(FORMAT(v, picture, buffer));
+}
+
+std::string dateText(long day) {
+  if (day == 0) return {};
+  // A long report shows a few hundred days some hundred thousand times, two on each line:
+  // each day's text is made once on a thread and kept in a small table of its own.
+  struct Kept {
+    long day = 0;  // 0: nothing kept here
+    std::uint8_t size = 0;
+    std::array<char, 15> text{};
+  };
+  thread_local std::array<Kept, 2048> kept;
+  Kept& k = kept[static_cast<std::size_t>(day) % kept.size()];
+  if (k.day == day) return std::string(k.text.data(), k.size);
+  std::string text = FORMAT(day, "@d1");
+  if (text.size() <= k.text.size()) {
+    k.day = day;
+    k.size = static_cast<std::uint8_t>(text.size());
+    std::copy(text.begin(), text.end(), k.text.begin());
+  }
+  return text;
 }
 
 void exportLine(const std::string& line) {

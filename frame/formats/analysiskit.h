@@ -110,6 +110,8 @@ std::string exportAmount(const Decimal& v);
 // `v` in `picture` without the blanks around it, as a right-aligned column shows it: a
 // detail line's text made ahead of its printing (short enough to need no heap).
 std::string columnText(const Value& v, std::string_view picture);
+// A day as the reports' date columns show it (@d1), blank for no day (0).
+std::string dateText(long day);
 // Appends one line to the export queue.
 void exportLine(const std::string& line);
 // Fields joined by tabs.

@@ -559,6 +559,9 @@ void ReportRun::placeString(const Control& c, TextItem& t, int32_t x, int32_t y)
 
 void ReportRun::shorten(TextItem& t) {
   const int32_t room = t.box.w - std::max(0, t.alignOffset);
+  // Most values of a shortened column are well short of it: their characters' advances
+  // tell so without shaping them.
+  if (measure_->surelyFits(t.font, t.text, room)) return;
   // Where the text's starts reach, its whole width last: a value shortened is mostly a name
   // printed once, so one shaping both measures it and guides its cut.
   const bool guided = measure_->startWidths(t.font, t.text, reach_);

@@ -11,12 +11,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <limits>
 #include <list>
 #include <memory>
 #include <numbers>
@@ -919,6 +921,39 @@ struct TextMeasure::Impl {
     return std::nullopt;
   }
 
+  // Each printable ASCII character's advance alone in a font's face, looked up once a font:
+  // a bound on a plain line's width that costs a table's look-ups instead of a shaping.
+  struct Advances {
+    bool known = false;  // the face holds every one of them
+    std::array<int, 0x7F - 0x20> each{};
+  };
+  std::unordered_map<std::string, Advances> advances;
+  Font lastAdvancesFont;
+  const Advances* lastAdvances = nullptr;
+
+  const Advances& advancesOf(const Font& font) {
+    if (lastAdvances && lastAdvancesFont == font) return *lastAdvances;
+    std::string key = font.family.str() + '\x1f' + std::to_string(std::lround(font.size * 100)) +
+                      (font.bold ? 'b' : '-') + (font.italic ? 'i' : '-');
+    auto it = advances.find(key);
+    if (it == advances.end()) {
+      Advances a;
+      if (hb_font_t* face = engine.shaper(font)) {
+        a.known = true;
+        for (unsigned c = 0x20; c < 0x7F && a.known; ++c) {
+          hb_codepoint_t glyph = 0;
+          a.known = hb_font_get_nominal_glyph(face, c, &glyph) && glyph != 0;
+          a.each[c - 0x20] = a.known ? hb_font_get_glyph_h_advance(face, glyph) : 0;
+          a.known = a.known && a.each[c - 0x20] >= 0;
+        }
+      }
+      it = advances.emplace(std::move(key), a).first;
+    }
+    lastAdvancesFont = font;
+    lastAdvances = &it->second;
+    return it->second;
+  }
+
   std::pair<int32_t, int32_t> metrics(const Font& font) {
     std::string key = font.family.str() + '\x1f' + std::to_string(std::lround(font.size * 100)) +
                       (font.bold ? 'b' : '-') + (font.italic ? 'i' : '-');
@@ -982,6 +1017,19 @@ int32_t TextMeasure::startWidth(const Font& font, std::string_view text, std::si
   std::string whole(text.substr(0, std::min(end, text.size())));
   whole += ending;
   return width(font, whole);
+}
+
+bool TextMeasure::surelyFits(const Font& font, std::string_view text, int32_t width) {
+  const Impl::Advances& a = impl_->advancesOf(font);
+  if (!a.known) return false;
+  long long sum = 0;
+  for (char ch : text) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (c < 0x20 || c >= 0x7F) return false;
+    sum += a.each[c - 0x20];
+  }
+  const long long bound = sum + sum / 8;
+  return bound <= std::numeric_limits<int>::max() && milsUp(static_cast<int>(bound)) <= width;
 }
 
 int32_t TextMeasure::lineHeight(const Font& font) { return impl_->metrics(font).first; }

@@ -45,6 +45,10 @@ class TextMeasure {
   // own shaping serves up to a point before the cut where it may be joined to other text,
   // and only the rest is shaped.
   int32_t startWidth(const Font& font, std::string_view text, std::size_t end, std::string_view ending);
+  // Whether the text surely fits on one line `width` wide, told without shaping it: a line
+  // of printable ASCII characters whose own advances, added up with an eighth more for
+  // kerning, are no wider. False says only that it may not fit.
+  bool surelyFits(const Font& font, std::string_view text, int32_t width);
   // Height of one line of the font; a wrapped text of n lines is n line heights high.
   int32_t lineHeight(const Font& font);
   // Distance from a line's top to its baseline.

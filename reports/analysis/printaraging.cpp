@@ -47,7 +47,6 @@ constexpr const char* kAmount = "@n-19.2B";
 
 std::string money15(const Decimal& v) { return CLIP(LEFT(FORMAT(v, "@n-15.2"))); }
 std::string num(long v) { return std::to_string(v); }
-std::string dateText(long d) { return d == 0 ? std::string() : FORMAT(static_cast<long>(d), "@d1"); }
 // An amount's column text: the picture leaves a zero blank, and four of an entry's five age
 // columns are zero, so those are not formatted at all.
 std::string amountText(const Decimal& v) { return v.isZero() ? std::string() : columnText(v, kAmount); }
@@ -75,20 +74,28 @@ struct Totals {
 };
 
 // A detail line's formatted columns. They are made where the entry is read, on the walk's
-// threads, so the report's thread only lays them out.
+// threads, so the report's thread only lays them out. An entry's open amount is in one of
+// the five age columns, the other four blank: its text is made and kept once, with its
+// column, which keeps the items waiting in the walk's queues a sixth smaller.
 struct EntryTexts {
-  std::string date, due, discRet, current, past1, past2, past3, past4, ref;
+  std::string date, due, discRet, age, ref;
+  std::size_t ageColumn = 0;
   explicit EntryTexts(const AgingEntry& e)
-      : date(e.invoiceDate ? FORMAT(static_cast<long>(e.invoiceDate), "@d1") : std::string()),
-        due(e.dueDate ? FORMAT(static_cast<long>(e.dueDate), "@d1") : std::string()),
+      : date(dateText(e.invoiceDate)),
+        due(dateText(e.dueDate)),
         discRet(amountText(e.discount + e.retention)),
-        current(amountText(e.current)),
-        past1(amountText(e.past1)),
-        past2(amountText(e.past2)),
-        past3(amountText(e.past3)),
-        past4(amountText(e.past4)),
-        ref(columnText(static_cast<long long>(e.recordNo), "@n_8")) {}
+        ref(columnText(static_cast<long long>(e.recordNo), "@n_8")) {
+    const Decimal* ages[] = {&e.current, &e.past1, &e.past2, &e.past3, &e.past4};
+    for (std::size_t i = 0; i < std::size(ages); ++i)
+      if (!ages[i]->isZero()) {
+        ageColumn = i;
+        age = amountText(*ages[i]);
+        break;
+      }
+  }
   EntryTexts() = default;
+  // The text of age column `column` (0 current .. 4 oldest).
+  std::string_view ageText(std::size_t column) const { return column == ageColumn ? std::string_view(age) : std::string_view(); }
 };
 
 // One entry as the walk gives it, with its texts where its line prints.
@@ -165,11 +172,7 @@ class AgingReport : public WalkingReport<AgingItemPtr> {
     lent(detail_, col[6], [this] { return std::string_view(e_->jobId); });
     formatted(detail_, col[7], [this] { return std::string_view(t_->discRet); });
     lent(detail_, col[8], [this] { return std::string_view(e_->dr); });
-    formatted(detail_, col[9], [this] { return std::string_view(t_->current); });
-    formatted(detail_, col[10], [this] { return std::string_view(t_->past1); });
-    formatted(detail_, col[11], [this] { return std::string_view(t_->past2); });
-    formatted(detail_, col[12], [this] { return std::string_view(t_->past3); });
-    formatted(detail_, col[13], [this] { return std::string_view(t_->past4); });
+    for (std::size_t i = 0; i < 5; ++i) formatted(detail_, col[9 + i], [this, i] { return t_->ageText(i); });
     r.addString(detail_, "?REF", {col[14].first, 0, col[14].second, lh}, "", lentText([this] { return std::string_view(t_->ref); }))
         .align = report::HAlign::Right;
 
@@ -246,7 +249,9 @@ class AgingReport : public WalkingReport<AgingItemPtr> {
   // The customer's information beside its lines: a name too long for the column is cut short
   // ("…") a little before the next column; the totals caption gives it whole.
   void info(report::Id band, std::pair<int32_t, int32_t> c) {
-    report().addString(band, "", {c.first, 0, c.second - 60, 150}, "", fn([this] { return Value(info_); })).shorten = true;
+    // Lent, as the entry's texts are: info_ stands unchanged while its band prints.
+    report().addString(band, "", {c.first, 0, c.second - 60, 150}, "", lentText([this] { return std::string_view(info_); }))
+        .shorten = true;
   }
   void text(report::Id band, std::pair<int32_t, int32_t> c, std::function<Value()> f, int32_t y = 0) {
     report().addString(band, "", {c.first, y, c.second, 150}, "", fn(std::move(f)));

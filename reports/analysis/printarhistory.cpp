@@ -40,7 +40,6 @@ using namespace analysis;
 
 constexpr const char* kAmount = "@n-19.2B";
 std::string num(long v) { return std::to_string(v); }
-std::string dateText(long d) { return d == 0 ? std::string() : FORMAT(static_cast<long>(d), "@d1"); }
 // An amount's column text: the picture leaves a zero blank, and most lines have a zero or
 // two (nothing received yet, nothing remaining), so those are not formatted at all.
 std::string amountText(const Decimal& v) { return v.isZero() ? std::string() : columnText(v, kAmount); }

@@ -48,7 +48,6 @@ constexpr const char* kAmount = "@n-15.2B";
 
 std::string num(long v) { return std::to_string(v); }
 std::string amountText(const Decimal& v) { return CLIP(LEFT(FORMAT(v, "@n-15.2"))); }
-std::string dateText(long d) { return d == 0 ? std::string() : FORMAT(static_cast<long>(d), "@d1"); }
 
 struct Sums {
   std::array<Decimal, 5> age;
@@ -134,7 +133,7 @@ class OpenAsOfReport : public WalkingReport<AsOfCustomer> {
         // A long name ends in "…" a little before the invoice column.
         text(b, c[0].first, c[0].second - 60, [this] { return Value(lead_); }).shorten = true;
         text(b, c[1].first, c[1].second, [this] { return Value(line_.text); });
-        text(b, c[2].first, c[2].second, [this] { return Value(FORMAT(static_cast<long>(line_.date), "@d1")); });
+        text(b, c[2].first, c[2].second, [this] { return Value(dateText(line_.date)); });
         text(b, c[3].first, c[3].second, [this] { return Value(line_.period); });
         text(b, c[4].first, c[4].second, [this] { return Value(line_.jobId); });
         amounts(b, c, nullptr, true);

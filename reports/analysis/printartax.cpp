@@ -38,7 +38,6 @@ using db::Param;
 
 constexpr const char* kAmount = "@n-14.2";
 std::string num(long v) { return std::to_string(v); }
-std::string dateText(long d) { return d == 0 ? std::string() : FORMAT(static_cast<long>(d), "@d1"); }
 std::string rate4(double r) { return FORMAT(r, "@n9.4"); }
 
 // Totals of a tax code (or of the section without one) and of the report, in exact decimals.
@@ -194,7 +193,12 @@ class TaxReport : public FormatReport {
       for (const std::string& l : lines) exportLine(l);
   }
   std::string invoiceLine(int taxes) const {
-    std::string s = tabs({"(" + num(inv_.customerId) + ") " + inv_.customerName, inv_.invoiceNo, dateText(inv_.date),
+    // Appended in turn: g++ 12 takes "(" + a temporary for an overlapping copy.
+    std::string who = "(";
+    who += num(inv_.customerId);
+    who += ") ";
+    who += inv_.customerName;
+    std::string s = tabs({who, inv_.invoiceNo, dateText(inv_.date),
                           exportAmount(inv_.amount), exportAmount(inv_.nonTaxable), exportAmount(inv_.taxable)});
     for (int n = 0; n < taxes; ++n) {
       s += '\t';

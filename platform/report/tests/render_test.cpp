@@ -214,6 +214,35 @@ TEST_F(RenderTest, AStartWithItsEndingMeasuresAsItsOwnText) {
   EXPECT_EQ(measure_.startWidth(Arial10, "Caf\u00e9 AVALON", 9, "\u2026"), measure_.width(Arial10, "Caf\u00e9 AVA\u2026"));
 }
 
+// A value told to surely fit without being shaped is never wider than the room, in every
+// face the reports use and with kerned pairs and ligatures; the bound still spares a short
+// value its shaping; a character outside the plain set is always shaped.
+TEST_F(RenderTest, AValueToldToFitWithoutShapingFits) {
+  const char* families[] = {"Arial", "Arial Narrow", "Times New Roman", "Courier New", "MS Sans Serif",
+                            "Lucida Calligraphy", "Technical"};
+  const std::string texts[] = {"AVAVAVAV To Ty Yo Wa", "Tax Office LLC ffi fl", "(10234) AVALON WATER & TOWING",
+                               "Open PH: 555-4532", "  1,234,567.89-", "r. y. f) LT", "W", ""};
+  int spared = 0;
+  for (const char* family : families)
+    for (double size : {6.5, 11.0})
+      for (bool bold : {false, true}) {
+        const Font f{.family = family, .size = size, .bold = bold};
+        for (const std::string& t : texts) {
+          const int32_t w = measure_.width(f, t);
+          for (int32_t room = std::max(0, w - 20); room <= w * 2 + 20; ++room)
+            if (measure_.surelyFits(f, t, room)) {
+              EXPECT_LE(w, room) << family << ' ' << size << ' ' << bold << " [" << t << ']';
+              spared += room == w * 2 ? 1 : 0;
+            }
+        }
+      }
+  EXPECT_GT(spared, 0);
+  EXPECT_TRUE(measure_.surelyFits(Font{.family = "Arial", .size = 6.5}, "Open PH: 555-4532", 1290));
+  EXPECT_FALSE(measure_.surelyFits(Arial10, "Caf\u00e9", 100000));
+  EXPECT_FALSE(measure_.surelyFits(Arial10, "Maple\u2026", 100000));
+  EXPECT_FALSE(measure_.surelyFits(Arial10, "Tab\there", 100000));
+}
+
 TEST_F(RenderTest, BreaksLinesWithinTheWidth) {
   std::string text =
       "Labor and materials to replace the damaged rooftop unit at the north warehouse, "
