@@ -34,8 +34,11 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/db/access_impl.h"
@@ -389,6 +392,155 @@ std::string entriesOf(const Dialect& d, const TableSql& t, const WalkTable& w, c
   for (std::size_t i = 0; i < w.columns.size(); ++i)
     cols += ", " + alias + "." + d.quote(w.columns[i]) + " AS k" + std::to_string(i);
   return "SELECT x.g" + cols + " FROM " + rows + " CROSS JOIN LATERAL (" + trigramsSql(d, t, alias + ".") + ") x";
+}
+
+// ---- PostgreSQL: the blocks made in one pass ----
+//
+// Every row's blocks made at once by the statement of blocksFrom sort all the rows' entries
+// by trigram and key: some fifty entries a row, tens of millions at a million rows, far past
+// the server's sort memory, so the sort spills gigabytes to temporary files. The rows read
+// once in the key's order instead (the key's own index gives it), each trigram's open block
+// taking the ids of its rows as they come and going out whole at kBlockBuilt: the blocks the
+// statement makes, with no sort at all. The trigrams are the server's own (the row's
+// trigramsSql, worked out beside the row it reads), so no text is folded or hashed here.
+
+thread_local WalkFillStats lastFill;
+
+// A PostgreSQL array literal's element: quoted, its quotes and backslashes escaped.
+void arrayElement(std::string& out, std::string_view v) {
+  out += out.size() > 1 ? ",\"" : "\"";
+  for (char ch : v) {
+    if (ch == '"' || ch == '\\') out += '\\';
+    out += ch;
+  }
+  out += '"';
+}
+
+// The walk table's type of a key column as a cast takes it (its collation is the column's).
+std::string castType(const Dialect& d, const TableSql& t, const std::string& column) {
+  std::string type = walkColumnType(d, t, column);
+  const std::size_t collate = type.find(" COLLATE ");
+  return collate == std::string::npos ? type : type.substr(0, collate);
+}
+
+// Enters the blocks of every row of the table into its empty walk table, inside the caller's
+// transaction.
+bool streamBlocks(Connection& c, const TableSql& t, const WalkTable& w) {
+  const auto began = std::chrono::steady_clock::now();
+  const Dialect& d = c.dialect();
+  const std::size_t keys = w.columns.size();
+  std::string cols, order, into, casts, names;
+  for (std::size_t i = 0; i < keys; ++i) {
+    const std::string col = d.quote(w.columns[i]);
+    cols += "n." + col + ", ";
+    order += (i ? ", n." : "n.") + col;
+    const std::string cast = castType(d, t, w.columns[i]);
+    into += ", " + d.quote("hi_" + w.columns[i]);
+    casts += ", CAST(u.h" + std::to_string(i) + " AS " + cast + ")";
+    names += ", h" + std::to_string(i);
+  }
+  for (std::size_t i = 0; i < keys; ++i) {
+    into += ", " + d.quote("lo_" + w.columns[i]);
+    casts += ", CAST(u.l" + std::to_string(i) + " AS " + castType(d, t, w.columns[i]) + ")";
+    names += ", l" + std::to_string(i);
+  }
+  std::string unnest = "CAST(? AS integer[])";
+  for (std::size_t i = 0; i < 2 * keys + 1; ++i) unnest += ", CAST(? AS text[])";
+  const std::string insert = "INSERT INTO " + d.quote(w.name) + " (g" + into + ", ids) SELECT u.g" + casts +
+                             ", CAST(u.i AS bigint[]) FROM unnest(" + unnest + ") u(g" + names + ", i)";
+
+  // The blocks made so far, as the array literals of the insert's parameters.
+  using Key = std::shared_ptr<const std::vector<std::string>>;
+  struct Open {
+    std::vector<std::int64_t> ids;
+    Key lo, hi;
+  };
+  std::vector<std::string> out(2 * keys + 2);
+  std::size_t pending = 0;
+  std::int64_t blocks = 0;
+  auto startArrays = [&] {
+    for (std::string& a : out) a.assign(1, '{');
+    pending = 0;
+  };
+  startArrays();
+  auto flush = [&] {
+    if (pending == 0) return true;
+    std::vector<Param> params;
+    params.reserve(out.size());
+    for (std::string& a : out) params.emplace_back(std::move(a += '}'));
+    startArrays();
+    Statement st = c.prepare(insert);
+    return st && st.bind(std::span<const Param>(params)).run();
+  };
+  std::string idText;
+  auto emit = [&](std::int32_t g, Open& b) {
+    out[0] += out[0].size() > 1 ? "," : "";
+    out[0] += std::to_string(g);
+    for (std::size_t i = 0; i < keys; ++i) {
+      arrayElement(out[1 + i], (*b.hi)[i]);
+      arrayElement(out[1 + keys + i], (*b.lo)[i]);
+    }
+    idText.assign(1, '{');
+    for (std::size_t i = 0; i < b.ids.size(); ++i) {
+      if (i) idText += ',';
+      idText += std::to_string(b.ids[i]);
+    }
+    idText += '}';
+    arrayElement(out.back(), idText);
+    b.ids.clear();
+    b.lo.reset();
+    b.hi.reset();
+    ++blocks;
+    return ++pending < 4000 || flush();
+  };
+
+  std::unordered_map<std::int32_t, Open> open;
+  std::int64_t rows = 0;
+  bool ok = true;
+  {
+    Statement read = c.prepare("SELECT " + cols + "ARRAY(" + trigramsSql(d, t, "n.") + ") FROM " + t.table +
+                               " n ORDER BY " + order);
+    if (!read) return false;
+    read.streamRows(10000);
+    for (Step s; ok && (s = read.step()) != Step::Done;) {
+      if (s != Step::Row) return false;
+      auto key = std::make_shared<std::vector<std::string>>();
+      key->reserve(keys);
+      for (std::size_t i = 0; i < keys; ++i) key->emplace_back(read.text(static_cast<int>(i)));
+      const std::int64_t id = std::stoll(key->back());
+      const Key shared = std::move(key);
+      // The trigrams as the server gives an integer array: "{1,-2,3}".
+      const std::string_view grams = read.text(static_cast<int>(keys));
+      const char* p = grams.data();
+      const char* end = p + grams.size();
+      while (p < end) {
+        if (*p == '{' || *p == ',' || *p == '}') {
+          ++p;
+          continue;
+        }
+        char* next = nullptr;
+        const long g = std::strtol(p, &next, 10);
+        if (next == p) return false;
+        p = next;
+        Open& b = open[static_cast<std::int32_t>(g)];
+        if (b.ids.empty()) b.lo = shared;
+        b.ids.push_back(id);
+        b.hi = shared;
+        if (b.ids.size() == static_cast<std::size_t>(kBlockBuilt) && !emit(static_cast<std::int32_t>(g), b)) {
+          ok = false;
+          break;
+        }
+      }
+      ++rows;
+    }
+  }
+  for (auto& [g, b] : open)
+    if (ok && !b.ids.empty()) ok = emit(g, b);
+  ok = ok && flush();
+  lastFill.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+  lastFill.rows = rows;
+  lastFill.blocks = blocks;
+  return ok;
 }
 
 // The transaction setting that carries the blocks a statement's rows made too big to its end.
@@ -818,9 +970,11 @@ bool makeBlockTable(Connection& c, const TableSql& t, const WalkTable& w, std::v
     make += "LOCK TABLE " + t.table + " IN SHARE ROW EXCLUSIVE MODE;\n";
     if (made) make += dropWalkTable(d, w.name);
     make += ddl + bs.ddl + bs.functions + bs.triggers;
-    make += bs.build + " WHERE NOT EXISTS (SELECT 1 FROM " + bs.q + ");\n";
-    make += "CREATE INDEX IF NOT EXISTS " + bs.index + ";\n" + dropEarlier + "ANALYZE " + bs.q + ";\n";
     if (!c.exec(make)) return false;
+    const std::optional<std::int64_t> filled = c.queryInt("SELECT count(*) FROM (SELECT 1 FROM " + bs.q + " LIMIT 1) x");
+    if (!filled || (*filled == 0 && !streamBlocks(c, t, w))) return false;
+    if (!c.exec("CREATE INDEX IF NOT EXISTS " + bs.index + ";\n" + dropEarlier + "ANALYZE " + bs.q + ";\n"))
+      return false;
     if (tell) std::fprintf(stderr, "search table %s: ready\n", t.def->name.c_str());
     return true;
   }
@@ -853,9 +1007,15 @@ bool makeBlockTable(Connection& c, const TableSql& t, const WalkTable& w, std::v
   start += noting("_au", "IF TG_LEVEL = 'ROW' THEN INSERT INTO " + log + " VALUES (OLD." + rowId + "); END IF;");
   start += bs.triggers;
   if (!c.exec(start)) return false;
-  if (!c.exec(bs.build + ";\nCREATE INDEX " + d.quote(w.name + "_made") + " ON " + bs.q +
-              bs.index.substr(bs.index.find(" ON ") + 4 + bs.q.size()) + ";\nANALYZE " + bs.q + ";"))
+  // One transaction, as one statement would be: a fill cut short leaves no blocks behind.
+  if (!c.begin(60)) return false;
+  if (!streamBlocks(c, t, w) ||
+      !c.exec("CREATE INDEX " + d.quote(w.name + "_made") + " ON " + bs.q +
+              bs.index.substr(bs.index.find(" ON ") + 4 + bs.q.size()) + ";\nANALYZE " + bs.q + ";")) {
+    c.rollback();
     return false;
+  }
+  if (!c.commit()) return false;
   // The rows written meanwhile, their blocks made again as the rows now stand (taken out of
   // every block that holds them, entered where their keys now say): a few rounds while others
   // go on writing (each takes the rows noted so far; a row written again meanwhile is noted
@@ -1278,6 +1438,10 @@ std::optional<std::string> containsWalkTable(Connection& c, const TableSql& t) {
   return *there ? w->name : std::string();
 }
 
+namespace {
+
+// The statement that enters the walk entries of the rows whose ids its one parameter lists,
+// sorted as its index holds them.
 std::string containsWalkEntriesSql(const Dialect& d, const TableSql& t) {
   const std::optional<WalkTable> w = walkTable(d, t);
   if (!w) return {};
@@ -1289,6 +1453,26 @@ std::string containsWalkEntriesSql(const Dialect& d, const TableSql& t) {
   return ws.fill + t.table + " n" + ws.lateral + " WHERE n." + d.quote(kRowIdColumn) +
          " = ANY (CAST(? AS bigint[])) ORDER BY " + order;
 }
+
+}  // namespace
+
+bool enterWalkEntries(Connection& c, const TableSql& t, std::string ids, std::size_t count) {
+  const Dialect& d = c.dialect();
+  const std::optional<WalkTable> w = walkTable(d, t);
+  if (!w) return true;
+  if (!w->blocks) return c.execute(containsWalkEntriesSql(d, t), {Param(std::move(ids))});
+  // Rows many against those entered before: every row's blocks made afresh in one pass, the
+  // blocks' writers held off meanwhile; else one entry at a time, as a statement's rows are.
+  const std::string q = d.quote(w->name);
+  if (!c.exec("LOCK TABLE " + q + " IN SHARE ROW EXCLUSIVE MODE")) return false;
+  const std::optional<std::int64_t> all = c.queryInt("SELECT count(*) FROM " + t.table);
+  if (!all) return false;
+  if (static_cast<std::int64_t>(count) * 2 < *all)
+    return c.execute("SELECT " + d.quote(w->name + "_import") + "(CAST(? AS bigint[]))", {Param(std::move(ids))});
+  return c.exec("DELETE FROM " + q) && streamBlocks(c, t, *w);
+}
+
+WalkFillStats lastWalkFill() { return lastFill; }
 
 std::size_t searchLength(std::string_view text) {
   return static_cast<std::size_t>(
