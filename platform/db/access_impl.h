@@ -166,6 +166,7 @@ struct WalkFillStats {
   double ms = 0;
   std::int64_t rows = 0;
   std::int64_t blocks = 0;
+  bool serverTrigrams = false;  // the server's trigrams served every row
 };
 WalkFillStats lastWalkFill();
 inline constexpr const char* kContainsDeferredSetting = "crv.search_deferred";

@@ -32,6 +32,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -399,12 +400,96 @@ std::string entriesOf(const Dialect& d, const TableSql& t, const WalkTable& w, c
 // Every row's blocks made at once by the statement of blocksFrom sort all the rows' entries
 // by trigram and key: some fifty entries a row, tens of millions at a million rows, far past
 // the server's sort memory, so the sort spills gigabytes to temporary files. The rows read
-// once in the key's order instead (the key's own index gives it), each trigram's open block
-// taking the ids of its rows as they come and going out whole at kBlockBuilt: the blocks the
-// statement makes, with no sort at all. The trigrams are the server's own (the row's
-// trigramsSql, worked out beside the row it reads), so no text is folded or hashed here.
+// once in the key's order instead, each trigram's open block taking the ids of its rows as
+// they come and going out whole at kBlockBuilt: the blocks that statement makes, with no sort
+// of the entries at all.
+//
+// The server folds each row's texts; their trigrams and the trigrams' numbers are worked out
+// here, as the server's hashtext numbers them (Bob Jenkins' lookup3 mixing over the trigram's
+// bytes, as the server's text hash does it for a text of a deterministic collation), far
+// cheaper than the server's statement for every trigram of every row. That this is so is
+// checked, not assumed: a set of probe texts against the server's hashtext first, then the
+// trigrams of every thousandth row against the server's own for that row; where either
+// differs (another server's hash, another encoding) the server's trigrams serve every row.
 
 thread_local WalkFillStats lastFill;
+
+std::uint32_t rotl(std::uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
+
+// The server's hashtext of the bytes [k, k + len), as a signed integer.
+std::int32_t serverTextHash(const unsigned char* k, std::size_t len) {
+  std::uint32_t a, b, c;
+  a = b = c = 0x9e3779b9u + static_cast<std::uint32_t>(len) + 3923095u;
+  auto word = [](const unsigned char* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+  };
+  for (; len >= 12; k += 12, len -= 12) {
+    a += word(k);
+    b += word(k + 4);
+    c += word(k + 8);
+    a -= c; a ^= rotl(c, 4);  c += b;
+    b -= a; b ^= rotl(a, 6);  a += c;
+    c -= b; c ^= rotl(b, 8);  b += a;
+    a -= c; a ^= rotl(c, 16); c += b;
+    b -= a; b ^= rotl(a, 19); a += c;
+    c -= b; c ^= rotl(b, 4);  b += a;
+  }
+  // The last bytes; the lowest byte of c is left to the length.
+  switch (len) {
+    case 11: c += static_cast<std::uint32_t>(k[10]) << 24; [[fallthrough]];
+    case 10: c += static_cast<std::uint32_t>(k[9]) << 16; [[fallthrough]];
+    case 9: c += static_cast<std::uint32_t>(k[8]) << 8; [[fallthrough]];
+    case 8: b += static_cast<std::uint32_t>(k[7]) << 24; [[fallthrough]];
+    case 7: b += static_cast<std::uint32_t>(k[6]) << 16; [[fallthrough]];
+    case 6: b += static_cast<std::uint32_t>(k[5]) << 8; [[fallthrough]];
+    case 5: b += k[4]; [[fallthrough]];
+    case 4: a += static_cast<std::uint32_t>(k[3]) << 24; [[fallthrough]];
+    case 3: a += static_cast<std::uint32_t>(k[2]) << 16; [[fallthrough]];
+    case 2: a += static_cast<std::uint32_t>(k[1]) << 8; [[fallthrough]];
+    case 1: a += k[0]; [[fallthrough]];
+    default: break;
+  }
+  c ^= b; c -= rotl(b, 14);
+  a ^= c; a -= rotl(c, 11);
+  b ^= a; b -= rotl(a, 25);
+  c ^= b; c -= rotl(b, 16);
+  a ^= c; a -= rotl(c, 4);
+  b ^= a; b -= rotl(a, 14);
+  c ^= b; c -= rotl(b, 24);
+  return static_cast<std::int32_t>(c);
+}
+
+// Adds the numbers of the trigrams of a folded text (UTF-8: three characters at each
+// character's place, as substr counts them) to `grams`.
+void textTrigrams(std::string_view text, std::vector<std::int32_t>& grams) {
+  std::vector<std::size_t> at;  // where each character starts
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) at.push_back(i);
+  at.push_back(text.size());
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  for (std::size_t i = 0; i + 3 < at.size(); ++i) grams.push_back(serverTextHash(bytes + at[i], at[i + 3] - at[i]));
+}
+
+// Whether this server numbers trigrams as serverTextHash does, on texts of every length a
+// trigram has in UTF-8 (3 to 12 bytes) and beyond.
+std::optional<bool> sameTrigramHash(Connection& c) {
+  const std::optional<std::int64_t> utf8 = c.queryInt("SELECT CAST(current_setting('server_encoding') = 'UTF8' AS integer)");
+  if (!utf8) return std::nullopt;
+  if (*utf8 == 0) return false;
+  const char* const probes[] = {"", "a", "ab", "abc", "abcd", "zebrawood", "12 main st", "0123456789a",
+                                "0123456789ab", "0123456789abc", "\xc3\xa9t\xc3\xa9", "\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac",
+                                "\xf0\x9f\x8c\xb2\xf0\x9f\x8c\xb3\xf0\x9f\x8c\xb4", "a longer text of more than twelve bytes"};
+  std::string sql;
+  for (const char* p : probes) {
+    const std::int32_t mine = serverTextHash(reinterpret_cast<const unsigned char*>(p), std::strlen(p));
+    sql += std::string(sql.empty() ? "" : " + ") + "CAST(hashtext(" + quoteText(p) + ") <> " + std::to_string(mine) +
+           " AS integer)";
+  }
+  const std::optional<std::int64_t> differ = c.queryInt("SELECT " + sql);
+  if (!differ) return std::nullopt;
+  return *differ == 0;
+}
 
 // A PostgreSQL array literal's element: quoted, its quotes and backslashes escaped.
 void arrayElement(std::string& out, std::string_view v) {
@@ -423,20 +508,39 @@ std::string castType(const Dialect& d, const TableSql& t, const std::string& col
   return collate == std::string::npos ? type : type.substr(0, collate);
 }
 
+// Parses the server's integer array ("{1,-2,3}") into `out`; false where it is not one.
+bool parseIntArray(std::string_view text, std::vector<std::int32_t>& out) {
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (p < end) {
+    if (*p == '{' || *p == ',' || *p == '}') {
+      ++p;
+      continue;
+    }
+    char* next = nullptr;
+    const long g = std::strtol(p, &next, 10);
+    if (next == p) return false;
+    p = next;
+    out.push_back(static_cast<std::int32_t>(g));
+  }
+  return true;
+}
+
+enum class Pass { Done, Failed, Differs };
+
 // Enters the blocks of every row of the table into its empty walk table, inside the caller's
-// transaction.
-bool streamBlocks(Connection& c, const TableSql& t, const WalkTable& w) {
-  const auto began = std::chrono::steady_clock::now();
+// transaction: the trigrams worked out here (`ours`), the server's checked at every
+// thousandth row; or the server's for every row.
+Pass blockPass(Connection& c, const TableSql& t, const WalkTable& w, bool ours) {
   const Dialect& d = c.dialect();
-  const std::size_t keys = w.columns.size();
+  const std::size_t keys = w.columns.size(), lines = t.def->searchLines.size();
   std::string cols, order, into, casts, names;
   for (std::size_t i = 0; i < keys; ++i) {
     const std::string col = d.quote(w.columns[i]);
     cols += "n." + col + ", ";
     order += (i ? ", n." : "n.") + col;
-    const std::string cast = castType(d, t, w.columns[i]);
     into += ", " + d.quote("hi_" + w.columns[i]);
-    casts += ", CAST(u.h" + std::to_string(i) + " AS " + cast + ")";
+    casts += ", CAST(u.h" + std::to_string(i) + " AS " + castType(d, t, w.columns[i]) + ")";
     names += ", h" + std::to_string(i);
   }
   for (std::size_t i = 0; i < keys; ++i) {
@@ -444,6 +548,10 @@ bool streamBlocks(Connection& c, const TableSql& t, const WalkTable& w) {
     casts += ", CAST(u.l" + std::to_string(i) + " AS " + castType(d, t, w.columns[i]) + ")";
     names += ", l" + std::to_string(i);
   }
+  if (ours)
+    for (const auto& line : t.def->searchLines) cols += d.searchFold(lineSql(d, t, line, "n.")) + ", ";
+  cols += (ours ? "CASE WHEN n." + d.quote(kRowIdColumn) + " % 1000 = 1 THEN ARRAY(" : "ARRAY(") +
+          trigramsSql(d, t, "n.") + (ours ? ") END" : ")");
   std::string unnest = "CAST(? AS integer[])";
   for (std::size_t i = 0; i < 2 * keys + 1; ++i) unnest += ", CAST(? AS text[])";
   const std::string insert = "INSERT INTO " + d.quote(w.name) + " (g" + into + ", ids) SELECT u.g" + casts +
@@ -495,52 +603,66 @@ bool streamBlocks(Connection& c, const TableSql& t, const WalkTable& w) {
   };
 
   std::unordered_map<std::int32_t, Open> open;
+  std::vector<std::int32_t> grams, theirs;
   std::int64_t rows = 0;
-  bool ok = true;
   {
-    Statement read = c.prepare("SELECT " + cols + "ARRAY(" + trigramsSql(d, t, "n.") + ") FROM " + t.table +
-                               " n ORDER BY " + order);
-    if (!read) return false;
+    Statement read = c.prepare("SELECT " + cols + " FROM " + t.table + " n ORDER BY " + order);
+    if (!read) return Pass::Failed;
     read.streamRows(10000);
-    for (Step s; ok && (s = read.step()) != Step::Done;) {
-      if (s != Step::Row) return false;
+    for (Step s; (s = read.step()) != Step::Done;) {
+      if (s != Step::Row) return Pass::Failed;
       auto key = std::make_shared<std::vector<std::string>>();
       key->reserve(keys);
       for (std::size_t i = 0; i < keys; ++i) key->emplace_back(read.text(static_cast<int>(i)));
       const std::int64_t id = std::stoll(key->back());
       const Key shared = std::move(key);
-      // The trigrams as the server gives an integer array: "{1,-2,3}".
-      const std::string_view grams = read.text(static_cast<int>(keys));
-      const char* p = grams.data();
-      const char* end = p + grams.size();
-      while (p < end) {
-        if (*p == '{' || *p == ',' || *p == '}') {
-          ++p;
-          continue;
-        }
-        char* next = nullptr;
-        const long g = std::strtol(p, &next, 10);
-        if (next == p) return false;
-        p = next;
-        Open& b = open[static_cast<std::int32_t>(g)];
+      grams.clear();
+      theirs.clear();
+      if (ours)
+        for (std::size_t i = 0; i < lines; ++i) textTrigrams(read.text(static_cast<int>(keys + i)), grams);
+      const int server = static_cast<int>(keys + (ours ? lines : 0));
+      if (!read.isNull(server) && !parseIntArray(read.text(server), ours ? theirs : grams)) return Pass::Failed;
+      std::sort(grams.begin(), grams.end());
+      grams.erase(std::unique(grams.begin(), grams.end()), grams.end());
+      if (ours && !read.isNull(server)) {
+        std::sort(theirs.begin(), theirs.end());
+        if (theirs != grams) return Pass::Differs;
+      }
+      for (std::int32_t g : grams) {
+        Open& b = open[g];
         if (b.ids.empty()) b.lo = shared;
         b.ids.push_back(id);
         b.hi = shared;
-        if (b.ids.size() == static_cast<std::size_t>(kBlockBuilt) && !emit(static_cast<std::int32_t>(g), b)) {
-          ok = false;
-          break;
-        }
+        if (b.ids.size() == static_cast<std::size_t>(kBlockBuilt) && !emit(g, b)) return Pass::Failed;
       }
       ++rows;
     }
   }
   for (auto& [g, b] : open)
-    if (ok && !b.ids.empty()) ok = emit(g, b);
-  ok = ok && flush();
-  lastFill.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+    if (!b.ids.empty() && !emit(g, b)) return Pass::Failed;
+  if (!flush()) return Pass::Failed;
   lastFill.rows = rows;
   lastFill.blocks = blocks;
-  return ok;
+  return Pass::Done;
+}
+
+// Enters the blocks of every row of the table into its empty walk table, inside the caller's
+// transaction.
+bool streamBlocks(Connection& c, const TableSql& t, const WalkTable& w) {
+  const auto began = std::chrono::steady_clock::now();
+  const std::optional<bool> same = sameTrigramHash(c);
+  if (!same) return false;
+  bool server = !*same;
+  Pass pass = blockPass(c, t, w, *same);
+  if (pass == Pass::Differs) {
+    server = true;
+    // What this pass entered goes; the server's trigrams serve every row.
+    if (!c.exec("DELETE FROM " + c.dialect().quote(w.name))) return false;
+    pass = blockPass(c, t, w, false);
+  }
+  lastFill.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+  lastFill.serverTrigrams = server;
+  return pass == Pass::Done;
 }
 
 // The transaction setting that carries the blocks a statement's rows made too big to its end.
