@@ -24,13 +24,11 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
-#include <thread>
 
 #include "bench/company_generator.h"
 #include "bench/raw_sql.h"
@@ -48,16 +46,6 @@ namespace {
 
 std::int64_t gRows = 100000;
 std::string gUrl, gFolder;
-
-// The server's temporary file bytes written in this database so far, its statistics flushed
-// first from this connection.
-std::int64_t tempBytes(Connection& c) {
-  c.exec("SELECT pg_stat_force_next_flush()");
-  c.exec("SELECT 1");
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  c.exec("SELECT pg_stat_clear_snapshot()");
-  return c.queryInt("SELECT temp_bytes FROM pg_stat_database WHERE datname = current_database()").value_or(-1);
-}
 
 // The customer table's trigram indexes: the search's.
 const char* const kSearchIndexes =
@@ -109,7 +97,7 @@ void BM_ImportFill(benchmark::State& state) {
     if (raw && !dropSearch(c)) crvbench::die("dropping the search: " + c.lastError().detail);
     if (searchStructures(c) != (raw ? 0 : 2)) crvbench::die("the search's structures are not as they should be");
     c.exec("CHECKPOINT");
-    before = tempBytes(c);
+    before = crvbench::serverTempBytes(c);
   };
   round.ours = [&] {
     if (!importCustomers()) crvbench::die("the import: " + ERROR());
@@ -119,7 +107,7 @@ void BM_ImportFill(benchmark::State& state) {
     const WalkFillStats fill = lastWalkFill();
     if (fill.rows != gRows) return "the walk table's blocks were not made from every row";
     fillMs += fill.ms;
-    temp += static_cast<double>(tempBytes(c) - before);
+    temp += static_cast<double>(crvbench::serverTempBytes(c) - before);
     ++rounds;
     const std::int64_t search =
         c.queryInt(std::string("SELECT COALESCE(sum(pg_relation_size(oid)), 0) FROM (") + kSearchIndexes + ") x")
@@ -141,14 +129,14 @@ void BM_ImportFill(benchmark::State& state) {
                                  "starts_with(tablename, 'ARCUST_crv_search_w_')");
         if (st.step() == Step::Row) walkName = std::string(st.text(0));
       }
-      const std::int64_t was = tempBytes(c);
+      const std::int64_t was = crvbench::serverTempBytes(c);
       if (!c.begin(60)) return "begin";
       const auto t0 = bench::Clock::now();
       const bool made = c.exec("SELECT \"" + walkName + "_import\"(ARRAY(SELECT \"crv_rowid\" FROM \"ARCUST\"))");
       statementMs += bench::ms(bench::Clock::now() - t0);
       c.rollback();
       if (!made) return "the statement's fill: " + c.lastError().detail;
-      statementTemp += static_cast<double>(tempBytes(c) - was);
+      statementTemp += static_cast<double>(crvbench::serverTempBytes(c) - was);
     }
     return {};
   };
@@ -159,7 +147,7 @@ void BM_ImportFill(benchmark::State& state) {
     Connection& c = *connection();
     if (searchStructures(c) != 0) return "the raw import made the search's structures";
     if (c.queryInt("SELECT count(*) FROM \"ARCUST\"").value_or(0) != gRows) return "the raw import lost rows";
-    rawTemp += static_cast<double>(tempBytes(c) - before);
+    rawTemp += static_cast<double>(crvbench::serverTempBytes(c) - before);
     return {};
   };
   bench::pairedRounds(state, round, "ImportFill");
