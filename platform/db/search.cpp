@@ -898,10 +898,13 @@ BlockSql blockSql(const Dialect& d, const TableSql& t, const WalkTable& w) {
         "IF crv_s IS NOT NULL THEN PERFORM set_config(" + setting + ", coalesce(nullif(current_setting(" + setting +
         ", true), '') || ',', '') || crv_s, true); END IF; RETURN NULL;");
   }
-  // Updated in place where it can be (the walk index's columns seldom change), vacuumed soon
-  // after writes, never read in parallel (a page reads a few of its blocks).
+  // Its pages filled whole: a fifth of each kept free, for blocks updated in place, made the
+  // search's structures a fifth bigger, and a block's first change after a fill writes its index
+  // once more instead (the walk index's columns seldom change, and later changes find room that
+  // pruning and vacuum free). Vacuumed soon after writes, never read in parallel (a page reads a
+  // few of its blocks).
   out.ddl = "CREATE TABLE IF NOT EXISTS " + q + " (g INTEGER NOT NULL" + hiDefs + loDefs +
-            ", ids BIGINT[] NOT NULL) WITH (fillfactor = 80, autovacuum_vacuum_scale_factor = 0.02, "
+            ", ids BIGINT[] NOT NULL) WITH (autovacuum_vacuum_scale_factor = 0.02, "
             "autovacuum_analyze_scale_factor = 0.02, parallel_workers = 0);\n";
   out.index = name("_walk") + " ON " + q + " (g, " + hiUp + ")";
   out.triggers = "CREATE OR REPLACE TRIGGER " + name("_ai") + " AFTER INSERT ON " + T +
@@ -1585,13 +1588,43 @@ bool enterWalkEntries(Connection& c, const TableSql& t, std::string ids, std::si
   if (!w->blocks) return c.execute(containsWalkEntriesSql(d, t), {Param(std::move(ids))});
   // Rows many against those entered before: every row's blocks made afresh in one pass, the
   // blocks' writers held off meanwhile; else one entry at a time, as a statement's rows are.
+  const auto began = std::chrono::steady_clock::now();
   const std::string q = d.quote(w->name);
   if (!c.exec("LOCK TABLE " + q + " IN SHARE ROW EXCLUSIVE MODE")) return false;
   const std::optional<std::int64_t> all = c.queryInt("SELECT count(*) FROM " + t.table);
   if (!all) return false;
   if (static_cast<std::int64_t>(count) * 2 < *all)
     return c.execute("SELECT " + d.quote(w->name + "_import") + "(CAST(? AS bigint[]))", {Param(std::move(ids))});
-  return c.exec("DELETE FROM " + q) && streamBlocks(c, t, *w);
+  // Made beside the table it replaces, its index after its blocks: entered into an index as
+  // they come (by key, so in no order of the index), the blocks would leave its pages half
+  // full, and the index twice its size. Searches read the table as it was until the import
+  // commits; only from the swap at its end do they wait for that.
+  WalkTable fresh = *w;
+  fresh.name += "_n";
+  const BlockSql made = blockSql(d, t, fresh);
+  if (!c.exec("DROP TABLE IF EXISTS " + made.q + ";\n" + made.ddl) || !streamBlocks(c, t, fresh)) return false;
+  if (!c.exec("CREATE INDEX " + made.index)) return false;
+  // A reader that holds the table (a long read snapshot) is waited for only briefly: then the
+  // blocks go into the table as it stands, its index as it is.
+  std::string waited;
+  {
+    Statement wait = c.prepare("SELECT current_setting('lock_timeout')");
+    if (!wait || wait.step() != Step::Row) return false;
+    waited = std::string(wait.text(0));
+  }
+  if (!c.exec("SET LOCAL lock_timeout = '2s'")) return false;
+  const bool swapped = c.exec("DROP TABLE " + q + ";\nALTER TABLE " + made.q + " RENAME TO " + q +
+                              ";\nALTER INDEX " + d.quote(fresh.name + "_walk") + " RENAME TO " +
+                              d.quote(w->name + "_walk"));
+  if (!c.execute("SELECT set_config('lock_timeout', ?, true)", {Param(waited)})) return false;
+  if (!swapped) {
+    c.clearError();
+    if (!c.exec("DELETE FROM " + q + ";\nINSERT INTO " + q + " SELECT * FROM " + made.q + ";\nDROP TABLE " + made.q))
+      return false;
+  }
+  if (!c.exec("ANALYZE " + q)) return false;
+  lastFill.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+  return true;
 }
 
 WalkFillStats lastWalkFill() { return lastFill; }
