@@ -898,11 +898,11 @@ BlockSql blockSql(const Dialect& d, const TableSql& t, const WalkTable& w) {
         "IF crv_s IS NOT NULL THEN PERFORM set_config(" + setting + ", coalesce(nullif(current_setting(" + setting +
         ", true), '') || ',', '') || crv_s, true); END IF; RETURN NULL;");
   }
-  // Its pages filled whole: a fifth of each kept free, for blocks updated in place, made the
-  // search's structures a fifth bigger, and a block's first change after a fill writes its index
-  // once more instead (the walk index's columns seldom change, and later changes find room that
-  // pruning and vacuum free). Vacuumed soon after writes, never read in parallel (a page reads a
-  // few of its blocks).
+  // Its pages filled whole. Room kept free on each for blocks updated in place would make the
+  // search's structures a fifth bigger; without it a block's first change after a fill goes to
+  // another page and writes one more index entry, and later changes find the room that pruning
+  // and vacuum free. Vacuumed soon after writes, never read in parallel (a page reads a few of
+  // its blocks).
   out.ddl = "CREATE TABLE IF NOT EXISTS " + q + " (g INTEGER NOT NULL" + hiDefs + loDefs +
             ", ids BIGINT[] NOT NULL) WITH (autovacuum_vacuum_scale_factor = 0.02, "
             "autovacuum_analyze_scale_factor = 0.02, parallel_workers = 0);\n";
