@@ -1149,12 +1149,15 @@ bool makeBlockTable(Connection& c, const TableSql& t, const WalkTable& w, std::v
   const std::string catchUp =
       // The blocks holding them found by one pass over all the blocks' ids against the noted
       // ones (hashed: many ids tested against many rows).
-      "DO $crv$ DECLARE crv_ids bigint[]; BEGIN WITH x AS (DELETE FROM " + log +
+      // The blocks hit are few: taken by their places, not joined back to every block (which
+      // the server, expecting as many hits as blocks, hashes to temporary files).
+      "DO $crv$ DECLARE crv_ids bigint[]; crv_at tid[]; BEGIN WITH x AS (DELETE FROM " + log +
       " RETURNING id) SELECT ARRAY(SELECT DISTINCT id FROM x) INTO crv_ids; IF cardinality(crv_ids) > 0 THEN "
       "CREATE TEMP TABLE crv_noted ON COMMIT DROP AS SELECT DISTINCT unnest(crv_ids) AS id; ANALYZE crv_noted; "
+      "crv_at := ARRAY(SELECT DISTINCT h.ctid FROM " + bs.q +
+      " h CROSS JOIN LATERAL unnest(h.ids) e(x) JOIN crv_noted n ON n.id = e.x); "
       "UPDATE " + bs.q + " b SET ids = ARRAY(SELECT e.x FROM unnest(b.ids) e(x) LEFT JOIN crv_noted n ON n.id = e.x "
-      "WHERE n.id IS NULL) FROM (SELECT DISTINCT h.ctid AS at FROM " + bs.q +
-      " h CROSS JOIN LATERAL unnest(h.ids) e(x) JOIN crv_noted n ON n.id = e.x) hit WHERE b.ctid = hit.at; "
+      "WHERE n.id IS NULL) WHERE b.ctid = ANY (crv_at); "
       "DROP TABLE crv_noted; PERFORM " + d.quote(w.name + "_import") + "(ARRAY(SELECT " + rowId + " FROM " + t.table +
       " WHERE " + rowId + " = ANY (crv_ids))); END IF; END $crv$;\n";
   for (int round = 0; round < 5; ++round) {
