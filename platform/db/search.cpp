@@ -26,8 +26,10 @@
 // step with every write: a change writes only the blocks of the trigrams it adds or removes
 // (and, where its key moves it out of its blocks, those it leaves and enters), and an import
 // many rows to a statement enters its rows once they are all in. The blocks are made from
-// every row at once, beside a table of the earlier layout (one entry per trigram and row),
-// which serves searches until then and goes when they are ready. A key with a descending part
+// every row at once, in one pass over the rows in the key's order (an import of many rows
+// makes them so too, beside the table they then replace), beside a table of the earlier
+// layout (one entry per trigram and row), which serves searches until then and goes when
+// they are ready. A key with a descending part
 // keeps that earlier layout, filled beside its table a batch of rows at a time.
 #include <algorithm>
 #include <chrono>
