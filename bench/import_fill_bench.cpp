@@ -8,6 +8,8 @@
 //   CRV_BENCH_STATEMENT_FILL  1: also the walk table's blocks made by its own import function's
 //                   one statement over every row, after ours, in a transaction undone after
 //                   (statement_fill_ms, statement_temp_mb), for comparison
+//   CRV_BENCH_RAW_TRIGRAM 1: raw keeps the search's trigram indexes (only the walk table and its
+//                   triggers dropped), to tell what the trigram indexes' upkeep costs the import
 //
 // ImportFill: ours ("ours_ms") is the customers' import as the program makes it, in one
 // transaction, 200 rows to a statement into the customer table as the program makes it (its
@@ -53,8 +55,9 @@ const char* const kSearchIndexes =
     "WHERE i.indrelid = '\"ARCUST\"'::regclass AND am.amname = 'gin' AND starts_with(ci.relname, "
     "'ARCUST_crv_search_')";
 
-// The customer search's own structures gone, leaving the table with its own indexes.
-bool dropSearch(Connection& c) {
+// The customer search's own structures gone, leaving the table with its own indexes (and the
+// trigram indexes where `trigram`).
+bool dropSearch(Connection& c, bool trigram) {
   return c.exec(
       "DO $x$ DECLARE r record; BEGIN "
       "FOR r IN SELECT tgname FROM pg_trigger WHERE tgrelid = '\"ARCUST\"'::regclass AND NOT tgisinternal AND "
@@ -64,8 +67,8 @@ bool dropSearch(Connection& c) {
       "'ARCUST_crv_search_') LOOP EXECUTE format('DROP TABLE %I CASCADE', r.tablename); END LOOP; "
       "FOR r IN SELECT ci.relname FROM pg_index i JOIN pg_class ci ON ci.oid = i.indexrelid JOIN pg_am am ON "
       "am.oid = ci.relam WHERE i.indrelid = '\"ARCUST\"'::regclass AND am.amname = 'gin' AND "
-      "starts_with(ci.relname, 'ARCUST_crv_search_') LOOP EXECUTE format('DROP INDEX %I', r.relname); END LOOP; "
-      "END $x$");
+      "starts_with(ci.relname, 'ARCUST_crv_search_') AND NOT " + std::string(trigram ? "true" : "false") +
+      " LOOP EXECUTE format('DROP INDEX %I', r.relname); END LOOP; END $x$");
 }
 
 std::int64_t searchStructures(Connection& c) {
@@ -82,7 +85,8 @@ bool importCustomers() {
 }
 
 void BM_ImportFill(benchmark::State& state) {
-  const bool statementFill = std::getenv("CRV_BENCH_STATEMENT_FILL") && std::atoi(std::getenv("CRV_BENCH_STATEMENT_FILL"));
+  auto flag = [](const char* name) { return std::getenv(name) && std::atoi(std::getenv(name)) != 0; };
+  const bool statementFill = flag("CRV_BENCH_STATEMENT_FILL"), rawTrigram = flag("CRV_BENCH_RAW_TRIGRAM");
   double fillMs = 0, temp = 0, rawTemp = 0, statementMs = 0, statementTemp = 0;
   double searchMb = 0, tableMb = 0, walkMb = 0;
   int rounds = 0;
@@ -94,8 +98,9 @@ void BM_ImportFill(benchmark::State& state) {
     raw = name.rfind("raw", 0) == 0;
     if (!ensureSchema()) crvbench::die("the tables: " + ERROR());
     Connection& c = *connection();
-    if (raw && !dropSearch(c)) crvbench::die("dropping the search: " + c.lastError().detail);
-    if (searchStructures(c) != (raw ? 0 : 2)) crvbench::die("the search's structures are not as they should be");
+    if (raw && !dropSearch(c, rawTrigram)) crvbench::die("dropping the search: " + c.lastError().detail);
+    if (searchStructures(c) != (raw ? (rawTrigram ? 1 : 0) : 2))
+      crvbench::die("the search's structures are not as they should be");
     c.exec("CHECKPOINT");
     before = crvbench::serverTempBytes(c);
   };
@@ -145,7 +150,7 @@ void BM_ImportFill(benchmark::State& state) {
   };
   round.checkRaw = [&]() -> std::string {
     Connection& c = *connection();
-    if (searchStructures(c) != 0) return "the raw import made the search's structures";
+    if (searchStructures(c) != (rawTrigram ? 1 : 0)) return "the raw import made the search's structures";
     if (c.queryInt("SELECT count(*) FROM \"ARCUST\"").value_or(0) != gRows) return "the raw import lost rows";
     rawTemp += static_cast<double>(crvbench::serverTempBytes(c) - before);
     return {};
