@@ -161,7 +161,8 @@ std::optional<std::string> containsWalkTable(Connection& c, const TableSql& t);
 // it while the setting kContainsDeferredSetting (SET LOCAL) holds the walk table's name.
 bool enterWalkEntries(Connection& c, const TableSql& t, std::string ids, std::size_t count);
 // The last walk table filled in blocks from every row in one pass on this thread: how long
-// the pass took, the rows it read and the blocks it wrote.
+// the fill took (for an import, with the new table's index made and the table swapped in),
+// the rows it read and the blocks it wrote.
 struct WalkFillStats {
   double ms = 0;
   std::int64_t rows = 0;
