@@ -16,14 +16,15 @@
 //   CRV_BENCH_SAMPLE another set of rows for the change benchmarks (a number, default 0)
 //
 // The search's own costs beside the pages: "generated ... in N s" (the customers loaded many
-// to a statement, the search's tables kept as they go), the size of PostgreSQL's walk table
-// against the customer table's, ChangeAddress and ChangeName (an address, or a name, changed by
+// to a statement, the search's tables kept as they go), the size of every structure PostgreSQL's
+// search keeps (its walk table and the trigram indexes) against the customer table's, ChangeAddress and ChangeName (an address, or a name, changed by
 // one character and back, ours with the search's triggers; raw the same statement without
 // them: PostgreSQL's walk table's triggers switched off (those alone), SQLite's FTS5
 // ones by a copy of the table made from its own schema, every index and its virtual columns
 // with it, without them) and, on PostgreSQL, FirstFill: the walk table made again over the rows
-// there, fill_s, while another user changes addresses (writer_max_ms, the longest of those
-// changes; writer_failed, those that gave up waiting).
+// there, fill_s (temp_mb, the server's temporary files it wrote), while another user changes
+// addresses (writer_max_ms, the longest of those changes; writer_failed, those that gave up
+// waiting).
 //
 // Beside the first page, each text's next page (ContainsNextPage: the view opened after the
 // first page's last row) and a page back up (ContainsPageBack: opened at the third page's first
@@ -54,6 +55,7 @@
 #include <vector>
 
 #include "bench/company_generator.h"
+#include "bench/raw_sql.h"
 #include "bench/timing.h"
 #include "platform/db/access_impl.h"
 #include "platform/db/engine.h"
@@ -669,9 +671,11 @@ void BM_FirstFill(benchmark::State& state) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
       }
     });
+    const std::int64_t temp = crvbench::serverTempBytes(c);
     const auto t0 = bench::Clock::now();
     const bool made = makeSearchIndex(c, t);
     const double seconds = bench::since(t0);
+    state.counters["temp_mb"] = static_cast<double>(crvbench::serverTempBytes(c) - temp) / 1048576.0;
     stop = true;
     writer.join();
     if (!made) state.SkipWithError(("the walk table was not made: " + c.lastError().detail).c_str());
@@ -684,21 +688,29 @@ void BM_FirstFill(benchmark::State& state) {
   }
 }
 
-// PostgreSQL: the walk table's size (with its index) beside the customer table's (with all of
-// its indexes).
+// PostgreSQL: the size of every structure the search keeps -- the walk table with its index,
+// and the customer table's trigram indexes (which answer a search in any other order, and its
+// counts) -- beside the customer table's with its other indexes.
 void reportSizes() {
   Connection& c = *connection();
   if (c.engine() != Engine::PostgreSQL) return;
   const std::optional<std::int64_t> walk = c.queryInt(
       "SELECT sum(pg_total_relation_size(quote_ident(tablename))) FROM pg_tables WHERE schemaname = current_schema() "
       "AND starts_with(tablename, 'ARCUST_crv_search_w_')");
-  const std::optional<std::int64_t> cust = c.queryInt("SELECT pg_total_relation_size('\"ARCUST\"')");
+  const std::optional<std::int64_t> trigram = c.queryInt(
+      "SELECT COALESCE(sum(pg_relation_size(ci.oid)), 0) FROM pg_index i JOIN pg_class ci ON ci.oid = i.indexrelid "
+      "JOIN pg_am am ON am.oid = ci.relam WHERE i.indrelid = '\"ARCUST\"'::regclass AND am.amname = 'gin' AND "
+      "starts_with(ci.relname, 'ARCUST_crv_search_')");
+  const std::optional<std::int64_t> all = c.queryInt("SELECT pg_total_relation_size('\"ARCUST\"')");
   const std::optional<std::int64_t> entries = c.queryInt(
       "SELECT sum(reltuples)::bigint FROM pg_class WHERE relkind = 'r' AND starts_with(relname, 'ARCUST_crv_search_w_')");
-  if (walk && cust)
-    std::printf("walk table %.1f MB (%lld rows), customer table %.1f MB with its indexes: %.2fx\n",
-                static_cast<double>(*walk) / 1048576.0, static_cast<long long>(entries.value_or(0)),
-                static_cast<double>(*cust) / 1048576.0, static_cast<double>(*walk) / static_cast<double>(*cust));
+  if (!walk || !trigram || !all) return;
+  const double mb = 1048576.0, table = static_cast<double>(*all - *trigram);
+  std::printf("search %.1f MB (walk table %.1f MB with its index, %lld blocks; trigram indexes %.1f MB), customer table "
+              "%.1f MB with its other indexes: %.2fx\n",
+              static_cast<double>(*walk + *trigram) / mb, static_cast<double>(*walk) / mb,
+              static_cast<long long>(entries.value_or(0)), static_cast<double>(*trigram) / mb, table / mb,
+              static_cast<double>(*walk + *trigram) / table);
 }
 
 }  // namespace

@@ -99,6 +99,16 @@ inline std::string databaseUrl(const std::string& url, const std::string& name) 
   return url.substr(0, cut) + "/" + name + url.substr(end);
 }
 
+// PostgreSQL: the server's temporary file bytes written in the connection's database so far,
+// this connection's statistics handed to the server first.
+inline std::int64_t serverTempBytes(crv::db::Connection& c) {
+  c.exec("SELECT pg_stat_force_next_flush()");
+  c.exec("SELECT 1");
+  usleep(100000);
+  c.exec("SELECT pg_stat_clear_snapshot()");
+  return c.queryInt("SELECT temp_bytes FROM pg_stat_database WHERE datname = current_database()").value_or(-1);
+}
+
 // The PostgreSQL database of the last round, on its server: dropped when the next round's is
 // made, and when the program ends.
 struct RoundDatabase {

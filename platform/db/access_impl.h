@@ -162,10 +162,20 @@ std::optional<Param> containsOrderBound(Connection& c, const std::string& sql, b
 // PostgreSQL: the name of the table's walk table where it has one (filled or being filled),
 // else ""; nothing when the database failed.
 std::optional<std::string> containsWalkTable(Connection& c, const TableSql& t);
-// The statement that enters the walk entries of the rows whose ids its one parameter lists
-// (as text, "{1,2,3}"), sorted as its index holds them; the insert trigger leaves a statement's
-// rows to it while the setting it names (SET LOCAL) holds the walk table's name.
-std::string containsWalkEntriesSql(const Dialect& d, const TableSql& t);
+// Enters the walk entries of the `count` rows an import added, whose ids `ids` lists (as text,
+// "{1,2,3}"), inside the import's transaction; the insert trigger leaves a statement's rows to
+// it while the setting kContainsDeferredSetting (SET LOCAL) holds the walk table's name.
+bool enterWalkEntries(Connection& c, const TableSql& t, std::string ids, std::size_t count);
+// The last walk table filled in blocks from every row in one pass on this thread: how long
+// the fill took (for an import, with the new table's index made and the table swapped in),
+// the rows it read and the blocks it wrote.
+struct WalkFillStats {
+  double ms = 0;
+  std::int64_t rows = 0;
+  std::int64_t blocks = 0;
+  bool serverTrigrams = false;  // the server's trigrams served every row
+};
+WalkFillStats lastWalkFill();
 inline constexpr const char* kContainsDeferredSetting = "crv.search_deferred";
 
 // ---- the thread's state -------------------------------------------------------------------------

@@ -1213,7 +1213,8 @@ bool BulkWriter::finish() {
       ids += std::to_string(pending_->walkRows[i]);
     }
     ids += "}";
-    if (!c->execute(containsWalkEntriesSql(c->dialect(), t), {Param(std::move(ids))})) return failFromDb(*c, s.name, &t);
+    const std::size_t count = pending_->walkRows.size();
+    if (!enterWalkEntries(*c, t, std::move(ids), count)) return failFromDb(*c, s.name, &t);
     pending_->walkRows.clear();
   }
   if (const KeyDef* ak = s.def->autoincKey(); ak && ak->parts.size() == 1 && maxId_ > 0) {

@@ -26,16 +26,22 @@
 // step with every write: a change writes only the blocks of the trigrams it adds or removes
 // (and, where its key moves it out of its blocks, those it leaves and enters), and an import
 // many rows to a statement enters its rows once they are all in. The blocks are made from
-// every row at once, beside a table of the earlier layout (one entry per trigram and row),
-// which serves searches until then and goes when they are ready. A key with a descending part
+// every row at once, in one pass over the rows in the key's order (an import of many rows
+// makes them so too, beside the table they then replace), beside a table of the earlier
+// layout (one entry per trigram and row), which serves searches until then and goes when
+// they are ready. A key with a descending part
 // keeps that earlier layout, filled beside its table a batch of rows at a time.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <utility>
 
 #include "platform/db/access_impl.h"
@@ -391,6 +397,276 @@ std::string entriesOf(const Dialect& d, const TableSql& t, const WalkTable& w, c
   return "SELECT x.g" + cols + " FROM " + rows + " CROSS JOIN LATERAL (" + trigramsSql(d, t, alias + ".") + ") x";
 }
 
+// ---- PostgreSQL: the blocks made in one pass ----
+//
+// Every row's blocks made at once by the statement of blocksFrom sort all the rows' entries
+// by trigram and key: some fifty entries a row, tens of millions at a million rows, far past
+// the server's sort memory, so the sort spills gigabytes to temporary files. The rows read
+// once in the key's order instead, each trigram's open block taking the ids of its rows as
+// they come and going out whole at kBlockBuilt: the blocks that statement makes, with no sort
+// of the entries at all.
+//
+// The server folds each row's texts; their trigrams and the trigrams' numbers are worked out
+// here, as the server's hashtext numbers them (Bob Jenkins' lookup3 mixing over the trigram's
+// bytes, as the server's text hash does it for a text of a deterministic collation), far
+// cheaper than the server's statement for every trigram of every row. That this is so is
+// checked, not assumed: a set of probe texts against the server's hashtext first, then the
+// trigrams of every thousandth row against the server's own for that row; where either
+// differs (another server's hash, another encoding) the server's trigrams serve every row.
+
+thread_local WalkFillStats lastFill;
+
+std::uint32_t rotl(std::uint32_t x, int k) { return (x << k) | (x >> (32 - k)); }
+
+// The server's hashtext of the bytes [k, k + len), as a signed integer.
+std::int32_t serverTextHash(const unsigned char* k, std::size_t len) {
+  std::uint32_t a, b, c;
+  a = b = c = 0x9e3779b9u + static_cast<std::uint32_t>(len) + 3923095u;
+  auto word = [](const unsigned char* p) {
+    return static_cast<std::uint32_t>(p[0]) | static_cast<std::uint32_t>(p[1]) << 8 |
+           static_cast<std::uint32_t>(p[2]) << 16 | static_cast<std::uint32_t>(p[3]) << 24;
+  };
+  for (; len >= 12; k += 12, len -= 12) {
+    a += word(k);
+    b += word(k + 4);
+    c += word(k + 8);
+    a -= c; a ^= rotl(c, 4);  c += b;
+    b -= a; b ^= rotl(a, 6);  a += c;
+    c -= b; c ^= rotl(b, 8);  b += a;
+    a -= c; a ^= rotl(c, 16); c += b;
+    b -= a; b ^= rotl(a, 19); a += c;
+    c -= b; c ^= rotl(b, 4);  b += a;
+  }
+  // The last bytes; the lowest byte of c is left to the length.
+  switch (len) {
+    case 11: c += static_cast<std::uint32_t>(k[10]) << 24; [[fallthrough]];
+    case 10: c += static_cast<std::uint32_t>(k[9]) << 16; [[fallthrough]];
+    case 9: c += static_cast<std::uint32_t>(k[8]) << 8; [[fallthrough]];
+    case 8: b += static_cast<std::uint32_t>(k[7]) << 24; [[fallthrough]];
+    case 7: b += static_cast<std::uint32_t>(k[6]) << 16; [[fallthrough]];
+    case 6: b += static_cast<std::uint32_t>(k[5]) << 8; [[fallthrough]];
+    case 5: b += k[4]; [[fallthrough]];
+    case 4: a += static_cast<std::uint32_t>(k[3]) << 24; [[fallthrough]];
+    case 3: a += static_cast<std::uint32_t>(k[2]) << 16; [[fallthrough]];
+    case 2: a += static_cast<std::uint32_t>(k[1]) << 8; [[fallthrough]];
+    case 1: a += k[0]; [[fallthrough]];
+    default: break;
+  }
+  c ^= b; c -= rotl(b, 14);
+  a ^= c; a -= rotl(c, 11);
+  b ^= a; b -= rotl(a, 25);
+  c ^= b; c -= rotl(b, 16);
+  a ^= c; a -= rotl(c, 4);
+  b ^= a; b -= rotl(a, 14);
+  c ^= b; c -= rotl(b, 24);
+  return static_cast<std::int32_t>(c);
+}
+
+// Adds the numbers of the trigrams of a folded text (UTF-8: three characters at each
+// character's place, as substr counts them) to `grams`.
+void textTrigrams(std::string_view text, std::vector<std::int32_t>& grams) {
+  std::vector<std::size_t> at;  // where each character starts
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) at.push_back(i);
+  at.push_back(text.size());
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  for (std::size_t i = 0; i + 3 < at.size(); ++i) grams.push_back(serverTextHash(bytes + at[i], at[i + 3] - at[i]));
+}
+
+// Whether this server numbers trigrams as serverTextHash does, on texts of every length a
+// trigram has in UTF-8 (3 to 12 bytes) and beyond.
+std::optional<bool> sameTrigramHash(Connection& c) {
+  const std::optional<std::int64_t> utf8 = c.queryInt("SELECT CAST(current_setting('server_encoding') = 'UTF8' AS integer)");
+  if (!utf8) return std::nullopt;
+  if (*utf8 == 0) return false;
+  const char* const probes[] = {"", "a", "ab", "abc", "abcd", "zebrawood", "12 main st", "0123456789a",
+                                "0123456789ab", "0123456789abc", "\xc3\xa9t\xc3\xa9", "\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac",
+                                "\xf0\x9f\x8c\xb2\xf0\x9f\x8c\xb3\xf0\x9f\x8c\xb4", "a longer text of more than twelve bytes"};
+  std::string sql;
+  for (const char* p : probes) {
+    const std::int32_t mine = serverTextHash(reinterpret_cast<const unsigned char*>(p), std::strlen(p));
+    sql += std::string(sql.empty() ? "" : " + ") + "CAST(hashtext(" + quoteText(p) + ") <> " + std::to_string(mine) +
+           " AS integer)";
+  }
+  const std::optional<std::int64_t> differ = c.queryInt("SELECT " + sql);
+  if (!differ) return std::nullopt;
+  return *differ == 0;
+}
+
+// A PostgreSQL array literal's element: quoted, its quotes and backslashes escaped.
+void arrayElement(std::string& out, std::string_view v) {
+  out += out.size() > 1 ? ",\"" : "\"";
+  for (char ch : v) {
+    if (ch == '"' || ch == '\\') out += '\\';
+    out += ch;
+  }
+  out += '"';
+}
+
+// The walk table's type of a key column as a cast takes it (its collation is the column's).
+std::string castType(const Dialect& d, const TableSql& t, const std::string& column) {
+  std::string type = walkColumnType(d, t, column);
+  const std::size_t collate = type.find(" COLLATE ");
+  return collate == std::string::npos ? type : type.substr(0, collate);
+}
+
+// Parses the server's integer array ("{1,-2,3}") into `out`; false where it is not one.
+bool parseIntArray(std::string_view text, std::vector<std::int32_t>& out) {
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while (p < end) {
+    if (*p == '{' || *p == ',' || *p == '}') {
+      ++p;
+      continue;
+    }
+    char* next = nullptr;
+    const long g = std::strtol(p, &next, 10);
+    if (next == p) return false;
+    p = next;
+    out.push_back(static_cast<std::int32_t>(g));
+  }
+  return true;
+}
+
+enum class Pass { Done, Failed, Differs };
+
+// Enters the blocks of every row of the table into its empty walk table, inside the caller's
+// transaction: the trigrams worked out here (`ours`), the server's checked at every
+// thousandth row; or the server's for every row.
+Pass blockPass(Connection& c, const TableSql& t, const WalkTable& w, bool ours) {
+  const Dialect& d = c.dialect();
+  const std::size_t keys = w.columns.size(), lines = t.def->searchLines.size();
+  std::string cols, order, into, casts, names;
+  for (std::size_t i = 0; i < keys; ++i) {
+    const std::string col = d.quote(w.columns[i]);
+    cols += "n." + col + ", ";
+    order += (i ? ", n." : "n.") + col;
+    into += ", " + d.quote("hi_" + w.columns[i]);
+    casts += ", CAST(u.h" + std::to_string(i) + " AS " + castType(d, t, w.columns[i]) + ")";
+    names += ", h" + std::to_string(i);
+  }
+  for (std::size_t i = 0; i < keys; ++i) {
+    into += ", " + d.quote("lo_" + w.columns[i]);
+    casts += ", CAST(u.l" + std::to_string(i) + " AS " + castType(d, t, w.columns[i]) + ")";
+    names += ", l" + std::to_string(i);
+  }
+  if (ours)
+    for (const auto& line : t.def->searchLines) cols += d.searchFold(lineSql(d, t, line, "n.")) + ", ";
+  cols += (ours ? "CASE WHEN n." + d.quote(kRowIdColumn) + " % 1000 = 1 THEN ARRAY(" : "ARRAY(") +
+          trigramsSql(d, t, "n.") + (ours ? ") END" : ")");
+  std::string unnest = "CAST(? AS integer[])";
+  for (std::size_t i = 0; i < 2 * keys + 1; ++i) unnest += ", CAST(? AS text[])";
+  const std::string insert = "INSERT INTO " + d.quote(w.name) + " (g" + into + ", ids) SELECT u.g" + casts +
+                             ", CAST(u.i AS bigint[]) FROM unnest(" + unnest + ") u(g" + names + ", i)";
+
+  // The blocks made so far, as the array literals of the insert's parameters.
+  using Key = std::shared_ptr<const std::vector<std::string>>;
+  struct Open {
+    std::vector<std::int64_t> ids;
+    Key lo, hi;
+  };
+  std::vector<std::string> out(2 * keys + 2);
+  std::size_t pending = 0;
+  std::int64_t blocks = 0;
+  auto startArrays = [&] {
+    for (std::string& a : out) a.assign(1, '{');
+    pending = 0;
+  };
+  startArrays();
+  auto flush = [&] {
+    if (pending == 0) return true;
+    std::vector<Param> params;
+    params.reserve(out.size());
+    for (std::string& a : out) params.emplace_back(std::move(a += '}'));
+    startArrays();
+    Statement st = c.prepare(insert);
+    return st && st.bind(std::span<const Param>(params)).run();
+  };
+  std::string idText;
+  auto emit = [&](std::int32_t g, Open& b) {
+    out[0] += out[0].size() > 1 ? "," : "";
+    out[0] += std::to_string(g);
+    for (std::size_t i = 0; i < keys; ++i) {
+      arrayElement(out[1 + i], (*b.hi)[i]);
+      arrayElement(out[1 + keys + i], (*b.lo)[i]);
+    }
+    idText.assign(1, '{');
+    for (std::size_t i = 0; i < b.ids.size(); ++i) {
+      if (i) idText += ',';
+      idText += std::to_string(b.ids[i]);
+    }
+    idText += '}';
+    arrayElement(out.back(), idText);
+    b.ids.clear();
+    b.lo.reset();
+    b.hi.reset();
+    ++blocks;
+    return ++pending < 4000 || flush();
+  };
+
+  std::unordered_map<std::int32_t, Open> open;
+  std::vector<std::int32_t> grams, theirs;
+  std::int64_t rows = 0;
+  {
+    Statement read = c.prepare("SELECT " + cols + " FROM " + t.table + " n ORDER BY " + order);
+    if (!read) return Pass::Failed;
+    read.streamRows(10000);
+    for (Step s; (s = read.step()) != Step::Done;) {
+      if (s != Step::Row) return Pass::Failed;
+      auto key = std::make_shared<std::vector<std::string>>();
+      key->reserve(keys);
+      for (std::size_t i = 0; i < keys; ++i) key->emplace_back(read.text(static_cast<int>(i)));
+      const std::int64_t id = std::stoll(key->back());
+      const Key shared = std::move(key);
+      grams.clear();
+      theirs.clear();
+      if (ours)
+        for (std::size_t i = 0; i < lines; ++i) textTrigrams(read.text(static_cast<int>(keys + i)), grams);
+      const int server = static_cast<int>(keys + (ours ? lines : 0));
+      if (!read.isNull(server) && !parseIntArray(read.text(server), ours ? theirs : grams)) return Pass::Failed;
+      std::sort(grams.begin(), grams.end());
+      grams.erase(std::unique(grams.begin(), grams.end()), grams.end());
+      if (ours && !read.isNull(server)) {
+        std::sort(theirs.begin(), theirs.end());
+        if (theirs != grams) return Pass::Differs;
+      }
+      for (std::int32_t g : grams) {
+        Open& b = open[g];
+        if (b.ids.empty()) b.lo = shared;
+        b.ids.push_back(id);
+        b.hi = shared;
+        if (b.ids.size() == static_cast<std::size_t>(kBlockBuilt) && !emit(g, b)) return Pass::Failed;
+      }
+      ++rows;
+    }
+  }
+  for (auto& [g, b] : open)
+    if (!b.ids.empty() && !emit(g, b)) return Pass::Failed;
+  if (!flush()) return Pass::Failed;
+  lastFill.rows = rows;
+  lastFill.blocks = blocks;
+  return Pass::Done;
+}
+
+// Enters the blocks of every row of the table into its empty walk table, inside the caller's
+// transaction.
+bool streamBlocks(Connection& c, const TableSql& t, const WalkTable& w) {
+  const auto began = std::chrono::steady_clock::now();
+  const std::optional<bool> same = sameTrigramHash(c);
+  if (!same) return false;
+  bool server = !*same;
+  Pass pass = blockPass(c, t, w, *same);
+  if (pass == Pass::Differs) {
+    server = true;
+    // What this pass entered goes; the server's trigrams serve every row.
+    if (!c.exec("DELETE FROM " + c.dialect().quote(w.name))) return false;
+    pass = blockPass(c, t, w, false);
+  }
+  lastFill.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+  lastFill.serverTrigrams = server;
+  return pass == Pass::Done;
+}
+
 // The transaction setting that carries the blocks a statement's rows made too big to its end.
 std::string splitSetting(const WalkTable& w) {
   std::uint32_t h = 2166136261u;
@@ -627,10 +903,13 @@ BlockSql blockSql(const Dialect& d, const TableSql& t, const WalkTable& w) {
         "IF crv_s IS NOT NULL THEN PERFORM set_config(" + setting + ", coalesce(nullif(current_setting(" + setting +
         ", true), '') || ',', '') || crv_s, true); END IF; RETURN NULL;");
   }
-  // Updated in place where it can be (the walk index's columns seldom change), vacuumed soon
-  // after writes, never read in parallel (a page reads a few of its blocks).
+  // Its pages filled whole. Room kept free on each for blocks updated in place would make the
+  // search's structures a fifth bigger; without it a block's first change after a fill goes to
+  // another page and writes one more index entry, and later changes find the room that pruning
+  // and vacuum free. Vacuumed soon after writes, never read in parallel (a page reads a few of
+  // its blocks).
   out.ddl = "CREATE TABLE IF NOT EXISTS " + q + " (g INTEGER NOT NULL" + hiDefs + loDefs +
-            ", ids BIGINT[] NOT NULL) WITH (fillfactor = 80, autovacuum_vacuum_scale_factor = 0.02, "
+            ", ids BIGINT[] NOT NULL) WITH (autovacuum_vacuum_scale_factor = 0.02, "
             "autovacuum_analyze_scale_factor = 0.02, parallel_workers = 0);\n";
   out.index = name("_walk") + " ON " + q + " (g, " + hiUp + ")";
   out.triggers = "CREATE OR REPLACE TRIGGER " + name("_ai") + " AFTER INSERT ON " + T +
@@ -821,9 +1100,11 @@ bool makeBlockTable(Connection& c, const TableSql& t, const WalkTable& w, std::v
     make += "LOCK TABLE " + t.table + " IN SHARE ROW EXCLUSIVE MODE;\n";
     if (made) make += dropWalkTable(d, w.name);
     make += ddl + bs.ddl + bs.functions + bs.triggers;
-    make += bs.build + " WHERE NOT EXISTS (SELECT 1 FROM " + bs.q + ");\n";
-    make += "CREATE INDEX IF NOT EXISTS " + bs.index + ";\n" + dropEarlier + "ANALYZE " + bs.q + ";\n";
     if (!c.exec(make)) return false;
+    const std::optional<std::int64_t> filled = c.queryInt("SELECT count(*) FROM (SELECT 1 FROM " + bs.q + " LIMIT 1) x");
+    if (!filled || (*filled == 0 && !streamBlocks(c, t, w))) return false;
+    if (!c.exec("CREATE INDEX IF NOT EXISTS " + bs.index + ";\n" + dropEarlier + "ANALYZE " + bs.q + ";\n"))
+      return false;
     if (tell) std::fprintf(stderr, "search table %s: ready\n", t.def->name.c_str());
     return true;
   }
@@ -856,9 +1137,15 @@ bool makeBlockTable(Connection& c, const TableSql& t, const WalkTable& w, std::v
   start += noting("_au", "IF TG_LEVEL = 'ROW' THEN INSERT INTO " + log + " VALUES (OLD." + rowId + "); END IF;");
   start += bs.triggers;
   if (!c.exec(start)) return false;
-  if (!c.exec(bs.build + ";\nCREATE INDEX " + d.quote(w.name + "_made") + " ON " + bs.q +
-              bs.index.substr(bs.index.find(" ON ") + 4 + bs.q.size()) + ";\nANALYZE " + bs.q + ";"))
+  // One transaction, as one statement would be: a fill cut short leaves no blocks behind.
+  if (!c.begin(60)) return false;
+  if (!streamBlocks(c, t, w) ||
+      !c.exec("CREATE INDEX " + d.quote(w.name + "_made") + " ON " + bs.q +
+              bs.index.substr(bs.index.find(" ON ") + 4 + bs.q.size()) + ";\nANALYZE " + bs.q + ";")) {
+    c.rollback();
     return false;
+  }
+  if (!c.commit()) return false;
   // The rows written meanwhile, their blocks made again as the rows now stand (taken out of
   // every block that holds them, entered where their keys now say): a few rounds while others
   // go on writing (each takes the rows noted so far; a row written again meanwhile is noted
@@ -867,12 +1154,15 @@ bool makeBlockTable(Connection& c, const TableSql& t, const WalkTable& w, std::v
   const std::string catchUp =
       // The blocks holding them found by one pass over all the blocks' ids against the noted
       // ones (hashed: many ids tested against many rows).
-      "DO $crv$ DECLARE crv_ids bigint[]; BEGIN WITH x AS (DELETE FROM " + log +
+      // The blocks hit are few: taken by their places, not joined back to every block (which
+      // the server, expecting as many hits as blocks, hashes to temporary files).
+      "DO $crv$ DECLARE crv_ids bigint[]; crv_at tid[]; BEGIN WITH x AS (DELETE FROM " + log +
       " RETURNING id) SELECT ARRAY(SELECT DISTINCT id FROM x) INTO crv_ids; IF cardinality(crv_ids) > 0 THEN "
       "CREATE TEMP TABLE crv_noted ON COMMIT DROP AS SELECT DISTINCT unnest(crv_ids) AS id; ANALYZE crv_noted; "
+      "crv_at := ARRAY(SELECT DISTINCT h.ctid FROM " + bs.q +
+      " h CROSS JOIN LATERAL unnest(h.ids) e(x) JOIN crv_noted n ON n.id = e.x); "
       "UPDATE " + bs.q + " b SET ids = ARRAY(SELECT e.x FROM unnest(b.ids) e(x) LEFT JOIN crv_noted n ON n.id = e.x "
-      "WHERE n.id IS NULL) FROM (SELECT DISTINCT h.ctid AS at FROM " + bs.q +
-      " h CROSS JOIN LATERAL unnest(h.ids) e(x) JOIN crv_noted n ON n.id = e.x) hit WHERE b.ctid = hit.at; "
+      "WHERE n.id IS NULL) WHERE b.ctid = ANY (crv_at); "
       "DROP TABLE crv_noted; PERFORM " + d.quote(w.name + "_import") + "(ARRAY(SELECT " + rowId + " FROM " + t.table +
       " WHERE " + rowId + " = ANY (crv_ids))); END IF; END $crv$;\n";
   for (int round = 0; round < 5; ++round) {
@@ -1380,6 +1670,10 @@ std::optional<std::string> containsWalkTable(Connection& c, const TableSql& t) {
   return *there ? w->name : std::string();
 }
 
+namespace {
+
+// The statement that enters the walk entries of the rows whose ids its one parameter lists,
+// sorted as its index holds them.
 std::string containsWalkEntriesSql(const Dialect& d, const TableSql& t) {
   const std::optional<WalkTable> w = walkTable(d, t);
   if (!w) return {};
@@ -1391,6 +1685,56 @@ std::string containsWalkEntriesSql(const Dialect& d, const TableSql& t) {
   return ws.fill + t.table + " n" + ws.lateral + " WHERE n." + d.quote(kRowIdColumn) +
          " = ANY (CAST(? AS bigint[])) ORDER BY " + order;
 }
+
+}  // namespace
+
+bool enterWalkEntries(Connection& c, const TableSql& t, std::string ids, std::size_t count) {
+  const Dialect& d = c.dialect();
+  const std::optional<WalkTable> w = walkTable(d, t);
+  if (!w) return true;
+  if (!w->blocks) return c.execute(containsWalkEntriesSql(d, t), {Param(std::move(ids))});
+  // Rows many against those entered before: every row's blocks made afresh in one pass, the
+  // blocks' writers held off meanwhile; else one entry at a time, as a statement's rows are.
+  const auto began = std::chrono::steady_clock::now();
+  const std::string q = d.quote(w->name);
+  if (!c.exec("LOCK TABLE " + q + " IN SHARE ROW EXCLUSIVE MODE")) return false;
+  const std::optional<std::int64_t> all = c.queryInt("SELECT count(*) FROM " + t.table);
+  if (!all) return false;
+  if (static_cast<std::int64_t>(count) * 2 < *all)
+    return c.execute("SELECT " + d.quote(w->name + "_import") + "(CAST(? AS bigint[]))", {Param(std::move(ids))});
+  // Made beside the table it replaces, its index after its blocks: entered into an index as
+  // they come (by key, so in no order of the index), the blocks would leave its pages half
+  // full, and the index twice its size. Searches read the table as it was until the import
+  // commits; only from the swap at its end do they wait for that.
+  WalkTable fresh = *w;
+  fresh.name += "_n";
+  const BlockSql made = blockSql(d, t, fresh);
+  if (!c.exec("DROP TABLE IF EXISTS " + made.q + ";\n" + made.ddl) || !streamBlocks(c, t, fresh)) return false;
+  if (!c.exec("CREATE INDEX " + made.index)) return false;
+  // A reader that holds the table (a long read snapshot) is waited for only briefly: then the
+  // blocks go into the table as it stands, its index as it is.
+  std::string waited;
+  {
+    Statement wait = c.prepare("SELECT current_setting('lock_timeout')");
+    if (!wait || wait.step() != Step::Row) return false;
+    waited = std::string(wait.text(0));
+  }
+  if (!c.exec("SET LOCAL lock_timeout = '2s'")) return false;
+  const bool swapped = c.exec("DROP TABLE " + q + ";\nALTER TABLE " + made.q + " RENAME TO " + q +
+                              ";\nALTER INDEX " + d.quote(fresh.name + "_walk") + " RENAME TO " +
+                              d.quote(w->name + "_walk"));
+  if (!c.execute("SELECT set_config('lock_timeout', ?, true)", {Param(waited)})) return false;
+  if (!swapped) {
+    c.clearError();
+    if (!c.exec("DELETE FROM " + q + ";\nINSERT INTO " + q + " SELECT * FROM " + made.q + ";\nDROP TABLE " + made.q))
+      return false;
+  }
+  if (!c.exec("ANALYZE " + q)) return false;
+  lastFill.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+  return true;
+}
+
+WalkFillStats lastWalkFill() { return lastFill; }
 
 std::size_t searchLength(std::string_view text) {
   return static_cast<std::size_t>(

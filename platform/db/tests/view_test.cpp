@@ -1078,6 +1078,91 @@ TEST_P(ViewTest, ContainsSearchWritesOnlyWhatAChangeOrAnImportNeeds) {
   EXPECT_EQ(search("bergen"), imported);
 }
 
+// An import of many rows against those there: its rows' blocks made in one pass over the rows,
+// their trigrams numbered here, are the blocks the walk table's own statement makes from the
+// same rows, whatever the texts hold (letters of two, three and four bytes, the quotes,
+// backslashes, braces and commas of an array's text), and a search finds each row -- also
+// where another user's open transaction holds the walk table, so it cannot be replaced.
+TEST_P(ViewTest, AnImportsBlocksAreTheOnesTheWalkTablesOwnStatementMakes) {
+  const bool pg = GetParam() == Engine::PostgreSQL;
+  const char* const words[] = {"Ærøskøbing", "Zürich", "Ōsaka 大阪", "🌲 Spruce", "O'Brien \"Quoted\"",
+                               "Back\\slash", "{Brace}, Comma", "Plain Name", "ÉCOLE du Nord"};
+  auto import = [&](int from, int rows) {
+    Transaction t({KTCUST});
+    ASSERT_TRUE(t);
+    BulkWriter bulk(KTCUST, 50);
+    for (int i = from; i < from + rows; ++i) {
+      char name[96];
+      std::snprintf(name, sizeof name, "%s %03d %s", words[i % 9], (i * 37) % 1000, words[(i / 9) % 9]);
+      CLEAR(KTC);
+      KTC.Name = name;
+      KTC.City = words[(i / 3) % 9];
+      ASSERT_TRUE(bulk.add()) << ERROR();
+    }
+    ASSERT_TRUE(bulk.finish()) << ERROR();
+    ASSERT_TRUE(t.commit());
+    if (pg) {
+      EXPECT_EQ(db::lastWalkFill().rows, from + rows);
+      EXPECT_FALSE(db::lastWalkFill().serverTrigrams) << "this server numbers trigrams as the pass does";
+    }
+  };
+  auto searches = [&] {
+    for (const char* text : {"røskø", "大阪", "🌲 sp", "\"quoted\"", "back\\sl", "{brace}, c", "cole du"}) {
+      View v(KTCUST);
+      ASSERT_TRUE(v.setOrder(KTC.KEYNAME));
+      v.setContains(text);
+      ASSERT_TRUE(v.open()) << ERROR();
+      std::vector<std::int32_t> found;
+      while (v.next()) found.push_back(KTC.CustomerID);
+      const std::vector<std::int32_t> holding = customersHolding(text);
+      EXPECT_FALSE(holding.empty()) << text;
+      EXPECT_EQ(found, holding) << text;
+    }
+  };
+  auto walkName = [&] {
+    Statement st = raw().prepare(
+        "SELECT tablename FROM pg_tables WHERE schemaname = current_schema() AND starts_with(tablename, ?)");
+    std::string name;
+    if (!st) return name;
+    st.bind({Param(KTCUST_Rec::def().name + "_crv_search_w_")});
+    st.forEach([&](const Statement& row) { name = std::string(row.text(0)); });
+    return name;
+  };
+  // The blocks as they stand, and as the walk table's own import function makes them.
+  auto sameBlocks = [&] {
+    const std::string walk = walkName();
+    ASSERT_FALSE(walk.empty());
+    Connection& c = *db::connection();
+    auto blocks = [&] {
+      Statement st = c.prepare("SELECT string_agg(w::text, E'\\n' ORDER BY w::text) FROM \"" + walk + "\" w");
+      EXPECT_TRUE(st && st.step() == Step::Row) << c.lastError().detail;
+      return std::string(st.text(0));
+    };
+    const std::string made = blocks();
+    ASSERT_TRUE(c.begin(5));
+    ASSERT_TRUE(c.exec("SELECT \"" + walk + "_import\"(ARRAY(SELECT \"crv_rowid\" FROM \"" +
+                       KTCUST_Rec::def().name + "\"))"))
+        << c.lastError().detail;
+    const std::string byStatement = blocks();
+    ASSERT_TRUE(c.rollback());
+    EXPECT_GT(std::count(made.begin(), made.end(), '\n'), 400 / 48);
+    EXPECT_EQ(made, byStatement);
+  };
+  import(0, 400);
+  searches();
+  if (pg) sameBlocks();
+  if (pg) {
+    ASSERT_TRUE(raw().begin(5));
+    EXPECT_GT(raw().queryInt("SELECT count(*) FROM \"" + walkName() + "\"").value_or(0), 0);
+  }
+  import(400, 500);
+  if (pg) {
+    ASSERT_TRUE(raw().commit());
+  }
+  searches();
+  if (pg) sameBlocks();
+}
+
 // A text too many rows hold to sort them all: where they come early in the order the view
 // walks it, where they do not (together late in it, spread through its middle, a few early and
 // the rest late, or too thinly early) the view takes them from the index; either way the first
