@@ -70,6 +70,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -268,6 +269,7 @@ class Browser {
     auto r = cli_.Post("/api/action?after=" + std::to_string(seq_), headers(), body, "application/json");
     httpMs_ += ms(Clock::now() - sent);
     if (!r) return false;
+    answerBytes_ = r->body.size();
     answered_ = r->status == 200;
     if (answered_) {
       json body = json::parse(r->body);
@@ -377,6 +379,7 @@ class Browser {
   int status() const { return status_; }  // of the last sign-in
   int toldToWait() const { return told_to_wait_; }  // answers "come back later" its sign-ins got
   long long requests() const { return requests_; }  // actions sent and polls made
+  std::size_t answerBytes() const { return answerBytes_; }  // of the last action's answer
 
  private:
   httplib::Headers headers(bool token = true) const {
@@ -455,18 +458,24 @@ class Browser {
   json searchRows_ = json::array();
   long long requests_ = 0;
   double httpMs_ = 0;  // spent in requests, from each sent to its reply read
+  std::size_t answerBytes_ = 0;
   json rows_ = json::array();
 };
 
 // A bare HTTP round trip on loopback: a server of this process that answers a small POST
-// with a small JSON body, over one kept-alive connection, set up as the program's is (no
-// Nagle delay). What any page down through a server must pay besides its query.
+// with a small JSON body (or one of `replyBytes`, a page's answer), over one kept-alive
+// connection, set up as the program's is (no Nagle delay). What any page down through a server
+// must pay besides its query. Other clients may keep connections of their own to it (client()),
+// each served by a thread of its own, as the program serves each browser's request.
 class BareRoundTrip {
  public:
-  BareRoundTrip() {
+  static constexpr const char* kAction = R"({"window":2,"action":"key","control":3,"key":34,"seq":1})";
+  explicit BareRoundTrip(std::size_t replyBytes = 0) {
+    if (replyBytes > 40) reply_ = "{\"seq\":1,\"messages\":[\"" + std::string(replyBytes - 30, 'x') + "\"]}";
+    server_.new_task_queue = [] { return new httplib::ThreadPool(80); };
     server_.set_tcp_nodelay(true);
-    server_.Post("/ping", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content("{\"seq\":1,\"messages\":[]}", "application/json");
+    server_.Post("/ping", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content(reply_, "application/json");
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -484,11 +493,20 @@ class BareRoundTrip {
   BareRoundTrip(const BareRoundTrip&) = delete;
   BareRoundTrip& operator=(const BareRoundTrip&) = delete;
   bool once() {
-    auto r = client_->Post("/ping", R"({"window":2,"action":"key","control":3,"key":34,"seq":1})", "application/json");
+    auto r = client_->Post("/ping", kAction, "application/json");
     return r && r->status == 200;
+  }
+  // A kept-alive connection of the caller's own, its first round trip made.
+  std::unique_ptr<httplib::Client> client() const {
+    auto c = std::make_unique<httplib::Client>("127.0.0.1", port_);
+    c->set_keep_alive(true);
+    c->set_tcp_nodelay(true);
+    c->Post("/ping", kAction, "application/json");
+    return c;
   }
 
  private:
+  std::string reply_ = "{\"seq\":1,\"messages\":[]}";
   httplib::Server server_;
   int port_ = 0;
   std::thread thread_;
@@ -602,23 +620,35 @@ double processCpuMs(pid_t pid) {
   return ns / 1e6;
 }
 
-// The time a process's threads have spent on a core and waiting for one (the kernel's run
-// queue), in ms, so far; threads that ended are not counted.
+// The time the processes under `root` (and it) have spent on a core, in ms, so far, threads
+// that ended included (a password check's, say); and the time their threads waited for one
+// (the kernel's run queue), threads that ended not counted.
 struct CoreTime {
   double onCpu = 0, waiting = 0;
 };
 CoreTime treeCoreTime(pid_t root) {
   CoreTime out;
+  const double tick = 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
   std::error_code ec;
-  for (pid_t p : processTree(root))
+  for (pid_t p : processTree(root)) {
+    std::ifstream stat("/proc/" + std::to_string(p) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    if (const std::size_t close = text.rfind(')'); close != std::string::npos) {
+      // After the name: state, then fields 4 to 13, then the user and system time in ticks.
+      std::istringstream rest(text.substr(close + 2));
+      std::string field;
+      for (int i = 3; i <= 13 && rest >> field; ++i) {
+      }
+      double user = 0, system = 0;
+      if (rest >> user >> system) out.onCpu += (user + system) * tick;
+    }
     for (const auto& t : fs::directory_iterator("/proc/" + std::to_string(p) + "/task", ec)) {
       std::ifstream f(t.path() / "schedstat");
       double onCpu = 0, waiting = 0;
-      if (f >> onCpu >> waiting) {
-        out.onCpu += onCpu / 1e6;
-        out.waiting += waiting / 1e6;
-      }
+      if (f >> onCpu >> waiting) out.waiting += waiting / 1e6;
     }
+  }
   return out;
 }
 
@@ -1091,11 +1121,20 @@ struct UserRun {
   std::vector<Step> steps;
 };
 
+// A user's raw side: the same page's SQL on a connection of this process and a bare round
+// trip of a page's size on a kept-alive connection of its own ('r' steps in the trace).
+struct RawSide {
+  std::unique_ptr<RawList> list;
+  std::unique_ptr<httplib::Client> trip;
+};
+
 // One user of the crowd: signs in when told, opens the customer list and pages down with
-// pauses, then stays signed in until the memory has been measured.
+// pauses, then stays signed in until the memory has been measured. With each page down, just
+// before or just after it in turn, the raw side does the same: what the machine makes of a
+// request of that size beside everything else the crowd meets.
 void crowdUser(const std::string& url, const std::string& user, int pages, int thinkMs, unsigned seed,
                std::atomic<bool>& go, const Clock::time_point& start, std::atomic<int>& done,
-               std::atomic<bool>& measured, UserRun& out) {
+               std::atomic<bool>& measured, RawSide& raw, UserRun& out) {
   Browser b(url);
   std::mt19937 rng(seed);
   std::uniform_int_distribution<int> pause(thinkMs / 2, thinkMs * 3 / 2);
@@ -1121,14 +1160,28 @@ void crowdUser(const std::string& url, const std::string& user, int pages, int t
       out.why = "list open";
       return;
     }
+    const int rows = b.pageRows() > 0 ? b.pageRows() : 20;
+    raw.list->pages().first(rows);
+    auto rawPage = [&] {
+      bool fine = false;
+      step('r', [&] {
+        auto r = raw.trip->Post("/ping", BareRoundTrip::kAction, "application/json");
+        return raw.list->pages().next(rows) > 0 && r && r->status == 200;
+      }, fine);
+      if (!fine) out.why = "the raw side";
+      return fine;
+    };
     for (int p = 0; p < pages; ++p) {
       std::this_thread::sleep_for(std::chrono::milliseconds(pause(rng)));
+      const bool rawFirst = (p + static_cast<int>(seed)) % 2 == 1;
+      if (rawFirst && !rawPage()) return;
       const json before = b.rows()[0];
       out.pages.push_back(step('p', [&] { return b.key(kPgDn); }, ok));
       if (!ok || b.rows().empty() || b.rows()[0] == before) {
         out.why = "page down";
         return;
       }
+      if (!rawFirst && !rawPage()) return;
     }
     out.ok = true;
   }();
@@ -1141,7 +1194,7 @@ void crowdUser(const std::string& url, const std::string& user, int pages, int t
 // CRV_BENCH_SESSION_TRACE names a file that gets every step of the crowd, one a line
 // ("at_ms user kind took_ms requests"), in the order they began: what a slow page down
 // met on its way can be read beside it.
-void writeTrace(const std::vector<UserRun>& runs) {
+void writeTrace(const std::vector<UserRun>& runs, Clock::time_point start) {
   const char* path = std::getenv("CRV_BENCH_SESSION_TRACE");
   if (!path || !*path) return;
   std::vector<std::pair<Step, std::size_t>> all;
@@ -1149,8 +1202,11 @@ void writeTrace(const std::vector<UserRun>& runs) {
     for (const Step& st : runs[u].steps) all.emplace_back(st, u + 1);
   std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first.at < b.first.at; });
   std::ofstream f(path, std::ios::app);
-  f << "# at_ms user kind took_ms requests\n";
+  // The crowd's start on the system's monotonic clock, so what other tools saw can be laid beside it.
   char line[128];
+  std::snprintf(line, sizeof line, "# start %.4f s\n", std::chrono::duration<double>(start.time_since_epoch()).count());
+  f << line;
+  f << "# at_ms user kind took_ms requests\n";
   for (const auto& [st, u] : all) {
     std::snprintf(line, sizeof line, "%.3f %zu %c %.3f %lld\n", st.at, u, st.kind, st.took, st.requests);
     f << line;
@@ -1211,18 +1267,16 @@ void BM_Sessions(benchmark::State& state, Target* t) {
       state.SkipWithError("the list did not open");
       break;
     }
-    const int rows = first->pageRows() > 0 ? first->pageRows() : 20;
     for (int p = 0; p < 3; ++p) first->key(kPgDn);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const double alone = treePssMb(t->server->pid());
-    double raw = 0;
-    t->raw->pages().first(rows);
-    for (int p = 0; p < pages; ++p) {
-      const auto t0 = Clock::now();
-      t->raw->pages().next(rows);
-      raw += ms(Clock::now() - t0);
+    // The raw side's round trips answer as much as a page down's answer through the server.
+    const BareRoundTrip trip(first->answerBytes());
+    std::vector<RawSide> raws(static_cast<std::size_t>(users));
+    for (RawSide& r : raws) {
+      r.list = std::make_unique<RawList>(t->database);
+      r.trip = trip.client();
     }
-    raw /= pages;
 
     std::atomic<bool> go{false}, measured{false};
     std::atomic<int> done{0};
@@ -1231,7 +1285,8 @@ void BM_Sessions(benchmark::State& state, Target* t) {
     std::vector<std::thread> threads;
     for (int i = 0; i < users; ++i)
       threads.emplace_back(crowdUser, t->server->url(), sessionUser(i + 1), pages, thinkMs, 17u * i + 1, std::ref(go),
-                           std::cref(start), std::ref(done), std::ref(measured), std::ref(runs[static_cast<std::size_t>(i)]));
+                           std::cref(start), std::ref(done), std::ref(measured), std::ref(raws[static_cast<std::size_t>(i)]),
+                           std::ref(runs[static_cast<std::size_t>(i)]));
     std::optional<CpuLoad> load;
     if (const int busy = cpuLoadThreads(); busy > 0) load.emplace(busy);
     const CoreTime before = treeCoreTime(t->server->pid());
@@ -1244,9 +1299,9 @@ void BM_Sessions(benchmark::State& state, Target* t) {
     measured = true;
     for (std::thread& th : threads) th.join();
     first->closeList();
-    writeTrace(runs);
+    writeTrace(runs, start);
 
-    std::vector<double> opens, downs, settled;
+    std::vector<double> opens, downs, settled, raw, rawSettled;
     std::string failed;
     // The page downs made once every sign-in was over, apart: the others compete with the
     // sign-ins' password checks and sessions starting.
@@ -1258,22 +1313,34 @@ void BM_Sessions(benchmark::State& state, Target* t) {
       if (!r.ok && failed.empty()) failed = r.why;
       if (r.open > 0) opens.push_back(r.open);
       downs.insert(downs.end(), r.pages.begin(), r.pages.end());
-      for (const Step& st : r.steps)
+      for (const Step& st : r.steps) {
         if (st.kind == 'p' && st.at >= signedIn) settled.push_back(st.took);
+        if (st.kind == 'r') (st.at >= signedIn ? rawSettled : raw).push_back(st.took);
+      }
     }
+    raw.insert(raw.end(), rawSettled.begin(), rawSettled.end());
     if (!failed.empty()) {
       state.SkipWithError(("a session failed: " + failed).c_str());
       break;
     }
-    double sum = 0;
-    for (double d : downs) sum += d;
-    const double mean = downs.empty() ? 0 : sum / static_cast<double>(downs.size());
-    state.SetIterationTime(percentile(downs, 0.99) / 1000);
+    const auto mean = [](const std::vector<double>& v) {
+      double sum = 0;
+      for (double d : v) sum += d;
+      return v.empty() ? 0 : sum / static_cast<double>(v.size());
+    };
+    const double p99 = percentile(downs, 0.99), rawP99 = percentile(raw, 0.99);
+    const double settledP99 = percentile(settled, 0.99), rawSettledP99 = percentile(rawSettled, 0.99);
+    state.SetIterationTime(p99 / 1000);
     state.counters["p50_ms"] = percentile(downs, 0.5);
-    state.counters["p99_ms"] = percentile(downs, 0.99);
+    state.counters["p99_ms"] = p99;
+    state.counters["raw_p50_ms"] = percentile(raw, 0.5);
+    state.counters["raw_p99_ms"] = rawP99;
+    state.counters["p99_ratio"] = rawP99 > 0 ? p99 / rawP99 : 0;
     state.counters["signins_ms"] = signedIn;
     state.counters["settled_pages"] = static_cast<double>(settled.size());
-    state.counters["settled_p99_ms"] = percentile(settled, 0.99);
+    state.counters["settled_p99_ms"] = settledP99;
+    state.counters["raw_settled_p99_ms"] = rawSettledP99;
+    state.counters["settled_ratio"] = rawSettledP99 > 0 ? settledP99 / rawSettledP99 : 0;
     state.counters["open_p50_ms"] = percentile(opens, 0.5);
     state.counters["open_max_ms"] = percentile(opens, 1.0);
     state.counters["cpu_load"] = cpuLoadThreads();
@@ -1283,9 +1350,9 @@ void BM_Sessions(benchmark::State& state, Target* t) {
     state.counters["server_runq_s"] = (after.waiting - before.waiting) / 1000;
     state.counters["total_mb"] = all;
     state.counters["mb_per_session"] = (all - alone) / users;
-    state.counters["ours_ms"] = mean;
-    state.counters["raw_ms"] = raw;
-    state.counters["ratio"] = raw > 0 ? mean / raw : 0;
+    state.counters["ours_ms"] = mean(downs);
+    state.counters["raw_ms"] = mean(raw);
+    state.counters["ratio"] = mean(raw) > 0 ? mean(downs) / mean(raw) : 0;
   }
 }
 
