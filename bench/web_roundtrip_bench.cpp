@@ -18,6 +18,12 @@
 //   CRV_BENCH_CPU_LOAD        busy threads kept running beside the many-users case, from the
 //                             crowd's start to its end ("cores": one a core; default none), as
 //                             an office server's other work keeps its cores busy
+//   CRV_BENCH_LOAD_BESIDE     1: the busy loops are threads of this process and the server runs
+//                             in its session, as in earlier rounds' figures; default: the server
+//                             runs in a session of its own (as a service, or a terminal, starts
+//                             it) and each busy loop is a program of its own, so neither they nor
+//                             this process's fifty browsers take the server's share of the
+//                             processor (Linux shares it out between sessions first)
 //
 // Counters: ours_ms (through the server: each request from sent to its reply read, the
 // server's JSON included; this client's own decoding of the replies, which a browser does its
@@ -40,10 +46,15 @@
 // begun once every sign-in had ended (settled_pages, settled_p99_ms; signins_ms is how long the
 // sign-ins took), the first list open of the sessions that started together (open_p50_ms,
 // open_max_ms), and the proportional memory (PSS) of the server and its workers: total_mb
-// with every session open, and mb_per_session beyond the first. ours_ms is the page downs'
-// mean, raw_ms the raw page's, ratio the two's. server_cpu_s and server_runq_s: the time the
-// server's and its workers' threads ran, and waited in the kernel's run queue for a core,
-// while the crowd worked (threads that ended meanwhile are not counted).
+// with every session open, and mb_per_session beyond the first. Each user's page down is
+// taken in turns, just before or just after, with the raw side's: the same page's SQL on a
+// connection of this process and a bare round trip answering as many bytes as a page down's
+// answer, on a kept-alive connection of the user's own -- what the machine, busy as it is at
+// that moment, makes of a request of that size (raw_p50_ms, raw_p99_ms, raw_settled_p99_ms;
+// p99_ratio and settled_ratio set ours against them). ours_ms is the page downs' mean, raw_ms
+// the raw side's, ratio the two's. server_cpu_s: the time the server, its helpers and workers
+// ran while the crowd worked (threads that ended meanwhile included); server_runq_s: the time
+// their threads waited in the kernel's run queue for a core (threads that ended not counted).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <httplib.h>
@@ -117,7 +128,13 @@ int run(const std::vector<std::string>& args) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// `corvane serve DIR --port 0` until destroyed.
+// CRV_BENCH_LOAD_BESIDE=1: the server and the busy threads share this process's session.
+bool loadBeside() {
+  const char* v = std::getenv("CRV_BENCH_LOAD_BESIDE");
+  return v && std::string_view(v) == "1";
+}
+
+// `corvane serve DIR --port 0` until destroyed; in a session of its own unless loadBeside().
 class Server {
  public:
   Server(const std::string& program, const fs::path& company) {
@@ -127,11 +144,15 @@ class Server {
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, out[1], 1);
     posix_spawn_file_actions_addclose(&fa, out[0]);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    if (!loadBeside()) posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
     std::vector<std::string> args{program, "serve", company.string(), "--port", "0"};
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    if (posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    if (posix_spawn(&pid_, argv[0], &fa, &attr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&fa);
     ::close(out[1]);
     out_ = out[0];
@@ -1213,28 +1234,53 @@ void writeTrace(const std::vector<UserRun>& runs, Clock::time_point start) {
   }
 }
 
-// Threads that keep the processor busy, as other programs on the server would, until
-// destroyed. They run at the benchmark's own priority and share no memory with anything.
+// Busy threads until `stop` turns true.
+void busyLoops(int threads, const std::atomic<bool>& stop) {
+  std::vector<std::thread> all;
+  for (int i = 0; i < threads; ++i)
+    all.emplace_back([&stop, i] {
+      volatile std::uint64_t x = 0x9E3779B97F4A7C15ull * static_cast<std::uint64_t>(i + 1);
+      while (!stop.load(std::memory_order_relaxed))
+        for (int k = 0; k < 10000; ++k) x = x * 6364136223846793005ull + 1442695040888963407ull;
+    });
+  for (std::thread& t : all) t.join();
+}
+
+// Loops that keep the processor busy, as other programs on the server would, until
+// destroyed. They run at the benchmark's own priority and share no memory with anything:
+// each a program of its own, in a session of its own (this program again, told so on its
+// command line), or with loadBeside() as threads of this process.
 class CpuLoad {
  public:
-  explicit CpuLoad(int threads) {
-    for (int i = 0; i < threads; ++i)
-      threads_.emplace_back([this, i] {
-        volatile std::uint64_t x = 0x9E3779B97F4A7C15ull * static_cast<std::uint64_t>(i + 1);
-        while (!stop_.load(std::memory_order_relaxed))
-          for (int k = 0; k < 10000; ++k) x = x * 6364136223846793005ull + 1442695040888963407ull;
-      });
+  explicit CpuLoad(int loops) {
+    if (loadBeside()) {
+      beside_ = std::thread([this, loops] { busyLoops(loops, stop_); });
+      return;
+    }
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    std::vector<char*> argv{const_cast<char*>(self.c_str()), const_cast<char*>(kBusyArg), const_cast<char*>("1"),
+                            nullptr};
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+    for (int i = 0; i < loops; ++i)
+      if (pid_t pid = -1; posix_spawn(&pid, argv[0], nullptr, &attr, argv.data(), environ) == 0) programs_.push_back(pid);
+    posix_spawnattr_destroy(&attr);
   }
   ~CpuLoad() {
     stop_ = true;
-    for (std::thread& t : threads_) t.join();
+    if (beside_.joinable()) beside_.join();
+    for (pid_t pid : programs_) ::kill(pid, SIGKILL);
+    for (pid_t pid : programs_) ::waitpid(pid, nullptr, 0);
   }
   CpuLoad(const CpuLoad&) = delete;
   CpuLoad& operator=(const CpuLoad&) = delete;
+  static constexpr const char* kBusyArg = "--busy-loops";
 
  private:
   std::atomic<bool> stop_{false};
-  std::vector<std::thread> threads_;
+  std::thread beside_;
+  std::vector<pid_t> programs_;
 };
 
 // CRV_BENCH_CPU_LOAD: a number of busy threads, or "cores" for one a core; 0 when unset.
@@ -1344,6 +1390,7 @@ void BM_Sessions(benchmark::State& state, Target* t) {
     state.counters["open_p50_ms"] = percentile(opens, 0.5);
     state.counters["open_max_ms"] = percentile(opens, 1.0);
     state.counters["cpu_load"] = cpuLoadThreads();
+    state.counters["load_beside"] = loadBeside() ? 1 : 0;
     // The server's and workers' threads: how long they ran and how long they waited for a
     // core while the crowd worked (a busy machine shows as waiting, not as our own work).
     state.counters["server_cpu_s"] = (after.onCpu - before.onCpu) / 1000;
@@ -1375,6 +1422,11 @@ fs::path makeCompany(const std::string& program, const fs::path& folder, long lo
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string_view(argv[1]) == CpuLoad::kBusyArg) {
+    const std::atomic<bool> never{false};
+    busyLoops(std::max(1, std::atoi(argv[2])), never);
+    return 0;
+  }
   ::signal(SIGPIPE, SIG_IGN);
   if (const char* p = std::getenv("CRV_BENCH_PASSWORD")) gPassword = p;
   const char* program = std::getenv("CRV_BENCH_CORVANE");
