@@ -391,7 +391,7 @@ class PasswordChecks {
   const Authenticator check_;
   std::atomic<int> under_way_{0};  // checks asked for and not yet answered
   GrowingPool alone_;              // at the server's priority, one check
-  GrowingPool crowd_;              // lowered, the other threads - 1 (at least one)
+  GrowingPool crowd_;              // lowered (or the checker lowers them), the other threads - 1 (at least one)
   const bool shared_;              // more than one check may run at once
   PasswordChecker* checker_ = nullptr;
 };

@@ -1090,12 +1090,14 @@ TEST_F(WebServerTest, PasswordsCheckedApartAreCheckedInAProcessOfTheirOwn) {
   const fs::path marks = root / "marks";
   fs::create_directories(marks);
   config.check_passwords_apart = true;
+  config.max_password_checks = 3;
   config.authenticate = [marks](const std::string& user, const std::string& password) -> std::optional<UserInfo> {
     errno = 0;
     const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
     std::ofstream(marks / (user + "-" + std::to_string(::getpid()) + "-" + std::to_string(errno == 0 ? nice : -100)));
     if (user == "broken") throw CompanyUnavailable("the users (USERFILE) cannot be opened: disk I/O error");
     if (user == "odd") throw std::runtime_error("the check met something odd");
+    if (user.rfind("clerk", 0) == 0) std::this_thread::sleep_for(300ms);  // a crowd's checks overlap
     if (user != "alice" || password != "wonderland") return std::nullopt;
     return UserInfo{user, json{{"full_name", "Alice Liddell"}, {"stubborn", false}}};
   };
@@ -1141,6 +1143,20 @@ TEST_F(WebServerTest, PasswordsCheckedApartAreCheckedInAProcessOfTheirOwn) {
     ASSERT_EQ(by.size(), 1u) << user;
     EXPECT_EQ(by[0].first, checker) << user;
   }
+  // A crowd: the first is checked at the server's priority, the others lower, there too.
+  {
+    std::vector<std::thread> crowd;
+    for (int i = 0; i < 3; ++i) crowd.emplace_back([&, i] { browser()->login("clerk" + std::to_string(i), "wrong"); });
+    for (auto& c : crowd) c.join();
+  }
+  by.clear();
+  for (int i = 0; i < 3; ++i)
+    for (const auto& b : checkedBy("clerk" + std::to_string(i))) by.push_back(b);
+  ASSERT_EQ(by.size(), 3u);
+  EXPECT_EQ(std::count_if(by.begin(), by.end(), [&](const auto& b) { return b.first == checker && b.second == own; }), 1);
+  EXPECT_EQ(std::count_if(by.begin(), by.end(),
+                          [&](const auto& b) { return b.first == checker && b.second == std::min(19, own + 4); }),
+            2);
 
   ASSERT_EQ(::kill(checker, SIGKILL), 0);
   EXPECT_TRUE(eventually([&] {
