@@ -18,6 +18,12 @@
 //   CRV_BENCH_CPU_LOAD        busy threads kept running beside the many-users case, from the
 //                             crowd's start to its end ("cores": one a core; default none), as
 //                             an office server's other work keeps its cores busy
+//   CRV_BENCH_LOAD_BESIDE     1: the busy loops are threads of this process and the server runs
+//                             in its session, as in earlier rounds' figures; default: the server
+//                             runs in a session of its own (as a service, or a terminal, starts
+//                             it) and each busy loop is a program of its own, so neither they nor
+//                             this process's fifty browsers take the server's share of the
+//                             processor (Linux shares it out between sessions first)
 //
 // Counters: ours_ms (through the server: each request from sent to its reply read, the
 // server's JSON included; this client's own decoding of the replies, which a browser does its
@@ -40,10 +46,15 @@
 // begun once every sign-in had ended (settled_pages, settled_p99_ms; signins_ms is how long the
 // sign-ins took), the first list open of the sessions that started together (open_p50_ms,
 // open_max_ms), and the proportional memory (PSS) of the server and its workers: total_mb
-// with every session open, and mb_per_session beyond the first. ours_ms is the page downs'
-// mean, raw_ms the raw page's, ratio the two's. server_cpu_s and server_runq_s: the time the
-// server's and its workers' threads ran, and waited in the kernel's run queue for a core,
-// while the crowd worked (threads that ended meanwhile are not counted).
+// with every session open, and mb_per_session beyond the first. Each user's page down is
+// taken in turns, just before or just after, with the raw side's: the same page's SQL on a
+// connection of this process and a bare round trip answering as many bytes as a page down's
+// answer, on a kept-alive connection of the user's own -- what the machine, busy as it is at
+// that moment, makes of a request of that size (raw_p50_ms, raw_p99_ms, raw_settled_p99_ms;
+// p99_ratio and settled_ratio set ours against them). ours_ms is the page downs' mean, raw_ms
+// the raw side's, ratio the two's. server_cpu_s: the time the server, its helpers and workers
+// ran while the crowd worked (threads that ended meanwhile included); server_runq_s: the time
+// their threads waited in the kernel's run queue for a core (threads that ended not counted).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <httplib.h>
@@ -70,6 +81,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -116,7 +128,13 @@ int run(const std::vector<std::string>& args) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// `corvane serve DIR --port 0` until destroyed.
+// CRV_BENCH_LOAD_BESIDE=1: the server and the busy threads share this process's session.
+bool loadBeside() {
+  const char* v = std::getenv("CRV_BENCH_LOAD_BESIDE");
+  return v && std::string_view(v) == "1";
+}
+
+// `corvane serve DIR --port 0` until destroyed; in a session of its own unless loadBeside().
 class Server {
  public:
   Server(const std::string& program, const fs::path& company) {
@@ -126,11 +144,15 @@ class Server {
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_adddup2(&fa, out[1], 1);
     posix_spawn_file_actions_addclose(&fa, out[0]);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    if (!loadBeside()) posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
     std::vector<std::string> args{program, "serve", company.string(), "--port", "0"};
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    if (posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), environ) != 0) pid_ = -1;
+    if (posix_spawn(&pid_, argv[0], &fa, &attr, argv.data(), environ) != 0) pid_ = -1;
+    posix_spawnattr_destroy(&attr);
     posix_spawn_file_actions_destroy(&fa);
     ::close(out[1]);
     out_ = out[0];
@@ -268,6 +290,7 @@ class Browser {
     auto r = cli_.Post("/api/action?after=" + std::to_string(seq_), headers(), body, "application/json");
     httpMs_ += ms(Clock::now() - sent);
     if (!r) return false;
+    answerBytes_ = r->body.size();
     answered_ = r->status == 200;
     if (answered_) {
       json body = json::parse(r->body);
@@ -377,6 +400,7 @@ class Browser {
   int status() const { return status_; }  // of the last sign-in
   int toldToWait() const { return told_to_wait_; }  // answers "come back later" its sign-ins got
   long long requests() const { return requests_; }  // actions sent and polls made
+  std::size_t answerBytes() const { return answerBytes_; }  // of the last action's answer
 
  private:
   httplib::Headers headers(bool token = true) const {
@@ -455,18 +479,24 @@ class Browser {
   json searchRows_ = json::array();
   long long requests_ = 0;
   double httpMs_ = 0;  // spent in requests, from each sent to its reply read
+  std::size_t answerBytes_ = 0;
   json rows_ = json::array();
 };
 
 // A bare HTTP round trip on loopback: a server of this process that answers a small POST
-// with a small JSON body, over one kept-alive connection, set up as the program's is (no
-// Nagle delay). What any page down through a server must pay besides its query.
+// with a small JSON body (or one of `replyBytes`, a page's answer), over one kept-alive
+// connection, set up as the program's is (no Nagle delay). What any page down through a server
+// must pay besides its query. Other clients may keep connections of their own to it (client()),
+// each served by a thread of its own, as the program serves each browser's request.
 class BareRoundTrip {
  public:
-  BareRoundTrip() {
+  static constexpr const char* kAction = R"({"window":2,"action":"key","control":3,"key":34,"seq":1})";
+  explicit BareRoundTrip(std::size_t replyBytes = 0) {
+    if (replyBytes > 40) reply_ = "{\"seq\":1,\"messages\":[\"" + std::string(replyBytes - 30, 'x') + "\"]}";
+    server_.new_task_queue = [] { return new httplib::ThreadPool(80); };
     server_.set_tcp_nodelay(true);
-    server_.Post("/ping", [](const httplib::Request&, httplib::Response& res) {
-      res.set_content("{\"seq\":1,\"messages\":[]}", "application/json");
+    server_.Post("/ping", [this](const httplib::Request&, httplib::Response& res) {
+      res.set_content(reply_, "application/json");
     });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -484,11 +514,20 @@ class BareRoundTrip {
   BareRoundTrip(const BareRoundTrip&) = delete;
   BareRoundTrip& operator=(const BareRoundTrip&) = delete;
   bool once() {
-    auto r = client_->Post("/ping", R"({"window":2,"action":"key","control":3,"key":34,"seq":1})", "application/json");
+    auto r = client_->Post("/ping", kAction, "application/json");
     return r && r->status == 200;
+  }
+  // A kept-alive connection of the caller's own, its first round trip made.
+  std::unique_ptr<httplib::Client> client() const {
+    auto c = std::make_unique<httplib::Client>("127.0.0.1", port_);
+    c->set_keep_alive(true);
+    c->set_tcp_nodelay(true);
+    c->Post("/ping", kAction, "application/json");
+    return c;
   }
 
  private:
+  std::string reply_ = "{\"seq\":1,\"messages\":[]}";
   httplib::Server server_;
   int port_ = 0;
   std::thread thread_;
@@ -602,23 +641,35 @@ double processCpuMs(pid_t pid) {
   return ns / 1e6;
 }
 
-// The time a process's threads have spent on a core and waiting for one (the kernel's run
-// queue), in ms, so far; threads that ended are not counted.
+// The time the processes under `root` (and it) have spent on a core, in ms, so far, threads
+// that ended included (a password check's, say); and the time their threads waited for one
+// (the kernel's run queue), threads that ended not counted.
 struct CoreTime {
   double onCpu = 0, waiting = 0;
 };
 CoreTime treeCoreTime(pid_t root) {
   CoreTime out;
+  const double tick = 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
   std::error_code ec;
-  for (pid_t p : processTree(root))
+  for (pid_t p : processTree(root)) {
+    std::ifstream stat("/proc/" + std::to_string(p) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    if (const std::size_t close = text.rfind(')'); close != std::string::npos) {
+      // After the name: state, then fields 4 to 13, then the user and system time in ticks.
+      std::istringstream rest(text.substr(close + 2));
+      std::string field;
+      for (int i = 3; i <= 13 && rest >> field; ++i) {
+      }
+      double user = 0, system = 0;
+      if (rest >> user >> system) out.onCpu += (user + system) * tick;
+    }
     for (const auto& t : fs::directory_iterator("/proc/" + std::to_string(p) + "/task", ec)) {
       std::ifstream f(t.path() / "schedstat");
       double onCpu = 0, waiting = 0;
-      if (f >> onCpu >> waiting) {
-        out.onCpu += onCpu / 1e6;
-        out.waiting += waiting / 1e6;
-      }
+      if (f >> onCpu >> waiting) out.waiting += waiting / 1e6;
     }
+  }
   return out;
 }
 
@@ -1091,11 +1142,20 @@ struct UserRun {
   std::vector<Step> steps;
 };
 
+// A user's raw side: the same page's SQL on a connection of this process and a bare round
+// trip of a page's size on a kept-alive connection of its own ('r' steps in the trace).
+struct RawSide {
+  std::unique_ptr<RawList> list;
+  std::unique_ptr<httplib::Client> trip;
+};
+
 // One user of the crowd: signs in when told, opens the customer list and pages down with
-// pauses, then stays signed in until the memory has been measured.
+// pauses, then stays signed in until the memory has been measured. With each page down, just
+// before or just after it in turn, the raw side does the same: what the machine makes of a
+// request of that size beside everything else the crowd meets.
 void crowdUser(const std::string& url, const std::string& user, int pages, int thinkMs, unsigned seed,
                std::atomic<bool>& go, const Clock::time_point& start, std::atomic<int>& done,
-               std::atomic<bool>& measured, UserRun& out) {
+               std::atomic<bool>& measured, RawSide& raw, UserRun& out) {
   Browser b(url);
   std::mt19937 rng(seed);
   std::uniform_int_distribution<int> pause(thinkMs / 2, thinkMs * 3 / 2);
@@ -1121,14 +1181,28 @@ void crowdUser(const std::string& url, const std::string& user, int pages, int t
       out.why = "list open";
       return;
     }
+    const int rows = b.pageRows() > 0 ? b.pageRows() : 20;
+    raw.list->pages().first(rows);
+    auto rawPage = [&] {
+      bool fine = false;
+      step('r', [&] {
+        auto r = raw.trip->Post("/ping", BareRoundTrip::kAction, "application/json");
+        return raw.list->pages().next(rows) > 0 && r && r->status == 200;
+      }, fine);
+      if (!fine) out.why = "the raw side";
+      return fine;
+    };
     for (int p = 0; p < pages; ++p) {
       std::this_thread::sleep_for(std::chrono::milliseconds(pause(rng)));
+      const bool rawFirst = (p + static_cast<int>(seed)) % 2 == 1;
+      if (rawFirst && !rawPage()) return;
       const json before = b.rows()[0];
       out.pages.push_back(step('p', [&] { return b.key(kPgDn); }, ok));
       if (!ok || b.rows().empty() || b.rows()[0] == before) {
         out.why = "page down";
         return;
       }
+      if (!rawFirst && !rawPage()) return;
     }
     out.ok = true;
   }();
@@ -1141,7 +1215,7 @@ void crowdUser(const std::string& url, const std::string& user, int pages, int t
 // CRV_BENCH_SESSION_TRACE names a file that gets every step of the crowd, one a line
 // ("at_ms user kind took_ms requests"), in the order they began: what a slow page down
 // met on its way can be read beside it.
-void writeTrace(const std::vector<UserRun>& runs) {
+void writeTrace(const std::vector<UserRun>& runs, Clock::time_point start) {
   const char* path = std::getenv("CRV_BENCH_SESSION_TRACE");
   if (!path || !*path) return;
   std::vector<std::pair<Step, std::size_t>> all;
@@ -1149,36 +1223,64 @@ void writeTrace(const std::vector<UserRun>& runs) {
     for (const Step& st : runs[u].steps) all.emplace_back(st, u + 1);
   std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) { return a.first.at < b.first.at; });
   std::ofstream f(path, std::ios::app);
-  f << "# at_ms user kind took_ms requests\n";
+  // The crowd's start on the system's monotonic clock, so what other tools saw can be laid beside it.
   char line[128];
+  std::snprintf(line, sizeof line, "# start %.4f s\n", std::chrono::duration<double>(start.time_since_epoch()).count());
+  f << line;
+  f << "# at_ms user kind took_ms requests\n";
   for (const auto& [st, u] : all) {
     std::snprintf(line, sizeof line, "%.3f %zu %c %.3f %lld\n", st.at, u, st.kind, st.took, st.requests);
     f << line;
   }
 }
 
-// Threads that keep the processor busy, as other programs on the server would, until
-// destroyed. They run at the benchmark's own priority and share no memory with anything.
+// Busy threads until `stop` turns true.
+void busyLoops(int threads, const std::atomic<bool>& stop) {
+  std::vector<std::thread> all;
+  for (int i = 0; i < threads; ++i)
+    all.emplace_back([&stop, i] {
+      volatile std::uint64_t x = 0x9E3779B97F4A7C15ull * static_cast<std::uint64_t>(i + 1);
+      while (!stop.load(std::memory_order_relaxed))
+        for (int k = 0; k < 10000; ++k) x = x * 6364136223846793005ull + 1442695040888963407ull;
+    });
+  for (std::thread& t : all) t.join();
+}
+
+// Loops that keep the processor busy, as other programs on the server would, until
+// destroyed. They run at the benchmark's own priority and share no memory with anything:
+// each a program of its own, in a session of its own (this program again, told so on its
+// command line), or with loadBeside() as threads of this process.
 class CpuLoad {
  public:
-  explicit CpuLoad(int threads) {
-    for (int i = 0; i < threads; ++i)
-      threads_.emplace_back([this, i] {
-        volatile std::uint64_t x = 0x9E3779B97F4A7C15ull * static_cast<std::uint64_t>(i + 1);
-        while (!stop_.load(std::memory_order_relaxed))
-          for (int k = 0; k < 10000; ++k) x = x * 6364136223846793005ull + 1442695040888963407ull;
-      });
+  explicit CpuLoad(int loops) {
+    if (loadBeside()) {
+      beside_ = std::thread([this, loops] { busyLoops(loops, stop_); });
+      return;
+    }
+    const std::string self = fs::read_symlink("/proc/self/exe").string();
+    std::vector<char*> argv{const_cast<char*>(self.c_str()), const_cast<char*>(kBusyArg), const_cast<char*>("1"),
+                            nullptr};
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSID);
+    for (int i = 0; i < loops; ++i)
+      if (pid_t pid = -1; posix_spawn(&pid, argv[0], nullptr, &attr, argv.data(), environ) == 0) programs_.push_back(pid);
+    posix_spawnattr_destroy(&attr);
   }
   ~CpuLoad() {
     stop_ = true;
-    for (std::thread& t : threads_) t.join();
+    if (beside_.joinable()) beside_.join();
+    for (pid_t pid : programs_) ::kill(pid, SIGKILL);
+    for (pid_t pid : programs_) ::waitpid(pid, nullptr, 0);
   }
   CpuLoad(const CpuLoad&) = delete;
   CpuLoad& operator=(const CpuLoad&) = delete;
+  static constexpr const char* kBusyArg = "--busy-loops";
 
  private:
   std::atomic<bool> stop_{false};
-  std::vector<std::thread> threads_;
+  std::thread beside_;
+  std::vector<pid_t> programs_;
 };
 
 // CRV_BENCH_CPU_LOAD: a number of busy threads, or "cores" for one a core; 0 when unset.
@@ -1211,18 +1313,16 @@ void BM_Sessions(benchmark::State& state, Target* t) {
       state.SkipWithError("the list did not open");
       break;
     }
-    const int rows = first->pageRows() > 0 ? first->pageRows() : 20;
     for (int p = 0; p < 3; ++p) first->key(kPgDn);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const double alone = treePssMb(t->server->pid());
-    double raw = 0;
-    t->raw->pages().first(rows);
-    for (int p = 0; p < pages; ++p) {
-      const auto t0 = Clock::now();
-      t->raw->pages().next(rows);
-      raw += ms(Clock::now() - t0);
+    // The raw side's round trips answer as much as a page down's answer through the server.
+    const BareRoundTrip trip(first->answerBytes());
+    std::vector<RawSide> raws(static_cast<std::size_t>(users));
+    for (RawSide& r : raws) {
+      r.list = std::make_unique<RawList>(t->database);
+      r.trip = trip.client();
     }
-    raw /= pages;
 
     std::atomic<bool> go{false}, measured{false};
     std::atomic<int> done{0};
@@ -1231,7 +1331,8 @@ void BM_Sessions(benchmark::State& state, Target* t) {
     std::vector<std::thread> threads;
     for (int i = 0; i < users; ++i)
       threads.emplace_back(crowdUser, t->server->url(), sessionUser(i + 1), pages, thinkMs, 17u * i + 1, std::ref(go),
-                           std::cref(start), std::ref(done), std::ref(measured), std::ref(runs[static_cast<std::size_t>(i)]));
+                           std::cref(start), std::ref(done), std::ref(measured), std::ref(raws[static_cast<std::size_t>(i)]),
+                           std::ref(runs[static_cast<std::size_t>(i)]));
     std::optional<CpuLoad> load;
     if (const int busy = cpuLoadThreads(); busy > 0) load.emplace(busy);
     const CoreTime before = treeCoreTime(t->server->pid());
@@ -1244,9 +1345,9 @@ void BM_Sessions(benchmark::State& state, Target* t) {
     measured = true;
     for (std::thread& th : threads) th.join();
     first->closeList();
-    writeTrace(runs);
+    writeTrace(runs, start);
 
-    std::vector<double> opens, downs, settled;
+    std::vector<double> opens, downs, settled, raw, rawSettled;
     std::string failed;
     // The page downs made once every sign-in was over, apart: the others compete with the
     // sign-ins' password checks and sessions starting.
@@ -1258,34 +1359,47 @@ void BM_Sessions(benchmark::State& state, Target* t) {
       if (!r.ok && failed.empty()) failed = r.why;
       if (r.open > 0) opens.push_back(r.open);
       downs.insert(downs.end(), r.pages.begin(), r.pages.end());
-      for (const Step& st : r.steps)
+      for (const Step& st : r.steps) {
         if (st.kind == 'p' && st.at >= signedIn) settled.push_back(st.took);
+        if (st.kind == 'r') (st.at >= signedIn ? rawSettled : raw).push_back(st.took);
+      }
     }
+    raw.insert(raw.end(), rawSettled.begin(), rawSettled.end());
     if (!failed.empty()) {
       state.SkipWithError(("a session failed: " + failed).c_str());
       break;
     }
-    double sum = 0;
-    for (double d : downs) sum += d;
-    const double mean = downs.empty() ? 0 : sum / static_cast<double>(downs.size());
-    state.SetIterationTime(percentile(downs, 0.99) / 1000);
+    const auto mean = [](const std::vector<double>& v) {
+      double sum = 0;
+      for (double d : v) sum += d;
+      return v.empty() ? 0 : sum / static_cast<double>(v.size());
+    };
+    const double p99 = percentile(downs, 0.99), rawP99 = percentile(raw, 0.99);
+    const double settledP99 = percentile(settled, 0.99), rawSettledP99 = percentile(rawSettled, 0.99);
+    state.SetIterationTime(p99 / 1000);
     state.counters["p50_ms"] = percentile(downs, 0.5);
-    state.counters["p99_ms"] = percentile(downs, 0.99);
+    state.counters["p99_ms"] = p99;
+    state.counters["raw_p50_ms"] = percentile(raw, 0.5);
+    state.counters["raw_p99_ms"] = rawP99;
+    state.counters["p99_ratio"] = rawP99 > 0 ? p99 / rawP99 : 0;
     state.counters["signins_ms"] = signedIn;
     state.counters["settled_pages"] = static_cast<double>(settled.size());
-    state.counters["settled_p99_ms"] = percentile(settled, 0.99);
+    state.counters["settled_p99_ms"] = settledP99;
+    state.counters["raw_settled_p99_ms"] = rawSettledP99;
+    state.counters["settled_ratio"] = rawSettledP99 > 0 ? settledP99 / rawSettledP99 : 0;
     state.counters["open_p50_ms"] = percentile(opens, 0.5);
     state.counters["open_max_ms"] = percentile(opens, 1.0);
     state.counters["cpu_load"] = cpuLoadThreads();
+    state.counters["load_beside"] = loadBeside() ? 1 : 0;
     // The server's and workers' threads: how long they ran and how long they waited for a
     // core while the crowd worked (a busy machine shows as waiting, not as our own work).
     state.counters["server_cpu_s"] = (after.onCpu - before.onCpu) / 1000;
     state.counters["server_runq_s"] = (after.waiting - before.waiting) / 1000;
     state.counters["total_mb"] = all;
     state.counters["mb_per_session"] = (all - alone) / users;
-    state.counters["ours_ms"] = mean;
-    state.counters["raw_ms"] = raw;
-    state.counters["ratio"] = raw > 0 ? mean / raw : 0;
+    state.counters["ours_ms"] = mean(downs);
+    state.counters["raw_ms"] = mean(raw);
+    state.counters["ratio"] = mean(raw) > 0 ? mean(downs) / mean(raw) : 0;
   }
 }
 
@@ -1308,6 +1422,11 @@ fs::path makeCompany(const std::string& program, const fs::path& folder, long lo
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::string_view(argv[1]) == CpuLoad::kBusyArg) {
+    const std::atomic<bool> never{false};
+    busyLoops(std::max(1, std::atoi(argv[2])), never);
+    return 0;
+  }
   ::signal(SIGPIPE, SIG_IGN);
   if (const char* p = std::getenv("CRV_BENCH_PASSWORD")) gPassword = p;
   const char* program = std::getenv("CRV_BENCH_CORVANE");

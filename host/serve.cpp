@@ -541,6 +541,9 @@ int serveCompany(const ServeOptions& o, std::ostream& out) {
   config.authenticate = [](const std::string& user, const std::string& password) {
     return authenticateUser(user, password);
   };
+  // A check fills tens of MiB of fresh memory: in the server's own process that held the
+  // sessions' requests up while a crowd signed in.
+  config.check_passwords_apart = true;
   const std::vector<std::string> commandLine = o.commandLine;
   config.run_session = [company, commandLine](web::SessionChannel& channel, const web::UserInfo& user) {
     return runCompanySession(channel, user, company, commandLine);

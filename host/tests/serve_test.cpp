@@ -291,10 +291,15 @@ TEST(ServeTest, TheSearchWarmUpLeavesNoConnectionInTheLauncher) {
   ASSERT_FALSE(b.until([](const json& m) { return m.value("type", "") == "open"; }).empty())
       << "no menu; session " << b.ended;
 
-  const std::vector<pid_t> launchers = childrenOf(server.pid());
-  ASSERT_EQ(launchers.size(), 1u) << "the server forks its launcher alone";
-  EXPECT_FALSE(holdsOpen(launchers[0], db)) << "the launcher holds a connection";
-  const std::vector<pid_t> workers = childrenOf(launchers[0]);
+  // The server forks its worker launcher and its password checker, nothing else; neither
+  // keeps a connection (the checker's is closed with the check that opened it).
+  const std::vector<pid_t> helpers = childrenOf(server.pid());
+  ASSERT_EQ(helpers.size(), 2u) << "the server forks its launcher and its password checker alone";
+  std::vector<pid_t> workers;
+  for (pid_t helper : helpers) {
+    EXPECT_FALSE(holdsOpen(helper, db)) << "a helper of the server holds a connection";
+    for (pid_t w : childrenOf(helper)) workers.push_back(w);
+  }
   ASSERT_FALSE(workers.empty());
   EXPECT_TRUE(std::any_of(workers.begin(), workers.end(), [&](pid_t w) { return holdsOpen(w, db); }))
       << "the session's worker holds its connection";

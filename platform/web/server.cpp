@@ -36,6 +36,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/web/checker.h"
 #include "platform/web/heap.h"
 #include "platform/web/http.h"
 #include "platform/web/pool.h"
@@ -319,7 +320,10 @@ class PasswordChecks {
   PasswordChecks(std::size_t threads, std::chrono::milliseconds idle_end, Authenticator check)
       : check_(std::move(check)),
         alone_(1, 0, idle_end),
-        crowd_(threads > 1 ? threads - 1 : 1, 0, idle_end, lowerPriority),
+        crowd_(threads > 1 ? threads - 1 : 1, 0, idle_end,
+               [this] {
+                 if (!checker_) lowerPriority();
+               }),
         shared_(threads > 1) {}
   ~PasswordChecks() { stop(); }
   PasswordChecks(const PasswordChecks&) = delete;
@@ -332,13 +336,16 @@ class PasswordChecks {
   // thread does not wait. `starting`, when given, runs on the check's thread just before the
   // check itself and must not throw. False (nothing run) once stopped.
   bool start(const std::string& user, const std::string& password, std::function<void()> starting, Done done) {
-    auto job = [this, user, password = std::string(password), starting = std::move(starting),
+    // The first of a crowd is checked alone at the server's priority, the rest take turns
+    // below it; with a single check at a time every check takes the one turn.
+    const bool alone = under_way_++ == 0 || !shared_;
+    auto job = [this, alone, user, password = std::string(password), starting = std::move(starting),
                 done = std::move(done)]() mutable {
       std::optional<UserInfo> who;
       std::exception_ptr failed;
       try {
         if (starting) starting();
-        who = check_(user, password);
+        who = checked(user, password, !alone);
       } catch (...) {
         failed = std::current_exception();
       }
@@ -347,15 +354,16 @@ class PasswordChecks {
       --under_way_;
       done(std::move(who), failed);
     };
-    // The first of a crowd is checked alone at the server's priority, the rest take turns
-    // below it; with a single check at a time every check takes the one turn.
-    const bool alone = under_way_++ == 0 || !shared_;
     if (!(alone ? alone_ : crowd_).submit(std::move(job))) {
       --under_way_;
       return false;
     }
     return true;
   }
+
+  // From now on the checks run in the checker's process, lowered there; the threads here
+  // only wait for their answers, at the server's priority. Before the first check.
+  void runIn(PasswordChecker* checker) { checker_ = checker; }
 
   // Lets the checks under way or waiting finish and ends the threads; a check asked for
   // later fails.
@@ -365,6 +373,13 @@ class PasswordChecks {
   }
 
  private:
+  // In the checker when there is one (and it has not gone), else on this thread.
+  std::optional<UserInfo> checked(const std::string& user, const std::string& password, bool lowered) {
+    std::optional<UserInfo> who;
+    if (checker_ && checker_->check(user, password, lowered ? kLowerPriority : 0, who)) return who;
+    return check_(user, password);
+  }
+
   // Per thread on Linux: the server's other threads keep their priority.
   static void lowerPriority() {
     const auto self = static_cast<id_t>(::syscall(SYS_gettid));
@@ -376,8 +391,9 @@ class PasswordChecks {
   const Authenticator check_;
   std::atomic<int> under_way_{0};  // checks asked for and not yet answered
   GrowingPool alone_;              // at the server's priority, one check
-  GrowingPool crowd_;              // lowered, the other threads - 1 (at least one)
+  GrowingPool crowd_;              // lowered (or the checker lowers them), the other threads - 1 (at least one)
   const bool shared_;              // more than one check may run at once
+  PasswordChecker* checker_ = nullptr;
 };
 
 struct Event {
@@ -524,6 +540,7 @@ struct WebServer::Impl {
   int instance_lock = -1;  // held (flock) while this server runs
   bool tls = false;
   std::unique_ptr<WorkerLauncher> launcher;
+  std::unique_ptr<PasswordChecker> checker;  // with check_passwords_apart
   SignInThrottle throttle;
   RefusedSignIns refused;
   std::unique_ptr<http::Server> http;
@@ -2078,9 +2095,21 @@ void WebServer::start() {
       WorkerLauncher::Options{d.cfg.run_session, d.cfg.company_folder, d.cfg.kill_grace, d.cfg.log, d.cfg.warm_up,
                               d.cfg.prepare_session});
   d.launcher->start();
+  if (d.cfg.check_passwords_apart) {
+    d.checker = std::make_unique<PasswordChecker>(d.cfg.authenticate, d.cfg.log);
+    try {
+      d.checker->start({d.launcher->fd()});
+    } catch (...) {
+      d.checker.reset();
+      d.launcher->stop();
+      throw;
+    }
+    d.checks.runIn(d.checker.get());
+  }
   // After the fork: the lock is this process's alone, so it goes the moment the server dies.
   d.removeStaleFolders();
   if (!d.makeInstanceFolder()) {
+    d.checker.reset();
     d.launcher->stop();
     throw std::runtime_error("cannot make a folder for sessions' files in " + d.files_root.string());
   }
@@ -2095,6 +2124,7 @@ void WebServer::start() {
     d.bound_port = d.http->bind();
   } catch (const std::system_error& e) {
     d.http.reset();
+    d.checker.reset();
     d.launcher->stop();
     d.removeInstanceFolder();
     const std::string where = d.cfg.address + ":" + std::to_string(d.cfg.port);
@@ -2104,6 +2134,7 @@ void WebServer::start() {
     throw std::runtime_error("cannot listen on " + where + ": " + std::strerror(e.code().value()));
   } catch (const std::invalid_argument&) {
     d.http.reset();
+    d.checker.reset();
     d.launcher->stop();
     d.removeInstanceFolder();
     throw std::invalid_argument("cannot use the certificate " + d.cfg.tls_certificate.string());
@@ -2119,6 +2150,7 @@ void WebServer::start() {
     const std::string why = std::strerror(errno);
     for (int* fd : {&d.wake_fd, &d.relay_fd})
       if (*fd >= 0) ::close(std::exchange(*fd, -1));
+    d.checker.reset();
     d.launcher->stop();
     d.removeInstanceFolder();
     throw std::runtime_error("the relay cannot start: " + why);
@@ -2145,6 +2177,7 @@ void WebServer::stop() {
   d.throttle.dropWaiting();
   d.http->stop();
   d.checks.stop();
+  if (d.checker) d.checker->stop();
   d.relay_quit = true;
   d.wake();
   if (d.relay_thread.joinable()) d.relay_thread.join();

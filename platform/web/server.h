@@ -140,6 +140,11 @@ struct WebConfig {
   // checked at a lower priority, so the sessions already working keep their pace, and a user
   // signing in alone is not kept waiting for the processor by a busy machine.
   std::size_t max_password_checks = 2;
+  // The checks run in a process of their own, forked at the start (see checker.h), so the
+  // memory a check takes never holds up the server's threads; the authenticator then runs
+  // there, and must keep nothing it needs to share with the server's memory. False: on the
+  // server's check threads.
+  bool check_passwords_apart = false;
   // Names the Host header may carry besides the listening address (a proxy's or a DNS
   // name of this machine); see knownHost in server.cpp.
   std::vector<std::string> host_names;

@@ -241,14 +241,9 @@ class Launcher {
 
   void readControl() {
     std::string buf(kControlMax, '\0');
-    iovec iov{buf.data(), buf.size()};
-    alignas(cmsghdr) char cbuf[CMSG_SPACE(sizeof(int))];
-    msghdr msg{};
-    msg.msg_iov = &iov;
-    msg.msg_iovlen = 1;
-    msg.msg_control = cbuf;
-    msg.msg_controllen = sizeof cbuf;
-    ssize_t n = ::recvmsg(ctl_, &msg, MSG_CMSG_CLOEXEC);
+    int passed = -1;
+    bool whole = false;
+    ssize_t n = receiveWithDescriptor(ctl_, buf, passed, whole);
     if (n < 0) {
       if (errno == EINTR || errno == EAGAIN) return;
       beginEnding();
@@ -258,12 +253,9 @@ class Launcher {
       beginEnding();
       return;
     }
-    int passed = -1;
-    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c))
-      if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) std::memcpy(&passed, CMSG_DATA(c), sizeof passed);
 
     nlohmann::json m = nlohmann::json::parse(buf.data(), buf.data() + n, nullptr, false);
-    if (m.is_discarded() || !m.is_object() || (msg.msg_flags & (MSG_TRUNC | MSG_CTRUNC))) {
+    if (m.is_discarded() || !m.is_object() || !whole) {
       if (passed >= 0) ::close(passed);
       return;
     }
@@ -322,38 +314,42 @@ WorkerLauncher::WorkerLauncher(Options options) : options_(std::move(options)) {
 
 WorkerLauncher::~WorkerLauncher() { stop(); }
 
-void WorkerLauncher::start() {
-  if (pid_ > 0) return;
+pid_t forkHelper(int& ctl, const std::function<void(int ctl, pid_t parent)>& run) {
   int sv[2];
   if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, sv) != 0)
     throw std::system_error(errno, std::generic_category(), "socketpair");
-  const pid_t server = ::getpid();
+  const pid_t parent = ::getpid();
   std::fflush(nullptr);
-  pid_t pid = ::fork();
+  const pid_t pid = ::fork();
   if (pid < 0) {
-    int e = errno;
+    const int e = errno;
     ::close(sv[0]);
     ::close(sv[1]);
     throw std::system_error(e, std::generic_category(), "fork");
   }
   if (pid == 0) {
     ::close(sv[0]);
-    Launcher(sv[1], options_).run(server);
+    run(sv[1], parent);
+    ::_exit(0);
   }
   ::close(sv[1]);
-  ctl_ = sv[0];
-  ::fcntl(ctl_, F_SETFL, ::fcntl(ctl_, F_GETFL) | O_NONBLOCK);
-  pid_ = pid;
+  ctl = sv[0];
+  return pid;
 }
 
-WorkerLauncher::SendResult WorkerLauncher::sendControl(const std::string& text, int fd_to_pass) {
-  if (ctl_ < 0) return SendResult::Gone;
+void WorkerLauncher::start() {
+  if (pid_ > 0) return;
+  pid_ = forkHelper(ctl_, [this](int ctl, pid_t server) { Launcher(ctl, options_).run(server); });
+  ::fcntl(ctl_, F_SETFL, ::fcntl(ctl_, F_GETFL) | O_NONBLOCK);
+}
+
+bool sendWithDescriptor(int socket, std::string_view text, int attached, int flags) {
   iovec iov{const_cast<char*>(text.data()), text.size()};
   msghdr msg{};
   msg.msg_iov = &iov;
   msg.msg_iovlen = 1;
   alignas(cmsghdr) char cbuf[CMSG_SPACE(sizeof(int))];
-  if (fd_to_pass >= 0) {
+  if (attached >= 0) {
     std::memset(cbuf, 0, sizeof cbuf);
     msg.msg_control = cbuf;
     msg.msg_controllen = sizeof cbuf;
@@ -361,15 +357,38 @@ WorkerLauncher::SendResult WorkerLauncher::sendControl(const std::string& text, 
     c->cmsg_level = SOL_SOCKET;
     c->cmsg_type = SCM_RIGHTS;
     c->cmsg_len = CMSG_LEN(sizeof(int));
-    std::memcpy(CMSG_DATA(c), &fd_to_pass, sizeof fd_to_pass);
+    std::memcpy(CMSG_DATA(c), &attached, sizeof attached);
   }
   for (;;) {
-    if (::sendmsg(ctl_, &msg, MSG_DONTWAIT | MSG_NOSIGNAL) >= 0) return SendResult::Sent;
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS) return SendResult::Busy;
-    if (errno == EMSGSIZE) return SendResult::Failed;
-    return SendResult::Gone;
+    if (::sendmsg(socket, &msg, flags | MSG_NOSIGNAL) >= 0) return true;
+    if (errno != EINTR) return false;
   }
+}
+
+ssize_t receiveWithDescriptor(int socket, std::string& buf, int& attached, bool& whole) {
+  attached = -1;
+  whole = false;
+  iovec iov{buf.data(), buf.size()};
+  alignas(cmsghdr) char cbuf[CMSG_SPACE(sizeof(int))];
+  msghdr msg{};
+  msg.msg_iov = &iov;
+  msg.msg_iovlen = 1;
+  msg.msg_control = cbuf;
+  msg.msg_controllen = sizeof cbuf;
+  const ssize_t n = ::recvmsg(socket, &msg, MSG_CMSG_CLOEXEC);
+  if (n < 0) return n;
+  for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c))
+    if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_RIGHTS) std::memcpy(&attached, CMSG_DATA(c), sizeof attached);
+  whole = !(msg.msg_flags & (MSG_TRUNC | MSG_CTRUNC));
+  return n;
+}
+
+WorkerLauncher::SendResult WorkerLauncher::sendControl(const std::string& text, int fd_to_pass) {
+  if (ctl_ < 0) return SendResult::Gone;
+  if (sendWithDescriptor(ctl_, text, fd_to_pass, MSG_DONTWAIT)) return SendResult::Sent;
+  if (errno == EAGAIN || errno == EWOULDBLOCK || errno == ENOBUFS) return SendResult::Busy;
+  if (errno == EMSGSIZE) return SendResult::Failed;
+  return SendResult::Gone;
 }
 
 WorkerLauncher::SendResult WorkerLauncher::sendSpawn(std::uint64_t id, const UserInfo& user, int worker_fd) {

@@ -45,6 +45,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace crv::web {
 
@@ -80,6 +81,19 @@ struct WorkerReport {
 
 // The first message on a worker's channel when it was started ahead: who signed in.
 std::string userFrame(const UserInfo& user);
+
+// Forks a helper process joined to this one by a control socket pair (SOCK_SEQPACKET): `run`
+// runs in the child with its end and this process's id, and the child ends when it returns;
+// this process's end goes to `ctl`. Call while the process has one thread. Throws
+// std::system_error when it cannot.
+pid_t forkHelper(int& ctl, const std::function<void(int ctl, pid_t parent)>& run);
+// One message of `text` on a socket with the descriptor `attached` passed along (SCM_RIGHTS;
+// -1: none), sent again when interrupted: false (errno says why) when it did not go.
+bool sendWithDescriptor(int socket, std::string_view text, int attached, int flags = 0);
+// One message into `buf` (its size the most taken), with the descriptor passed along if any
+// (-1: none; close-on-exec): ::recvmsg's answer. `whole`: neither it nor its descriptor was
+// cut short.
+ssize_t receiveWithDescriptor(int socket, std::string& buf, int& attached, bool& whole);
 
 class WorkerLauncher {
  public:

@@ -1082,6 +1082,98 @@ TEST_F(WebServerTest, PasswordsOfACrowdAreCheckedAtALowerPriorityThanTheServer) 
   EXPECT_EQ(atLowered, kCrowd - 1);
 }
 
+// A check fills tens of MiB of fresh memory, holding its process's memory map meanwhile:
+// checked apart, it runs in a process of its own, so the server's threads never wait on it.
+// What the authenticator answers or throws comes back as it would on the server's own thread,
+// and a checker that was killed leaves the sign-ins to the server rather than refused.
+TEST_F(WebServerTest, PasswordsCheckedApartAreCheckedInAProcessOfTheirOwn) {
+  const fs::path marks = root / "marks";
+  fs::create_directories(marks);
+  config.check_passwords_apart = true;
+  config.max_password_checks = 3;
+  config.authenticate = [marks](const std::string& user, const std::string& password) -> std::optional<UserInfo> {
+    errno = 0;
+    const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+    std::ofstream(marks / (user + "-" + std::to_string(::getpid()) + "-" + std::to_string(errno == 0 ? nice : -100)));
+    if (user == "broken") throw CompanyUnavailable("the users (USERFILE) cannot be opened: disk I/O error");
+    if (user == "odd") throw std::runtime_error("the check met something odd");
+    if (user.rfind("clerk", 0) == 0) std::this_thread::sleep_for(300ms);  // a crowd's checks overlap
+    if (user != "alice" || password != "wonderland") return std::nullopt;
+    return UserInfo{user, json{{"full_name", "Alice Liddell"}, {"stubborn", false}}};
+  };
+  // Who checked each sign-in of `user`, by process, and at what priority.
+  const auto checkedBy = [&](const std::string& user) {
+    std::vector<std::pair<pid_t, int>> out;
+    for (const auto& e : fs::directory_iterator(marks)) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind(user + "-", 0) != 0) continue;
+      const std::size_t dash = name.find('-', user.size() + 1);
+      out.emplace_back(std::stoi(name.substr(user.size() + 1, dash)), std::stoi(name.substr(dash + 1)));
+      fs::remove(e.path());
+    }
+    return out;
+  };
+  start();
+  const int own = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)));
+
+  auto alice = signedIn("alice", "wonderland");
+  EXPECT_EQ(alice->next()["hello"], "alice") << "the session is the user's";
+  auto by = checkedBy("alice");
+  ASSERT_EQ(by.size(), 1u);
+  const pid_t checker = by[0].first;
+  EXPECT_NE(checker, ::getpid());
+  EXPECT_EQ(by[0].second, own) << "a sign-in alone is checked at the server's priority";
+
+  auto r = browser()->login("alice", "guess");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 401);
+  r = browser()->login("broken", "anything");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 503);
+  EXPECT_EQ(json::parse(r->body)["error"], kCompanyUnavailable);
+  r = browser()->login("odd", "anything");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 500);
+  EXPECT_THAT(loggedText(), HasSubstr("refused: the company cannot be opened: the users (USERFILE) cannot be opened: "
+                                      "disk I/O error"));
+  EXPECT_THAT(loggedText(), HasSubstr("could not be checked: the check met something odd"));
+  EXPECT_THAT(loggedText(), Not(HasSubstr("guess")));
+  for (const char* user : {"alice", "broken", "odd"}) {
+    by = checkedBy(user);
+    ASSERT_EQ(by.size(), 1u) << user;
+    EXPECT_EQ(by[0].first, checker) << user;
+  }
+  // A crowd: the first is checked at the server's priority, the others lower, there too.
+  {
+    std::vector<std::thread> crowd;
+    for (int i = 0; i < 3; ++i) crowd.emplace_back([&, i] { browser()->login("clerk" + std::to_string(i), "wrong"); });
+    for (auto& c : crowd) c.join();
+  }
+  by.clear();
+  for (int i = 0; i < 3; ++i)
+    for (const auto& b : checkedBy("clerk" + std::to_string(i))) by.push_back(b);
+  ASSERT_EQ(by.size(), 3u);
+  EXPECT_EQ(std::count_if(by.begin(), by.end(), [&](const auto& b) { return b.first == checker && b.second == own; }), 1);
+  EXPECT_EQ(std::count_if(by.begin(), by.end(),
+                          [&](const auto& b) { return b.first == checker && b.second == std::min(19, own + 4); }),
+            2);
+
+  ASSERT_EQ(::kill(checker, SIGKILL), 0);
+  EXPECT_TRUE(eventually([&] {
+    std::ifstream stat("/proc/" + std::to_string(checker) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    return text.empty() || text.find(") Z") != std::string::npos;
+  }));
+  auto again = signedIn("alice", "wonderland");
+  EXPECT_EQ(again->next()["hello"], "alice");
+  by = checkedBy("alice");
+  ASSERT_EQ(by.size(), 1u);
+  EXPECT_EQ(by[0].first, ::getpid()) << "checked in the server once the checker had gone";
+  EXPECT_THAT(loggedText(), HasSubstr("the password checker has gone"));
+  EXPECT_EQ(browser()->login("alice", "guess")->status, 401);
+}
+
 TEST_F(WebServerTest, UploadsHaveAQuotaPerSessionAndLeaveDiskSpace) {
   config.max_session_upload_bytes = 1000;
   start();
