@@ -911,6 +911,12 @@ BlockSql blockSql(const Dialect& d, const TableSql& t, const WalkTable& w) {
   out.ddl = "CREATE TABLE IF NOT EXISTS " + q + " (g INTEGER NOT NULL" + hiDefs + loDefs +
             ", ids BIGINT[] NOT NULL) WITH (autovacuum_vacuum_scale_factor = 0.02, "
             "autovacuum_analyze_scale_factor = 0.02, parallel_workers = 0);\n";
+  // A walk's statements are planned once for any trigram, so the planner takes a trigram's
+  // blocks to be the average's: a handful once the table has statistics, few enough to read
+  // them all and sort them, where a common trigram's are thousands that a walk in the index's
+  // order stops reading after a page. Told that a trigram holds a thousandth of the blocks, it
+  // walks them in order and stops.
+  out.ddl += "ALTER TABLE " + q + " ALTER COLUMN g SET (n_distinct = -0.001);\n";
   out.index = name("_walk") + " ON " + q + " (g, " + hiUp + ")";
   out.triggers = "CREATE OR REPLACE TRIGGER " + name("_ai") + " AFTER INSERT ON " + T +
                  " REFERENCING NEW TABLE AS crv_new FOR EACH STATEMENT EXECUTE FUNCTION " + name("_ai") + "();\n";
