@@ -1132,15 +1132,31 @@ bool makeBlockTable(Connection& c, const TableSql& t, const WalkTable& w, std::v
   std::string start = ddl + (made ? dropWalkTable(d, w.name) : "") + "DROP TABLE IF EXISTS " + log + ";\n";
   // The table, and triggers that note each row written from now on.
   start += "LOCK TABLE " + t.table + " IN SHARE ROW EXCLUSIVE MODE;\n" + bs.ddl;
-  start += "CREATE TABLE " + log + " (id BIGINT NOT NULL);\n" + bs.functions;
+  // Each row written notes the versions the fill may have seen of it (for an insert its new
+  // row, a delete its old, an update both), each by its key and its trigrams: the fill saw one
+  // version of each row's chain, and the blocks holding it are found from these through the
+  // walk index, not by a pass over every block's ids. A row of `split` names a trigram whose
+  // block a catch-up left too big, its split put off to the last round (see catchUp).
+  std::vector<std::string> kq;
+  for (const std::string& col : w.columns) kq.push_back(d.quote(col));
+  std::string logCols;
+  for (std::size_t i = 0; i < kq.size(); ++i) logCols += kq[i] + " " + walkColumnType(d, t, w.columns[i]) + ", ";
+  start += "CREATE TABLE " + log + " (" + logCols + "gs INTEGER[], split INTEGER);\n" + bs.functions;
   auto noting = [&](const std::string& suffix, const std::string& body) {
     return "CREATE OR REPLACE FUNCTION " + d.quote(w.name + suffix) +
            "() RETURNS trigger LANGUAGE plpgsql SET search_path FROM CURRENT AS $crv$ BEGIN " + body +
            " RETURN NULL; END $crv$;\n";
   };
-  start += noting("_ai", "INSERT INTO " + log + " SELECT " + rowId + " FROM crv_new;");
-  start += noting("_ad", "INSERT INTO " + log + " SELECT " + rowId + " FROM crv_old;");
-  start += noting("_au", "IF TG_LEVEL = 'ROW' THEN INSERT INTO " + log + " VALUES (OLD." + rowId + "); END IF;");
+  const std::string keys = joined(kq, "");
+  auto noteRows = [&](const std::string& rows) {
+    return "INSERT INTO " + log + " (" + keys + ", gs) SELECT " + joined(kq, "n.") + ", ARRAY(" +
+           trigramsSql(d, t, "n.") + ") FROM " + rows + " n;";
+  };
+  start += noting("_ai", noteRows("crv_new"));
+  start += noting("_ad", noteRows("crv_old"));
+  start += noting("_au", "IF TG_LEVEL = 'ROW' THEN INSERT INTO " + log + " (" + keys + ", gs) VALUES (" +
+                             joined(kq, "OLD.") + ", ARRAY(" + trigramsSql(d, t, "OLD.") + ")), (" + joined(kq, "NEW.") +
+                             ", ARRAY(" + trigramsSql(d, t, "NEW.") + ")); END IF;");
   start += bs.triggers;
   if (!c.exec(start)) return false;
   // One transaction, as one statement would be: a fill cut short leaves no blocks behind.
@@ -1154,30 +1170,56 @@ bool makeBlockTable(Connection& c, const TableSql& t, const WalkTable& w, std::v
   if (!c.commit()) return false;
   // The rows written meanwhile, their blocks made again as the rows now stand (taken out of
   // every block that holds them, entered where their keys now say): a few rounds while others
-  // go on writing (each takes the rows noted so far; a row written again meanwhile is noted
-  // again), then the last few while writers wait; the blocks' own triggers from then on, and
+  // go on writing (each takes the versions noted so far; a row written again meanwhile is
+  // noted again), then the last while writers wait; the blocks' own triggers from then on, and
   // the earlier table gone.
-  const std::string catchUp =
-      // The blocks holding them found by one pass over all the blocks' ids against the noted
-      // ones (hashed: many ids tested against many rows).
-      // The blocks hit are few: taken by their places, not joined back to every block (which
-      // the server, expecting as many hits as blocks, hashes to temporary files).
-      "DO $crv$ DECLARE crv_ids bigint[]; crv_at tid[]; BEGIN WITH x AS (DELETE FROM " + log +
-      " RETURNING id) SELECT ARRAY(SELECT DISTINCT id FROM x) INTO crv_ids; IF cardinality(crv_ids) > 0 THEN "
-      "CREATE TEMP TABLE crv_noted ON COMMIT DROP AS SELECT DISTINCT unnest(crv_ids) AS id; ANALYZE crv_noted; "
-      "crv_at := ARRAY(SELECT DISTINCT h.ctid FROM " + bs.q +
-      " h CROSS JOIN LATERAL unnest(h.ids) e(x) JOIN crv_noted n ON n.id = e.x); "
-      "UPDATE " + bs.q + " b SET ids = ARRAY(SELECT e.x FROM unnest(b.ids) e(x) LEFT JOIN crv_noted n ON n.id = e.x "
-      "WHERE n.id IS NULL) WHERE b.ctid = ANY (crv_at); "
-      "DROP TABLE crv_noted; PERFORM " + d.quote(w.name + "_import") + "(ARRAY(SELECT " + rowId + " FROM " + t.table +
-      " WHERE " + rowId + " = ANY (crv_ids))); END IF; END $crv$;\n";
+  //
+  // A version's entry under a trigram is in the trigram's first block whose last key is at or
+  // above the version's key (keys end with the row id, so no two rows' keys tie): so the fill
+  // made them, and so each entry entered since went in. Only the catch-up writes the blocks
+  // until the last round, and entering a row only lowers a block's first key or raises the
+  // last block's last key, which keeps that so for every entry. A split would not: it places
+  // its block's rows by their keys as they now stand, and a row noted but not yet caught up
+  // would stand in a block its noted versions do not lead to. So the rounds before the last
+  // split nothing; the blocks they made too big are noted and split in the last round, once
+  // no entry is out of date.
+  const std::string big = std::to_string(kBlockMax);
+  std::string hiUp;
+  for (const std::string& col : w.columns) hiUp += (hiUp.empty() ? "s." : ", s.") + d.quote("hi_" + col);
+  const std::string sHi = "(" + hiUp + ")";
+  auto catchUp = [&](bool last) {
+    // The blocks holding the noted versions, each found through the walk index, lose the
+    // noted rows' ids (only those they hold); the rows as they now stand are entered again.
+    std::string sql =
+        "DO $crv$ DECLARE crv_v " + log + "[]; crv_ids bigint[]; crv_n " + t.table +
+        "; crv_x integer; crv_e record; crv_sg integer[] := '{}'; crv_sr bigint[] := '{}'; BEGIN "
+        "PERFORM set_config('enable_seqscan', 'off', true); "
+        "WITH x AS (DELETE FROM " + log + " l WHERE split IS NULL RETURNING l) SELECT array_agg(x.l) INTO crv_v FROM x; "
+        "IF crv_v IS NOT NULL THEN "
+        "UPDATE " + bs.q + " b SET ids = ARRAY(SELECT e.x FROM unnest(b.ids) WITH ORDINALITY e(x, o) WHERE e.x <> ALL "
+        "(k.gone) ORDER BY e.o) FROM (SELECT h.at, array_agg(DISTINCT v." + rowId + ") AS gone FROM unnest(crv_v) v "
+        "CROSS JOIN LATERAL unnest(v.gs) x(g) CROSS JOIN LATERAL (SELECT s.ctid AS at FROM " + bs.q +
+        " s WHERE s.g = x.g AND " + sHi + " >= (" + joined(kq, "v.") + ") ORDER BY " + hiUp +
+        " LIMIT 1) h GROUP BY h.at) k WHERE b.ctid = k.at AND b.ids && k.gone; "
+        "crv_ids := ARRAY(SELECT DISTINCT v." + rowId + " FROM unnest(crv_v) v); "
+        "FOR crv_n IN SELECT * FROM " + t.table + " WHERE " + rowId + " = ANY (crv_ids) LOOP "
+        "FOREACH crv_x IN ARRAY ARRAY(" + trigramsSql(d, t, "crv_n.") + " ORDER BY 1) LOOP IF " +
+        d.quote(w.name + "_add") + "(crv_x, crv_n) > " + big + " THEN crv_sg := crv_sg || crv_x; crv_sr := crv_sr || crv_n." +
+        rowId + "; END IF; END LOOP; END LOOP; END IF; ";
+    if (!last)
+      return sql + "INSERT INTO " + log + " (" + rowId + ", split) SELECT * FROM unnest(crv_sr, crv_sg); END $crv$;\n";
+    return sql + "FOR crv_e IN SELECT DISTINCT g, id FROM (SELECT split AS g, " + rowId + " AS id FROM " + log +
+           " WHERE split IS NOT NULL UNION ALL SELECT * FROM unnest(crv_sg, crv_sr)) x ORDER BY 1, 2 LOOP "
+           "FOR crv_n IN SELECT * FROM " + t.table + " WHERE " + rowId + " = crv_e.id LOOP PERFORM " +
+           d.quote(w.name + "_split") + "(crv_e.g, crv_n); END LOOP; END LOOP; END $crv$;\n";
+  };
   for (int round = 0; round < 5; ++round) {
-    const std::optional<std::int64_t> noted = c.queryInt("SELECT count(*) FROM " + log);
+    const std::optional<std::int64_t> noted = c.queryInt("SELECT count(*) FROM " + log + " WHERE split IS NULL");
     if (!noted) return false;
     if (*noted < 100) break;
-    if (!c.exec(catchUp)) return false;
+    if (!c.exec(catchUp(false))) return false;
   }
-  std::string finish = "LOCK TABLE " + t.table + " IN SHARE ROW EXCLUSIVE MODE;\n" + bs.functions + catchUp;
+  std::string finish = "LOCK TABLE " + t.table + " IN SHARE ROW EXCLUSIVE MODE;\n" + bs.functions + catchUp(true);
   finish += "ALTER INDEX " + d.quote(w.name + "_made") + " RENAME TO " + d.quote(w.name + "_walk") +
             ";\nDROP TABLE " + log + ";\n" + dropEarlier;
   if (!c.exec(finish)) return false;

@@ -1652,6 +1652,15 @@ TEST_P(ViewTest, ContainsSearchPagesMatchTheTableThroughChangesAndSplits) {
   EXPECT_EQ(failures, std::vector<std::string>{});
   EXPECT_GT(writes, 0);
   for (const char* text : {"oak moved", "oak added", "many 1999", "oak supply 01"}) check(text);
+  // The blocks of the rows written meanwhile were found through the walk index: the blocks
+  // were read whole once (by the index's making), not again for each catch-up, which writers
+  // wait for at its end.
+  ASSERT_TRUE(raw().exec("SELECT pg_stat_force_next_flush()")) << raw().lastError().detail;
+  const std::optional<std::int64_t> read = raw().queryInt(
+      "SELECT COALESCE(sum(seq_tup_read), 0) FROM pg_stat_user_tables WHERE relname = ?", {Param(walk)});
+  const std::optional<std::int64_t> blocks = raw().queryInt("SELECT count(*) FROM \"" + walk + "\"");
+  ASSERT_TRUE(blocks && read) << raw().lastError().detail;
+  EXPECT_LT(*read, *blocks * 3 / 2);
 }
 
 // The rows of the two-writer tests: `count` customers "Oak Row 1000" on, imported.
