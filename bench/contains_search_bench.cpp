@@ -688,29 +688,21 @@ void BM_FirstFill(benchmark::State& state) {
   }
 }
 
-// PostgreSQL: the size of every structure the search keeps -- the walk table with its index,
-// and the customer table's trigram indexes (which answer a search in any other order, and its
-// counts) -- beside the customer table's with its other indexes.
+// PostgreSQL: the size of every structure the search keeps beside the customer table's
+// (crvbench::customerSearchSizes).
 void reportSizes() {
   Connection& c = *connection();
   if (c.engine() != Engine::PostgreSQL) return;
-  const std::optional<std::int64_t> walk = c.queryInt(
-      "SELECT sum(pg_total_relation_size(quote_ident(tablename))) FROM pg_tables WHERE schemaname = current_schema() "
-      "AND starts_with(tablename, 'ARCUST_crv_search_w_')");
-  const std::optional<std::int64_t> trigram = c.queryInt(
-      "SELECT COALESCE(sum(pg_relation_size(ci.oid)), 0) FROM pg_index i JOIN pg_class ci ON ci.oid = i.indexrelid "
-      "JOIN pg_am am ON am.oid = ci.relam WHERE i.indrelid = '\"ARCUST\"'::regclass AND am.amname = 'gin' AND "
-      "starts_with(ci.relname, 'ARCUST_crv_search_')");
-  const std::optional<std::int64_t> all = c.queryInt("SELECT pg_total_relation_size('\"ARCUST\"')");
+  const crvbench::CustomerSearchSizes s = crvbench::customerSearchSizes(c);
   const std::optional<std::int64_t> entries = c.queryInt(
       "SELECT sum(reltuples)::bigint FROM pg_class WHERE relkind = 'r' AND starts_with(relname, 'ARCUST_crv_search_w_')");
-  if (!walk || !trigram || !all) return;
-  const double mb = 1048576.0, table = static_cast<double>(*all - *trigram);
+  if (s.table <= 0) return;
+  const double mb = 1048576.0;
   std::printf("search %.1f MB (walk table %.1f MB with its index, %lld blocks; trigram indexes %.1f MB), customer table "
               "%.1f MB with its other indexes: %.2fx\n",
-              static_cast<double>(*walk + *trigram) / mb, static_cast<double>(*walk) / mb,
-              static_cast<long long>(entries.value_or(0)), static_cast<double>(*trigram) / mb, table / mb,
-              static_cast<double>(*walk + *trigram) / table);
+              static_cast<double>(s.search()) / mb, static_cast<double>(s.walk) / mb,
+              static_cast<long long>(entries.value_or(0)), static_cast<double>(s.trigram) / mb,
+              static_cast<double>(s.table) / mb, static_cast<double>(s.search()) / static_cast<double>(s.table));
 }
 
 }  // namespace

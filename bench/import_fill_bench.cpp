@@ -49,12 +49,6 @@ namespace {
 std::int64_t gRows = 100000;
 std::string gUrl, gFolder;
 
-// The customer table's trigram indexes: the search's.
-const char* const kSearchIndexes =
-    "SELECT ci.oid FROM pg_index i JOIN pg_class ci ON ci.oid = i.indexrelid JOIN pg_am am ON am.oid = ci.relam "
-    "WHERE i.indrelid = '\"ARCUST\"'::regclass AND am.amname = 'gin' AND starts_with(ci.relname, "
-    "'ARCUST_crv_search_')";
-
 // The customer search's own structures gone, leaving the table with its own indexes (and the
 // trigram indexes where `trigram`).
 bool dropSearch(Connection& c, bool trigram) {
@@ -75,7 +69,7 @@ std::int64_t searchStructures(Connection& c) {
   return c.queryInt("SELECT count(*) FROM pg_tables WHERE schemaname = current_schema() AND "
                     "starts_with(tablename, 'ARCUST_crv_search_w_')")
              .value_or(-1) +
-         c.queryInt(std::string("SELECT count(*) FROM (") + kSearchIndexes + ") x").value_or(-1);
+         c.queryInt(std::string("SELECT count(*) FROM (") + crvbench::kCustomerSearchIndexes + ") x").value_or(-1);
 }
 
 bool importCustomers() {
@@ -114,17 +108,10 @@ void BM_ImportFill(benchmark::State& state) {
     fillMs += fill.ms;
     temp += static_cast<double>(crvbench::serverTempBytes(c) - before);
     ++rounds;
-    const std::int64_t search =
-        c.queryInt(std::string("SELECT COALESCE(sum(pg_relation_size(oid)), 0) FROM (") + kSearchIndexes + ") x")
-            .value_or(0);
-    const std::int64_t walk = c.queryInt("SELECT sum(pg_total_relation_size(quote_ident(tablename))) FROM pg_tables "
-                                         "WHERE schemaname = current_schema() AND starts_with(tablename, "
-                                         "'ARCUST_crv_search_w_')")
-                                  .value_or(0);
-    const std::int64_t table = c.queryInt("SELECT pg_total_relation_size('\"ARCUST\"')").value_or(0) - search;
-    walkMb = static_cast<double>(walk) / 1048576.0;
-    searchMb = static_cast<double>(walk + search) / 1048576.0;
-    tableMb = static_cast<double>(table) / 1048576.0;
+    const crvbench::CustomerSearchSizes sizes = crvbench::customerSearchSizes(c);
+    walkMb = static_cast<double>(sizes.walk) / 1048576.0;
+    searchMb = static_cast<double>(sizes.search()) / 1048576.0;
+    tableMb = static_cast<double>(sizes.table) / 1048576.0;
     if (statementFill) {
       // The blocks made again by the walk table's import function, whose statement sorts every
       // entry: undone after.

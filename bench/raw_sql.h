@@ -99,6 +99,31 @@ inline std::string databaseUrl(const std::string& url, const std::string& name) 
   return url.substr(0, cut) + "/" + name + url.substr(end);
 }
 
+// PostgreSQL: the customer table's trigram indexes, the customer search's (their oids).
+inline constexpr const char* kCustomerSearchIndexes =
+    "SELECT ci.oid FROM pg_index i JOIN pg_class ci ON ci.oid = i.indexrelid JOIN pg_am am ON am.oid = ci.relam "
+    "WHERE i.indrelid = '\"ARCUST\"'::regclass AND am.amname = 'gin' AND starts_with(ci.relname, "
+    "'ARCUST_crv_search_')";
+
+// PostgreSQL: the size of every structure the customer search keeps -- its walk table with
+// that table's index, and the customer table's trigram indexes (which answer a search in any
+// other order, and its counts) -- beside the customer table's with its other indexes, in bytes.
+struct CustomerSearchSizes {
+  std::int64_t walk = 0, trigram = 0, table = 0;
+  std::int64_t search() const { return walk + trigram; }
+};
+inline CustomerSearchSizes customerSearchSizes(crv::db::Connection& c) {
+  CustomerSearchSizes s;
+  s.walk = c.queryInt("SELECT COALESCE(sum(pg_total_relation_size(quote_ident(tablename))), 0) FROM pg_tables WHERE "
+                      "schemaname = current_schema() AND starts_with(tablename, 'ARCUST_crv_search_w_')")
+               .value_or(0);
+  s.trigram = c.queryInt(std::string("SELECT COALESCE(sum(pg_relation_size(oid)), 0) FROM (") +
+                         kCustomerSearchIndexes + ") x")
+                  .value_or(0);
+  s.table = c.queryInt("SELECT pg_total_relation_size('\"ARCUST\"')").value_or(0) - s.trigram;
+  return s;
+}
+
 // PostgreSQL: the server's temporary file bytes written in the connection's database so far,
 // this connection's statistics handed to the server first.
 inline std::int64_t serverTempBytes(crv::db::Connection& c) {

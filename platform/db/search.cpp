@@ -1360,12 +1360,6 @@ struct TextGram {
   std::int64_t at = 0;
   double entries = 0;
 };
-// Sorts the text's trigrams rarest first; gives the second to walk beside the first where even
-// the rarest is common, since the rows that hold it need not hold the text ("maple" in every
-// Maple name, "maple roofing" in few): the rarest of those apart from the first in the text,
-// whose entries keep to the rows holding both before any row is read; one of another word of
-// the text where there is one, since two trigrams of one word ("map" and "le ") are held by
-// much the same rows. Else nothing.
 // The word of the text a trigram of it stands in (counted from 0), where all three of its
 // characters stand in one; else -1.
 struct TextWords {
@@ -1389,6 +1383,12 @@ struct TextWords {
     return wordAt[at] >= 0 && wordAt[at] == wordAt[at + 1] && wordAt[at] == wordAt[at + 2] ? wordAt[at] : -1;
   }
 };
+// Sorts the text's trigrams rarest first; gives the second to walk beside the first where even
+// the rarest is common, since the rows that hold it need not hold the text ("maple" in every
+// Maple name, "maple roofing" in few): the rarest of those apart from the first in the text,
+// whose entries keep to the rows holding both before any row is read; one of another word of
+// the text where there is one, since two trigrams of one word ("map" and "le ") are held by
+// much the same rows. Else nothing.
 const TextGram* rankGrams(std::vector<TextGram>& grams, double cap, std::string_view text) {
   std::sort(grams.begin(), grams.end(), [](const TextGram& a, const TextGram& b) {
     return a.entries != b.entries ? a.entries < b.entries : a.at < b.at;
@@ -1396,10 +1396,9 @@ const TextGram* rankGrams(std::vector<TextGram>& grams, double cap, std::string_
   const TextGram& first = grams[0];
   if (first.entries < cap) return nullptr;
   const TextWords words(text);
-  auto wordOf = [&](const TextGram& g) { return words.of(g); };
-  const int firstWord = wordOf(first);
+  const int firstWord = words.of(first);
   for (std::size_t i = 1; i < grams.size(); ++i)
-    if (wordOf(grams[i]) >= 0 && wordOf(grams[i]) != firstWord) return &grams[i];
+    if (words.of(grams[i]) >= 0 && words.of(grams[i]) != firstWord) return &grams[i];
   for (std::size_t i = 1; i < grams.size(); ++i)
     if (grams[i].at >= first.at + 3 || grams[i].at + 3 <= first.at) return &grams[i];
   return grams.size() > 1 ? &grams[1] : nullptr;

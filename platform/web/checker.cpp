@@ -34,15 +34,6 @@ void wipeSecret(std::string& s) {
   if (!s.empty()) sodium_memzero(s.data(), s.size());
 }
 
-// Per thread on Linux: the checker's other checks keep their priority.
-void lowerThisThread(int by) {
-  if (by <= 0) return;
-  const auto self = static_cast<id_t>(::syscall(SYS_gettid));
-  errno = 0;
-  const int nice = ::getpriority(PRIO_PROCESS, self);
-  if (errno == 0) ::setpriority(PRIO_PROCESS, self, std::min(19, nice + by));
-}
-
 // One check, on a thread of the checker's own; the answer goes on `reply`, which is closed.
 void answerCheck(const Authenticator& check, int reply, std::string user, std::string password, int lowerBy) {
   lowerThisThread(lowerBy);
@@ -102,6 +93,14 @@ void answerCheck(const Authenticator& check, int reply, std::string user, std::s
 }
 
 }  // namespace
+
+void lowerThisThread(int by) {
+  if (by <= 0) return;
+  const auto self = static_cast<id_t>(::syscall(SYS_gettid));
+  errno = 0;
+  const int nice = ::getpriority(PRIO_PROCESS, self);
+  if (errno == 0) ::setpriority(PRIO_PROCESS, self, std::min(19, nice + by));
+}
 
 PasswordChecker::PasswordChecker(Authenticator check, LogSink log) : check_(std::move(check)), log_(std::move(log)) {}
 

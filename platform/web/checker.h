@@ -33,6 +33,10 @@
 
 namespace crv::web {
 
+// Lowers the calling thread's priority by `by` steps (per thread on Linux: the process's
+// other threads keep theirs).
+void lowerThisThread(int by);
+
 class PasswordChecker {
  public:
   PasswordChecker(Authenticator check, LogSink log);

@@ -9,9 +9,7 @@
 #include <sys/file.h>
 #include <sys/statvfs.h>
 #include <sys/socket.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -322,7 +320,7 @@ class PasswordChecks {
         alone_(1, 0, idle_end),
         crowd_(threads > 1 ? threads - 1 : 1, 0, idle_end,
                [this] {
-                 if (!checker_) lowerPriority();
+                 if (!checker_) lowerThisThread(kLowerPriority);
                }),
         shared_(threads > 1) {}
   ~PasswordChecks() { stop(); }
@@ -378,14 +376,6 @@ class PasswordChecks {
     std::optional<UserInfo> who;
     if (checker_ && checker_->check(user, password, lowered ? kLowerPriority : 0, who)) return who;
     return check_(user, password);
-  }
-
-  // Per thread on Linux: the server's other threads keep their priority.
-  static void lowerPriority() {
-    const auto self = static_cast<id_t>(::syscall(SYS_gettid));
-    errno = 0;
-    const int nice = ::getpriority(PRIO_PROCESS, self);
-    if (errno == 0) ::setpriority(PRIO_PROCESS, self, std::min(19, nice + kLowerPriority));
   }
 
   const Authenticator check_;

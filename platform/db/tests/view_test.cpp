@@ -1119,15 +1119,7 @@ TEST_P(ViewTest, AnImportsBlocksAreTheOnesTheWalkTablesOwnStatementMakes) {
       EXPECT_EQ(found, holding) << text;
     }
   };
-  auto walkName = [&] {
-    Statement st = raw().prepare(
-        "SELECT tablename FROM pg_tables WHERE schemaname = current_schema() AND starts_with(tablename, ?)");
-    std::string name;
-    if (!st) return name;
-    st.bind({Param(KTCUST_Rec::def().name + "_crv_search_w_")});
-    st.forEach([&](const Statement& row) { name = std::string(row.text(0)); });
-    return name;
-  };
+  auto walkName = [&] { return containsWalkTable(raw(), tableSql(KTCUST_Rec::def(), GetParam())).value_or(""); };
   // The blocks as they stand, and as the walk table's own import function makes them.
   auto sameBlocks = [&] {
     const std::string walk = walkName();
