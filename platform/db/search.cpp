@@ -1597,11 +1597,15 @@ std::optional<ContainsWalk> blockWalk(Connection& c, const TableSql& t, const Wa
   // guess (and reading those costs more than the count).
   constexpr std::int64_t kCap = 2000;
   constexpr std::int64_t kCapBlocks = kCap / kBlockBuilt + 1;
+  // In the walk index's order: unordered, a planner told a trigram holds many blocks would read
+  // the table from its start for the first few, the whole table for a rare trigram.
+  std::string inOrder;
+  for (const std::string& col : w.columns) inOrder += (inOrder.empty() ? "s." : ", s.") + d.quote("hi_" + col);
   Statement st = c.prepare(
       "WITH t AS (SELECT g, min(p) AS p FROM (" + trigramRows("(" + d.searchFold("CAST(? AS text)") + ")") +
       ") x GROUP BY 1) SELECT t.g, t.p, c.n, c.b FROM t CROSS JOIN LATERAL (SELECT COALESCE(sum(cardinality(s.ids)), 0) "
-      "AS n, count(*) AS b FROM (SELECT ids FROM " + q + " s WHERE s.g = t.g LIMIT " + std::to_string(kCapBlocks) +
-      ") s) c");
+      "AS n, count(*) AS b FROM (SELECT ids FROM " + q + " s WHERE s.g = t.g ORDER BY " + inOrder + " LIMIT " +
+      std::to_string(kCapBlocks) + ") s) c");
   std::vector<TextGram> grams = textGrams(st, text, failed, [&](const Statement& row) {
     return static_cast<double>(row.int64(3) >= kCapBlocks ? std::max(row.int64(2), kCap) : row.int64(2));
   });

@@ -1649,7 +1649,9 @@ TEST_P(ViewTest, ContainsSearchPagesMatchTheTableThroughChangesAndSplits) {
   // wait for at its end.
   ASSERT_TRUE(raw().exec("SELECT pg_stat_force_next_flush()")) << raw().lastError().detail;
   const std::optional<std::int64_t> read = raw().queryInt(
-      "SELECT COALESCE(sum(seq_tup_read), 0) FROM pg_stat_user_tables WHERE relname = ?", {Param(walk)});
+      "SELECT COALESCE(sum(seq_tup_read), 0) FROM pg_stat_user_tables WHERE schemaname = current_schema() AND "
+      "relname = ?",
+      {Param(walk)});
   const std::optional<std::int64_t> blocks = raw().queryInt("SELECT count(*) FROM \"" + walk + "\"");
   ASSERT_TRUE(blocks && read) << raw().lastError().detail;
   EXPECT_LT(*read, *blocks * 3 / 2);
