@@ -366,15 +366,21 @@ std::string joined(const std::vector<std::string>& parts, const std::string& bef
   return out;
 }
 
+// The blocks' last-key ("hi_") or first-key ("lo_") columns, quoted, in the key's order.
+std::vector<std::string> blockColumns(const Dialect& d, const WalkTable& w, const char* side) {
+  std::vector<std::string> out;
+  for (const std::string& col : w.columns) out.push_back(d.quote(side + col));
+  return out;
+}
+
 // The blocks of a set of entries (a query giving "g" and the key's columns as k0, k1, ...,
 // the row id last), inserted into the table, kBlockBuilt ids to a block.
 std::string blocksFrom(const Dialect& d, const TableSql& t, const WalkTable& w, const std::string& entries) {
   const std::string q = d.quote(w.name), rowId = d.quote(kRowIdColumn);
-  std::vector<std::string> kq, hi, lo, ks;
+  const std::vector<std::string> hi = blockColumns(d, w, "hi_"), lo = blockColumns(d, w, "lo_");
+  std::vector<std::string> kq, ks;
   for (std::size_t i = 0; i < w.columns.size(); ++i) {
     kq.push_back(d.quote(w.columns[i]));
-    hi.push_back(d.quote("hi_" + w.columns[i]));
-    lo.push_back(d.quote("lo_" + w.columns[i]));
     // Appended, not "k" + to_string(i): g++ 12 misreads that insert at the front (-Wrestrict).
     std::string k = "k";
     k += std::to_string(i);
@@ -1184,9 +1190,7 @@ bool makeBlockTable(Connection& c, const TableSql& t, const WalkTable& w, std::v
   // split nothing; the blocks they made too big are noted and split in the last round, once
   // no entry is out of date.
   const std::string big = std::to_string(kBlockMax);
-  std::string hiUp;
-  for (const std::string& col : w.columns) hiUp += (hiUp.empty() ? "s." : ", s.") + d.quote("hi_" + col);
-  const std::string sHi = "(" + hiUp + ")";
+  const std::string hiUp = joined(blockColumns(d, w, "hi_"), "s."), sHi = "(" + hiUp + ")";
   auto catchUp = [&](bool last) {
     // The blocks holding the noted versions, each found through the walk index, lose the
     // noted rows' ids (only those they hold); the rows as they now stand are entered again.
@@ -1597,14 +1601,13 @@ std::optional<ContainsWalk> blockWalk(Connection& c, const TableSql& t, const Wa
   // guess (and reading those costs more than the count).
   constexpr std::int64_t kCap = 2000;
   constexpr std::int64_t kCapBlocks = kCap / kBlockBuilt + 1;
+  const std::vector<std::string> hi = blockColumns(d, w, "hi_"), lo = blockColumns(d, w, "lo_");
   // In the walk index's order: unordered, a planner told a trigram holds many blocks would read
   // the table from its start for the first few, the whole table for a rare trigram.
-  std::string inOrder;
-  for (const std::string& col : w.columns) inOrder += (inOrder.empty() ? "s." : ", s.") + d.quote("hi_" + col);
   Statement st = c.prepare(
       "WITH t AS (SELECT g, min(p) AS p FROM (" + trigramRows("(" + d.searchFold("CAST(? AS text)") + ")") +
       ") x GROUP BY 1) SELECT t.g, t.p, c.n, c.b FROM t CROSS JOIN LATERAL (SELECT COALESCE(sum(cardinality(s.ids)), 0) "
-      "AS n, count(*) AS b FROM (SELECT ids FROM " + q + " s WHERE s.g = t.g ORDER BY " + inOrder + " LIMIT " +
+      "AS n, count(*) AS b FROM (SELECT ids FROM " + q + " s WHERE s.g = t.g ORDER BY " + joined(hi, "s.") + " LIMIT " +
       std::to_string(kCapBlocks) + ") s) c");
   std::vector<TextGram> grams = textGrams(st, text, failed, [&](const Statement& row) {
     return static_cast<double>(row.int64(3) >= kCapBlocks ? std::max(row.int64(2), kCap) : row.int64(2));
@@ -1616,12 +1619,7 @@ std::optional<ContainsWalk> blockWalk(Connection& c, const TableSql& t, const Wa
   out.alias = "crv_w";
   out.table = q;
   const std::string a = d.quote(out.alias);
-  std::vector<std::string> hi, lo;
-  for (const std::string& col : w.columns) {
-    hi.push_back(d.quote("hi_" + col));
-    lo.push_back(d.quote("lo_" + col));
-    out.blockHi.push_back(a + "." + hi.back());
-  }
+  for (const std::string& h : hi) out.blockHi.push_back(a + "." + h);
   std::string ids = a + ".ids";
   if (second) {
     // Where even the rarest is common, each block's ids are kept to those the second

@@ -76,6 +76,17 @@ void configure(PangoContext* ctx) {
   pango_context_set_round_glyph_positions(ctx, FALSE);
 }
 
+// A font's key in the caches of what was loaded or measured for it: its family, size
+// (to a hundredth of a point), weight and slant.
+std::string fontKey(const Font& font) {
+  std::string key = font.family.str();
+  key += '\x1f';
+  key += std::to_string(std::lround(font.size * 100));
+  key += font.bold ? 'b' : '-';
+  key += font.italic ? 'i' : '-';
+  return key;
+}
+
 class TextEngine {
  public:
   explicit TextEngine(PangoContext* ctx) : ctx_(ctx) { configure(ctx_); }
@@ -122,15 +133,6 @@ class TextEngine {
   PangoContext* context() const { return ctx_; }
 
  private:
-  static std::string fontKey(const Font& font) {
-    std::string key = font.family.str();
-    key += '\x1f';
-    key += std::to_string(std::lround(font.size * 100));
-    key += font.bold ? 'b' : '-';
-    key += font.italic ? 'i' : '-';
-    return key;
-  }
-
   PangoFontDescription* description(const Font& font) {
     std::string key = fontKey(font);
     auto it = fonts_.find(key);
@@ -933,8 +935,7 @@ struct TextMeasure::Impl {
 
   const Advances& advancesOf(const Font& font) {
     if (lastAdvances && lastAdvancesFont == font) return *lastAdvances;
-    std::string key = font.family.str() + '\x1f' + std::to_string(std::lround(font.size * 100)) +
-                      (font.bold ? 'b' : '-') + (font.italic ? 'i' : '-');
+    std::string key = fontKey(font);
     auto it = advances.find(key);
     if (it == advances.end()) {
       Advances a;
@@ -955,8 +956,7 @@ struct TextMeasure::Impl {
   }
 
   std::pair<int32_t, int32_t> metrics(const Font& font) {
-    std::string key = font.family.str() + '\x1f' + std::to_string(std::lround(font.size * 100)) +
-                      (font.bold ? 'b' : '-') + (font.italic ? 'i' : '-');
+    std::string key = fontKey(font);
     auto it = lineMetrics.find(key);
     if (it != lineMetrics.end()) return it->second;
     PangoLayout* l = engine.layout(font, "X", 0);

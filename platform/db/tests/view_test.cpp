@@ -1770,38 +1770,40 @@ TEST_P(ViewTest, ContainsSearchLetsTwoWritersMoveRowsPastEachOther) {
   }
 }
 
+// The customers of the two-word tests, imported: `maples` "Maple Aardens 10000" on (the
+// first letter taking `letters` turns from A), `roofers` "Blue Roofing 10000" on (twenty
+// letters from B), then `both` "Maple Roofing 10000" on, their ids in that order from 1.
+void importMaplesAndRoofers(int maples, int letters, int roofers, int both) {
+  Transaction t({KTCUST});
+  ASSERT_TRUE(t);
+  BulkWriter bulk(KTCUST, 500);
+  int id = 0;
+  auto add = [&](const std::string& name) {
+    CLEAR(KTC);
+    KTC.CustomerID = ++id;
+    KTC.Name = name;
+    return bulk.add();
+  };
+  for (int i = 0; i < maples; ++i)
+    ASSERT_TRUE(add("Maple " + std::string(1, static_cast<char>('A' + i % letters)) + "ardens " +
+                    std::to_string(10000 + i)))
+        << ERROR();
+  for (int i = 0; i < roofers; ++i)
+    ASSERT_TRUE(add(std::string(1, static_cast<char>('B' + i % 20)) + "lue Roofing " + std::to_string(10000 + i)))
+        << ERROR();
+  for (int i = 0; i < both; ++i) ASSERT_TRUE(add("Maple Roofing " + std::to_string(10000 + i))) << ERROR();
+  ASSERT_TRUE(bulk.finish()) << ERROR();
+  ASSERT_TRUE(t.commit());
+}
+
 // A text of two words, each held by thousands of names, together by a few late in the order
 // ("Maple Roofing" after every other Maple name): the first page reads about the rows that
 // hold both words, not every Maple name before them, and is the right page.
 TEST_P(ViewTest, ContainsSearchOfTwoCommonWordsReadsTheRowsHoldingBoth) {
   const int maples = static_cast<int>(containsFewRows(Engine::PostgreSQL)) + 500;
+  ASSERT_NO_FATAL_FAILURE(importMaplesAndRoofers(maples, 17, maples + 500, 60));
   std::vector<std::string> both;
-  {
-    Transaction t({KTCUST});
-    ASSERT_TRUE(t);
-    BulkWriter bulk(KTCUST, 500);
-    int id = 0;
-    auto add = [&](const std::string& name) {
-      CLEAR(KTC);
-      KTC.CustomerID = ++id;
-      KTC.Name = name;
-      return bulk.add();
-    };
-    for (int i = 0; i < maples; ++i) {
-      ASSERT_TRUE(add("Maple " + std::string(1, static_cast<char>('A' + i % 17)) + "ardens " + std::to_string(10000 + i)))
-          << ERROR();
-    }
-    for (int i = 0; i < maples + 500; ++i) {
-      ASSERT_TRUE(add(std::string(1, static_cast<char>('B' + i % 20)) + "lue Roofing " + std::to_string(10000 + i)))
-          << ERROR();
-    }
-    for (int i = 0; i < 60; ++i) {
-      both.push_back("Maple Roofing " + std::to_string(10000 + i));
-      ASSERT_TRUE(add(both.back())) << ERROR();
-    }
-    ASSERT_TRUE(bulk.finish()) << ERROR();
-    ASSERT_TRUE(t.commit());
-  }
+  for (int i = 0; i < 60; ++i) both.push_back("Maple Roofing " + std::to_string(10000 + i));
   // The customers' rows the search reads, as the file's connection counts them inside one
   // transaction.
   auto read = [&] {
@@ -1838,28 +1840,8 @@ TEST_P(ViewTest, ContainsSearchOfTwoCommonWordsReadsTheRowsHoldingBoth) {
 TEST_P(ViewTest, ContainsSearchOfTwoCommonWordsPagesWholeFromEitherEndAsItsRowsMove) {
   const bool pg = GetParam() == Engine::PostgreSQL;
   const int maples = static_cast<int>(containsFewRows(Engine::PostgreSQL)) * 3;
-  {
-    Transaction t({KTCUST});
-    ASSERT_TRUE(t);
-    BulkWriter bulk(KTCUST, 500);
-    int id = 0;
-    auto add = [&](const std::string& name) {
-      CLEAR(KTC);
-      KTC.CustomerID = ++id;
-      KTC.Name = name;
-      return bulk.add();
-    };
-    // "Maple Roofing" sorts between "Maple Qardens" and "Maple Sardens".
-    for (int i = 0; i < maples; ++i)
-      ASSERT_TRUE(add("Maple " + std::string(1, static_cast<char>('A' + i % 26)) + "ardens " + std::to_string(10000 + i)))
-          << ERROR();
-    for (int i = 0; i < maples; ++i)
-      ASSERT_TRUE(add(std::string(1, static_cast<char>('B' + i % 20)) + "lue Roofing " + std::to_string(10000 + i)))
-          << ERROR();
-    for (int i = 0; i < 80; ++i) ASSERT_TRUE(add("Maple Roofing " + std::to_string(10000 + i))) << ERROR();
-    ASSERT_TRUE(bulk.finish()) << ERROR();
-    ASSERT_TRUE(t.commit());
-  }
+  // "Maple Roofing" sorts between "Maple Qardens" and "Maple Sardens".
+  ASSERT_NO_FATAL_FAILURE(importMaplesAndRoofers(maples, 26, maples, 80));
   const std::string text = "maple roofing";
   auto names = [&](const std::vector<std::int32_t>& ids) {
     std::vector<std::string> out;
