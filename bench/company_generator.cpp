@@ -172,6 +172,7 @@ bool generateCompany(const CompanyShape& shape, GeneratedCompany* result) {
       if (c && size) c->exec("PRAGMA cache_size = " + std::to_string(*size));
     }
   } restore{sqlite, cacheSize};
+  const SearchIndexesAside aside(ARCUST, shape.customers);
   Transaction t({ARCUST, ARINV, ARDETAIL, ARRCPT, ARINVREC, JCHEADER, JCPHASE, JCBILLCODE, JCCOST, GLTRANS}, 60);
   if (!t) return false;
   // Leaving without commit() rolls back, keeping the reason in the error state.

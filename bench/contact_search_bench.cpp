@@ -124,11 +124,13 @@ void BM_ContactSearch(benchmark::State& state, const SearchCase* k) {
   const Dialect d(connection()->engine());
   const bool sqlite = d.engine() == Engine::SQLite;
   const std::string text = k->text;
+  // "(" appended to, not added: GCC 12 takes that sum's copy for an overlapping one (a false
+  // -Wrestrict in the release build).
   const std::string raw =
       "SELECT " + columns(d) + " FROM " + d.quote("CMMASTER") + " WHERE " + d.quote("RecordID") + " <> 0 AND " +
       (sqlite ? d.quote("crv_rowid") +
                     " IN (SELECT rowid FROM \"CMMASTER_crv_search\" WHERE \"CMMASTER_crv_search\" MATCH ?)"
-              : "(" + d.quote("Name") + " ILIKE ? OR " + d.quote("Contact") + " ILIKE ?)") +
+              : std::string("(").append(d.quote("Name")) + " ILIKE ? OR " + d.quote("Contact") + " ILIKE ?)") +
       " ORDER BY " + d.quote("crv_ci_Name") + ", " + d.quote("RecordID") + " LIMIT " + std::to_string(kPage);
   const std::int64_t matches = countMatches(d, text);
   const int expect = static_cast<int>(std::min<std::int64_t>(matches, kPage));

@@ -5,9 +5,10 @@
 // ILIKE of the line under the search's collation uses; the view there walks the search's walk table of trigrams in name order
 // instead). One case per kind of text: a rare one, one every customer holds, a short one
 // whose customers sit together in the name order ("oak"), a longer one whose customers sit
-// together ("maple roofing"), and one spread through the order ("steel": a name's second
+// together ("maple roofing"), one spread through the order ("steel": a name's second
 // word, so its customers sit in one run under each first word, the first run some 25,000
-// names in at a million customers).
+// names in at a million customers), and a number few names hold, each of whose trigrams
+// thousands hold ("88761").
 //
 //   contains_search_bench [--benchmark_filter=...]
 //   CRV_BENCH_URL    the company database (default: a SQLite file in a temporary folder); a
@@ -91,6 +92,7 @@ const SearchCase kCases[] = {
     {"ShortClustered", "oak"},      // a name's first word: together in the order, late in it
     {"Clustered", "maple roofing"}, // the first two words of some names
     {"Spread", "steel"},            // a name's second word: a run under each first word
+    {"Number", "88761"},            // one word of few names, each of its trigrams in thousands
 };
 
 // The customers that hold the rare text, spread through the name order.
@@ -731,6 +733,16 @@ int main(int argc, char** argv) {
   } else {
     gRows = have;
     std::printf("using the company's %lld customers\n", static_cast<long long>(have));
+    // A company made elsewhere (make_company) holds no customer with the rare text: they are
+    // added once, so the rare case finds its page there too.
+    if (countMatches(connection()->dialect(), kCases[0].text) == 0) {
+      if (!addRareCustomers()) {
+        std::fprintf(stderr, "adding the rare customers failed: %d %s\n", ERRORCODE(), ERROR().c_str());
+        return 1;
+      }
+      settleSearchMerges();
+      std::printf("added %d customers holding \"%s\"\n", kRare, kCases[0].text);
+    }
   }
   // As a company's database stands once its writes have settled: PostgreSQL's autovacuum has
   // marked the pages of its tables (the search's walk table among them) all visible.

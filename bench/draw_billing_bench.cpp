@@ -70,7 +70,9 @@ const std::vector<File>& tables() {
   return t;
 }
 
-std::string jobName(std::int64_t j) { return "D" + std::to_string(1000 + j); }
+// Appended, not added to the one-letter literal: GCC 12 takes that sum's copy for an
+// overlapping one (a false -Wrestrict in the release build).
+std::string jobName(std::int64_t j) { return std::string("D").append(std::to_string(1000 + j)); }
 
 void setUpCompany() {
   crv::bench::openEmptied(tables());

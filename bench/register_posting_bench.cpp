@@ -221,7 +221,9 @@ void rawPost(const Register& reg) {
       CLEAR(g);
       g.RecordID = ++glId;
       g.FiscalPeriod = month;
-      g.FiscalPeriodLabel = "P" + std::to_string(month);
+      // Appended, not added to the one-letter literal: GCC 12 takes that sum's copy for an
+      // overlapping one (a false -Wrestrict in the release build).
+      g.FiscalPeriodLabel = std::string("P").append(std::to_string(month));
       g.JournalID = "CS";
       g.JournalNo = sale.RecordID;
       g.LineNo = ++lineNo;

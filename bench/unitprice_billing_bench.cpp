@@ -65,7 +65,9 @@ const std::vector<File>& tables() {
   return t;
 }
 
-std::string jobName(std::int64_t j) { return "U" + std::to_string(1000 + j); }
+// Appended, not added to the one-letter literal: GCC 12 takes that sum's copy for an
+// overlapping one (a false -Wrestrict in the release build).
+std::string jobName(std::int64_t j) { return std::string("U").append(std::to_string(1000 + j)); }
 bool billedNow(std::int64_t p) { return p % 5 != 4; }
 bool subcontracted(std::int64_t p) { return p % 4 == 1; }
 std::string costCode(std::int64_t p) { return "02-" + std::to_string(1000 + p); }

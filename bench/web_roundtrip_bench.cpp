@@ -15,6 +15,8 @@
 //   CRV_BENCH_SESSIONS        sessions signing in together in the many-users case (default 50)
 //   CRV_BENCH_SESSION_PAGES   page downs each of them makes (default 20)
 //   CRV_BENCH_THINK_MS        a user's mean pause between two page downs (default 300)
+//   CRV_BENCH_MENU_MS         in the customer search, the user's pause on the menu after the
+//                             sign-in, before the list is opened (default 0: at once)
 //   CRV_BENCH_CPU_LOAD        busy threads kept running beside the many-users case, from the
 //                             crowd's start to its end ("cores": one a core; default none), as
 //                             an office server's other work keeps its cores busy
@@ -920,7 +922,31 @@ void BM_SignIn(benchmark::State& state, Target* t) {
 // apart (first_ms, first_ratio: the first search after the sign-in, its connection as the
 // session's worker left it), the later ones are ours_ms. raw_ms: the page by hand over the
 // text index on a connection of this process, plus one bare round trip (two for Go, which
-// the browser sends as two requests).
+// the browser sends as two requests). The first search's raw side (first_raw_ms) runs on a
+// connection in the state the session's own should be in at its first search: opened before
+// the sign-in, as the session's worker opens its own, and on SQLite its pages of the name
+// order and of the customers read ahead (untimed), as the session's warm-up reads them; so a
+// first search that pays for pages the warm-up left unread shows in first_ratio.
+// CRV_BENCH_MENU_MS: the user's pause on the menu before opening the list (a person's pace
+// leaves the warm-up quiet spells to read on in; the default, none, leaves it none).
+// SQLite: every page of the customer table and of its name order's index read once on `c`,
+// as the session's warm-up reads them on its connection; PostgreSQL: nothing (its warm-up
+// reads no pages). False where a read failed.
+bool readAhead(db::Connection& c) {
+  if (c.engine() != db::Engine::SQLite) return true;
+  std::string index;
+  {
+    db::Statement st = c.prepare(
+        "SELECT name FROM sqlite_schema WHERE type = 'index' AND tbl_name = 'ARCUST' AND sql LIKE "
+        "'%(\"crv_ci_CustomerName\"%'");
+    if (!st) return false;
+    if (st.step() == db::Step::Row) index = std::string(st.text(0));
+  }
+  if (!index.empty() && !c.queryInt("SELECT count(*) FROM \"ARCUST\" INDEXED BY " + c.dialect().quote(index)))
+    return false;
+  return c.queryInt("SELECT count(*) FROM \"ARCUST\" WHERE \"crv_rowid\" >= 0").has_value();
+}
+
 void BM_Search(benchmark::State& state, Target* t, Browser::Way way) {
   if (!only(t)) {
     state.SkipWithError("the server did not start");
@@ -932,9 +958,17 @@ void BM_Search(benchmark::State& state, Target* t, Browser::Way way) {
   const int trips = way == Browser::Way::Go ? 2 : 1;
   double ours = 0, raw = 0, first = 0, firstRaw = 0;
   int n = 0, firsts = 0;
+  const int menuMs = envInt("CRV_BENCH_MENU_MS", 0);
   for (auto _ : state) {
+    RawList fresh(t->database);
+    if (!readAhead(fresh.conn())) state.SkipWithError("raw: the pages could not be read ahead");
     Browser b(t->server->url());
-    if (!b.login(sessionUser(1)) || !b.openList() || !b.openSearch()) {
+    if (!b.login(sessionUser(1))) {
+      state.SkipWithError("the sign-in failed");
+      break;
+    }
+    if (menuMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(menuMs));
+    if (!b.openList() || !b.openSearch()) {
       state.SkipWithError("the search window did not open");
       break;
     }
@@ -944,7 +978,8 @@ void BM_Search(benchmark::State& state, Target* t, Browser::Way way) {
       double r = 0;
       auto timeRaw = [&] {
         const auto t0 = Clock::now();
-        if (t->raw->pages().search(text, kRows) <= 0) state.SkipWithError(("raw: nothing holds " + text).c_str());
+        RawList& on = i == 0 ? fresh : *t->raw;
+        if (on.pages().search(text, kRows) <= 0) state.SkipWithError(("raw: nothing holds " + text).c_str());
         for (int k = 0; k < trips; ++k)
           if (!trip.once()) state.SkipWithError("the bare round trip failed");
         r = ms(Clock::now() - t0);

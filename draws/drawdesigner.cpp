@@ -2,8 +2,9 @@
 // sheet over the job's phases, each from a form the user designed with the report engine
 // (platform/components/designer), or the form opened in the designer. The cover hands the
 // designer the job's fields, its owner's and the draw's print figures (drawprint.h) that
-// buildDrawFigures left just before the call; the continuation sheet only the company name
-// and the user.
+// buildDrawFigures left just before the call; the continuation sheet each phase's fields, its
+// job's and the phase's own figures (drawfigures.h), with the company name and the user.
+#include <cctype>
 #include <functional>
 #include <optional>
 #include <string>
@@ -349,23 +350,106 @@ Str<6>& AppNoText() {
 
 namespace {
 
+
+// What the continuation sheet shows of a phase beyond its fields, worked out by the rules of
+// the draw list (phaseFigures) as each row is read: a form never works a figure out itself.
+struct PhaseValues {
+  Str<30> description;
+  Decimal storedToDate, billedToDate, percentComplete, balance, retainage, retainagePercent;
+  void take() {
+    const PhaseFigures f = phaseFigures(JCP);
+    description = phaseDescription(JCP);
+    storedToDate = f.storedToDate;
+    billedToDate = f.billedToDate;
+    percentComplete = Decimal::fromDouble(f.completedPercent, 2);
+    balance = f.balance;
+    retainage = f.retainage;
+    retainagePercent = f.retainagePercent;
+  }
+};
+PhaseValues& phaseValues() {
+  thread_local PhaseValues v;
+  return v;
+}
+
+template <class M>
+std::function<BoundRef()> phaseValue(M PhaseValues::*m) {
+  return [m] { return BoundRef::of(phaseValues().*m); };
+}
+
+const std::vector<DrawValue>& continuationValues() {
+  using V = PhaseValues;
+  static const std::vector<DrawValue> values = {
+      {"Company Name", "CompanyName", "@s50", refTo(COMPANYNAME)},
+      {"User ID", "UserID", "@s3", refTo(USERID)},
+      {"Phase Description", "PhaseDescription", "@s30", phaseValue(&V::description)},
+      {"Stored to Date", "StoredToDate", "@n-21.2", phaseValue(&V::storedToDate)},
+      {"Completed and Stored to Date", "BilledToDate", "@n-21.2", phaseValue(&V::billedToDate)},
+      {"Percent Complete", "PercentComplete", "@n-8.2", phaseValue(&V::percentComplete)},
+      {"Balance to Finish", "BalanceToFinish", "@n-21.2", phaseValue(&V::balance)},
+      {"Retainage to Date", "RetainageToDate", "@n-21.2", phaseValue(&V::retainage)},
+      {"Retainage Percent", "RetainagePercent", "@n-8.2", phaseValue(&V::retainagePercent)},
+  };
+  return values;
+}
+
+// A field's name split into words as the designer shows it: a blank before a capital after a
+// small letter, before a digit after a letter, and before a small letter after two capitals.
+std::string fieldCaption(std::string_view name) {
+  std::string out;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    const auto at = [&](std::size_t k) { return static_cast<unsigned char>(name[k]); };
+    if (i > 0) {
+      const bool capital = std::isupper(at(i)), small = std::islower(at(i)), digit = std::isdigit(at(i));
+      if ((capital && std::islower(at(i - 1))) || (digit && std::isalpha(at(i - 1))) ||
+          (small && i > 1 && std::isupper(at(i - 1)) && std::isupper(at(i - 2))))
+        out += ' ';
+    }
+    out += name[i];
+  }
+  return out;
+}
+
+// The phase's fields as the designer offers them, in record order (none that holds no value
+// an expression can read).
+std::vector<JobField> phaseFields() {
+  static const std::vector<std::string> captions = [] {
+    std::vector<std::string> c;
+    for (const db::FieldDef& f : JCPHASE_Rec::def().fields) c.push_back(fieldCaption(f.name));
+    return c;
+  }();
+  static const std::vector<std::string> pictures = [] {
+    std::vector<std::string> c;
+    for (const db::FieldDef& f : JCPHASE_Rec::def().fields) c.push_back(f.defaultPicture());
+    return c;
+  }();
+  std::vector<JobField> out;
+  const auto& fields = JCPHASE_Rec::def().fields;
+  for (std::size_t i = 0; i < fields.size(); ++i)
+    if (fields[i].bind != nullptr) out.push_back({fields[i].name.c_str(), captions[i].c_str(), pictures[i].c_str()});
+  return out;
+}
+
+void bindFields(const char* prefix, const std::vector<JobField>& fields) {
+  for (const JobField& f : fields) {
+    const std::string name = std::string(prefix) + f.field;
+    if (std::optional<BoundRef> ref = lookupName(name)) BIND(name, *ref);
+  }
+}
+
 void bindCover() {
   db::installFieldResolver();
-  for (const JobField& f : kJobFields) {
-    const std::string name = std::string("JCH:") + f.field;
-    if (std::optional<BoundRef> ref = lookupName(name)) BIND(name, *ref);
-  }
-  for (const JobField& f : kCustomerFields) {
-    const std::string name = std::string("ARC:") + f.field;
-    if (std::optional<BoundRef> ref = lookupName(name)) BIND(name, *ref);
-  }
+  bindFields("JCH:", std::vector<JobField>(std::begin(kJobFields), std::end(kJobFields)));
+  bindFields("ARC:", std::vector<JobField>(std::begin(kCustomerFields), std::end(kCustomerFields)));
   AppNoText() = PRINT.AppNo;
   for (const DrawValue& v : drawValues()) BIND(v.name, v.ref());
 }
 
 void bindContinuation() {
-  BIND("CompanyName", COMPANYNAME);
-  BIND("UserID", USERID);
+  db::installFieldResolver();
+  bindFields("JCP:", phaseFields());
+  bindFields("JCH:", std::vector<JobField>(std::begin(kJobFields), std::end(kJobFields)));
+  for (const DrawValue& v : continuationValues()) BIND(v.name, v.ref());
 }
 
 // The computed values the engine keeps per row (the current and the previous).
@@ -378,6 +462,7 @@ struct CoverSnapshot {
   Date applicationDate = 0;
   Str<10> jobField;
   Str<6> appNo;
+  static void rowRead() {}
   void take() {
     job = JCH;
     customer = ARC;
@@ -402,27 +487,37 @@ struct CoverSnapshot {
 
 struct PhaseSnapshot {
   JCPHASE_Rec phase{};
+  JCHEADER_Rec job{};
   Str<40> company;
   Str<3> user;
+  PhaseValues values;
+  // The row's own figures, for the form's filter as for its bands.
+  static void rowRead() { phaseValues().take(); }
   void take() {
     phase = JCP;
+    job = JCH;
     company = COMPANYNAME;
     user = USERID;
+    values = phaseValues();
   }
   void put() const {
     JCP = phase;
+    JCH = job;
     COMPANYNAME = company;
     USERID = user;
+    phaseValues() = values;
   }
 };
 
 template <class Snapshot>
 class DrawEngine : public CRuntimeReport {
  public:
-  DrawEngine(const db::File& primary, bool withCustomer) : view_(primary), customer_(withCustomer) {}
+  DrawEngine(const db::File& primary, bool cover) : view_(primary), cover_(cover) {}
 
   bool OpenView() override {
-    if (customer_) view_.join(ARCUST, ARC.KEYCUSTOMERID, {JCH.CustomerID});
+    // Each job with its owner; each phase with its job.
+    if (cover_) view_.join(ARCUST, ARC.KEYCUSTOMERID, {JCH.CustomerID});
+    else view_.join(JCHEADER, JCH.KEYJOBID, {JCP.JobID});
     if (!Order.empty()) view_.setOrder(Order);
     std::string filter = Filter;
     if (!filter.empty() && filter.front() == '=') {
@@ -441,8 +536,10 @@ class DrawEngine : public CRuntimeReport {
     return view_.open();
   }
   int NextRecord() override {
-    while (view_.next())
+    while (view_.next()) {
+      Snapshot::rowRead();
       if (!filter_.ok() || evaluateFilter(filter_)) return 0;
+    }
     const int code = ERRORCODE() == 0 ? 33 : ERRORCODE();
     if (RecordsRead() == 0)
       ui::MESSAGE(ReportName + "\r\n\r\n" + designer::NLS("NoRecordsFound", "Message", "", "No records found!"),
@@ -477,7 +574,7 @@ class DrawEngine : public CRuntimeReport {
 
  private:
   db::View view_;
-  bool customer_;
+  bool cover_;
   Expression filter_;
   Snapshot current_, previous_;
 };
@@ -532,7 +629,7 @@ Long threadNumber() {
 }
 
 template <class Snapshot>
-void runDesigner(const std::string& own, const db::File& primary, bool cover) {
+void runDesigner(const std::string& own, const db::File& primary, const db::File& joined, bool cover) {
   // Everything the engine's rows overwrite: the buffers first, then the values bound beside them.
   KeptRow<JCHEADER_Rec> job(JCH);
   KeptRow<ARCUST_Rec> customer(ARC);
@@ -563,9 +660,7 @@ void runDesigner(const std::string& own, const db::File& primary, bool cover) {
     completion = RequestCancelled;  // none named, none picked: nothing printed
   } else if (action == 0) {
     engine.ReportType = own;
-    Opened a(primary);
-    std::optional<Opened> b;
-    if (cover) b.emplace(ARCUST);
+    Opened a(primary), b(joined);
     if (cover) bindCover();
     else bindContinuation();
     if (!engine.LoadReport()) {
@@ -577,14 +672,12 @@ void runDesigner(const std::string& own, const db::File& primary, bool cover) {
                   "Different report type", ui::ICON::Hand);
     } else {
       completion = engine.ProcessData(RECORDS(primary));
-      if (observer()) observer()(engine.PrintedTexts(), static_cast<long>(engine.RecordsRead()));
+      if (observer()) observer()(engine);
     }
   } else if (FRB::DESKTOPTHREAD == 0) {
     FRB::DESKTOPTHREAD = threadNumber();
     // The designer's preview reads the print's rows.
-    Opened a(primary);
-    std::optional<Opened> b;
-    if (cover) b.emplace(ARCUST);
+    Opened a(primary), b(joined);
     if (cover) bindCover();
     else bindContinuation();
     if (engine.FullFileName.empty() || !engine.LoadReport()) {
@@ -614,11 +707,16 @@ std::string coverCatalogue() {
 }
 
 std::string continuationCatalogue() {
-  return "@ProcessedFiles|1|0|PrintAIAContinuationFM||@Others|1|0| ||@Data|2|-1| ||Company Name|5|2|CompanyName|@s50|"
-         "User ID|5|2|UserID|@s3|";
+  std::string t = "@ProcessedFiles|1|0|PrintAIAContinuationFM||'JCPhase'|2|-1|JCPhase||";
+  for (const JobField& f : phaseFields()) t += std::string(f.caption) + "|5|2|JCP:" + f.field + "|" + f.picture + "|";
+  t += "'JCHeader'|4|-2|JCHeader||";
+  for (const JobField& f : kJobFields) t += std::string(f.caption) + "|5|3|JCH:" + f.field + "|" + f.picture + "|";
+  t += "@Others|1|0| ||@Data|2|-1| ||";
+  for (const DrawValue& v : continuationValues()) t += std::string(v.caption) + "|5|2|" + v.name + "|" + v.picture + "|";
+  return t;
 }
 
-void PrintAIACoverFM() { runDesigner<CoverSnapshot>("PrintAIACoverFM", JCHEADER, true); }
-void PrintAIAContinuationFM() { runDesigner<PhaseSnapshot>("PrintAIAContinuationFM", JCPHASE, false); }
+void PrintAIACoverFM() { runDesigner<CoverSnapshot>("PrintAIACoverFM", JCHEADER, ARCUST, true); }
+void PrintAIAContinuationFM() { runDesigner<PhaseSnapshot>("PrintAIAContinuationFM", JCPHASE, JCHEADER, false); }
 
 }  // namespace crv::draws

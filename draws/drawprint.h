@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/components/designer/runtimereport.h"
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/queue.h"
 #include "platform/runtime/str.h"
@@ -71,9 +72,9 @@ std::string coverCatalogue();
 std::string continuationCatalogue();
 // The application number as the designer cover binds it.
 Str<6>& AppNoText();
-// Told what each designer print printed (its texts in print order and the rows read), for
-// whoever checks the prints; empty: nobody.
-using DrawDesignerObserver = std::function<void(const std::vector<std::string>& printed, long rows)>;
+// Told of each designer print once its pages are laid out (the engine: its texts in print
+// order, the rows read, the page files), for whoever checks the prints; empty: nobody.
+using DrawDesignerObserver = std::function<void(const designer::CRuntimeReport& engine)>;
 void setDrawDesignerObserver(DrawDesignerObserver observer);
 
 }  // namespace crv::draws

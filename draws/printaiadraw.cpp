@@ -520,15 +520,8 @@ class DrawApplication : public ar::ReportFrame {
     const Id form = Rpt.setForm({500, 500, 10000, 7698});
     const bool fillIn = layout_ == Layout::FillIn;
     lbl(form, 0, 0, 6000, fillIn ? "CONTINUATION SHEET" : "Application for Payment - Continuation Sheet", true);
-    if (fillIn && !fillInCover()) {
-      // No cover in this run: its cover is page 1 of its own, the continuation pages count
-      // from 2.
-      str(form, 8800, 0, 1200, "", Source::function([this] {
-            return Value("Page " + std::to_string(page().pageNumber() + 1) + " of ?PP?");
-          })).name = "?PageLabel";
-    } else {
-      lbl(form, 8800, 0, 1200, "Page ?CP? of ?PP?").name = "?PageLabel";
-    }
+    // Numbered among the pages printed: the cover, when this run prints one, is page 1.
+    lbl(form, 8800, 0, 1200, "Page ?CP? of ?PP?").name = "?PageLabel";
     lbl(form, 0, 250, 600, "To:");
     str(form, 600, 250, 3000, "@s50", Source::of(ARC.CustomerName));
     str(form, 600, 410, 3000, "@s35", txt(&PrintFigures::OwnerOne));

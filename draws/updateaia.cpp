@@ -1,5 +1,6 @@
 // The draw request form: the continuation sheet of one job's draw in progress with its
 // commands, and the cover sheet's printing options.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -51,6 +52,9 @@ using ar::ProcedureWindow;
 constexpr const char* kTotals[] = {"?TotalOriginalContract", "?TotalChangeOrders", "?TotalContractAmount",
                                    "?TotalPriorBilled",      "?TotalCurrentBilled", "?TotalStoredMaterial",
                                    "?TotalBilledToDate",     "?TotalBalance",       "?TotalRetainage"};
+// The list column (0-based) each total stands under, in the order of kTotals.
+constexpr std::size_t kTotalColumns[] = {3, 4, 5, 6, 7, 8, 9, 11, 12};
+static_assert(std::size(kTotalColumns) == std::size(kTotals));
 
 // "1" for an application number that reads as 0.
 void firstApplication() {
@@ -75,9 +79,9 @@ class DrawForm {
         w.button("?SendTo", "").at(8, 20, 14, 12).icon("sendto.ico").tip("Send List Contents To...");
         w.list("?List").at(8, 34, 616, 170).imm().from(List1.source()).columns(List1.formats());
         w.prompt("?Prompt12", "Totals:").at(8, 208);
-        int x = 40;
-        for (std::size_t i = 0; i < std::size(kTotals); ++i, x += 64)
-          w.string(kTotals[i], Totals[i], "@n-19.2").at(x, 208, 62, 10).right();
+        // Placed under their columns by layoutColumns().
+        for (std::size_t i = 0; i < std::size(kTotals); ++i)
+          w.string(kTotals[i], Totals[i], "@n-19.2").at(0, 208, 0, 10).right();
         w.button("?Change", "&Change Phase").at(8, 230, 60, 14);
         w.button("?ChangeOrders", "&Add Change Orders").at(72, 230, 72, 14);
         w.button("?BillRetainage", "&Bill Retainage").at(148, 230, 60, 14);
@@ -216,7 +220,9 @@ class DrawForm {
 
   BrowseList List1{"?List",
                    {
-                       Computed("", 14,
+                       // Wide enough for its icon and its status figure, so that a browser
+                       // widens none of the columns the totals stand under.
+                       Computed("", 18,
                                 [this] {
                                   const PhaseFigures f = phaseFigures(JCP);
                                   Tagged = f.status;
@@ -307,7 +313,7 @@ class DrawForm {
   // order a line of its own with the standard, extra or quantity columns.
   void layoutColumns() {
     std::vector<ui::Column> cols = List1.formats();
-    constexpr int kWidths[18] = {14, 24, 0, 56, 56, 56, 56, 56, 52, 56, 20, 56, 52, 20, 50, 50, 56, 56};
+    constexpr int kWidths[18] = {18, 24, 0, 56, 56, 56, 56, 56, 52, 56, 20, 56, 52, 20, 50, 50, 56, 56};
     bool shown[18];
     int description = 140;
     for (int i = 0; i < 18; ++i) shown[i] = i < 3 || (i >= 5 && i < 14);
@@ -321,6 +327,29 @@ class DrawForm {
     }
     for (int i = 0; i < 18; ++i) cols[static_cast<std::size_t>(i)].width = shown[i] ? (i == 2 ? description : kWidths[i]) : 0;
     QuickWindow["?List"].columns(cols);
+    placeTotals(cols);
+  }
+
+  // Each total as wide as its column and ending where the column ends, so its figure is
+  // right-aligned under the column's. A column that ends past the list's right edge (the
+  // change-order layout is wider than the list) has its total end at that edge, inside the tab,
+  // and begin no further left than the total before it ends.
+  void placeTotals(const std::vector<ui::Column>& cols) {
+    Control& list = QuickWindow["?List"];
+    std::vector<int> rightEdges;
+    int x = list.x();
+    for (const ui::Column& c : cols) rightEdges.push_back(x += c.width);
+    int previous = list.x();
+    for (std::size_t i = 0; i < std::size(kTotals); ++i) {
+      const std::size_t col = kTotalColumns[i];
+      const int right = std::min(rightEdges[col], list.x() + list.width());
+      const int left = std::max(right - cols[col].width, std::min(previous, right));
+      Control& total = QuickWindow[kTotals[i]];
+      total.at(left, total.y(), right - left, total.height());
+      if (cols[col].width > 0) previous = right;
+    }
+    // Moved by the program: what the window keeps when the user resizes it.
+    ThisWindow.Resizer.Capture();
   }
 
   // ---- the commands
@@ -577,6 +606,8 @@ class DrawForm {
       w["?JCH:ZazaDivovAIACover"].alert(KEY::F2);
       w["?PrintApp"].alert(KEY::MouseRight);
       p.coverRules();
+      // The columns keep their widths when the window is resized: so do the totals under them.
+      for (const char* id : kTotals) Resizer.SetStrategy(id, Resize::FixLeft | Resize::FixBottom | Resize::LockSize);
       p.layoutColumns();
       if (JCH.AIAChangeOrderColumns == 1) {
         for (const char* id : {"?JCH:AIAPrintArchitect:Radio4", "?MarginLeft:Prompt", "?FillInXPos", "?MarginTop:Prompt",

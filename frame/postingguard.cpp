@@ -1,11 +1,14 @@
 #include "frame/postingguard.h"
 
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/db/file.h"
+#include "platform/db/lease.h"
 #include "platform/db/rows.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/files.h"
@@ -89,6 +92,7 @@ NETUSER_Rec newRow(std::string_view user, std::string_view company) {
   n.UserID = user;
   n.CompanyID = company;
   n.Company = company;
+  n.ServerID = serverNumber();
   return n;
 }
 
@@ -103,6 +107,9 @@ bool setOwnText(std::string_view text) {
       },
       [&](NETUSER_Rec& n) {
         n.PostingText = text;
+        // The run's server keeps the row while it runs: a server that signed the same user on
+        // and signs them off meanwhile leaves it.
+        if (serverNumber() != 0) n.ServerID = serverNumber();
         return true;
       });
   bool made = false;
@@ -126,37 +133,103 @@ void endOwnText(bool made) {
   if (r.failed()) ui::MESSAGE(r.error + " Saving NetUser");
 }
 
-}  // namespace
+// This process's server (serverNumber()).
+std::atomic<std::int32_t> serverNo{0};
 
-bool signOn(std::string_view user, std::string_view company) {
-  const auto key = [&](NETUSER_Rec& k) {
-    k.UserID = user;
-    k.CompanyID = company;
-  };
-  const db::Read there = db::exists(&NETUSER_Rec::KEYUSERCOMPANY, key);
-  if (there.failed()) return false;
-  if (there) return true;
-  NETUSER_Rec n = newRow(user, company);
-  return !db::add(n).failed();
+// Whether the server that wrote a row has gone (its lease on the database is free).
+enum class Lapse { Live, Lapsed, Unknown };
+Lapse leaseLapsed(std::int32_t server) {
+  const std::optional<bool> held = db::Lease::held(kServerLease, server);
+  if (!held) return Lapse::Unknown;
+  return *held ? Lapse::Live : Lapse::Lapsed;
 }
 
-bool signOff(std::string_view user, std::string_view company) {
-  return !db::remove(&NETUSER_Rec::KEYUSERCOMPANY, [&](NETUSER_Rec& k) {
-            k.UserID = user;
-            k.CompanyID = company;
+// The user's row of the company, with its position.
+db::Read userRows(std::vector<std::pair<NETUSER_Rec, std::int64_t>>& rows, std::string_view user,
+                  std::string_view company) {
+  return db::collect(
+      rows, &NETUSER_Rec::KEYUSERCOMPANY,
+      [&](NETUSER_Rec& k) {
+        k.UserID = user;
+        k.CompanyID = company;
+      },
+      [&](const NETUSER_Rec& n) { return sameText(n.UserID.str(), user) && sameText(n.CompanyID.str(), company); });
+}
+
+// Removes the company's rows that `gone` finds lapsed; a row whose server cannot be asked
+// about stays, and the answer is false.
+template <class Gone>
+bool removeSignOns(std::string_view company, Gone gone) {
+  std::vector<std::pair<NETUSER_Rec, std::int64_t>> rows;
+  const std::string id(clipView(company));
+  if (db::collect(
+          rows, &NETUSER_Rec::KEYRECORDID, [](NETUSER_Rec&) {}, [](const NETUSER_Rec&) { return true; })
+          .failed())
+    return false;
+  bool all = true;
+  for (const auto& [row, at] : rows) {
+    if (row.CompanyID.clip() != id) continue;
+    const Lapse lapse = gone(row);
+    if (lapse == Lapse::Unknown) all = false;
+    if (lapse != Lapse::Lapsed) continue;
+    if (db::removeAt<NETUSER_Rec>(at).failed()) return false;
+  }
+  return all;
+}
+
+}  // namespace
+
+void setServerNumber(std::int32_t number) { serverNo.store(number); }
+
+std::int32_t serverNumber() { return serverNo.load(); }
+
+bool signOn(std::string_view user, std::string_view company) {
+  std::vector<std::pair<NETUSER_Rec, std::int64_t>> rows;
+  if (userRows(rows, user, company).failed()) return false;
+  if (rows.empty()) {
+    NETUSER_Rec n = newRow(user, company);
+    return !db::add(n).failed();
+  }
+  // The user signed on through another server that still runs keeps that row; the row of a
+  // server whose lease lapsed, and its posting text that no run will clear, become ours.
+  const NETUSER_Rec& row = rows.front().first;
+  if (row.ServerID == serverNumber() || row.ServerID == 0) return true;
+  const Lapse lapse = leaseLapsed(row.ServerID);
+  if (lapse == Lapse::Unknown) return false;
+  if (lapse == Lapse::Live) return true;
+  return !db::updateAt<NETUSER_Rec>(rows.front().second, [](NETUSER_Rec& n) {
+            n.ServerID = serverNumber();
+            n.PostingText = "";
+            return true;
           }).failed();
 }
 
-bool clearSignOns(std::string_view company) {
-  std::vector<std::int64_t> rows;
-  const std::string id(clipView(company));
-  if (db::forAll(&NETUSER_Rec::KEYRECORDID, [&](const NETUSER_Rec& n) {
-        if (n.CompanyID.clip() == id) rows.push_back(db::POSITION(db::File(const_cast<NETUSER_Rec&>(n))));
-      }).failed())
-    return false;
-  for (std::int64_t at : rows)
+bool signOff(std::string_view user, std::string_view company) {
+  std::vector<std::pair<NETUSER_Rec, std::int64_t>> rows;
+  if (userRows(rows, user, company).failed()) return false;
+  for (const auto& [row, at] : rows) {
+    // The user's row another running server wrote (the user is signed on there too, or posts
+    // there) is that server's to remove.
+    if (row.ServerID != serverNumber() && row.ServerID != 0) {
+      const Lapse lapse = leaseLapsed(row.ServerID);
+      if (lapse == Lapse::Unknown) return false;
+      if (lapse == Lapse::Live) continue;
+    }
     if (db::removeAt<NETUSER_Rec>(at).failed()) return false;
+  }
   return true;
+}
+
+bool clearStaleSignOns(std::string_view company) {
+  return removeSignOns(company, [](const NETUSER_Rec& n) {
+    if (n.ServerID == 0 || n.ServerID == serverNumber()) return Lapse::Lapsed;
+    return leaseLapsed(n.ServerID);
+  });
+}
+
+bool clearOwnSignOns(std::string_view company) {
+  return removeSignOns(company,
+                       [](const NETUSER_Rec& n) { return n.ServerID == serverNumber() ? Lapse::Lapsed : Lapse::Live; });
 }
 
 bool userSignedOn(std::string_view user) {

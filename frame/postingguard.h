@@ -20,6 +20,7 @@
 // - POSTTYPE := the run, POSTINGCONTROL; on 99 POSTTYPE := 0 and `afterPosting` runs;
 // - the posting text is cleared again, whether the run posted or not.
 // Answers true when the run posted.
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -53,12 +54,25 @@ bool PostingGuard(std::string_view runName, Byte postType, const PostingSteps& s
 
 // Who is signed on to a company: one NETUSER row per user with a live session of it, made
 // when the user's first session begins and removed when their last ends (the server does
-// both); what a server that stopped without ending its sessions left is cleared when it
-// starts again. The "in use" questions of the batch and register lists ask only about a
-// holder who is signed on. Each answers false on a failure of the table (error state set).
+// both). Several servers may serve one company from one database: each row carries the number
+// of the server that wrote it (its lease on the database, platform/db/lease.h), and a server
+// removes only its own rows and those of a server whose lease has lapsed (one that was
+// killed); a row of a server that still runs stays, and so does its posting text. The "in use"
+// questions of the batch and register lists ask only about a holder who is signed on. Each
+// answers false on a failure of the table (error state set).
+//
+// This process's server: its lease number, set before it forks its helpers so that its
+// sessions' workers write it too; 0 outside a server (a command, a test).
+inline constexpr std::string_view kServerLease = "server";
+void setServerNumber(std::int32_t number);
+std::int32_t serverNumber();
 bool signOn(std::string_view user, std::string_view company);
 bool signOff(std::string_view user, std::string_view company);
-bool clearSignOns(std::string_view company);
+// At a server's start: the company's rows that no live server keeps (this server's number
+// from a killed server that had it, a row written outside any server, a lapsed lease's).
+bool clearStaleSignOns(std::string_view company);
+// At a server's orderly stop, once its sessions have ended: its own rows.
+bool clearOwnSignOns(std::string_view company);
 // The user is signed on to COMPANYID. A table that cannot be read counts as signed on: the
 // claim is asked about rather than taken over unasked.
 bool userSignedOn(std::string_view user);

@@ -31,7 +31,8 @@ constexpr SampleForm kSampleForms[] = {{"PrintARStatementFM", "Statement.frm"},
                                        {"PrintARCustFM", "Customers.frm"},
                                        {"PrintARJobStatFM", "JobStatus.frm"},
                                        {"PrintARRcptFM", "Receipts.frm"},
-                                       {"PrintAIACoverFM", "DrawCover.frm"}};
+                                       {"PrintAIACoverFM", "DrawCover.frm"},
+                                       {"PrintAIAContinuationFM", "DrawContinuation.frm"}};
 
 std::string namedForm(std::string_view file) { return "Forms\\" + std::string(file); }
 
@@ -276,12 +277,39 @@ FormFile drawCoverForm() {
   return f;
 }
 
+// The continuation sheet of every open draw job: each job's phases under its number and name,
+// each phase with its scheduled value and what is completed and stored to date, in amount and
+// in percent; a job starts a page of its own.
+FormFile drawContinuationForm() {
+  FormFile f = formOf("PrintAIAContinuationFM", "Draw Continuation Sheet", "JCH:BillingType = 'A' AND JCH:Closed = 0",
+                      "+JCP:JobID,+JCP:SortID,+JCP:RecordID");
+  FormBand job{BandKind::GroupHeader, "Job", 400, "JCP:JobID", true, {}};
+  job.objects = {FormObj::field("JCH:JobID", {0, 80, 700, 220}, "", true),
+                 FormObj::field("JCH:JobName", {800, 80, 6700, 220}, "", true)};
+  FormBand phase{BandKind::Detail, "Phase", 220, "", false, {}};
+  phase.objects = {
+      FormObj::field("JCP:PhaseNumber", {0, 0, 600, 200}, "@n_5b", false, HAlign::Right),
+      FormObj::field("PhaseDescription", {800, 0, 2800, 200}),
+      FormObj::field("JCP:ContractAmount", {3700, 0, 1400, 200}, "@n-14.2b", false, HAlign::Right),
+      FormObj::field("BilledToDate", {5200, 0, 1400, 200}, "@n-14.2b", false, HAlign::Right),
+      FormObj::field("PercentComplete", {6700, 0, 800, 200}, "@n-7.2b", false, HAlign::Right),
+  };
+  f.bands = {pageHeader("CONTINUATION SHEET", {{"Phase", {0, 0, 600, 0}, HAlign::Right},
+                                               {"Description of Work", {800, 0, 2800, 0}},
+                                               {"Scheduled Value", {3700, 0, 1400, 0}, HAlign::Right},
+                                               {"Billed to Date", {5200, 0, 1400, 0}, HAlign::Right},
+                                               {"%", {6700, 0, 800, 0}, HAlign::Right}}),
+             job, phase};
+  return f;
+}
+
 }  // namespace
 
 std::string demoDrawCoverForm() { return namedForm("DrawCover.frm"); }
 
 designer::FormFile demoReportForm(std::string_view reportType) {
   if (reportType == "PrintAIACoverFM") return drawCoverForm();
+  if (reportType == "PrintAIAContinuationFM") return drawContinuationForm();
   if (reportType == "PrintARStatementFM") return statementForm();
   if (reportType == "PrintARAgingFM") return agingForm();
   if (reportType == "PrintARCustFM") return customerForm();

@@ -19,6 +19,7 @@
 #include "platform/db/transaction.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/files.h"
+#include "platform/suite/crvdata/gl/glbatch.h"
 #include "platform/suite/crvdata/gl/glfiscal.h"
 #include "platform/suite/crvdata/gl/glmaster.h"
 #include "platform/suite/crvdata/register.h"
@@ -144,6 +145,7 @@ std::vector<db::File> initTables(bool demo) {
   if (!demo) {
     files.push_back(GLMASTER);
     files.push_back(GLFISCAL);
+    files.push_back(GLBATCH);
   }
   if (demo)
     for (const db::File& f : demoTables())
@@ -209,11 +211,13 @@ void writeCompanyRows(const InitOptions& o, const std::string& companyName, cons
     SYS.NextJobNumber = 1;
     SYS.DefaultARAccount = "1200";
     SYS.ARAccount = "1200";
+    // Money received is banked: the receipt forms propose the company's cash account as their
+    // checking account, as pre-paid invoices do theirs, and refund checks are drawn on the bank.
     SYS.DefaultCashAccount = "1010";
-    // Cash on hand (the registers' drawers, money taken in and not yet banked) and the bank
-    // (card settlements, refund checks) are accounts of their own: cash and card tenders of
-    // a posted register never land together on one account.
-    SYS.CashAccount = "1000";
+    SYS.CashAccount = "1010";
+    // The registers' drawers hold cash not yet banked: a drawer's bank deposit moves it into
+    // the checking account, so the two stay accounts of their own.
+    SYS.DrawerCashAccount = "1000";
     SYS.BankAccount = "1010";
     SYS.DefaultIncomeAccount = "4000";
     SYS.MiscIncomeAccount = "4900";

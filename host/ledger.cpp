@@ -17,6 +17,7 @@
 #include "platform/runtime/str.h"
 #include "platform/suite/crvdata/ar/artcode.h"
 #include "platform/suite/crvdata/ar/artitem.h"
+#include "platform/suite/crvdata/gl/glbatch.h"
 #include "platform/suite/crvdata/gl/glfiscal.h"
 #include "platform/suite/crvdata/gl/glmaster.h"
 #include "platform/suite/crvdata/pr/prstate.h"
@@ -31,8 +32,8 @@ struct StartingAccount {
   const char* type;
 };
 // Every account the company settings of a new company name (host/init.cpp), of the kind each
-// is checked for: the A/R account a receivable, the bank a checking account, sales tax and
-// refunds owed liabilities.
+// is checked for: the A/R account a receivable, the bank (where receipts are banked) a checking
+// account, sales tax and refunds owed liabilities; and cash on hand, which no setting names.
 constexpr StartingAccount kStartingAccounts[] = {
     {"1000", "Cash on Hand", "A"},         {"1010", "Operating Checking", "C"},
     {"1200", "Accounts Receivable", "R"},  {"2150", "Customer Refunds Payable", "L"},
@@ -63,6 +64,16 @@ std::string fitted(const std::string& text, const Field&, const std::string& wha
   if (utf8Length(text) > Field::capacity)
     throw HostError(what + " has at most " + std::to_string(Field::capacity) + " characters: \"" + text + "\".");
   return text;
+}
+
+// A description or name as the lists print it, one line each: blanks around it removed, refused
+// when it holds a line break, a tab or another control character (which would split or shift
+// the lines of `account list` and the windows' lists) or is longer than its field.
+template <class Field>
+std::string lineText(const std::string& text, const Field& field, const std::string& what) {
+  const std::string t = trimmed(text);
+  if (holdsControlCharacter(t)) throw HostError(what + " is one line of text: it cannot hold a line break, a tab or another control character.");
+  return fitted(t, field, what);
 }
 
 // A key: blanks around it removed, capitals, letters, digits and "-" only (it is typed into
@@ -108,6 +119,17 @@ std::string typeLetter(const std::string& text) {
   std::string known;
   for (const AccountType& a : accountTypes()) known += (known.empty() ? "" : ", ") + std::string(1, a.letter) + " (" + a.meaning + ")";
   throw HostError("There is no account type \"" + text + "\"; the types are " + known + ".");
+}
+
+// "a liability account (L)": a type as the refusals name it.
+std::string kindText(char letter) {
+  for (const AccountType& a : accountTypes()) {
+    if (a.letter != letter) continue;
+    std::string m = a.meaning;
+    if (m.find("account") == std::string::npos) m += " account";
+    return (std::string("aeiou").find(m[0]) != std::string::npos ? "an " : "a ") + m + " (" + letter + ")";
+  }
+  return "of the type " + std::string(1, letter);
 }
 
 std::string periodLabel(int month, int year) {
@@ -181,7 +203,7 @@ void keepState(const std::string& state, const std::optional<std::string>& rateT
   const db::Read r = db::find(s, &PRSTATE_Rec::KEYSTATEID, [&](PRSTATE_Rec& k) { k.StateID = state; });
   must(r, "The states cannot be read");
   const double rate = rateText ? rateOf(*rateText, "A state's sales tax rate") : 0;
-  const std::string shownName = name ? fitted(trimmed(*name), s.StateName, "A state's name") : std::string();
+  const std::string shownName = name ? lineText(*name, s.StateName, "A state's name") : std::string();
   if (!r) {
     CLEAR(s);
     s.StateID = state;
@@ -199,7 +221,7 @@ void keepState(const std::string& state, const std::optional<std::string>& rateT
 }
 
 void applyTaxCode(ARTCODE_Rec& c, const TaxCodeChange& change) {
-  if (change.description) c.Description = fitted(trimmed(*change.description), c.Description, "A tax code's description");
+  if (change.description) c.Description = lineText(*change.description, c.Description, "A tax code's description");
   if (change.state) {
     const std::string st = upper(trimmed(*change.state));
     if (!st.empty() && (st.size() != 2 || !std::isalpha(static_cast<unsigned char>(st[0])) ||
@@ -213,6 +235,9 @@ void applyTaxCode(ARTCODE_Rec& c, const TaxCodeChange& change) {
     for (const std::string& id : *change.items) {
       const std::string k = keyText(id, c.Local1, "A tax item");
       if (!itemRate(k)) throw HostError("There is no tax item " + k + "; add it with `corvane taxcode item`.");
+      // The code's rate is the sum of its items': one item twice would charge its tax twice.
+      if (std::find(ids.begin(), ids.end(), k) != ids.end())
+        throw HostError("The tax item " + k + " is named twice: a tax code adds each item once.");
       ids.push_back(k);
     }
     ids.resize(4);
@@ -255,6 +280,13 @@ std::string padded(std::string s, std::size_t width) {
 
 }  // namespace
 
+bool holdsControlCharacter(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7f;
+  });
+}
+
 const std::vector<AccountType>& accountTypes() {
   static const std::vector<AccountType> types{
       {'A', "asset"},     {'C', "checking account"}, {'R', "receivable"}, {'L', "liability"},
@@ -272,6 +304,53 @@ void writeStartingLedger(int year) {
     must(static_cast<bool>(db::add(g)), "The ledger accounts cannot be written");
   }
   addPeriods(year, 1);
+  // A refund check is written into a ledger batch; the refund windows propose the first.
+  GLBATCH_Rec b;
+  CLEAR(b);
+  b.BatchID = 1;
+  b.Description = kStartingLedgerBatch;
+  must(static_cast<bool>(db::add(b)), "The ledger batch cannot be written");
+}
+
+std::optional<std::string> ledgerAccountRefusal(const std::string& account, std::string_view kinds,
+                                                const std::string& what) {
+  GLMASTER_Rec g;
+  const db::Read r = db::find(g, &GLMASTER_Rec::KEYACCOUNT, [&](GLMASTER_Rec& k) { k.Account = account; });
+  must(r, "The ledger accounts cannot be read");
+  if (!r) return "There is no account " + account + " in the general ledger for the " + what + "; add it with `corvane account add`.";
+  const std::string type = upper(g.AccountType.clip());
+  if (kinds.empty() || (type.size() == 1 && kinds.find(type[0]) != std::string_view::npos)) return std::nullopt;
+  std::string wanted;
+  for (char k : kinds) wanted += (wanted.empty() ? "" : " or ") + kindText(k);
+  const std::string is = type.size() == 1 ? kindText(type[0]) : "of no type";
+  return "The " + what + " must be " + wanted + ": " + account + " \"" + g.Description.clip() + "\" is " + is + ".";
+}
+
+void addLedgerBatch(const std::string& numberText, const std::string& description) {
+  const std::string t = trimmed(numberText);
+  const bool digits = !t.empty() && t.size() <= 5 && std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const long number = digits ? std::stol(t) : 0;
+  if (number < 1 || number > 65535) throw HostError("A ledger batch is a number from 1 to 65535: \"" + numberText + "\".");
+  GLBATCH_Rec b;
+  const std::string text = lineText(description, b.Description, "A ledger batch's description");
+  if (text.empty()) throw HostError("A new ledger batch needs a description (--description).");
+  Writing w({GLBATCH});
+  const db::Read there = db::exists(&GLBATCH_Rec::KEYBATCHID, [&](GLBATCH_Rec& k) { k.BatchID = static_cast<UShort>(number); });
+  must(there, "The ledger batches cannot be read");
+  if (there) throw HostError("The ledger batch " + std::to_string(number) + " is already on file.");
+  CLEAR(b);
+  b.BatchID = static_cast<UShort>(number);
+  b.Description = text;
+  must(static_cast<bool>(db::add(b)), "The ledger batch " + std::to_string(number) + " cannot be added");
+  w.commit();
+}
+
+std::vector<std::string> listLedgerBatches() {
+  std::vector<std::string> lines;
+  must(db::forAll(&GLBATCH_Rec::KEYBATCHID,
+                  [&](const GLBATCH_Rec& b) { lines.push_back(padded(std::to_string(b.BatchID), 7) + b.Description.clip()); }),
+       "The ledger batches cannot be read");
+  return lines;
 }
 
 void addAccount(const AccountChange& change) {
@@ -286,7 +365,7 @@ void addAccount(const AccountChange& change) {
   if (there) throw HostError("The account " + number + " is already in the ledger; change it with `corvane account set`.");
   CLEAR(g);
   g.Account = number;
-  g.Description = fitted(trimmed(*change.description), g.Description, "An account's description");
+  g.Description = lineText(*change.description, g.Description, "An account's description");
   g.AccountType = typeLetter(*change.type);
   must(static_cast<bool>(db::add(g)), "The account " + number + " cannot be added");
   w.commit();
@@ -296,7 +375,7 @@ void setAccount(const AccountChange& change) {
   GLMASTER_Rec probe;
   const std::string number = keyText(change.number, probe.Account, "An account number");
   const std::string description =
-      change.description ? fitted(trimmed(*change.description), probe.Description, "An account's description") : "";
+      change.description ? lineText(*change.description, probe.Description, "An account's description") : "";
   if (change.description && description.empty()) throw HostError("An account's description cannot be blank.");
   const std::string type = change.type ? typeLetter(*change.type) : "";
   Writing w({GLMASTER});
@@ -323,22 +402,23 @@ std::vector<std::string> listAccounts() {
 void keepTaxItem(const TaxItemChange& change) {
   ARTITEM_Rec i;
   const std::string id = keyText(change.id, i.LocalID, "A tax item");
-  const std::optional<double> rate = change.rate ? std::optional(rateOf(*change.rate, "A tax item's rate")) : std::nullopt;
+  const bool hasRate = change.rate.has_value();
+  const double rate = hasRate ? rateOf(*change.rate, "A tax item's rate") : 0.0;
   const std::string description =
-      change.description ? fitted(trimmed(*change.description), i.Description, "A tax item's description") : "";
+      change.description ? lineText(*change.description, i.Description, "A tax item's description") : "";
   Writing w({ARTITEM, ARTCODE, PRSTATE});
   const db::Read r = db::update(&ARTITEM_Rec::KEYLOCALID, [&](ARTITEM_Rec& k) { k.LocalID = id; }, [&](ARTITEM_Rec& row) {
-    if (rate) row.Rate = *rate;
+    if (hasRate) row.Rate = rate;
     if (change.description) row.Description = description;
     return true;
   });
   must(r, "The tax item " + id + " cannot be saved");
   if (!r) {
-    if (!rate || description.empty()) throw HostError("A new tax item needs its description and its rate (--description, --rate).");
+    if (!hasRate || description.empty()) throw HostError("A new tax item needs its description and its rate (--description, --rate).");
     CLEAR(i);
     i.LocalID = id;
     i.Description = description;
-    i.Rate = *rate;
+    i.Rate = rate;
     must(static_cast<bool>(db::add(i)), "The tax item " + id + " cannot be added");
   }
   rerateCodes();

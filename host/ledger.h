@@ -1,12 +1,14 @@
 #pragma once
-// `corvane account`, `corvane taxcode` and `corvane period`: the ledger accounts, the sales tax
-// codes and the fiscal periods the module reads, kept from the command line as `corvane user`
-// keeps the users. The suite's ledger owns them; the module only reads them (the A/R account
-// a saved invoice names must be a receivable account, a typed tax code must be on file, a
-// posting lands in the fiscal period its date falls in), so a company made without the sample
+// `corvane account`, `corvane taxcode`, `corvane period` and `corvane glbatch`: the ledger
+// accounts, the sales tax codes, the fiscal periods and the ledger batches the module reads, kept
+// from the command line as `corvane user` keeps the users. The suite's ledger owns them; the
+// module only reads them (the A/R account a saved invoice names must be a receivable account, a
+// typed tax code must be on file, a posting lands in the fiscal period its date falls in, a
+// refund check goes into a ledger batch), so a company made without the sample
 // needs them set up before the first invoice, and `init` makes a starting set.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace crv::host {
@@ -21,12 +23,20 @@ struct AccountType {
 // E (equity), I (income), X (an expense or any other).
 const std::vector<AccountType>& accountTypes();
 
+// The ledger batch `init` makes (number 1), which the refund windows propose for a refund check.
+inline constexpr const char* kStartingLedgerBatch = "General Journal";
+
+// Whether `text` holds a line break, a tab or another control character: a description, a
+// name or an address line is one line of the lists and documents, and such a character would
+// split or shift it.
+bool holdsControlCharacter(std::string_view text);
+
 // On the company the table layer points at (connectCompany), in the caller's transaction when
 // one is open. Throw HostError; nothing is written on failure.
 
 // The accounts the settings `init` writes name, each of the kind the windows and the posting
-// runs check, and the twelve monthly periods of `year`: a new company can bill the day it is
-// made. GLMASTER and GLFISCAL must be open.
+// runs check, the twelve monthly periods of `year` and ledger batch 1: a new company can bill,
+// and refund an overpayment, the day it is made. GLMASTER, GLFISCAL and GLBATCH must be open.
 void writeStartingLedger(int year);
 
 struct AccountChange {
@@ -63,6 +73,18 @@ void addTaxCode(const TaxCodeChange& change);
 void setTaxCode(const TaxCodeChange& change);
 // The codes, each with its state and items and their rates, then the items.
 std::vector<std::string> listTaxCodes();
+
+// Why `account` cannot be the company's `what` ("sales tax account"): it is not in the ledger,
+// or `kinds` (letters of accountTypes(); "" any) does not hold its type. nullopt when it can.
+std::optional<std::string> ledgerAccountRefusal(const std::string& account, std::string_view kinds,
+                                                const std::string& what);
+
+// The general ledger's transaction batches, which a refund check of an overpaid receipt is
+// written into (the suite's ledger keeps them; these stand in for it). `number` as typed, 1 to
+// 65535, not on file yet; the description one line of at most 25 characters.
+void addLedgerBatch(const std::string& number, const std::string& description);
+// One line per batch: number, description.
+std::vector<std::string> listLedgerBatches();
 
 // The twelve monthly periods of `year`, numbered on from the last period held: the year after
 // the last one held (any year when none is).

@@ -6,7 +6,7 @@
 //                 [--host NAME]... [--idle-minutes N] [--key-in-folder]
 //   corvane user list|add|set|rights|unlock ...
 //   corvane company show|set ...
-//   corvane account|taxcode|period ...
+//   corvane account|taxcode|period|glbatch ...
 #include <algorithm>
 #include <chrono>
 #include <cctype>
@@ -60,7 +60,8 @@ constexpr const char* kUsage =
     "  corvane company show [DIR] [--db URL]\n"
     "  corvane company set [DIR] [--name TEXT] [--address1 TEXT] [--address2 TEXT] [--city TEXT]\n"
     "                      [--state XX] [--zip CODE] [--address3 TEXT] [--address4 TEXT]\n"
-    "                      [--phone TEXT] [--fax TEXT] [--invoice-format CODE] [--order-format CODE] [--order-form FILE]\n"
+    "                      [--phone TEXT] [--fax TEXT] [--print-phone yes|no] [--print-fax yes|no]\n"
+    "                      [--invoice-format CODE] [--order-format CODE] [--order-form FILE]\n"
     "                      [--quote-format CODE] [--quote-form FILE] [--pick-format CODE]\n"
     "                      [--pick-form FILE] [--pack-format CODE] [--pack-form FILE]\n"
     "                      [--card-processor 0|1|2] [--ACCOUNT-account NUMBER]...\n"
@@ -68,14 +69,15 @@ constexpr const char* kUsage =
     "                      [--aging-form FILE] [--customer-form FILE] [--job-status-form FILE]\n"
     "                      [--receipt-form FILE] [--continuation-form FILE]\n"
     "                      [--system-password [--password-file FILE | --password-stdin]]\n"
-    "      the firm's name, address, phone and fax (invoices and statements print them),\n"
+    "      the firm's name, address, phone and fax (invoices and statements print the name and\n"
+    "      address, and the phone and the fax once --print-phone yes and --print-fax yes),\n"
     "      the company's print forms and card processor: an invoice format code (13006,\n"
     "      13006PF, 13405, 9040, 9050, 13006C, \"Blank Page\", ZazaDivov, Custom); an order\n"
     "      format \"\" (the standard form), Vessmont (the work order) or ZazaDivov (a designed\n"
     "      form, named by its --…-form file); a statement format 1 (the standard statement)\n"
     "      or ZazaDivov (its --statement-form); the forms the menu's aging, customer, job\n"
     "      status and receipt prints print on; the card processor 0 (none), 1 or 2; and ledger\n"
-    "      accounts (\"\" clears one): the cash drawer's --transit-account,\n"
+    "      accounts, each in the ledger and of the kind its use takes (\"\" clears one): the cash drawer's --transit-account,\n"
     "      --cash-vault-account and --bank-deposit-account, and the control accounts a\n"
     "      miscellaneous receipt asks about: --ap-account, --subcontracts-payable-account,\n"
     "      --retention-payable-account, --ar-account, --retention-receivable-account,\n"
@@ -83,10 +85,10 @@ constexpr const char* kUsage =
     "      --equipment-costs-account, --general-costs-account, --burden-costs-account,\n"
     "      --job-income-account; the accounts new invoices, receipts and the posting runs take:\n"
     "      --ar-default-account, --income-account, --sales-tax-account, --checking-account,\n"
-    "      --cash-account, --bank-account, --finance-charge-account, --misc-income-account,\n"
-    "      --refunds-payable-account; and the system password that opens another user's restricted\n"
-    "      invoice or receipt batch (case-insensitive), asked on the terminal unless a file or\n"
-    "      standard input gives it (show says only whether it is set)\n"
+    "      --cash-account, --drawer-cash-account, --bank-account, --finance-charge-account,\n"
+    "      --misc-income-account, --refunds-payable-account; and the system password that opens\n"
+    "      another user's restricted invoice or receipt batch (case-insensitive), asked on the\n"
+    "      terminal unless a file or standard input gives it (show says only whether it is set)\n"
     "  corvane account list|types [DIR] [--db URL]\n"
     "  corvane account add [DIR] NUMBER --description TEXT --type A|C|R|L|E|I|X\n"
     "  corvane account set [DIR] NUMBER [--description TEXT] [--type A|C|R|L|E|I|X]\n"
@@ -102,6 +104,10 @@ constexpr const char* kUsage =
     "  corvane period add [DIR] YEAR\n"
     "      the fiscal periods postings fall in, a month each; init makes the current year's,\n"
     "      add makes the next year's\n"
+    "  corvane glbatch list [DIR] [--db URL]\n"
+    "  corvane glbatch add [DIR] NUMBER --description TEXT\n"
+    "      the general ledger's transaction batches a refund check is written into; init\n"
+    "      makes batch 1, \"General Journal\"\n"
     "\n"
     "  --db URL   a PostgreSQL database (postgresql://user@host:port/name) instead of the\n"
     "             company's own SQLite file; its password belongs in ~/.pgpass\n"
@@ -245,10 +251,12 @@ int runUserUnlock(int argc, char** argv) {
   const fs::path folder = a.positional.size() > 1 ? fs::path(a.positional[0]) : fs::path(".");
   Company company = loadCompany(folder, option(a, "--db"));
   connectCompany(company);
-  const std::string id = requestSignInUnlock(company.folder, a.positional.back());
+  const SignInUnlock unlock = requestSignInUnlock(company.folder, a.positional.back());
   crv::db::closeConnection();
-  std::cout << "The sign-in wait of " << id << " of \"" << company.companyName
-            << "\" is cleared at the server's next sign-in." << std::endl;
+  std::cout << "The sign-in wait of " << unlock.userId << " of \"" << company.companyName
+            << "\" is cleared at the server's next sign-in.\n"
+            << "Sign-in code for one new browser of " << unlock.userId << " (for 24 hours, while the server runs): "
+            << unlock.code << std::endl;
   return 0;
 }
 
@@ -331,7 +339,7 @@ int runCompanySettings(int argc, char** argv) {
                                    "--pack-format",  "--pack-form",      "--card-processor"};
   for (const CompanyAccount& account : companyAccounts()) valued.emplace_back(account.option);
   for (const CompanyDetail& detail : companyDetails()) valued.emplace_back(detail.option);
-  for (const char* o : {"--statement-format", "--statement-form"}) valued.emplace_back(o);
+  for (const char* o : {"--statement-format", "--statement-form", "--print-phone", "--print-fax"}) valued.emplace_back(o);
   for (const ReportForm& form : reportForms()) valued.emplace_back(form.option);
   valued.emplace_back("--password-file");
   const Args a = parse(argc, argv, 3, valued, {"--system-password", "--password-stdin"});
@@ -359,6 +367,11 @@ int runCompanySettings(int argc, char** argv) {
     if (auto v = option(a, std::string(account.option))) c.accounts[std::string(account.option)] = *v;
   for (const CompanyDetail& detail : companyDetails())
     if (auto v = option(a, std::string(detail.option))) c.details[std::string(detail.option)] = *v;
+  for (const auto& [name, printed] : {std::pair{"--print-phone", &c.printPhone}, std::pair{"--print-fax", &c.printFax}})
+    if (auto v = option(a, name)) {
+      if (*v != "yes" && *v != "no") throw UsageError(std::string(name) + " takes yes or no");
+      *printed = *v == "yes";
+    }
   if (what == "show" && (a.options.size() != (option(a, "--db") ? 1u : 0u) || !a.flags.empty()))
     throw UsageError("company show takes only a folder and --db");
   const PasswordSource systemPassword{option(a, "--password-file"), flag(a, "--password-stdin")};
@@ -371,11 +384,7 @@ int runCompanySettings(int argc, char** argv) {
   connectCompany(company);
   if (flag(a, "--system-password"))
     c.systemPasswordHash = systemPasswordHash(readPassword(systemPassword, "System password: ").view());
-  if (what == "set") {
-    changeCompanySettings(c);
-    for (const std::string& account : accountsNotInLedger(c))
-      std::cerr << "Note: account " << account << " is not in the general ledger yet.\n";
-  }
+  if (what == "set") changeCompanySettings(c);
   for (const std::string& line : companySettingsLines()) std::cout << line << "\n";
   std::cout.flush();
   crv::db::closeConnection();
@@ -488,6 +497,25 @@ int runPeriod(int argc, char** argv) {
   return 0;
 }
 
+int runLedgerBatch(int argc, char** argv) {
+  const std::string what = argc >= 3 ? argv[2] : "";
+  if (what != "list" && what != "add") throw UsageError("glbatch takes list or add");
+  if (what == "list") {
+    const Args a = parse(argc, argv, 3, {"--db"}, {});
+    Connected c(listFolder(a, "glbatch list"), a);
+    printLines(listLedgerBatches());
+    return 0;
+  }
+  const Args a = parse(argc, argv, 3, {"--db", "--description"}, {});
+  const auto [folder, number] = folderAndKey(a, "glbatch add", "a batch number");
+  const auto description = option(a, "--description");
+  if (!description) throw UsageError("glbatch add takes the batch's --description");
+  Connected c(folder, a);
+  addLedgerBatch(number, *description);
+  printLines(listLedgerBatches());
+  return 0;
+}
+
 int runServe(int argc, char** argv) {
   const Args a =
       parse(argc, argv, 2, {"--port", "--listen", "--db", "--static", "--host", "--idle-minutes"}, {"--key-in-folder"});
@@ -540,6 +568,7 @@ int main(int argc, char** argv) {
     if (command == "account") return runAccount(argc, argv);
     if (command == "taxcode") return runTaxCode(argc, argv);
     if (command == "period") return runPeriod(argc, argv);
+    if (command == "glbatch") return runLedgerBatch(argc, argv);
     throw UsageError("unknown command " + command);
   } catch (const UsageError& e) {
     std::cerr << "corvane: " << e.what() << "\n\n" << kUsage;

@@ -34,7 +34,7 @@ constexpr std::array<MenuEntry, 61> kPlan{{
     {"&Customers", "Contact &Manager", "BrowseCMMasterAct"},
     {"&Customers", "C&ontacts", "BrowseCMMaster"},
     {"&Customers", "Contact &Groups", "BrowseCMGroup"},
-    {"&Customers", "&Letters", "BrowseCMLetter"},
+    {"&Customers", "Le&tters", "BrowseCMLetter"},
     {"&Customers", "Print Contact &Reports", "BrowseContactListing"},
     {"&Customers", "Mail &Server", "SetupEmail"},
     {"&Invoices", "Invoice &Batches", "BrowseARBatch"},
@@ -94,7 +94,7 @@ constexpr std::array<MenuEntry, 61> kPlan{{
     printsOnForm("&Designed Forms", "Print R&eceipts", "PrintARRcptFM"),
     // The draw's designed cover prints from the draw request form, on the form its job names.
     {"&Designed Forms", "Draw Co&ver Designer", "PrintAIACoverFM", true},
-    {"&Designed Forms", "Draw &Continuation Designer", "PrintAIAContinuationFM", true},
+    {"&Designed Forms", "Draw Con&tinuation Designer", "PrintAIAContinuationFM", true},
     printsOnForm("&Designed Forms", "Print Draw Co&ntinuation", "PrintAIAContinuationFM"),
 }};
 
@@ -165,6 +165,14 @@ void runMenuEntry(const MenuEntry& entry) {
   if (entry.printsForm) {
     // The form the settings name, printed: the print reads nothing else that steers it.
     const std::string form = designedFormOf(entry.procedure);
+    if (form.empty() && !designer::savedForms(entry.procedure).empty()) {
+      // None named, but forms of this print are saved: the user picks one to print on.
+      const std::optional<std::string> chosen = designer::pickSavedForm(entry.procedure);
+      if (!chosen) return;
+      ar::setDesignerFile(ar::designerFileParts(*chosen));
+      abc::openProcedure(entry.procedure);
+      return;
+    }
     if (form.empty()) {
       std::string_view option;
       for (const ReportForm& f : reportForms())

@@ -12,14 +12,17 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <future>
 #include <iostream>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <random>
 #include <thread>
 
 #include "frame/module.h"
@@ -38,6 +41,7 @@
 #include "platform/components/mail/settings.h"
 #include "platform/db/connections.h"
 #include "platform/db/file.h"
+#include "platform/db/lease.h"
 #include "platform/db/searchwarm.h"
 #include "platform/report/fonts.h"
 #include "platform/runtime/errors.h"
@@ -276,6 +280,7 @@ struct PreparedSession {
   // thread back. A cut that came between two of its statements misses the next one's start:
   // asked again until it has ended.
   void joinWarmUp() {
+    warmOn.reset();
     if (!warm.joinable()) return;
     do stopWarm.stop();
     while (warmed.wait_for(std::chrono::milliseconds(1)) != std::future_status::ready);
@@ -287,6 +292,9 @@ struct PreparedSession {
   std::thread warm;  // the session's connection made ready for its first customer search
   db::WarmStop stopWarm;
   std::future<void> warmed;
+  db::WarmProgress warmedSoFar;             // what the warm-ups have read on the session's connection
+  fs::path warmTurnFile;                    // empty: no warm-up
+  std::unique_ptr<db::IdleWarmUp> warmOn;   // once the session has begun
 };
 
 // The customer search's first page comes on a connection that has already read the
@@ -323,13 +331,31 @@ void warmCustomerSearch(PreparedSession& prepared, const Company& company) {
   db::releaseConnection();
   std::promise<void> done;
   prepared.warmed = done.get_future();
-  prepared.warm = std::thread([&stop = prepared.stopWarm, turnFile = company.folder.controlFolder() / "search-warm-up.lock",
-                               done = std::move(done)]() mutable {
+  prepared.warmTurnFile = company.folder.controlFolder() / "search-warm-up.lock";
+  prepared.warm = std::thread([&stop = prepared.stopWarm, &progress = prepared.warmedSoFar,
+                               turnFile = prepared.warmTurnFile, done = std::move(done)]() mutable {
     const WarmTurn turn(turnFile);
-    if (!db::warmSearch(ARCUST, ARC.KEYCUSTOMERNAME, stop, nullptr, turn.mine()))
+    if (!db::warmSearch(ARCUST, ARC.KEYCUSTOMERNAME, stop, nullptr, turn.mine(), &progress))
       logLine("corvane: the customer search could not be made ready ahead: " + ERROR());
     done.set_value();
   });
+}
+
+// What the warm-up ahead left unread when its user signed in is read on once the session
+// leaves its connection idle (the menu shown, the user not yet at work): a window that wants
+// the connection has it at once, with the pages read, and the warm-up waits for the next
+// quiet spell (db::IdleWarmUp). As ahead, the pages are read by one session of the company
+// at a time.
+constexpr std::chrono::milliseconds kWarmQuiet{250};
+
+void warmCustomerSearchOn(PreparedSession& prepared) {
+  if (prepared.warmTurnFile.empty() || prepared.warmedSoFar.done) return;
+  prepared.warmOn = std::make_unique<db::IdleWarmUp>(
+      ARCUST, ARC.KEYCUSTOMERNAME, prepared.warmedSoFar, kWarmQuiet,
+      [file = prepared.warmTurnFile]() -> std::shared_ptr<void> {
+        auto turn = std::make_shared<WarmTurn>(file);
+        return turn->mine() ? turn : nullptr;
+      });
 }
 
 // Who is signed on (the company's NETUSER rows): a user's row is written when their first
@@ -381,7 +407,12 @@ class SignedOnUsers {
   void run() {
     std::unique_lock lock(queue_);
     for (;;) {
-      wake_.wait(lock, [&] { return quit_ || !ends_.empty(); });
+      if (!wake_.wait_for(lock, kRefresh, [&] { return quit_ || !ends_.empty(); })) {
+        lock.unlock();
+        refresh();
+        lock.lock();
+        continue;
+      }
       if (ends_.empty()) break;
       const std::string user = std::move(ends_.front());
       ends_.pop_front();
@@ -401,6 +432,21 @@ class SignedOnUsers {
     }
   }
 
+  // A user signed on through another server of the company's database as well keeps the row
+  // that server wrote, which goes when their sessions there end (or that server is killed and
+  // another starts): every so often each user still signed on here gets a row again where
+  // theirs has gone.
+  static constexpr std::chrono::seconds kRefresh{10};
+  void refresh() {
+    {
+      std::lock_guard rows(rows_);
+      if (count_.empty()) return;
+      for (const auto& [user, sessions] : count_)
+        if (!ar::signOn(user, company_)) logLine("corvane: " + user + " could not be marked as signed on: " + ERROR());
+    }
+    db::closeConnection();
+  }
+
   const std::string company_;
   std::mutex rows_;  // the counts and the rows
   std::map<std::string, int> count_;
@@ -411,23 +457,19 @@ class SignedOnUsers {
   std::thread writer_;
 };
 
-// Held by the server that serves the company from its folder, for as long as its own process
-// runs: a record lock, which the system drops however the process ends and which its forked
-// worker launcher and workers do not share, so a server started again at once after a kill
-// finds it free. -1 when another server holds it now. Only a server that holds it may take
-// the signed-on users it finds for what a killed one left.
-int takeServingLock(const Company& company) {
-  std::error_code ec;
-  fs::create_directories(company.folder.tempFolder(), ec);
-  const std::string path = (company.folder.tempFolder() / "serving.lock").string();
-  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) throw HostError("The company folder cannot hold the server's lock " + path + ": " + std::strerror(errno));
-  struct flock whole {};
-  whole.l_type = F_WRLCK;
-  whole.l_whence = SEEK_SET;
-  if (::fcntl(fd, F_SETLK, &whole) == 0) return fd;
-  ::close(fd);
-  return -1;
+// This server's number among those of the company's database: one that no running server
+// holds. The lease itself is taken once the helpers are forked (platform/db/lease.h); a
+// server starting in between with the same number is told so by the lease.
+std::int32_t chooseServerNumber() {
+  std::random_device seed;
+  std::uniform_int_distribution<std::int32_t> pick(1, std::numeric_limits<std::int32_t>::max());
+  for (int tries = 0; tries < 16; ++tries) {
+    const std::int32_t n = pick(seed);
+    const std::optional<bool> held = db::Lease::held(ar::kServerLease, n);
+    if (!held) throw HostError("The servers of the company's database cannot be asked about: " + ERROR());
+    if (!*held) return n;
+  }
+  throw HostError("No free server number was found on the company's database.");
 }
 
 }  // namespace
@@ -448,8 +490,10 @@ web::SessionRunner prepareCompanySession(const Company& company, const std::vect
   if (ahead) warmCustomerSearch(*prepared, company);
 
   return [prepared, company](web::SessionChannel& channel, const web::UserInfo& user) mutable {
-    // The connection comes back from the warm-up before the session uses it.
+    // The connection comes back from the warm-up before the session uses it; what it left
+    // unread is read on while the session leaves the connection idle.
     prepared->joinWarmUp();
+    warmCustomerSearchOn(*prepared);
     USERID = user.name;
     db::setScratchOwner(user.name);
     const fs::path session = web::sessionFolder(user);
@@ -482,6 +526,7 @@ web::SessionRunner prepareCompanySession(const Company& company, const std::vect
           ReceivablesMenu(menu);
         },
         options);
+    prepared->joinWarmUp();
     ar::CRVAR_KILL();
     crypto::unloadCardKey();
     db::closeConnection();
@@ -508,16 +553,20 @@ int serveCompany(const ServeOptions& o, std::ostream& out) {
   connectCompany(company);
   // The schema follows the program: tables and fields added since the company was made.
   if (!db::ensureSchema()) throw HostError("The company's tables cannot be brought up to date: " + ERROR());
-  // No session runs yet: what a session killed while attaching a file left in the store
-  // (a copy without its row, half a copy) can go.
-  if (const int removed = RemoveUnreferencedAttachmentFiles(); removed > 0)
+  // No session runs yet, unless another server serves the company from the same database:
+  // then one of its sessions may be attaching a file now, and the store is left as it is.
+  // Otherwise what a session killed while attaching a file left in the store (a copy without
+  // its row, half a copy) can go.
+  const std::optional<bool> otherServers = db::Lease::anyHeld(ar::kServerLease);
+  if (!otherServers) throw HostError("The servers of the company's database cannot be asked about: " + ERROR());
+  if (*otherServers)
+    logLine("corvane: another server serves this company; the attachment store is left as it is");
+  else if (const int removed = RemoveUnreferencedAttachmentFiles(); removed > 0)
     logLine("corvane: removed " + std::to_string(removed) + " attachment file(s) that no row refers to");
-  // Nobody is signed on before the server starts: rows a server that was killed left go, unless
-  // another server serves the company from this folder now (they are its users').
-  const int serving = takeServingLock(company);
-  if (serving < 0)
-    logLine("corvane: another server serves this company from this folder; the users it signed on are left signed on");
-  else if (!ar::clearSignOns(company.companyId))
+  // Several servers may serve the company from one database: what a killed one left signed
+  // on (its users, their posting texts) goes; a running one's users stay.
+  ar::setServerNumber(chooseServerNumber());
+  if (!ar::clearStaleSignOns(company.companyId))
     throw HostError("The signed-on users cannot be cleared: " + ERROR());
   if (!OPEN(USERFILE)) throw HostError("The users cannot be read: " + ERROR());
   const auto users = RECORDS(USERFILE);
@@ -556,6 +605,7 @@ int serveCompany(const ServeOptions& o, std::ostream& out) {
   config.session_began = [&signedOn](const web::UserInfo& user) { signedOn.began(user.name); };
   config.session_ended = [&signedOn](const web::UserInfo& user) { signedOn.ended(user.name); };
   config.unlock_folder = signInUnlockFolder(company.folder);
+  config.user_name_form = [](const std::string& name) { return normaliseUserId(name).has_value(); };
 
   // SIGINT and SIGTERM are taken by sigwait below; every thread the server starts inherits
   // the blocked mask, so none of them is interrupted instead.
@@ -575,19 +625,34 @@ int serveCompany(const ServeOptions& o, std::ostream& out) {
   } catch (const std::exception& e) {
     throw HostError(std::string("The server cannot start: ") + e.what());
   }
+  std::string why;
+  const std::unique_ptr<db::Lease> lease = db::Lease::take(ar::kServerLease, ar::serverNumber(), &why);
+  if (!lease) {
+    server.stop();
+    throw HostError("The server cannot hold its place on the company's database (" + why + "); start it again.");
+  }
   signedOn.start();
+  // After a restart the server's cache is empty and the first searches would wait on the
+  // disk: the search's pages are read ahead, beside the first sessions, on a connection of
+  // their own (opened only now: none may be open when the worker launcher is forked).
+  std::thread readAhead([] {
+    std::string why;
+    if (!db::prewarmSearch(ARCUST, ARC.KEYCUSTOMERNAME, why))
+      logLine("corvane: the customer search's pages were not read ahead: " + why);
+    db::closeConnection();
+  });
   out << "Corvane is serving " << company.companyName << " (" << company.folder.root.string() << ").\n"
       << "Open " << server.url() << " in a web browser and sign in. Press Ctrl+C to stop." << std::endl;
   int sig = 0;
   sigwait(&stop, &sig);
   out << "Stopping." << std::endl;
+  readAhead.join();
   server.stop();
   signedOn.stop();
-  // Every session has ended with the server.
-  if (serving >= 0 && !ar::clearSignOns(company.companyId))
+  // Every session has ended with the server: its users are signed off, another server's stay.
+  if (!ar::clearOwnSignOns(company.companyId))
     logLine("corvane: the signed-on users could not be cleared: " + ERROR());
   db::closeConnection();
-  if (serving >= 0) ::close(serving);
   return 0;
 }
 

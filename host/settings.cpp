@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "host/company.h"
+#include "host/ledger.h"
 #include "platform/db/file.h"
 #include "platform/runtime/str.h"
 #include "platform/runtime/errors.h"
@@ -19,33 +20,37 @@ namespace crv::host {
 
 namespace {
 
+// The kinds are those the windows and the posting runs check an account for: an A/R account
+// must be a receivable account, money is banked in a checking account, sales tax and refunds
+// are owed; the others need only be in the ledger.
 constexpr CompanyAccount kAccounts[] = {
-    {"--transit-account", "transit account", &SYSTEMS_Rec::TransitAccount},
-    {"--cash-vault-account", "cash vault account", &SYSTEMS_Rec::CashVaultAccount},
-    {"--bank-deposit-account", "bank deposit account", &SYSTEMS_Rec::BankDepositAccount},
-    {"--ap-account", "accounts payable control account", &SYSTEMS_Rec::APAccount},
-    {"--subcontracts-payable-account", "subcontracts payable control account", &SYSTEMS_Rec::SubcontractsPayable},
-    {"--retention-payable-account", "retention payable control account", &SYSTEMS_Rec::RetentionPayable},
-    {"--ar-account", "accounts receivable control account", &SYSTEMS_Rec::ARAccount},
-    {"--retention-receivable-account", "retention receivable control account", &SYSTEMS_Rec::RetentionReceivable},
-    {"--labor-costs-account", "labor costs on open jobs control account", &SYSTEMS_Rec::LaborCostsOnOpenJobs},
-    {"--material-costs-account", "material costs on open jobs control account", &SYSTEMS_Rec::MaterialCostsOnOpenJobs},
+    {"--transit-account", "transit account", &SYSTEMS_Rec::TransitAccount, ""},
+    {"--cash-vault-account", "cash vault account", &SYSTEMS_Rec::CashVaultAccount, ""},
+    {"--bank-deposit-account", "bank deposit account", &SYSTEMS_Rec::BankDepositAccount, ""},
+    {"--ap-account", "accounts payable control account", &SYSTEMS_Rec::APAccount, ""},
+    {"--subcontracts-payable-account", "subcontracts payable control account", &SYSTEMS_Rec::SubcontractsPayable, ""},
+    {"--retention-payable-account", "retention payable control account", &SYSTEMS_Rec::RetentionPayable, ""},
+    {"--ar-account", "accounts receivable control account", &SYSTEMS_Rec::ARAccount, "R"},
+    {"--retention-receivable-account", "retention receivable control account", &SYSTEMS_Rec::RetentionReceivable, ""},
+    {"--labor-costs-account", "labor costs on open jobs control account", &SYSTEMS_Rec::LaborCostsOnOpenJobs, ""},
+    {"--material-costs-account", "material costs on open jobs control account", &SYSTEMS_Rec::MaterialCostsOnOpenJobs, ""},
     {"--subcontract-costs-account", "subcontract costs on open jobs control account",
-     &SYSTEMS_Rec::SubcontractCostsOnOpenJobs},
+     &SYSTEMS_Rec::SubcontractCostsOnOpenJobs, ""},
     {"--equipment-costs-account", "equipment costs on open jobs control account",
-     &SYSTEMS_Rec::EquipmentCostsOnOpenJobs},
-    {"--general-costs-account", "general costs on open jobs control account", &SYSTEMS_Rec::GeneralCostsOnOpenJobs},
-    {"--burden-costs-account", "burden costs on open jobs control account", &SYSTEMS_Rec::BurdenCostsOnOpenJobs},
-    {"--job-income-account", "job income on open jobs control account", &SYSTEMS_Rec::JobIncomeOnOpenJobs},
-    {"--ar-default-account", "default A/R account of new customers and invoices", &SYSTEMS_Rec::DefaultARAccount},
-    {"--income-account", "default income account", &SYSTEMS_Rec::DefaultIncomeAccount},
-    {"--sales-tax-account", "sales tax account", &SYSTEMS_Rec::SalesTaxAccount},
-    {"--checking-account", "default checking account of receipts", &SYSTEMS_Rec::DefaultCashAccount},
-    {"--cash-account", "cash account", &SYSTEMS_Rec::CashAccount},
-    {"--bank-account", "bank account", &SYSTEMS_Rec::BankAccount},
-    {"--finance-charge-account", "finance charge income account", &SYSTEMS_Rec::FinanceChargeAccount},
-    {"--misc-income-account", "miscellaneous income account", &SYSTEMS_Rec::MiscIncomeAccount},
-    {"--refunds-payable-account", "refunds payable account", &SYSTEMS_Rec::RefundsPayable},
+     &SYSTEMS_Rec::EquipmentCostsOnOpenJobs, ""},
+    {"--general-costs-account", "general costs on open jobs control account", &SYSTEMS_Rec::GeneralCostsOnOpenJobs, ""},
+    {"--burden-costs-account", "burden costs on open jobs control account", &SYSTEMS_Rec::BurdenCostsOnOpenJobs, ""},
+    {"--job-income-account", "job income on open jobs control account", &SYSTEMS_Rec::JobIncomeOnOpenJobs, ""},
+    {"--ar-default-account", "default A/R account of new customers and invoices", &SYSTEMS_Rec::DefaultARAccount, "R"},
+    {"--income-account", "default income account", &SYSTEMS_Rec::DefaultIncomeAccount, ""},
+    {"--sales-tax-account", "sales tax account", &SYSTEMS_Rec::SalesTaxAccount, "L"},
+    {"--checking-account", "cash account of pre-paid invoices", &SYSTEMS_Rec::DefaultCashAccount, "C"},
+    {"--cash-account", "default checking account of receipts", &SYSTEMS_Rec::CashAccount, "C"},
+    {"--drawer-cash-account", "cash on hand of the registers' drawers", &SYSTEMS_Rec::DrawerCashAccount, ""},
+    {"--bank-account", "bank account of refund checks and card payments", &SYSTEMS_Rec::BankAccount, "C"},
+    {"--finance-charge-account", "finance charge income account", &SYSTEMS_Rec::FinanceChargeAccount, ""},
+    {"--misc-income-account", "miscellaneous income account", &SYSTEMS_Rec::MiscIncomeAccount, ""},
+    {"--refunds-payable-account", "refunds payable account", &SYSTEMS_Rec::RefundsPayable, "L"},
 };
 
 // The firm's own name and address, which invoices and statements print at their head.
@@ -129,6 +134,37 @@ void checkForm(const std::optional<std::string>& format, const Str<250>& storedF
   if (form && form->size() > 250) throw HostError("A form's file name has at most 250 characters.");
 }
 
+// The firm's phone and fax on its documents: each is printed where a company option says so,
+// the invoices' and receipts' (bits 1 and 2 of the invoice options), the statements' (bits 1
+// and 2 of the statement options) and, for the phone, the orders'.
+struct PrintedLine {
+  Byte bit;
+  bool onOrders;
+};
+constexpr PrintedLine kPrintPhone{1, true};
+constexpr PrintedLine kPrintFax{2, false};
+
+void printOn(SYSTEMS_Rec& s, PrintedLine line, bool on) {
+  const auto set = [&](Byte& flags) { flags = static_cast<Byte>(on ? flags | line.bit : flags & ~line.bit); };
+  Byte invoice = s.InvoiceFlags, statement = s.StatementOptions;
+  set(invoice);
+  set(statement);
+  s.InvoiceFlags = invoice;
+  s.StatementOptions = statement;
+  if (line.onOrders) s.PhoneOnForms = on ? 1 : 0;
+}
+
+std::string printedOn(const SYSTEMS_Rec& s, PrintedLine line) {
+  std::string out;
+  const auto add = [&](bool on, const char* what) {
+    if (on) out += (out.empty() ? "" : ", ") + std::string(what);
+  };
+  add((s.InvoiceFlags & line.bit) != 0, "invoices and receipts");
+  add((s.StatementOptions & line.bit) != 0, "statements");
+  if (line.onOrders) add(s.PhoneOnForms != 0, "orders and quotes");
+  return out.empty() ? "none" : out;
+}
+
 struct OpenSystems {
   OpenSystems() {
     if (!db::OPEN(SYSTEMS)) throw HostError("The company settings cannot be read: " + ERROR());
@@ -184,14 +220,13 @@ std::string reportFormOf(std::string_view procedure, const std::string& setupFil
   return {};
 }
 
-std::vector<std::string> accountsNotInLedger(const CompanySettingsChange& c) {
-  std::vector<std::string> out;
+void checkLedgerAccounts(const CompanySettingsChange& c) {
   for (const auto& [option, account] : c.accounts) {
     if (account.empty()) continue;
-    GLMASTER_Rec g;
-    if (!db::find(g, &GLMASTER_Rec::KEYACCOUNT, [&](GLMASTER_Rec& k) { k.Account = account; })) out.push_back(account);
+    const CompanyAccount* a = accountOf(option);
+    if (!a) throw HostError("There is no company account " + option + ".");
+    if (auto why = ledgerAccountRefusal(account, a->kinds, std::string(a->shown))) throw HostError(*why);
   }
-  return out;
 }
 
 void checkCompanySettings(const CompanySettingsChange& c) {
@@ -214,6 +249,10 @@ void checkCompanySettings(const CompanySettingsChange& c) {
       throw HostError("The company's " + std::string(d->shown) + " has at most " + std::to_string(d->capacity) +
                       " characters: \"" + value + "\".");
     if (option == "--name" && value.empty()) throw HostError("The company's name cannot be blank.");
+    // Each is one line of the documents' heading.
+    if (holdsControlCharacter(value))
+      throw HostError("The company's " + std::string(d->shown) +
+                      " is one line of text: it cannot hold a line break, a tab or another control character.");
   }
   for (const auto& [option, account] : c.accounts) {
     if (!accountOf(option)) throw HostError("There is no company account " + option + ".");
@@ -239,6 +278,8 @@ std::vector<std::string> companySettingsLines() {
       "statement format: " + shown(SYS.StatementFormat.clip() == "1" ? std::string() : SYS.StatementFormat.clip(),
                                    SYS.StatementDesignerFile.clip()),
       "card processor: " + std::string(cards == 0 ? "none" : cards == 1 ? "1 (the first)" : "2 (the second)")});
+  lines.push_back("phone printed on: " + printedOn(SYS, kPrintPhone));
+  lines.push_back("fax printed on: " + printedOn(SYS, kPrintFax));
   for (const CompanyAccount& a : kAccounts) {
     const std::string account = (SYS.*a.field).clip();
     lines.push_back(std::string(a.shown) + ": " + (account.empty() ? std::string("none") : account));
@@ -255,6 +296,7 @@ std::vector<std::string> companySettingsLines() {
 
 void changeCompanySettings(const CompanySettingsChange& c) {
   checkCompanySettings(c);
+  checkLedgerAccounts(c);
   OpenSystems s;
   checkForm(c.orderFormat, SYS.SalesOrderForm, c.orderForm, "order");
   checkForm(c.quoteFormat, SYS.QuoteForm, c.quoteForm, "quote");
@@ -282,6 +324,8 @@ void changeCompanySettings(const CompanySettingsChange& c) {
       SYS.StatementEmailSubject = "Statement from " + name->second;
   }
   for (const auto& [option, value] : c.details) detailOf(option)->set(SYS, value);
+  if (c.printPhone) printOn(SYS, kPrintPhone, *c.printPhone);
+  if (c.printFax) printOn(SYS, kPrintFax, *c.printFax);
   db::Transaction t({SYSTEMS, CONTROL});
   if (!t) throw HostError("The company settings cannot be saved: " + ERROR());
   if (!db::PUT(SYSTEMS)) throw HostError("The company settings cannot be saved: " + ERROR());

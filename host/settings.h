@@ -38,6 +38,9 @@ struct CompanySettingsChange {
   // The firm's name, address, phone and fax by their option ("--address1"); "" clears one
   // (not the name).
   std::map<std::string, std::string> details;
+  // Whether invoices, receipts, statements (and, for the phone, orders) print the firm's phone
+  // and fax under its address.
+  std::optional<bool> printPhone, printFax;
   // The system password's stored form (systemPasswordHash), kept in the CONTROL row: it
   // unlocks another user's restricted invoice or receipt batch.
   std::optional<std::string> systemPasswordHash;
@@ -48,6 +51,7 @@ struct CompanyAccount {
   std::string_view option;  // "--transit-account"
   std::string_view shown;   // "transit account", as `show` names it
   Str<12> SYSTEMS_Rec::*field;
+  std::string_view kinds;   // the account types it may be (letters of accountTypes()); "" any
 };
 // The drawer's three accounts, the twelve control accounts in the order a miscellaneous
 // receipt checks them, then the accounts the invoice and receipt windows and the posting runs
@@ -65,9 +69,10 @@ struct CompanyDetail {
 };
 std::span<const CompanyDetail> companyDetails();
 
-// The accounts of a change that the general ledger does not hold (they are set all the same:
-// the ledger is kept by the suite's ledger, and a company may be set up before it).
-std::vector<std::string> accountsNotInLedger(const CompanySettingsChange& change);
+// Refuses (HostError, saying which and why) an account of a change that the general ledger does
+// not hold or that is not of the kind its setting takes: the windows and the posting runs would
+// refuse it, or post into it without a word. "" (none) is taken.
+void checkLedgerAccounts(const CompanySettingsChange& change);
 
 // A designed print that only the host calls: the menu designs its form and prints on it. Its
 // form is named in the settings file ("QYSetup.ini", section "Quillon Corvane"), as the

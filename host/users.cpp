@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <functional>
 
@@ -15,6 +16,7 @@
 #include "platform/db/file.h"
 #include "platform/runtime/errors.h"
 #include "platform/suite/crvdata/sys/userfile.h"
+#include "platform/web/server.h"
 
 namespace crv::host {
 
@@ -244,7 +246,7 @@ std::vector<std::string> listUsers() {
 
 fs::path signInUnlockFolder(const CompanyFolder& folder) { return folder.controlFolder() / "unlock"; }
 
-std::string requestSignInUnlock(const CompanyFolder& folder, const std::string& userId) {
+SignInUnlock requestSignInUnlock(const CompanyFolder& folder, const std::string& userId) {
   const std::string id = normalisedId(userId);
   {
     OpenUsers users;
@@ -258,7 +260,9 @@ std::string requestSignInUnlock(const CompanyFolder& folder, const std::string& 
   const fs::path part = dir / ("." + name);
   const int fd = ::open(part.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd < 0) throw HostError("The unlock cannot be written in " + dir.string() + ": " + std::strerror(errno));
-  const std::string text = id + "\n";
+  SignInUnlock unlock{id, web::newSignInCode()};
+  const auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch());
+  const std::string text = web::unlockText(id, unlock.code, now.count() + web::kSignInCodeSeconds);
   const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
   ::close(fd);
   if (!written || ::rename(part.c_str(), (dir / name).c_str()) != 0) {
@@ -266,7 +270,7 @@ std::string requestSignInUnlock(const CompanyFolder& folder, const std::string& 
     ::unlink(part.c_str());
     throw HostError("The unlock cannot be written in " + dir.string() + ": " + why);
   }
-  return id;
+  return unlock;
 }
 
 }  // namespace crv::host

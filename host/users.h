@@ -54,8 +54,13 @@ std::vector<std::string> listUsers();
 // the right to write the company's folder, nothing the network gives.
 std::filesystem::path signInUnlockFolder(const CompanyFolder& folder);
 // Asks the company's server to clear the user's sign-in wait (the name's guesses and each
-// address's for it) at its next sign-in; the user must exist in the company the table layer
-// points at. Returns the id as stored. Throws HostError.
-std::string requestSignInUnlock(const CompanyFolder& folder, const std::string& userId);
+// address's for it) at its next sign-in, and gives a sign-in code that lets one new browser of
+// the user in however many addresses guess at the name (the file carries only its hash); the
+// user must exist in the company the table layer points at. Throws HostError.
+struct SignInUnlock {
+  std::string userId;  // as stored
+  std::string code;    // for the user alone: shown once, kept nowhere in clear
+};
+SignInUnlock requestSignInUnlock(const CompanyFolder& folder, const std::string& userId);
 
 }  // namespace crv::host

@@ -569,12 +569,16 @@ designer::FormFile defaultForm(bool trade) {
       FormObj::field(n("ARIP:AddressLine3", "ARIP:Address Line 3"), {0, 1600, 4400, 200}),
       FormObj::field(n("ARIP:AddressLine4", "ARIP:Address Line 4"), {0, 1800, 4400, 200}),
   };
-  // The job's line wraps within its column: a long job's name prints whole on a second line,
-  // clear of everything under it.
-  const auto jobLine = [](std::string expression) {
-    FormObj o = FormObj::field(std::move(expression), {4500, 1000, 3000, 400});
+  // A text that wraps within its box, its band growing to hold its lines.
+  const auto wrapped = [](std::string expression, report::Rect at) {
+    FormObj o = FormObj::field(std::move(expression), at);
     o.kind = designer::ObjectKind::Text;
     return o;
+  };
+  // The job's line wraps within its column: a long job's name prints whole on a second line,
+  // clear of everything under it.
+  const auto jobLine = [&wrapped](std::string expression) {
+    return wrapped(std::move(expression), {4500, 1000, 3000, 400});
   };
   FormBand detail{BandKind::Detail, "Detail", trade ? 220 : 1800, "", false, {}};
   FormBand foot{BandKind::GroupFooter, "InvoiceFooter", trade ? 1150 : 900, head.groupBy, false, {}};
@@ -588,7 +592,9 @@ designer::FormFile defaultForm(bool trade) {
     head.objects.push_back(FormObj::rule({0, 2540, 7500, 0}));
     detail.objects = {
         FormObj::field("ARDP:ItemID", {0, 0, 1200, 200}),
-        FormObj::field("CHOOSE(ARDP:TextFlag = 1, CLIP(ARDP:Text), CLIP(ARDP:Description))", {1250, 0, 3000, 200}),
+        // A long description, and a phase's subtotal under its rule (two lines of text), print
+        // whole on as many lines as they take.
+        wrapped("CHOOSE(ARDP:TextFlag = 1, CLIP(ARDP:Text), CLIP(ARDP:Description))", {1250, 0, 3000, 200}),
         FormObj::field("CHOOSE(ARDP:TextFlag = 1, '', FORMAT(ARDP:Quantity, '@n-10.2'))", {4300, 0, 900, 200}, "", false,
               HAlign::Right),
         FormObj::field("CHOOSE(ARDP:TextFlag = 1, '', FORMAT(ARDP:UnitPrice, '@n-14.2'))", {5250, 0, 1100, 200}, "", false,

@@ -99,9 +99,11 @@ const ControlRow t13006Controls[] = {
     {"INVOICEDET", K::Field, "ARDP:ItemID", "s15", 1400, 0},
     {"INVOICEDET", K::Field, "ARDP:UnitPrice", "n-19.4", 5385, 0},
     {"INVOICEDET", K::Field, "ARDP:Amount", "n-19.2", 6625, 0},
-    {"INVOICEDET", K::Text, "ARDP:Description", "", 2990, 0, 2875, 0},
+    // The description wraps within its column, ending short of the column's rule (5750 on the
+    // page, the stock drawn 250 in).
+    {"INVOICEDET", K::Text, "ARDP:Description", "", 2990, 0, 2700, 0},
     {"SPACE", K::Field, "ARDP:TextFlag", "n3", 1271, 0, 0, 0, White},
-    {"TEXTLINE", K::Text, "ARDP:Text", "", 2990, 10, 2875, 0},
+    {"TEXTLINE", K::Text, "ARDP:Text", "", 2990, 10, 2700, 0},
     // One row a line, each figure beside its caption; the retention row prints only with a
     // retention, whose caption comes with it.
     {"INVOICEFTR", K::Label, "Subtotal:", "", 5021, 0, 1813, 0},

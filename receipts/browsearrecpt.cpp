@@ -85,6 +85,8 @@ struct ReceiptRow {
 };
 
 constexpr int kPlain = 1, kBold = 2;
+// The receipt list's left edge in the window: the batch total is placed from it.
+constexpr int kReceiptListX = 194;
 
 // Accounts, ids and user names compare by the one key rule: surrounding blanks and case aside.
 using posting::key;
@@ -127,10 +129,15 @@ class ReceiptsHub {
       w.button("?POSTBUTTON", "&Post Tagged Receipts").at(8, 274, 170, 14);
     });
     w.within(w.group("?RECEIPTGROUP", "Unposted Receipts in Highlighted Batch").at(190, 4, 406, 230), [&] {
-      w.list("?BROWSE:1").at(194, 14, 398, 170).from(ReceiptList.source()).columns(ReceiptList.formats())
+      w.list("?BROWSE:1").at(kReceiptListX, 14, 398, 170).from(ReceiptList.source()).columns(ReceiptList.formats())
           .dragId(ar::kRowDragId);
       w.button("?SENDTO", "Send List Contents To...").at(194, 186, 90, 12);
-      w.string("?TOTALAMOUNT", Total, "@n-15.2").at(520, 186, 60, 10);
+      // The batch's total under the Amount column, the list's last: its figures end where the
+      // column's do.
+      constexpr int kTotalWidth = 60;
+      int amountRight = kReceiptListX;
+      for (const ui::Column& c : ReceiptList.formats()) amountRight += c.width;
+      w.string("?TOTALAMOUNT", Total, "@n-15.2").at(amountRight - kTotalWidth, 186, kTotalWidth, 10).right();
       w.check("?AUTODISTRIBUTE", "Automatically Distribute Receipts to Open Invoices", AutoDistribute).at(290, 188);
       w.button("?INSERT:2", "&Insert").at(194, 204, 50, 14);
       w.button("?CHANGE:2", "&Change").at(248, 204, 50, 14);

@@ -147,7 +147,7 @@ class VoidList {
         w.button("?DASREVTAG:1", "Rev tags").at(150, 236, 40, 14);
         w.button("?DASSHOWTAG:1", "Show All").at(192, 236, 60, 14);
         w.button("?POST:1", "Post Tagged Invoices").at(380, 236, 90, 14);
-        w.button("?SENDTO:1", "").at(480, 236, 20, 14).tip("Send List Contents To...");
+        w.button("?SENDTO:1", "").at(480, 236, 20, 14).icon("sendto.ico").tip("Send List Contents To...");
       });
       w.within(w.tab("?TAB:RECEIPTS", "Void Receipts"), [&] {
         w.string("?TEXT1:2",
@@ -166,7 +166,7 @@ class VoidList {
         w.button("?DASREVTAG:2", "&Rev tags").at(150, 236, 40, 14);
         w.button("?DASSHOWTAG:2", "Show All").at(192, 236, 60, 14);
         w.button("?POST:2", "Post Tagged Receipts").at(380, 236, 90, 14);
-        w.button("?SENDTO:2", "").at(480, 236, 20, 14).tip("Send List Contents To...");
+        w.button("?SENDTO:2", "").at(480, 236, 20, 14).icon("sendto.ico").tip("Send List Contents To...");
       });
     });
     w.button("?CLOSE", "Close").at(420, 280, 45, 14);

@@ -352,6 +352,72 @@ TEST_F(DrawLayout, TheContinuationSheetLayoutChoosesTheColumns) {
   runWithScript(s, [] { crv::draws::UpdateAIA(); });
 }
 
+// Each total of the draw form shown, as wide as the list column it totals (1-based, with its
+// heading) and ending where that column ends; a column that runs on past the list's edge has
+// its total end at that edge, clear of the total before it.
+void expectTotalsUnderTheirColumns(const std::string& layout) {
+  SCOPED_TRACE(layout);
+  Window& w = topWindow();
+  const Control& list = w["?List"];
+  const struct {
+    const char* total;
+    int column;
+    const char* heading;
+  } totals[] = {{"?TotalOriginalContract", 4, "Orig. Contract"}, {"?TotalChangeOrders", 5, "Change Orders"},
+                {"?TotalContractAmount", 6, layout == "change orders" ? "Curr. Contract" : "Sch. Value"},
+                {"?TotalPriorBilled", 7, "Prev. App."},
+                {"?TotalCurrentBilled", 8, "This App."},         {"?TotalStoredMaterial", 9, "Stored Mat."},
+                {"?TotalBilledToDate", 10, "Amount"},            {"?TotalBalance", 12, "Balance"},
+                {"?TotalRetainage", 13, "Amount"}};
+  int shown = 0, previous = list.x();
+  for (const auto& t : totals) {
+    SCOPED_TRACE(t.total);
+    const Control& total = w[t.total];
+    if (total.hidden()) continue;
+    ++shown;
+    int right = list.x();
+    for (int c = 1; c <= t.column; ++c) right += list.column(c).width;
+    ASSERT_EQ(list.column(t.column).header, t.heading);
+    ASSERT_GT(list.column(t.column).width, 0) << "a total under a hidden column";
+    const int edge = std::min(right, list.x() + list.width());
+    EXPECT_EQ(total.x() + total.width(), edge);
+    EXPECT_EQ(total.x(), std::max(edge - list.column(t.column).width, previous)) << "beside the total before it";
+    previous = edge;
+  }
+  EXPECT_EQ(shown, layout == "change orders" ? 9 : 7);
+}
+
+TEST_F(DrawLayout, EachTotalStandsUnderItsColumnInEveryLayoutAndAfterTheLayoutChanges) {
+  for (const bool changeOrders : {false, true}) {
+    co.setJob([&](JCHEADER_Rec& j) {
+      j.AIAChangeOrderColumns = changeOrders ? 1 : 0;
+      j.AIAExtraColumns = 0;
+      j.AIAPrintArchitect = 0;
+    });
+    Script s;
+    s.expectWindow("Contractor Draw Request  (Harbor Office)");
+    if (changeOrders) {
+      s.run([] { expectTotalsUnderTheirColumns("change orders"); });
+    } else {
+      s.run([] { expectTotalsUnderTheirColumns("standard"); })
+          .choose("?Sheet", "Printing Options")
+          .choose("?JCH:AIAExtraColumns", "Include Extra Columns")
+          .run([] { expectTotalsUnderTheirColumns("extra columns"); })
+          .choose("?JCH:AIAExtraColumns", "Include Quantity Columns")
+          .run([] { expectTotalsUnderTheirColumns("quantity columns"); })
+          // A wider window leaves the columns as they are: the totals too.
+          .resize(760, 340)
+          .run([] { expectTotalsUnderTheirColumns("quantity columns, wider window"); })
+          .choose("?JCH:AIAExtraColumns", "Standard")
+          .run([] { expectTotalsUnderTheirColumns("standard again"); });
+    }
+    s.press("?Cancel");
+    GLOBALREQUEST = ChangeRecord;
+    JCH = co.job();
+    runWithScript(s, [] { crv::draws::UpdateAIA(); });
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -512,7 +578,7 @@ TEST_F(DrawPrint, ACoverFormNamedOutsideTheCompanyIsAnsweredAsMissingAndNeverRea
     GLOBALREQUEST = ChangeRecord;
     JCH = co.job();
     std::vector<std::string> printed;
-    draws::setDrawDesignerObserver([&](const std::vector<std::string>& p, long) { printed = p; });
+    draws::setDrawDesignerObserver([&](const designer::CRuntimeReport& e) { printed = e.PrintedTexts(); });
     runWithScript(s, [] { crv::draws::UpdateAIA(); });
     draws::setDrawDesignerObserver({});
     EXPECT_NE(std::find(printed.begin(), printed.end(), "Our cover"), printed.end()) << chosen;

@@ -23,6 +23,7 @@
 #include "draws/drawwork.h"
 #include "draws/tests/draw_company.h"
 #include "draws/tests/draw_pages.h"
+#include "platform/report/layout.h"
 #include "platform/report/pagecheck.h"
 #include "platform/report/render.h"
 #include "draws/tests/draw_texts.h"
@@ -399,9 +400,9 @@ TEST_F(DrawPrinting, TheDesignerCoverPrintsOnceBeforeTheQuantityLayout) {
   });
   std::vector<std::string> printed;
   long rows = 0;
-  draws::setDrawDesignerObserver([&](const std::vector<std::string>& p, long r) {
-    printed = p;
-    rows = r;
+  draws::setDrawDesignerObserver([&](const designer::CRuntimeReport& e) {
+    printed = e.PrintedTexts();
+    rows = static_cast<long>(e.RecordsRead());
   });
   GLO.PRINTPREVIEW = 1;
   printFromForm([](Script& s) {
@@ -447,9 +448,9 @@ TEST_F(DrawPrinting, AfterTheDesignerCoverTheFormSavesAndPrintsItsOwnJobAgain) {
       j.AIAState = "";
     });
     std::vector<std::string> covers;
-    draws::setDrawDesignerObserver([&](const std::vector<std::string>& p, long rows) {
-      std::string all = std::to_string(rows) + ":";
-      for (const auto& t : p) all += t + "|";
+    draws::setDrawDesignerObserver([&](const designer::CRuntimeReport& e) {
+      std::string all = std::to_string(e.RecordsRead()) + ":";
+      for (const auto& t : e.PrintedTexts()) all += t + "|";
       covers.push_back(all);
     });
     GLO.PRINTPREVIEW = 1;
@@ -486,9 +487,9 @@ TEST_F(DrawPrinting, ASavedContinuationFormOpensAgainPreviewsAndPrints) {
   TestCompany::giveRight(USERID.clip(), &USERFILE_Rec::DesignForms);
   long rows = 0;
   std::vector<std::string> printed;
-  draws::setDrawDesignerObserver([&](const std::vector<std::string>& p, long r) {
-    printed = p;
-    rows = r;
+  draws::setDrawDesignerObserver([&](const designer::CRuntimeReport& e) {
+    printed = e.PrintedTexts();
+    rows = static_cast<long>(e.RecordsRead());
   });
   designer::FRB::REPORTSEARCHPATH = "";
   designer::FRB::REPORTFILENAME = "";
@@ -537,7 +538,7 @@ TEST_F(DrawPrinting, ASavedContinuationFormOpensAgainPreviewsAndPrints) {
   runWithScript(print, [] { draws::PrintAIAContinuationFM(); });
   EXPECT_EQ(rows, 3);
   ASSERT_FALSE(printed.empty());
-  EXPECT_EQ(printed.front(), "Test Contractors");
+  EXPECT_EQ(printed.front(), "J1") << "the catalogue's first name, the phase's job";
 
   // Cancelled, nothing prints.
   rows = 0;
@@ -624,9 +625,9 @@ TEST_F(DrawPrinting, TheDesignerContinuationSheetWalksThePhasesAndRefusesACoverF
   ASSERT_TRUE(form.save(co.dir() + "/cover.frm"));
   long rows = 0;
   std::vector<std::string> printed;
-  draws::setDrawDesignerObserver([&](const std::vector<std::string>& p, long r) {
-    printed = p;
-    rows = r;
+  draws::setDrawDesignerObserver([&](const designer::CRuntimeReport& e) {
+    printed = e.PrintedTexts();
+    rows = static_cast<long>(e.RecordsRead());
   });
   designer::FRB::REPORTSEARCHPATH = co.dir();
   designer::FRB::REPORTFILENAME = "phases.frm";
@@ -655,7 +656,60 @@ TEST_F(DrawPrinting, TheDesignerContinuationSheetWalksThePhasesAndRefusesACoverF
                            "'ARCust'|4|-2|ARCust||Customer ID|5|3|ARC:CustomerID|@n_5|",
                            "Job Address 1|5|2|JobAddress1 |@s50|", "Application Number|5|2|AppNo|@s6|"})
     EXPECT_NE(cover.find(item), std::string::npos) << item;
-  EXPECT_EQ(draws::continuationCatalogue().size(), 130u);
+  // The continuation sheet's: each phase's fields, its job's, and the phase's own figures.
+  const std::string continuation = draws::continuationCatalogue();
+  EXPECT_EQ(continuation.rfind("@ProcessedFiles|1|0|PrintAIAContinuationFM||'JCPhase'|2|-1|JCPhase||Job ID|5|2|JCP:JobID|@s10|", 0), 0u)
+      << continuation;
+  for (const char* item : {"Description|5|2|JCP:Description|@s30|", "Contract Amount|5|2|JCP:ContractAmount|@n-21.2|",
+                           "AIAR etainage|5|2|JCP:AIARetainage|@n-15.4|", "'JCHeader'|4|-2|JCHeader||Record ID|5|3|JCH:RecordID|@n13|",
+                           "Job Name|5|3|JCH:JobName|@s50|", "@Others|1|0| ||@Data|2|-1| ||Company Name|5|2|CompanyName|@s50|User ID|5|2|UserID|@s3|",
+                           "Percent Complete|5|2|PercentComplete|@n-8.2|"})
+    EXPECT_NE(continuation.find(item), std::string::npos) << item;
+}
+
+// A continuation form reads each phase's fields, its job's and the phase's own figures, and
+// its filter may name any of them: here the draw job's phases not yet complete.
+TEST_F(DrawPrinting, ADesignedContinuationSheetPrintsEachPhaseWithItsJobAndFiguresAndFiltersOnThem) {
+  schedule(4);
+  co.addJob("J2", "Other Job");
+  TestCompany::add(JCPHASE, [] {
+    JCP.JobID = "J2";
+    JCP.PhaseNumber = 1;
+    JCP.Description = "Elsewhere";
+    JCP.ContractAmount = 999;
+  });
+  using designer::FormObject;
+  designer::FormFile form;
+  form.reportType = "PrintAIAContinuationFM";
+  form.reportName = "Open phases";
+  form.filter = "JCP:JobID = 'J1' AND PercentComplete < 100";
+  form.order = "+JCP:SortID";
+  designer::FormBand detail;
+  detail.kind = designer::BandKind::Detail;
+  detail.objects = {FormObject::field("JCH:JobName", {0, 0, 1500, 200}),
+                    FormObject::field("JCP:Description", {1600, 0, 1500, 200}),
+                    FormObject::field("JCP:ContractAmount", {3200, 0, 1200, 200}, "@n-14.2"),
+                    FormObject::field("BilledToDate", {4500, 0, 1200, 200}, "@n-14.2"),
+                    FormObject::field("PercentComplete", {5800, 0, 800, 200}, "@n-7.2")};
+  form.bands.push_back(detail);
+  ASSERT_TRUE(form.save(co.dir() + "/open.frm"));
+  const std::string pdf = co.dir() + "/open.pdf";
+  draws::setDrawDesignerObserver([&](const designer::CRuntimeReport& e) {
+    std::string why;
+    EXPECT_TRUE(report::pagesToPdf(e.Pages(), pdf, {}, &why)) << why;
+  });
+  designer::FRB::REPORTSEARCHPATH = co.dir();
+  designer::FRB::REPORTFILENAME = "open.frm";
+  Script s;
+  s.expectWindow("Print Preview").closeWindow();
+  runWithScript(s, [] { draws::PrintAIAContinuationFM(); });
+  // Phase 3 half billed; phase 4 not begun; phases 1 and 2 complete and the other job's left out.
+  const std::string text = pdfText(pdf);
+  EXPECT_NE(text.find("Harbor Office Phase 3 300.00 150.00 50.00\nHarbor Office Phase 4 400.00 0.00 0.00"),
+            std::string::npos)
+      << text;
+  for (const char* left : {"Site work", "Elsewhere", "Other Job", "2,000.00"})
+    EXPECT_EQ(text.find(left), std::string::npos) << left << "\n" << text;
 }
 
 TEST_F(DrawPrinting, TheStandardFormLayoutPrintsItsValuesOnlyCoverFirst) {
@@ -957,6 +1011,31 @@ TEST_F(DrawPrinting, AReprintedApplicationPrintsThePeriodItWasBilledFor) {
   EXPECT_NE(text.find("Application Number 2"), std::string::npos) << text;
   EXPECT_NE(text.find("3/31/26"), std::string::npos) << text;
   EXPECT_EQ(text.find("4/30/26"), std::string::npos) << text;
+}
+
+// The standard form of a job whose cover is designed or preprinted prints no cover page: its
+// continuation pages are numbered among themselves, never past their count.
+TEST_F(DrawPrinting, TheStandardFormOfAJobWhoseCoverIsPrintedApartNumbersItsOwnPages) {
+  schedule(40);
+  for (const Byte version : {Byte{2}, Byte{3}}) {
+    SCOPED_TRACE(static_cast<int>(version));
+    co.setJob([&](JCHEADER_Rec& j) { j.AIAPrintArchitect = version; });
+    forgetHandedPdf();
+    UNIVERSALREPORT = 1;
+    Script s;
+    s.expectWindow("Print Draw Application").choose("?JobID", "J1").press("?Print");
+    runWithScript(s, [] {
+      CLEAR(JCH);
+      abc::openProcedure("PrintAIADrawFillIn");
+    });
+    UNIVERSALREPORT = 0;
+    const std::string text = pdfText(handedPdf("Draw Application.pdf"));
+    EXPECT_NE(text.find("CONTINUATION SHEET"), std::string::npos) << text;
+    EXPECT_NE(text.find("Phase 40"), std::string::npos) << text;
+    EXPECT_NE(text.find("Page 1 of 2"), std::string::npos) << text;
+    EXPECT_NE(text.find("Page 2 of 2"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Page 3 of"), std::string::npos) << text;
+  }
 }
 
 // The menu opens the standard form on a thread of its own, where no job is in the job buffer:

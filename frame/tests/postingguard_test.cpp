@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
 #include "platform/db/file.h"
+#include "platform/db/lease.h"
+#include "platform/db/rows.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/ini.h"
 #include "platform/suite/crvdata/globals.h"
@@ -44,6 +47,7 @@ class Guard : public ::testing::Test {
     registerPostingRun(PostRun::InvoiceBatches, "", {});
     FREE(TAGQUE);
     POSTTYPE = 0;
+    ar::setServerNumber(0);
     db::closeConnection();
     db::setDatabase("");
     db::setDataFolder("");
@@ -61,8 +65,9 @@ class Guard : public ::testing::Test {
     USR.BackupBeforePosting = backup;
     ASSERT_TRUE(ADD(USERFILE));
   }
-  static void signOn(const char* user, const char* company, const char* posting) {
+  static void signOn(const char* user, const char* company, const char* posting, std::int32_t server = 0) {
     CLEAR(NET);
+    NET.ServerID = server;
     NET.UserID = user;
     NET.CompanyID = company;
     NET.Company = company;
@@ -76,6 +81,17 @@ class Guard : public ::testing::Test {
     return GET(NETUSER, NET.KEYUSERCOMPANY) ? NET.PostingText.clip() : std::string("(no row)");
   }
   std::string alert() const { return GETINI("CO1", "Posting Alert", "(unset)", dir_ + "/NetNotify.ini"); }
+  // An invoice run, which `poster`'s receipt posting stops: whether it posted all the same.
+  static bool invoicesPostedBeside(const std::string& poster) {
+    Script s;
+    s.expectMessage("Right now " + poster +
+                        " is posting Accounts Receivable Receipts.  You may post when their posting process is complete.",
+                    "Another Posting In Process", ICON::Information)
+        .answer(BUTTON::OK);
+    bool posted = true;
+    runWithScript(s, [&] { posted = ar::PostingGuard(ar::PostingRunName::Invoices, PostRun::InvoiceBatches); });
+    return posted;
+  }
 
   std::string dir_;
 };
@@ -87,14 +103,7 @@ TEST_F(Guard, AnotherUserPostingInThisCompanyStopsTheRun) {
     return true;
   });
   signOn("XYZ", "CO1", "Accounts Receivable Receipts");
-  Script s;
-  s.expectMessage("Right now Xavier Y. is posting Accounts Receivable Receipts.  You may post when their posting "
-                  "process is complete.",
-                  "Another Posting In Process", ICON::Information)
-      .answer(BUTTON::OK);
-  bool posted = true;
-  runWithScript(s, [&] { posted = ar::PostingGuard(ar::PostingRunName::Invoices, PostRun::InvoiceBatches); });
-  EXPECT_FALSE(posted);
+  EXPECT_FALSE(invoicesPostedBeside("Xavier Y."));
   EXPECT_EQ(runs, 0);
   EXPECT_EQ(alert(), "(unset)");
   EXPECT_EQ(ownText(), "(no row)");
@@ -121,12 +130,7 @@ TEST_F(Guard, APosterWithoutAnInitialIsNamedAsTheUserFileHasThem) {
       ASSERT_TRUE(PUT(USERFILE));
     }
     signOn(c.user, "CO1", "Accounts Receivable Receipts");
-    Script s;
-    s.expectMessage(std::string("Right now ") + c.named +
-                        " is posting Accounts Receivable Receipts.  You may post when their posting process is complete.",
-                    "Another Posting In Process", ICON::Information)
-        .answer(BUTTON::OK);
-    runWithScript(s, [&] { EXPECT_FALSE(ar::PostingGuard(ar::PostingRunName::Invoices, PostRun::InvoiceBatches)); });
+    EXPECT_FALSE(invoicesPostedBeside(c.named));
     CLEAR(NET);
     NET.UserID = c.user;
     NET.CompanyID = "CO1";
@@ -178,11 +182,56 @@ TEST_F(Guard, SigningOnKeepsOneRowPerUserAndCompany) {
   ASSERT_TRUE(ar::signOff("KLM", "CO1"));
   EXPECT_FALSE(ar::userSignedOn("KLM"));
   EXPECT_TRUE(ar::signOff("KLM", "CO1"));  // gone already: nothing to do
-  ASSERT_TRUE(ar::clearSignOns("CO1"));
+  ASSERT_TRUE(ar::clearStaleSignOns("CO1"));
   EXPECT_EQ(ownText(), "(no row)");
   EXPECT_EQ(RECORDS(NETUSER), 1);
   COMPANYID = "CO2";
   EXPECT_TRUE(ar::userSignedOn("XYZ"));
+}
+
+// Several servers on one database: each row names the server that wrote it, and a server
+// removes only its own and those of a server whose lease on the database has lapsed (one that
+// was killed). A live server's user keeps the row and its posting text, which stops another
+// user's posting.
+TEST_F(Guard, AServerClearsOnlyItsOwnRowsAndThoseOfAServerThatIsGone) {
+  constexpr std::int32_t self = 5, live = 7, killed = 9;
+  std::string why;
+  const auto other = db::Lease::take(ar::kServerLease, live, &why);  // another server runs
+  ASSERT_TRUE(other) << why;
+  ar::setServerNumber(self);
+  const auto row = [](const char* user, const char* posting, std::int32_t server) {
+    signOn(user, "CO1", posting, server);
+  };
+  row("XYZ", "Accounts Receivable Receipts", live);
+  row("QRS", "A/R Invoice Voids", killed);
+  row("KLM", "", self);
+  row("TUV", "", 0);  // written outside any server
+  signOn("KLM", "CO2", "");
+  const auto rows = [] {
+    std::string out;
+    db::forAll(&NETUSER_Rec::KEYUSERCOMPANY, [&](const NETUSER_Rec& n) {
+      out += n.UserID.clip() + "@" + n.CompanyID.clip() + ":" + std::to_string(n.ServerID) + ":" + n.PostingText.clip() + " ";
+    });
+    return out;
+  };
+
+  // Signing off another live server's user leaves the row; a killed server's user signed on
+  // here takes the row over, without the posting text nobody will clear.
+  ASSERT_TRUE(ar::signOff("XYZ", "CO1"));
+  ASSERT_TRUE(ar::signOn("XYZ", "CO1"));
+  ASSERT_TRUE(ar::signOn("QRS", "CO1"));
+  EXPECT_EQ(rows(), "KLM@CO1:5: KLM@CO2:0: QRS@CO1:5: TUV@CO1:0: XYZ@CO1:7:Accounts Receivable Receipts ");
+  ASSERT_TRUE(ar::clearOwnSignOns("CO1"));
+  EXPECT_EQ(rows(), "KLM@CO2:0: TUV@CO1:0: XYZ@CO1:7:Accounts Receivable Receipts ");
+  ASSERT_TRUE(ar::signOn("QRS", "CO1"));
+  row("ABC", "", killed);
+  ASSERT_TRUE(ar::clearStaleSignOns("CO1"));
+  EXPECT_EQ(rows(), "KLM@CO2:0: XYZ@CO1:7:Accounts Receivable Receipts ");
+
+  int runs = 0;
+  registerPostingRun(PostRun::InvoiceBatches, "invoice batches", [&] { return ++runs > 0; });
+  EXPECT_FALSE(invoicesPostedBeside("Xavier Y."));
+  EXPECT_EQ(runs, 0);
 }
 
 // A user signed on by their session keeps the row after posting, its text blank again.

@@ -51,6 +51,25 @@ async function pdfFromPreview(name) {
   return pdfText(saved);
 }
 
+// The draw request form of the sample's draw job, opened from the draw job list.
+async function openDrawForm() {
+  await ctl(win('Corvane Accounts Receivable'), '?Open:BrowseAIA').click();
+  const list = win('Contractor Draw Job Selection');
+  await list.waitFor();
+  await list.getByText('25-108').first().click();
+  await ctl(list, '?Change').click();
+  const form = win('Contractor Draw Request');
+  await form.waitFor();
+  return { list, form };
+}
+
+async function closeDrawForm(list, form) {
+  await ctl(form, '?Cancel').click();
+  await form.waitFor({ state: 'detached' });
+  await ctl(list, '?Close').click();
+  await list.waitFor({ state: 'detached' });
+}
+
 // The cover first, then the continuation sheet.
 function coverFirst(text, title, sheet) {
   const cover = text.indexOf(title), grid = text.indexOf(sheet);
@@ -59,19 +78,30 @@ function coverFirst(text, title, sheet) {
 }
 
 test('the draw application from the draw form comes to the browser as soon as its PDF is written', async () => {
-  await ctl(win('Corvane Accounts Receivable'), '?Open:BrowseAIA').click();
-  const list = win('Contractor Draw Job Selection');
-  await list.waitFor();
-  await list.getByText('25-108').first().click();
-  await ctl(list, '?Change').click();
-  const form = win('Contractor Draw Request');
-  await form.waitFor();
+  const { list, form } = await openDrawForm();
   await ctl(form, '?PrintApp').click();
   coverFirst(await pdfFromPreview('draw-form'), 'Application For Payment', 'Continuation Sheet');
-  await ctl(form, '?Cancel').click();
-  await form.waitFor({ state: 'detached' });
-  await ctl(list, '?Close').click();
-  await list.waitFor({ state: 'detached' });
+  await closeDrawForm(list, form);
+});
+
+// On the draw request form each total ends where its column ends, as the page shows them, and
+// shows its figure whole.
+test('the draw form\'s totals stand under their columns', async () => {
+  const { list, form } = await openDrawForm();
+  const phases = ctl(form, '?List');
+  await phases.locator('.lr').first().waitFor();
+  await shot('draw-form-totals');
+  const totals = [['?TotalContractAmount', 6], ['?TotalPriorBilled', 7], ['?TotalCurrentBilled', 8],
+    ['?TotalStoredMaterial', 9], ['?TotalBilledToDate', 10], ['?TotalBalance', 12], ['?TotalRetainage', 13]];
+  assert.equal((await ctl(form, '?TotalStoredMaterial').textContent()).trim(), '16,330.00');
+  for (const [id, col] of totals) {
+    const total = ctl(form, id);
+    const head = await phases.locator(`.lh[data-col="${col}"]`).boundingBox();
+    const box = await total.boundingBox();
+    assert.ok(Math.abs(box.x + box.width - (head.x + head.width)) <= 2, `${id}: ${JSON.stringify({ box, head })}`);
+    assert.ok(await total.evaluate((e) => e.scrollWidth <= e.clientWidth), `${id} is cut`);
+  }
+  await closeDrawForm(list, form);
 });
 
 test('"Draw Standard Form", a print on a thread of its own, hands its PDF on once written', async () => {

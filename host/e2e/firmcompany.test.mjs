@@ -3,8 +3,11 @@
 // two customers with discount terms, one of them taxed, an invoice batch of three invoices
 // posted, the taxed one printed in the firm's name, two receipts posted, then the aging, the
 // statements and the sales tax report. The ledger holds each posting's receivable, income and
-// sales tax in accounts of their own and in the period of its date; the customers keep their
-// last payment; the reports add up to what was billed and received.
+// sales tax in accounts of their own and in the period of its date; the receipts are banked in
+// the checking account the form proposes; the customers keep their last payment; the reports add
+// up to what was billed and received; invoices and statements print the firm's phone and fax.
+// Then the second day: an over-payment refunded by an instant check into the ledger batch the
+// company was made with, and a receipt voided, which gives its customer back the payment before.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
@@ -257,22 +260,111 @@ const receipts = [
 // what its invoices still hold.
 const afterReceipts = [{ lastPayment: 196, owes: 0 }, { lastPayment: 200, owes: 150 }];
 
-async function addReceipt(hub, r) {
+// What an entry field holds.
+async function valueOf(w, id) {
+  const c = ctl(w, id);
+  const input = (await c.locator('input').count()) ? c.locator('input').first() : c;
+  return (await input.inputValue()).trim();
+}
+
+async function addReceipt(hub, r, batch = 'Batch (1) Deposits') {
   await ctl(hub, '?INSERT:2').click();
   const type = win('Receipt Type');
   await type.waitFor();
   await ctl(type, '?InvoiceReceipt').click();
-  const form = win('Adding a Receipt in Batch (1) Deposits');
+  const form = win(`Adding a Receipt in ${batch}`);
   await form.waitFor();
   await ctl(form, '?EnteredCustomer').waitFor();
+  // The batch names no checking account: the money is banked in the company's, never cash on hand.
+  assert.equal(await valueOf(form, '?ARRB:GLAccount'), '1010', await controlsOf(form));
   await fill(form, '?EnteredCustomer', customers[r.customer].name.split(' ')[0]);
   await fill(form, '?ARRB:CheckNumber', r.check);
   await fill(form, '?ARRB:Amount', String(r.amount));
   if (r.discount) await fill(form, '?ARRB:DiscountTaken', String(r.discount));
   await shot(`receipt-${r.check}`);
-  assert.equal(money(await ctl(form, '?AmountNotYetReconciled').textContent()), 0, await controlsOf(form));
+  assert.equal(money(await ctl(form, '?AmountNotYetReconciled').textContent()), r.unapplied ?? 0, await controlsOf(form));
   await ctl(form, '?OK').click();
+  // An over-payment is left with the customer, to be refunded once posted.
+  const overpaid = win('Overpayment Handling');
+  for (let i = 0; i < 20 && r.unapplied && !(await overpaid.count()) && await form.count(); i += 1) await sleep(250);
+  if (await overpaid.count()) {
+    await shot(`overpayment-${r.check}`);
+    await ctl(overpaid, '?Choice:Credit').click();
+    await ctl(overpaid, '?Proceed').click();
+    await overpaid.waitFor({ state: 'detached' });
+  }
   await untilClosed(form, () => 'Yes');
+}
+
+// A new receipt batch made from the receipts hub, chosen in its list: the hub.
+async function newReceiptBatch(menu, id, description) {
+  await ctl(menu, '?Open:BrowseARRecpt').click();
+  const hub = win('Receipts Entry');
+  await hub.waitFor();
+  await settled();
+  await ctl(hub, '?INSERT').click();
+  const receiptBatch = win('Adding an AR Receipt Batch');
+  await ctl(receiptBatch, '?ARBR:BatchID').waitFor();
+  await fill(receiptBatch, '?ARBR:BatchID', id);
+  await fill(receiptBatch, '?ARBR:Description', description);
+  if (await ctl(receiptBatch, '?ARBR:ReInsert').isChecked()) await ctl(receiptBatch, '?ARBR:ReInsert').click();
+  await ctl(receiptBatch, '?OK').click();
+  await receiptBatch.waitFor({ state: 'detached' });
+  await ctl(hub, '?LIST').getByText(description).first().click();
+  await settled();
+  return hub;
+}
+
+// Posts the hub's chosen batch and closes the hub: what the posting said.
+async function postReceipts(hub) {
+  await ctl(hub, '?POSTBUTTON').click();
+  const posted = page.getByRole('alertdialog');
+  await posted.waitFor();
+  const said = await posted.textContent();
+  await posted.getByRole('button', { name: 'OK' }).click();
+  await ctl(hub, '?CLOSE').click();
+  await hub.waitFor({ state: 'detached' });
+  return said;
+}
+
+// The customer form's last payment and balance of customer `i`.
+async function lastPaymentOf(menu, i) {
+  await ctl(menu, '?Open:BrowseARCust').click();
+  const list = win('Customer');
+  await list.getByText(customers[i].name).first().click();
+  await ctl(list, '?Change').click();
+  const form = win('Changing a Customer');
+  await form.waitFor();
+  await settled();
+  await form.getByRole('tab', { name: 'Miscellaneous' }).click();
+  await settled();
+  await shot(`customer-last-payment-${i}`);
+  const seen = {
+    date: (await ctl(form, '?ARC:DateLastPayment').inputValue()).trim(),
+    amount: money(await ctl(form, '?ARC:AmountLastPayment').inputValue()),
+    owes: money(await ctl(form, '?ARC:CurrentBalance').inputValue()),
+  };
+  await ctl(form, '?Cancel').click();
+  await form.waitFor({ state: 'detached' });
+  await ctl(list, '?Close').click();
+  await list.waitFor({ state: 'detached' });
+  return seen;
+}
+
+// Answers what a posting asks until `done` shows: Yes to its questions, OK to its reports.
+async function answerUntil(done, seen = []) {
+  for (let i = 0; i < 120 && !(await done()); i += 1) {
+    const ask = page.getByRole('alertdialog');
+    if (await ask.count()) {
+      const text = await ask.textContent();
+      seen.push(text);
+      console.log('asked:', text);
+      const yes = ask.getByRole('button', { name: /^(Yes|OK|&Yes)$/ });
+      await (await yes.count() ? yes.first() : ask.getByRole('button').first()).click();
+    }
+    await sleep(250);
+  }
+  return seen;
 }
 
 // A new saved format of a report list, printed to the preview: its PDF's text.
@@ -353,6 +445,8 @@ test('a firm\'s own company bills, posts, receives and reports on its first day'
   const printed = await pdfFromPreview('invoice');
   const head = printed.slice(0, printed.indexOf('SOLD'));
   for (const line of ['Tideline Builders', '118 Dock St', 'Tacoma, WA 98402']) assert.match(head, new RegExp(line), printed);
+  // The phone and fax the README's company set-up gives, under the address.
+  assert.match(head, /Tacoma, WA 98402\s+Phone: \(253\) 555-0199\s+Fax: \(253\) 555-0198/, printed);
   assert.match(printed, /Tax:\s+103\.00/, printed);
   assert.match(printed, /TOTAL\s+\$1,103\.00/, printed);
 
@@ -385,20 +479,7 @@ test('a firm\'s own company bills, posts, receives and reports on its first day'
 
   // Two receipts, distributed to the open invoices: the dentist pays both invoices within the
   // discount terms, the roofer part of his.
-  await ctl(menu, '?Open:BrowseARRecpt').click();
-  const hub = win('Receipts Entry');
-  await hub.waitFor();
-  await settled();
-  await ctl(hub, '?INSERT').click();
-  const receiptBatch = win('Adding an AR Receipt Batch');
-  await ctl(receiptBatch, '?ARBR:BatchID').waitFor();
-  await fill(receiptBatch, '?ARBR:BatchID', '1');
-  await fill(receiptBatch, '?ARBR:Description', 'Deposits');
-  if (await ctl(receiptBatch, '?ARBR:ReInsert').isChecked()) await ctl(receiptBatch, '?ARBR:ReInsert').click();
-  await ctl(receiptBatch, '?OK').click();
-  await receiptBatch.waitFor({ state: 'detached' });
-  await ctl(hub, '?LIST').getByText('Deposits').first().click();
-  await settled();
+  const hub = await newReceiptBatch(menu, '1', 'Deposits');
   if (!(await ctl(hub, '?AUTODISTRIBUTE').isChecked())) {
     await ctl(hub, '?AUTODISTRIBUTE').click();
     await settled();
@@ -406,35 +487,17 @@ test('a firm\'s own company bills, posts, receives and reports on its first day'
   for (const r of receipts) await addReceipt(hub, r);
   await shot('receipts');
   assert.equal(money(await ctl(hub, '?TOTALAMOUNT').textContent()), 1479);
-  await ctl(hub, '?POSTBUTTON').click();
-  const posted = page.getByRole('alertdialog');
-  await posted.waitFor();
-  assert.match(await posted.textContent(), /3 receipts totalling 1,479\.00 were posted from batch 1\./);
-  await posted.getByRole('button', { name: 'OK' }).click();
-  await ctl(hub, '?CLOSE').click();
-  await hub.waitFor({ state: 'detached' });
+  assert.match(await postReceipts(hub), /3 receipts totalling 1,479\.00 were posted from batch 1\./);
+  // Banked in the checking account: nothing in cash on hand.
+  const banked = Object.fromEntries(query(`SELECT "Account", SUM(CASE "DebitCredit" WHEN 'D' THEN "Amount" ELSE -"Amount" END)
+    FROM "GLTRANS" WHERE "Account" IN ('1000', '1010') GROUP BY "Account"`).map(([a, v]) => [a, cents(v)]));
+  assert.deepEqual(banked, { 1010: 1479 });
 
   // Each customer keeps the payment as its last, and owes what its invoices still hold.
   const today = `${now.getMonth() + 1}/${now.getDate()}/${now.getFullYear()}`;
-  await ctl(menu, '?Open:BrowseARCust').click();
-  const again = win('Customer');
-  for (const [i, c] of customers.entries()) {
-    await again.getByText(c.name).first().click();
-    await ctl(again, '?Change').click();
-    const form = win('Changing a Customer');
-    await form.waitFor();
-    await settled();
-    await form.getByRole('tab', { name: 'Miscellaneous' }).click();
-    await settled();
-    await shot(`customer-paid-${i}`);
-    assert.equal((await ctl(form, '?ARC:DateLastPayment').inputValue()).trim(), today);
-    assert.equal(money(await ctl(form, '?ARC:AmountLastPayment').inputValue()), afterReceipts[i].lastPayment);
-    assert.equal(money(await ctl(form, '?ARC:CurrentBalance').inputValue()), afterReceipts[i].owes);
-    await ctl(form, '?Cancel').click();
-    await form.waitFor({ state: 'detached' });
+  for (const [i, c] of afterReceipts.entries()) {
+    assert.deepEqual(await lastPaymentOf(menu, i), { date: today, amount: c.lastPayment, owes: c.owes });
   }
-  await ctl(again, '?Close').click();
-  await again.waitFor({ state: 'detached' });
 
   // The aging: what is still owed, in the period of its invoice, adds up to the balances.
   const aging = await printFormat(menu, 'BrowseARAgingLimits', 'AR Aging & History Reports', 'Aging');
@@ -447,6 +510,7 @@ test('a firm\'s own company bills, posts, receives and reports on its first day'
   const statements = await printFormat(menu, 'BrowseARStatementLimits', 'Customer Statements', 'Statements');
   const heading = statements.slice(0, statements.indexOf('To:'));
   for (const line of ['Tideline Builders', '118 Dock St', 'Tacoma, WA 98402']) assert.match(heading, new RegExp(line), statements);
+  assert.match(heading, /Ph: \(253\) 555-0199\s+Fx: \(253\) 555-0198/, statements);
   assert.match(statements, /To:\s+Quarry Lane Roofing/, statements);
   assert.match(statements, /\n1003\s+\d+\/\d+\/\d+.*7\.00\s+350\.00\s+0\.00\s+200\.00\s+150\.00/, statements);
   assert.match(statements, /Total Due[\s\S]*\$150\.00/, statements);
@@ -461,4 +525,72 @@ test('a firm\'s own company bills, posts, receives and reports on its first day'
   assert.match(tax, /Totals for TACOMA\s+1,303\.00\s+200\.00\s+1,000\.00\s+65\.00\s+38\.00/, tax);
   assert.match(tax, /Report Totals\s+1,303\.00\s+200\.00\s+1,000\.00\s+65\.00\s+38\.00/, tax);
   assert.equal(65 + 38, -byAccount[2200]);
+});
+
+test('the second day: an over-payment refunded into the ledger batch, a voided receipt\'s payment given back', async () => {
+  const menu = win('Corvane Accounts Receivable');
+  const now = new Date();
+  const today = `${now.getMonth() + 1}/${now.getDate()}/${now.getFullYear()}`;
+
+  // The roofer pays 250.00 on the 150.00 he still owes: 100.00 over, left with him when posted.
+  const hub = await newReceiptBatch(menu, '2', 'Second day');
+  await addReceipt(hub, { customer: 1, check: '880', amount: 250, discount: 0, unapplied: 100 }, 'Batch (2) Second day');
+  assert.match(await postReceipts(hub), /250\.00 w(as|ere) posted from batch 2\./);
+  const [[overpaid]] = query('SELECT "ReceiptNumber" FROM "ARRCPT" WHERE "CheckNumber" = \'880\'');
+
+  // Refunded from "Reconcile Posted Receipts": the window proposes the ledger batch init made.
+  await ctl(menu, '?Open:ReconcileBrowse').click();
+  const reconcile = win('Reconcile Posted Receipts');
+  await ctl(reconcile, '?BROWSE:1').getByText('Quarry Lane Roofing').first().click();
+  await settled();
+  await ctl(reconcile, '?REFUND:2').click();
+  const confirm = win('Select a General Ledger Transaction Batch');
+  await ctl(confirm, '?GLBATCHID').waitFor();
+  await shot('refund-batch');
+  assert.equal(await valueOf(confirm, '?GLBATCHID'), '1', await controlsOf(confirm));
+  assert.match(await ctl(confirm, '?GLB:DESCRIPTION').textContent(), /General Journal/);
+  await ctl(confirm, '?PROCEED').click();
+  await confirm.waitFor({ state: 'detached' });
+  await ctl(reconcile, '?POST').click();
+  const control = win('Posting Control');
+  await ctl(control, '?PROCEED').click();
+  const done = page.getByRole('alertdialog');
+  await done.waitFor();
+  const said = await done.textContent();
+  assert.match(said, /permanently/, said);
+  await done.getByRole('button').first().click();
+  await ctl(reconcile, '?CLOSE').click();
+  await reconcile.waitFor({ state: 'detached' });
+  assert.deepEqual(query(`SELECT "RefundAmount", "RefundBatch" FROM "ARRCPT" WHERE "ReceiptNumber" = ${overpaid}`)
+    .map(([amount, batch]) => [cents(amount), Number(batch)]), [[100, 1]]);
+  assert.deepEqual(query('SELECT "BatchID", "CheckAmount" FROM "GLTRANSGROUP"').map(([b, a]) => [b.trim(), cents(a)]), [['1', 100]]);
+
+  // The dentist's second check voided: the one before it, of the same day, is his last payment again.
+  assert.deepEqual(await lastPaymentOf(menu, 0), { date: today, amount: 196, owes: 0 });
+  const [[second]] = query('SELECT "ReceiptNumber" FROM "ARRCPT" WHERE "CheckNumber" = \'4411\'');
+  await ctl(menu, '?Open:BrowseInvoiceVoid').click();
+  const voids = win('Automatic Invoice/Receipt Voiding');
+  await voids.getByRole('tab', { name: 'Void Receipts' }).click();
+  await settled();
+  const row = ctl(voids, '?BROWSE:2').getByText('196.00', { exact: true }).first();
+  await row.click();
+  await ctl(voids, '?DASTAG:2').click();
+  await settled();
+  await shot('void-tagged');
+  await ctl(voids, '?POST:2').click();
+  const options = win('Voiding Options');
+  const seen = await answerUntil(async () => (await options.count()) > 0);
+  await fill(options, '?GLTRANSDESC', 'Check returned');
+  if (await ctl(options, '?COPY').isChecked()) {
+    await ctl(options, '?COPY').click();
+    await settled();
+  }
+  await ctl(options, '?PROCEED').click();
+  await options.waitFor({ state: 'detached' });
+  await answerUntil(async () => seen.some((t) => /Posting Complete|posted/.test(t)), seen);
+  await answerUntil(async () => !(await page.getByRole('alertdialog').count()), seen);
+  await ctl(voids, '?CLOSE').click();
+  await voids.waitFor({ state: 'detached' });
+  assert.deepEqual(query('SELECT "ReceiptNumber" FROM "ARRCPT" WHERE "VoidID" <> 0 AND "Amount" > 0'), [[second]]);
+  assert.deepEqual(await lastPaymentOf(menu, 0), { date: today, amount: 1083, owes: 200 });
 });

@@ -51,15 +51,12 @@ test('each procedure the menu offers opens a window, which closes again', async 
   for (const id of ids) {
     const count = await page.locator('section.win').count();
     await menu.locator(`[data-id="${id}"]`).click();
-    // A report the menu runs without a job prepared answers with a message instead, as does the
-    // draw continuation's print, whose form the sample leaves to the user to name.
+    // A report the menu runs without a job prepared answers with a message instead.
     await page.waitForFunction((n) => document.querySelectorAll('section.win').length > n
       || document.querySelector('[role="alertdialog"]'), count);
     const said = page.getByRole('alertdialog');
     if (await said.count()) {
-      assert.match(await said.textContent(), id === '?Open:PrintAIAContinuationFM:Print'
-        ? /The company names no form for this print\.Name one with: corvane company set --continuation-form FILE/
-        : /Nothing to Print/, id);
+      assert.match(await said.textContent(), /Nothing to Print/, id);
       await said.getByRole('button').first().click();
       await said.waitFor({ state: 'detached' });
       continue;

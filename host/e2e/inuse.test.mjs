@@ -84,6 +84,8 @@ test('a batch another signed-on user works in is not deleted from under them', a
   const adm = await batchListAs('ADM');
   const asked = await deleteBatchAndCancel(adm.page, adm.list, '?BatchDelete', 'inuse-01-asked');
   assert.match(asked, /This invoice batch is flagged as being in use\s*by user KL\./);
+  // Read as one text, the question keeps the words of its lines apart.
+  assert.match(asked, /If you suspect that user KL\s+is not currently using the batch/);
   assert.match(asked, /you may select Proceed\./);
   assert.equal(batchInvoices(), before, 'the batch keeps its invoices');
 
@@ -125,6 +127,7 @@ test('a receipt batch another signed-on user enters receipts in is not deleted f
   const adm = await batchListAs('ADM', receipts);
   const asked = await deleteBatchAndCancel(adm.page, adm.list, '?DELETE', 'inuse-02-receipts-asked');
   assert.match(asked, /This receipt batch is flagged as being in use\s*by user KL\./);
+  assert.match(asked, /If you suspect that user KL\s+is not currently using the batch/);
   assert.equal(sql(`SELECT count(*) FROM "ARBATCHR" WHERE "BatchID" = 2`), '1', 'the batch stays');
   assert.equal(count(), entering, 'and so do its receipts');
 
@@ -149,7 +152,8 @@ test('a register another signed-on user has tagged is taken over only when the u
   const text = await ask.textContent();
   await screenshot(adm.page, 'inuse-03-register-asked');
   assert.match(text, /Register In Use/);
-  assert.match(text, /This register is flagged as being in use by user\s*KL\./);
+  assert.match(text, /This register is flagged as being in use by user\s+KL\./);
+  assert.match(text, /If you suspect that user KL\s+is not currently using this register/);
   await ask.getByRole('button', { name: 'Cancel' }).click();
   await ask.waitFor({ state: 'detached' });
   await settled(adm.page);

@@ -98,6 +98,8 @@ test("the system password opens another user's restricted receipt batch", async 
   await refused.waitFor({ state: 'detached' });
   await settled();
   assert.equal(await ctl(form, '?ARBR:Description').isEditable(), false, 'still locked');
+  // The program clears the wrong password: the field shows it cleared, for the next try.
+  assert.equal(await ctl(form, '?EnteredPassword').inputValue(), '', 'the wrong password is cleared');
 
   await fill(form, '?EnteredPassword', systemPassword.toLowerCase());
   assert.equal(await editable(form, '?ARBR:Description', true), true, 'unlocked');

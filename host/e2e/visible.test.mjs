@@ -3,7 +3,8 @@
 // measured in the browser character by character. A character is lost when a box that clips
 // (the window's client, a list's cell or heading, a button) ends before it; a long text in a box
 // of several lines wraps in it instead of running out; a button's caption fits or it shows its
-// icon; and every control can be pressed where it is drawn, no other lying over it.
+// icon, and one without a caption shows its icon; and every control can be pressed where it is
+// drawn, no other lying over it.
 // The T&M billing's invoice form shows the sample's largest price (173,875.99 on job 24-101).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
@@ -112,6 +113,10 @@ function measureTop() {
       if (r.left < box.left + bl || r.right > box.left + bl + b.clientWidth) {
         found.push(`${name(b)}: caption "${label.textContent}" is wider than its button`);
       }
+    }
+    // A button shows its caption or its icon: one of neither is a blank the clerk cannot read.
+    for (const b of client.querySelectorAll('button.k-button')) {
+      if (shown(b) && !b.querySelector('.label, .icon')) found.push(`${name(b)} shows neither caption nor icon`);
     }
     // Every control answers a click at its middle: nothing of the window lies over it.
     const controls = client.querySelectorAll('button.k-button, input, textarea, select, [role="grid"], [role="tab"]');

@@ -4,6 +4,7 @@
 // posting or invoice entry is needed while the administrator goes on.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -75,6 +76,8 @@
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
 #include "reports/designer/designerprint.h"
+#include "draws/drawfigures.h"
+#include "draws/drawprint.h"
 
 namespace crv::host {
 namespace {
@@ -188,7 +191,7 @@ TEST_F(DemoWindows, AFormTypedAsAFileOfTheCompanyNeverReplacesIt) {
   ASSERT_TRUE(before.count("Company.ini") && before.count("settings/QYSetup.ini")) << before.size();
   std::map<std::string, std::string> shippedForms;
   for (const char* f : {"SalesOrder.frm", "PickTicket.frm", "PackSlip.frm", "PriceQuote.frm", "Statement.frm", "Aging.frm",
-                        "Customers.frm", "JobStatus.frm", "Receipts.frm", "DrawCover.frm"})
+                        "Customers.frm", "JobStatus.frm", "Receipts.frm", "DrawCover.frm", "DrawContinuation.frm"})
     shippedForms[f] = readFile((root / "Forms" / f).string()).value_or("?");
 
   std::vector<std::string> typed{"company.db", "company.db-wal", "company.db-shm", "../company.db",
@@ -199,14 +202,13 @@ TEST_F(DemoWindows, AFormTypedAsAFileOfTheCompanyNeverReplacesIt) {
     typed.push_back("../" + rel);
     typed.push_back((root / rel).string());
   }
-  const MenuEntry* entry = nullptr;
-  for (const MenuEntry& e : menuPlan())
-    if (e.caption == "Draw &Continuation Designer") entry = &e;
+  // The draw cover's designer: the one designer whose form the settings never name.
+  const MenuEntry* entry = menuEntryOf("PrintAIACoverFM");
   ASSERT_TRUE(entry);
   int saved = 0;
   for (const std::string& name : typed) {
     const NamedFile named =
-        nameFileIn(designer::formsFolder(), name, designer::formFileRule("PrintAIAContinuationFM"));
+        nameFileIn(designer::formsFolder(), name, designer::formFileRule("PrintAIACoverFM"));
     Script s;
     s.expectWindow("Report Designer - New report").type("?FileName", name).press("?Save");
     if (!named) s.expectMessage(named.refusal, "Report Designer").answer(BUTTON::OK);
@@ -234,7 +236,7 @@ TEST_F(DemoWindows, AFormTypedAsAFileOfTheCompanyNeverReplacesIt) {
       EXPECT_EQ(readFile(e.path().string()).value_or(""), shipped->second) << e.path();
       continue;
     }
-    EXPECT_EQ(designer::FormFile::load(e.path().string())->reportType, "PrintAIAContinuationFM") << e.path();
+    EXPECT_EQ(designer::FormFile::load(e.path().string())->reportType, "PrintAIACoverFM") << e.path();
   }
   for (const fs::path& p : testing::filesContaining(root, "crv-report-form"))
     EXPECT_EQ(p.parent_path(), root / "Forms") << p;
@@ -368,6 +370,16 @@ void billTheKitchenRenovation(const std::function<void(Script&)>& choose) {
   runWithScript(s, [] { ar::callProcedure("BrowseAutoJob"); });
 }
 
+// The invoice the automatic billing wrote for the kitchen renovation (0 when none).
+Long kitchenRenovationInvoice() {
+  const std::string job(kDemoAutoBillingJob);
+  Long invoice = 0;
+  EXPECT_FALSE(db::forAll(&ARINVB_Rec::KEYINVOICEID, [&](const ARINVB_Rec& i) {
+                 if (i.JobID.clip() == job && i.Type == 1) invoice = i.InvoiceID;
+               }).failed());
+  return invoice;
+}
+
 // The job's seven unbilled costs, priced by its two phases' methods (labor and equipment at
 // their charge rates, the subcontract at cost plus 12 %, material plus 15 %, general
 // conditions at cost plus a unit rate), become one invoice of the batch; the posting run posts it.
@@ -412,10 +424,7 @@ TEST_F(DemoWindows, TheKitchenRenovationsLinesAddUpWithTheMarkupApartAndPrintWho
   const std::string job(kDemoAutoBillingJob);
   billTheKitchenRenovation([](Script& s) { s.press("?Layout:Radio2").check("?SeparateMarkup", true); });
 
-  Long invoice = 0;
-  ASSERT_FALSE(db::forAll(&ARINVB_Rec::KEYINVOICEID, [&](const ARINVB_Rec& i) {
-                 if (i.JobID.clip() == job && i.Type == 1) invoice = i.InvoiceID;
-               }).failed());
+  const Long invoice = kitchenRenovationInvoice();
   ASSERT_NE(invoice, 0);
   Decimal lines, markup;
   std::vector<std::string> subtotals;
@@ -468,6 +477,45 @@ TEST_F(DemoWindows, TheKitchenRenovationsLinesAddUpWithTheMarkupApartAndPrintWho
     ++rules;
   }
   EXPECT_EQ(rules, 2);
+}
+
+// Along the menu bar and within each of its menus no two entries share an access key: Alt and a
+// letter reach one entry, never the first of two. The keys are read off the menu window the
+// administrator gets, which offers every entry of the sample company.
+TEST_F(DemoWindows, NoMenuRepeatsAnAccessKey) {
+  signIn("ADM");
+  const auto keyOf = [](const std::string& caption) {
+    for (std::size_t i = 0; i + 1 < caption.size(); ++i) {
+      if (caption[i] != '&') continue;
+      if (caption[i + 1] != '&') return static_cast<char>(std::tolower(static_cast<unsigned char>(caption[i + 1])));
+      ++i;  // "&&" prints an ampersand
+    }
+    return '\0';
+  };
+  int menus = 0, entries = 0;
+  Script s;
+  s.expectWindow("P0$ARMENU")
+      .run([&] {
+        for (const Control* m : topWindow().controls()) {
+          if (m->kind() != CtlKind::MenuBar && m->kind() != CtlKind::Menu) continue;
+          ++menus;
+          std::map<char, std::string> taken;
+          for (const Control* e : m->children()) {
+            if (e->kind() != CtlKind::Menu && e->kind() != CtlKind::Item) continue;
+            ++entries;
+            const char key = keyOf(e->text());
+            EXPECT_NE(key, '\0') << "\"" << e->text() << "\" in \"" << m->text() << "\" has no access key";
+            if (key == '\0') continue;
+            const auto [at, fresh] = taken.emplace(key, e->text());
+            EXPECT_TRUE(fresh) << "\"" << m->text() << "\": \"" << at->second << "\" and \"" << e->text()
+                               << "\" share the key " << key;
+          }
+        }
+      })
+      .press("?Exit");
+  runWithScript(s, [] { ReceivablesMenu(MenuOptions{}); });
+  EXPECT_EQ(menus, 10) << "the menu bar, File and the eight groups";
+  EXPECT_EQ(entries, 9 + 1 + static_cast<int>(menuPlan().size()));
 }
 
 // The draw job opens on its first application: six phases with their contract amounts,
@@ -765,6 +813,34 @@ TEST_F(DemoWindows, TheAgingHistoryAndCustomerListPrintCleanPages) {
   }
 }
 
+// Every invoice format a company can choose: each stock code, "Blank Page", the designer's
+// "ZazaDivov" and each customer's pair of "Custom".
+struct InvoiceFormatCase {
+  const char* code;
+  const char* pair;       // the customer-specific pair of "Custom"
+  bool asks;              // "Form or Preview?"
+  bool tradeJob;          // the trade format prints the invoice's job
+  bool previews = false;  // a designed form: its own preview
+};
+constexpr InvoiceFormatCase kInvoiceFormats[] = {
+    {"13006C", "", false, false},         {"13006", "", true, true},           {"13006PF", "", false, true},
+    {"13405", "", true, true},            {"9040", "", true, true},            {"9050", "", true, true},
+    {"Blank Page", "", false, true},      {"ZazaDivov", "", false, true, true}, {"Custom", "Telk", false, true},
+    {"Custom", "Morbeck", false, false},  {"Custom", "Grindell", false, false}, {"Custom", "Pellam", false, false},
+    {"Custom", "Ravlin", true, true}};
+
+// The company's format code as the company set-up writes it, and the customer's pair of
+// "Custom" in the suite's set-up.
+bool chooseInvoiceFormat(const InvoiceFormatCase& c) {
+  const bool set = bool(db::updateEach(
+      &SYSTEMS_Rec::KEYRECORDID, [](SYSTEMS_Rec& k) { k.RecordID = 0; }, [](const SYSTEMS_Rec&) { return true; },
+      [&c](SYSTEMS_Rec& r) {
+        r.InvoiceFormat = c.code;
+        return true;
+      }));
+  return set && (!*c.pair || PUTINI(SuiteSection, "CustomInvoiceFormat", c.pair, suiteSetupFile()));
+}
+
 // The waiting batches' invoices and billings printed from the invoice printing window in every
 // invoice format: each stock code, "Blank Page", the designer's "ZazaDivov" and each customer's
 // pair of "Custom", on "Form" and on "Preview" where the code asks which. Among the invoices is
@@ -789,36 +865,11 @@ TEST_F(DemoWindows, TheWaitingInvoicesAndBillingsPrintInTheStockAndCustomerForma
       .press("?Close");
   runWithScript(tm, [] { ar::callProcedure("BrowseTMBilling"); });
 
-  struct Case {
-    const char* code;
-    const char* pair;  // the customer-specific pair of "Custom"
-    bool asks;         // "Form or Preview?"
-    bool tradeJob;     // the trade format prints the invoice's job
-    bool previews = false;  // a designed form: its own preview
-  };
-  const Case cases[] = {{"13006C", "", false, false},   {"13006", "", true, true},       {"13006PF", "", false, true},
-                        {"13405", "", true, true},      {"9040", "", true, true},        {"9050", "", true, true},
-                        {"Blank Page", "", false, true}, {"ZazaDivov", "", false, true, true}, {"Custom", "Telk", false, true},
-                        {"Custom", "Morbeck", false, false}, {"Custom", "Grindell", false, false},
-                        {"Custom", "Pellam", false, false},  {"Custom", "Ravlin", true, true}};
-  const std::string setup = suiteSetupFile();
-  // The company's format code, as the company set-up writes it.
-  const auto setFormat = [](const char* code) {
-    return bool(db::updateEach(
-        &SYSTEMS_Rec::KEYRECORDID, [](SYSTEMS_Rec& k) { k.RecordID = 0; }, [](const SYSTEMS_Rec&) { return true; },
-        [code](SYSTEMS_Rec& r) {
-          r.InvoiceFormat = code;
-          return true;
-        }));
-  };
-  for (const Case& c : cases) {
+  for (const InvoiceFormatCase& c : kInvoiceFormats) {
     for (const char* answer : {"&Form", "&Preview"}) {
       if (!c.asks && std::string_view(answer) == "&Form") continue;
       SCOPED_TRACE(std::string(c.code) + " " + c.pair + " " + answer);
-      ASSERT_TRUE(setFormat(c.code));
-      if (*c.pair) {
-        ASSERT_TRUE(PUTINI(SuiteSection, "CustomInvoiceFormat", c.pair, setup));
-      }
+      ASSERT_TRUE(chooseInvoiceFormat(c));
       // The invoices, then the billings, each pass into its PDF (kept in CRV_DEMO_PRINTS when
       // that names a folder, to be looked at).
       for (const char* pass : {"?InvoiceTypes:Radio1", "?InvoiceTypes:Radio2"}) {
@@ -859,6 +910,79 @@ TEST_F(DemoWindows, TheWaitingInvoicesAndBillingsPrintInTheStockAndCustomerForma
       }
     }
   }
+}
+
+// The kitchen renovation's automatic billing, its markup on lines of their own and each phase's
+// subtotal under its rule, printed in every invoice format (on "Form" and on "Preview" where
+// the code asks which): every page passes the page check, so no line's text is cut at its
+// foot (a subtotal showing the tops of its letters), clipped at its box without "…" or struck
+// by a column's rule; each line's description prints whole or says with "…" that it is cut;
+// and every format that prints the lines' texts prints both phases' subtotals. Each PDF is kept
+// in CRV_DEMO_PRINTS when that names a folder, to be looked at.
+TEST_F(DemoWindows, TheKitchenRenovationsBillingPrintsCleanInEveryInvoiceFormat) {
+  signIn("ADM", freshCopy("billing-every-format"));
+  billTheKitchenRenovation([](Script& s) { s.press("?Layout:Radio2").check("?SeparateMarkup", true); });
+  const Long invoice = kitchenRenovationInvoice();
+  ASSERT_NE(invoice, 0);
+  std::vector<std::string> descriptions;
+  ASSERT_FALSE(db::forAll(&ARDETB_Rec::KEYDETAILID, [&](const ARDETB_Rec& l) {
+                 if (l.InvoiceID == invoice && !l.TextFlag) descriptions.push_back(l.Description.clip());
+               }).failed());
+  ASSERT_FALSE(descriptions.empty());
+  const fs::path folder = tmp_->path() / "billing-prints";
+  int printed = 0;
+  for (const InvoiceFormatCase& c : kInvoiceFormats) {
+    for (const char* answer : {"&Form", "&Preview"}) {
+      if (!c.asks && std::string_view(answer) == "&Form") continue;
+      const std::string name = std::string(c.code) + c.pair + (c.asks ? answer + 1 : "");
+      SCOPED_TRACE(name);
+      ASSERT_TRUE(chooseInvoiceFormat(c));
+      PDFFILENAME = "";
+      UNIVERSALREPORT = 1;
+      const bool checking = report::pageCheckEnabled();
+      report::setPageCheck(true);
+      fs::path pdf;
+      {
+        // A designed form previews its own pages: they are caught as the preview shows them.
+        std::optional<CaughtPrints> designed;
+        if (c.previews) designed.emplace(folder / name, true);
+        DECIMALVARIABLE = Decimal(invoice) + Decimal::fromText("0.9");
+        Script s;
+        if (c.asks)
+          s.expectMessage("Print on pre-printed form or preview for email/pdf?", "Select Print Type").answer(answer);
+        if (c.previews) s.expectWindow("Print Preview").closeWindow();
+        runWithScript(s, [] { ar::callProcedure("ARInvoiceServer"); });
+        if (designed) {
+          // Its pages were checked as its run laid them out; kept when the preview handed them on.
+          if (designed->pdfs.empty()) {
+            report::setPageCheck(checking);
+            UNIVERSALREPORT = 0;
+            ++printed;
+            continue;
+          }
+          pdf = designed->pdfs.front();
+        } else {
+          pdf = PDFFILENAME.clip();
+        }
+      }
+      report::setPageCheck(checking);
+      UNIVERSALREPORT = 0;
+      ASSERT_TRUE(fs::exists(pdf)) << pdf;
+      ++printed;
+      if (const char* keep = std::getenv("CRV_DEMO_PRINTS"); keep && *keep)
+        fs::copy_file(pdf, fs::path(keep) / ("billing " + name + ".pdf"), fs::copy_options::overwrite_existing);
+      const std::string flat = printtest::drawnText(pdf.string());
+      // Whole, or cut where its box ends with "…" (lines of one day and worker share their start).
+      for (const std::string& d : descriptions) {
+        if (flat.find(d) != std::string::npos) continue;
+        EXPECT_EQ(printtest::unmarkedCut(flat, d, std::min<std::size_t>(d.size(), 40)), "") << d;
+      }
+      for (const char* phase : {"Labor, equipment, subcontracts Total: $4,108.00",
+                                "Materials, general conditions Total: $544.00"})
+        EXPECT_NE(flat.find(phase), std::string::npos) << phase << "\n" << flat;
+    }
+  }
+  EXPECT_EQ(printed, 18);
 }
 
 // "Assign Numbers to All Invoices" over the waiting service calls, previewed: the preview shows
@@ -1192,15 +1316,21 @@ TEST_F(DemoWindows, TheStorefrontsUnitPriceBillingKilledAnywhereIsWholeOrUntouch
   }
 }
 
+// The draw print leaves its workbook copy in the session's current folder: this one while alive.
+struct DrawPrintFolder {
+  explicit DrawPrintFolder(const fs::path& folder) {
+    fs::create_directories(folder);
+    EXPECT_TRUE(SETPATH(folder.string()));
+  }
+  CurrentFolderSaver back;
+};
+
 // The draw job's history lists its billed first application, and reprints it; the finished
 // job's lists its applications and its retention release.
 TEST_F(DemoWindows, TheDrawHistoryListsTheBilledApplicationAndReprintsIt) {
   signIn("ADM");
   CaughtPrints prints(tmp_->path() / "prints", true);
-  // The draw print leaves its workbook copy in the session's current folder.
-  CurrentFolderSaver back;
-  fs::create_directories(tmp_->path() / "session");
-  ASSERT_TRUE(SETPATH((tmp_->path() / "session").string()));
+  const DrawPrintFolder folder(tmp_->path() / "session");
   Script s;
   s.expectWindow("Contractor Draw Job Selection")
       .pickRow("?Browse:1", std::string(kDemoDrawJob))
@@ -1239,6 +1369,43 @@ TEST_F(DemoWindows, TheDrawHistoryListsTheBilledApplicationAndReprintsIt) {
 }
 
 
+// The draw request form of the sample's draw job: each total under the column it totals, right
+// edge on the column's right edge, in the standard layout and in the one chosen after it.
+TEST_F(DemoWindows, TheDrawFormsTotalsStandUnderTheirColumns) {
+  signIn("ADM");
+  const auto underTheirColumns = [](const char* layout) {
+    SCOPED_TRACE(layout);
+    Window& w = topWindow();
+    const Control& list = w["?List"];
+    for (const auto& [total, column, heading] :
+         {std::tuple{"?TotalContractAmount", 6, "Sch. Value"}, std::tuple{"?TotalPriorBilled", 7, "Prev. App."},
+          std::tuple{"?TotalCurrentBilled", 8, "This App."}, std::tuple{"?TotalStoredMaterial", 9, "Stored Mat."},
+          std::tuple{"?TotalBilledToDate", 10, "Amount"}, std::tuple{"?TotalBalance", 12, "Balance"},
+          std::tuple{"?TotalRetainage", 13, "Amount"}}) {
+      SCOPED_TRACE(total);
+      int right = list.x();
+      for (int c = 1; c <= column; ++c) right += list.column(c).width;
+      EXPECT_EQ(list.column(column).header, heading);
+      EXPECT_EQ(w[total].x() + w[total].width(), right);
+      EXPECT_EQ(w[total].width(), list.column(column).width);
+    }
+  };
+  Script s;
+  s.expectWindow("Contractor Draw Job Selection")
+      .pickRow("?Browse:1", std::string(kDemoDrawJob))
+      .press("?Change")
+      .expectWindow("Contractor Draw Request  (Pacific Crest 9th Floor Tenant Improvement)")
+      .expectText("?TotalStoredMaterial", "16,330.00")
+      .run([&] { underTheirColumns("standard"); })
+      .choose("?Sheet", "Printing Options")
+      .choose("?JCH:AIAExtraColumns", "Include Extra Columns")
+      .run([&] { underTheirColumns("extra columns"); })
+      .press("?Cancel")
+      .expectWindow("Contractor Draw Job Selection")
+      .press("?Close");
+  runWithScript(s, [] { ar::callProcedure("BrowseAIA"); });
+}
+
 // ---- what the menu opens ------------------------------------------------------------------------
 
 constexpr const char* kWhichOrders =
@@ -1248,6 +1415,24 @@ const MenuEntry& entryOf(std::string_view procedure) {
   const MenuEntry* e = menuEntryOf(procedure);
   if (!e) throw std::logic_error("the menu has no entry for " + std::string(procedure));
   return *e;
+}
+
+// Billing → "Draw Standard Form" of the finished re-roof, whose cover is the designed one
+// printed apart: its continuation sheet is page 1 of its own pages.
+TEST_F(DemoWindows, TheStandardFormOfAJobWithADesignedCoverNumbersItsOwnPages) {
+  signIn("ADM");
+  CaughtPrints prints(tmp_->path() / "prints", true);
+  const DrawPrintFolder folder(tmp_->path() / "session");
+  Script s;
+  s.expectWindow("Print Draw Application").choose("?JobID", std::string(kDemoRetentionJob)).press("?Print");
+  runWithScript(s, [] {
+    CLEAR(JCH);
+    runMenuEntry(entryOf("PrintAIADrawFillIn"));
+  });
+  const std::string text = prints.onlyText();
+  EXPECT_TRUE(std::regex_search(text, std::regex("Page 1 of 1\\b"))) << text;
+  EXPECT_EQ(text.find("Page 2 of"), std::string::npos) << text;
+  EXPECT_NE(text.find("Hilltop Fellowship Hall Re-Roof"), std::string::npos) << text;
 }
 
 // The text of a PDF as pdftotext lays it out; the PDF kept in CRV_DEMO_PRINTS when that names
@@ -1345,7 +1530,8 @@ TEST_F(DemoWindows, EachDesignerPrintOpensOnTheFormTheSettingsName) {
                         Case{"PrintARAgingFM", "Report Designer - Open Invoices with Their Lines", "Aging.frm"},
                         Case{"PrintARCustFM", "Report Designer - Customers and Their Notes", "Customers.frm"},
                         Case{"PrintARJobStatFM", "Report Designer - Invoices by Job", "JobStatus.frm"},
-                        Case{"PrintARRcptFM", "Report Designer - Receipts and What They Paid", "Receipts.frm"}}) {
+                        Case{"PrintARRcptFM", "Report Designer - Receipts and What They Paid", "Receipts.frm"},
+                        Case{"PrintAIAContinuationFM", "Report Designer - Draw Continuation Sheet", "DrawContinuation.frm"}}) {
     SCOPED_TRACE(c.procedure);
     const MenuEntry& e = entryOf(c.procedure);
     EXPECT_TRUE(e.designs);
@@ -1354,6 +1540,58 @@ TEST_F(DemoWindows, EachDesignerPrintOpensOnTheFormTheSettingsName) {
     runWithScript(s, [&] { runMenuEntry(e); });
     EXPECT_EQ(designer::FRB::REPORTEDITACTION, 0);
   }
+}
+
+// An invoice saved without a due date (its customer has no terms, as a firm's own company makes
+// its customers) prints on the statement its days past due counted from its date, never from
+// day 0: the statements printed from their list on the sample, every page passing the page
+// check (kept in CRV_DEMO_PRINTS when that names a folder, to be looked at).
+TEST_F(DemoWindows, AStatementCountsTheDaysOfAnInvoiceWithoutADueDateFromItsDate) {
+  signIn("ADM", freshCopy("no-due-date"));
+  // The sample's first open invoice, as a customer without terms leaves it.
+  ARINV_Rec open;
+  ASSERT_FALSE(db::forAll(&ARINV_Rec::KEYINVOICEID, [&](const ARINV_Rec& i) {
+                 if (open.InvoiceID != 0 || !i.Posted || Date(i.InvoiceDate).value >= TODAY().value - 1) return;
+                 if (Decimal(i.Amount) - Decimal(i.AmountReconciled) - Decimal(i.DiscountReconciled) -
+                         Decimal(i.Retention) > Decimal(0))
+                   open = i;
+               }).failed());
+  ASSERT_NE(open.InvoiceID, 0);
+  ASSERT_TRUE(db::update(&ARINV_Rec::KEYINVOICEID, [&](ARINV_Rec& k) { k.InvoiceID = open.InvoiceID; },
+                         [](ARINV_Rec& i) {
+                           i.DueDate = 0;
+                           return true;
+                         }));
+  std::string text;
+  {
+    CaughtPrints prints(tmp_->path() / "no-due-date-prints", true);
+    Script s;
+    s.expectWindow("Customer Statements")
+        .pickRow("?Browse:1", "Monthly Statements")
+        .press("?Print")
+        .expectWindow("Statement Date")
+        .press("?OK")
+        .expectWindow("Customer Statements")
+        .press("?Close");
+    runWithScript(s, [] { runMenuEntry(entryOf("BrowseARStatementLimits")); });
+    text = prints.onlyText();
+  }
+  const std::string number = open.InvoiceNo.clip();
+  const std::string days = std::to_string(TODAY().value - Date(open.InvoiceDate).value);
+  bool found = false;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    if (words.empty() || words[0] != number) continue;
+    found = true;
+    EXPECT_NE(std::find(words.begin(), words.end(), days), words.end()) << days << " days in: " << line;
+    for (std::size_t w = 1; w < words.size(); ++w)
+      EXPECT_FALSE(words[w].size() >= 5 && words[w].find_first_not_of("0123456789") == std::string::npos)
+          << "a count from day 0: " << line;
+  }
+  EXPECT_TRUE(found) << number << "\n" << text;
 }
 
 // ---- the designed reports --------------------------------------------------------------------
@@ -1448,7 +1686,7 @@ TEST_F(DesignedReports, TheCompanyCommandRefusesAStatementFormatItCannotPrint) {
   ASSERT_EQ(shown.exitCode, 0) << shown.err;
   for (const char* line : {"statement format: standard (form Forms\\Statement.frm)", "aging form: Forms\\Aging.frm",
                            "customer form: Forms\\Customers.frm", "job status form: Forms\\JobStatus.frm",
-                           "receipt form: Forms\\Receipts.frm"})
+                           "receipt form: Forms\\Receipts.frm", "draw continuation form: Forms\\DrawContinuation.frm"})
     EXPECT_TRUE(shows(shown.out, line)) << line << "\n" << shown.out;
 }
 
@@ -1483,19 +1721,31 @@ TEST_F(DesignedReports, EachDesignedPrintPrintsTheSamplesFormFromTheMenu) {
   }
 }
 
-// A print whose form the settings do not name says which option names it; a form named and not
+// A print whose form the settings do not name offers the saved forms of its kind, or, with none
+// saved, says which option names one; a form named and not
 // there is told as the other designed prints tell it; the menu's designer makes it under that
 // name, and the print then prints on it.
 TEST_F(DesignedReports, ADesignedPrintWithoutItsFormSaysSoAndTheDesignerMakesIt) {
   const std::string none = setCompany({"--receipt-form", ""});
   EXPECT_TRUE(shows(none, "receipt form: none")) << none;
   signIn("ADM");
+  // The sample's own receipt form is saved in the forms folder: it is offered; given up, nothing
+  // prints. With none of its kind saved, the option that names one is told.
+  {
+    CaughtPrints none(tmp_->path() / "unnamed", true);
+    Script offered;
+    offered.expectWindow("Open Form").expectRow("?Forms", 1, {"Receipts.frm"}).press("?Cancel");
+    runWithScript(offered, [] { runMenuEntry(formPrintOf("PrintARRcptFM")); });
+    EXPECT_TRUE(none.pdfs.empty());
+  }
+  fs::rename(company_.folder.root / "Forms" / "Receipts.frm", tmp_->path() / "Receipts.frm");
   Script unnamed;
   unnamed
       .expectMessage("The company names no form for this print.|Name one with: corvane company set --receipt-form FILE",
                      "Print Receipts", ICON::Exclamation)
       .answer(BUTTON::OK);
   runWithScript(unnamed, [] { runMenuEntry(formPrintOf("PrintARRcptFM")); });
+  fs::rename(tmp_->path() / "Receipts.frm", company_.folder.root / "Forms" / "Receipts.frm");
   TearDown();
 
   setCompany({"--receipt-form", "Forms\\Deposits.frm"});
@@ -1525,17 +1775,20 @@ TEST_F(DesignedReports, ADesignedPrintWithoutItsFormSaysSoAndTheDesignerMakesIt)
   setCompany({"--receipt-form", "Forms\\Receipts.frm"});
 }
 
-// Designed Forms → "Print Draw Continuation": without a form it names the option that names one;
+// Designed Forms → "Print Draw Continuation": without a form named it offers the saved ones;
 // with one named, the menu's "Draw Continuation Designer" makes it under that name and the print
 // previews the phases on it.
 TEST_F(DesignedReports, TheDrawContinuationPrintsFromTheMenuOnTheFormTheSettingsName) {
+  const std::string none = setCompany({"--continuation-form", ""});
+  EXPECT_TRUE(shows(none, "draw continuation form: none")) << none;
   signInAtCompany();
+  // None named: the sample's saved continuation form is offered, and prints when picked.
   Script unnamed;
-  unnamed
-      .expectMessage(
-          "The company names no form for this print.|Name one with: corvane company set --continuation-form FILE",
-          "Print Draw Continuation", ICON::Exclamation)
-      .answer(BUTTON::OK);
+  unnamed.expectWindow("Open Form")
+      .expectRow("?Forms", 1, {"DrawContinuation.frm"})
+      .press("?Open")
+      .expectWindow("Print Preview")
+      .closeWindow();
   runWithScript(unnamed, [] { runMenuEntry(formPrintOf("PrintAIAContinuationFM")); });
   TearDown();
 
@@ -1561,7 +1814,55 @@ TEST_F(DesignedReports, TheDrawContinuationPrintsFromTheMenuOnTheFormTheSettings
   print.expectWindow("Print Preview").closeWindow();
   runWithScript(print, [] { runMenuEntry(formPrintOf("PrintAIAContinuationFM")); });
   TearDown();
-  setCompany({"--continuation-form", ""});
+  setCompany({"--continuation-form", "Forms\\DrawContinuation.frm"});
+}
+
+// Designed Forms → "Print Draw Continuation" on the sample prints the sample's continuation
+// form, named in its settings: each open draw job's phases with their scheduled values and what
+// is billed to date, in amount and in percent, read from the phases themselves.
+TEST_F(DesignedReports, TheSamplesContinuationFormPrintsEachDrawJobsPhasesFromTheMenu) {
+  signInAtCompany();
+  std::vector<fs::path> pdfs;
+  const fs::path folder = [] {
+    const char* keep = std::getenv("CRV_DEMO_PRINTS");
+    return keep && *keep ? fs::path(keep) : tmp_->path() / "prints";
+  }();
+  fs::create_directories(folder);
+  const bool check = report::pageCheckEnabled();
+  report::setPageCheck(true);
+  draws::setDrawDesignerObserver([&](const designer::CRuntimeReport& e) {
+    const fs::path pdf = folder / (e.ReportName + ".pdf");
+    std::string why;
+    EXPECT_TRUE(report::pagesToPdf(e.Pages(), pdf.string(), {}, &why)) << why;
+    pdfs.push_back(pdf);
+  });
+  Script print;
+  print.expectWindow("Print Preview").closeWindow();
+  runWithScript(print, [] { runMenuEntry(formPrintOf("PrintAIAContinuationFM")); });
+  draws::setDrawDesignerObserver({});
+  report::setPageCheck(check);
+  ASSERT_EQ(pdfs.size(), 1u);
+  const fs::path text = fs::path(pdfs.front()).replace_extension(".txt");
+  ASSERT_EQ(std::system(("pdftotext -layout '" + pdfs.front().string() + "' '" + text.string() + "'").c_str()), 0);
+  const std::string printed = readFile(text.string()).value_or("");
+  for (const char* want : {"CONTINUATION SHEET", "Scheduled Value", "Billed to Date", "25-108",
+                           "Pacific Crest 9th Floor Tenant Improvement"})
+    EXPECT_TRUE(shows(printed, want)) << want << "\n" << printed;
+  // Every phase of the draw job on its line, as the draw request form lists it.
+  std::vector<JCPHASE_Rec> phases;
+  ASSERT_FALSE(draws::jobPhases(std::string(kDemoDrawJob), phases).failed());
+  ASSERT_FALSE(phases.empty());
+  const auto literal = [](const std::string& t) { return std::regex_replace(t, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)"); };
+  for (const JCPHASE_Rec& p : phases) {
+    const draws::PhaseFigures f = draws::phaseFigures(p);
+    std::string pattern = std::to_string(p.PhaseNumber);
+    for (const std::string& cell :
+         {draws::phaseDescription(p), FORMAT(Decimal(p.ContractAmount), "@n-14.2b"), FORMAT(f.billedToDate, "@n-14.2b"),
+          FORMAT(Decimal::fromDouble(f.completedPercent, 2), "@n-7.2b")})
+      if (!CLIP(LEFT(cell)).empty()) pattern += " +" + literal(CLIP(LEFT(cell)));
+    const std::regex row(pattern);
+    EXPECT_TRUE(std::regex_search(printed, row)) << p.PhaseNumber << " " << draws::phaseDescription(p) << "\n" << printed;
+  }
 }
 
 // Designed Forms → "Draw Cover Designer" opens the designer on a new form of the draw's cover,

@@ -139,8 +139,9 @@ TEST_F(InitTest, MakesTheCompanyWithEveryTableItsSettingsAndAnAdministrator) {
   EXPECT_EQ(SYS.NextARInvoice, 1001u);
   EXPECT_EQ(SYS.InvoiceFormat.clip(), "13006");
   EXPECT_EQ(SYS.ARAccount.clip(), "1200");
-  EXPECT_EQ(SYS.CashAccount.clip(), "1000");
-  EXPECT_EQ(SYS.BankAccount.clip(), "1010") << "cash on hand and the bank are accounts of their own";
+  // Receipts are banked: the receipt forms' checking account is the bank's, not cash on hand.
+  EXPECT_EQ(SYS.CashAccount.clip(), "1010");
+  EXPECT_EQ(SYS.BankAccount.clip(), "1010");
   EXPECT_EQ((std::vector<int>{SYS.AgingDays1, SYS.AgingDays2, SYS.AgingDays3, SYS.AgingDays4}),
             (std::vector<int>{30, 60, 90, 120}));
 
@@ -637,10 +638,12 @@ TEST_F(DemoCompanyTest, TheOfficeHasWhatEveryWindowNeeds) {
   EXPECT_FALSE(GLBK.BankAccountNumber.blank());
   EXPECT_EQ(RECORDS(CSBATCH), DemoCounts::registerBatches);
   // The register's accounts: every drawer destination and both tender accounts are ledger
-  // accounts, and cash on hand is not the bank.
+  // accounts; the cash account, which the receipt forms propose, is a checking account.
   SET(SYS.KEYRECORDID);
   ASSERT_TRUE(NEXT(SYSTEMS));
-  EXPECT_NE(SYS.CashAccount.clip(), SYS.BankAccount.clip());
+  GLM.Account = SYS.CashAccount.clip();
+  ASSERT_TRUE(GET(GLMASTER, GLM.KEYACCOUNT));
+  EXPECT_EQ(GLM.AccountType.clip(), "C");
   for (const std::string& account : {SYS.TransitAccount.clip(), SYS.CashVaultAccount.clip(), SYS.BankDepositAccount.clip(),
                                     SYS.CashAccount.clip(), SYS.BankAccount.clip()}) {
     GLM.Account = account;

@@ -108,7 +108,7 @@ void initMakesWhatBillingNeeds(const std::string& db) {
     const char* type;
   } named[] = {
       {s.ARAccount.clip(), "R"},          {s.DefaultARAccount.clip(), "R"},     {s.DefaultCashAccount.clip(), "C"},
-      {s.BankAccount.clip(), "C"},        {s.CashAccount.clip(), "A"},          {s.SalesTaxAccount.clip(), "L"},
+      {s.BankAccount.clip(), "C"},        {s.CashAccount.clip(), "C"},          {s.SalesTaxAccount.clip(), "L"},
       {s.RefundsPayable.clip(), "L"},     {s.DefaultIncomeAccount.clip(), "I"}, {s.MiscIncomeAccount.clip(), "I"},
       {s.FinanceChargeAccount.clip(), "I"}, {s.RetainedEarnings.clip(), "E"},   {s.CurrentEarnings.clip(), "E"},
       {s.MissingAccounts.clip(), "X"},
@@ -223,6 +223,74 @@ void keepsTheSetUp(const std::string& db) {
 }
 
 TEST(FirmCompany, AccountsTaxCodesPeriodsAndTheFirmsAddressAreKept) { keepsTheSetUp(""); }
+
+// What the windows and the posting runs would refuse, or take without a word, the commands refuse
+// with a message, changing nothing: a setting naming no account or one of another kind, a tax
+// item twice in one code, a description of more than one line, a ledger batch out of range.
+TEST(FirmCompany, TheLedgerCommandsRefuseWhatTheWindowsWouldNot) {
+  testing::TempFolder tmp;
+  const fs::path dir = tmp.path() / "co";
+  const fs::path pw = testing::writePasswordFile(tmp.path(), kFirmPassword);
+  ASSERT_EQ(runFirm({"init", dir.string(), "--as-of", "2026-03-10", "--password-file", pw.string()}).exitCode, 0);
+  const std::string d = dir.string();
+  ASSERT_EQ(runFirm({"taxcode", "item", d, "T1", "--description", "City", "--rate", "2.5"}).exitCode, 0);
+  ASSERT_EQ(runFirm({"taxcode", "add", d, "CITY", "--description", "City", "--items", "T1"}).exitCode, 0);
+  const std::string accountsBefore = runFirm({"account", "list", d}).out;
+  const std::string codesBefore = runFirm({"taxcode", "list", d}).out;
+  const std::string settingsBefore = runFirm({"company", "show", d}).out;
+
+  const struct {
+    std::vector<std::string> args;
+    const char* refusal;
+  } refused[] = {
+      {{"company", "set", d, "--sales-tax-account", "4000"}, "sales tax account must be a liability account (L): 4000 \"Sales and Contract Income\" is an income account (I)"},
+      {{"company", "set", d, "--sales-tax-account", "NOPE"}, "There is no account NOPE in the general ledger"},
+      {{"company", "set", d, "--refunds-payable-account", "1200"}, "must be a liability account (L): 1200"},
+      {{"company", "set", d, "--ar-default-account", "4000"}, "must be a receivable account (R): 4000"},
+      {{"company", "set", d, "--ar-account", "1010"}, "must be a receivable account (R): 1010"},
+      {{"company", "set", d, "--cash-account", "1000"}, "must be a checking account (C): 1000 \"Cash on Hand\" is an asset account (A)"},
+      {{"company", "set", d, "--bank-account", "2200"}, "must be a checking account (C): 2200"},
+      {{"company", "set", d, "--checking-account", "1200"}, "must be a checking account (C): 1200"},
+      {{"company", "set", d, "--transit-account", "1005"}, "There is no account 1005 in the general ledger"},
+      {{"company", "set", d, "--income-account", "4100", "--phone", "555"}, "There is no account 4100"},
+      {{"company", "set", d, "--print-phone", "maybe"}, "--print-phone takes yes or no"},
+      {{"company", "set", d, "--address1", "118 Dock St\nSuite 4"}, "address line 1 is one line of text"},
+      {{"taxcode", "add", d, "TWICE", "--description", "Twice", "--items", "T1,T1"}, "tax item T1 is named twice"},
+      {{"taxcode", "set", d, "CITY", "--items", "T1,t1"}, "tax item T1 is named twice"},
+      {{"account", "add", d, "1300", "--description", "Two\nlines", "--type", "A"}, "one line of text"},
+      {{"account", "add", d, "1300", "--description", "A\ttab", "--type", "A"}, "one line of text"},
+      {{"account", "set", d, "4000", "--description", "Bell\a"}, "one line of text"},
+      {{"account", "set", d, "4000", "--description", "Escape\x1b[2J"}, "one line of text"},
+      {{"taxcode", "item", d, "T2", "--description", "Split\r\nitem", "--rate", "1"}, "one line of text"},
+      {{"taxcode", "set", d, "CITY", "--description", "Split\ncode"}, "one line of text"},
+      {{"glbatch", "add", d, "1", "--description", "Again"}, "ledger batch 1 is already on file"},
+      {{"glbatch", "add", d, "0", "--description", "Zero"}, "a number from 1 to 65535"},
+      {{"glbatch", "add", d, "65536", "--description", "Too high"}, "a number from 1 to 65535"},
+      {{"glbatch", "add", d, "2x", "--description", "Letters"}, "a number from 1 to 65535"},
+      {{"glbatch", "add", d, "2", "--description", "Two\nlines"}, "one line of text"},
+      {{"glbatch", "add", d, "2", "--description", "A description of more than 25"}, "at most 25 characters"},
+  };
+  for (const auto& r : refused) {
+    const RunResult out = runFirm(r.args);
+    EXPECT_NE(out.exitCode, 0) << r.refusal;
+    EXPECT_THAT(out.err, HasSubstr(r.refusal)) << r.args[1] << " " << r.args.back();
+  }
+  EXPECT_EQ(runFirm({"account", "list", d}).out, accountsBefore);
+  EXPECT_EQ(runFirm({"taxcode", "list", d}).out, codesBefore);
+  EXPECT_EQ(runFirm({"company", "show", d}).out, settingsBefore);
+  EXPECT_EQ(runFirm({"glbatch", "list", d}).out, "1      General Journal\n");
+
+  // Of the right kind, taken: a second liability for sales tax, a batch of one's own.
+  ASSERT_EQ(runFirm({"account", "add", d, "2210", "--description", "Sales Tax Due", "--type", "L"}).exitCode, 0);
+  const RunResult set = runFirm({"company", "set", d, "--sales-tax-account", "2210", "--print-phone", "yes"});
+  ASSERT_EQ(set.exitCode, 0) << set.err;
+  EXPECT_THAT(set.out, HasSubstr("sales tax account: 2210"));
+  EXPECT_THAT(set.out, HasSubstr("phone printed on: invoices and receipts, statements, orders and quotes"));
+  EXPECT_THAT(set.out, HasSubstr("fax printed on: none"));
+  const RunResult batch = runFirm({"glbatch", "add", d, "2", "--description", "Refunds"});
+  ASSERT_EQ(batch.exitCode, 0) << batch.err;
+  EXPECT_EQ(batch.out, "1      General Journal\n2      Refunds\n");
+}
 
 TEST(FirmCompanyPostgres, AccountsTaxCodesPeriodsAndTheFirmsAddressAreKept) {
   FirmSchema server("hostkeep");

@@ -3,12 +3,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -17,6 +19,7 @@
 #include "host/tests/host_fixture.h"
 #include "platform/db/rows.h"
 #include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/cs/csbatch.h"
 #include "platform/suite/crvdata/sys/netuser.h"
 #include "platform/web/server.h"
 
@@ -173,7 +176,7 @@ TEST(ServeTest, ACompanyWhoseDatabaseDoesNotOpenIsSaidToBeUnavailable) {
     EXPECT_TRUE(b.cookie.empty());
   }
   EXPECT_EQ(server.stop(), 0);
-  EXPECT_THAT(server.output(), HasSubstr("refused: the company cannot be opened: the users (USERFILE) cannot be opened"));
+  EXPECT_THAT(server.output(), HasSubstr("refused: the company cannot be opened: the users (USERFILE) cannot be"));
   EXPECT_THAT(server.output(), ::testing::Not(HasSubstr("wrong user name or password")));
   EXPECT_THAT(server.output(), ::testing::Not(HasSubstr(kPassword)));
 }
@@ -351,7 +354,8 @@ std::string signedOnUsers(const fs::path& dir) {
 }
 
 // A user is signed on while their session lives. A second server of the same company, which
-// cannot serve it, leaves the first one's users as they are; the first one's stop signs them off.
+// cannot listen where the first does, leaves the first one's users and its attachment store
+// as they are; the first one's stop signs them off.
 void signOnRoad(const fs::path& dir) {
   const std::string id = loadCompany(dir).companyId;
   testing::Server server(dir);
@@ -364,10 +368,17 @@ void signOnRoad(const fs::path& dir) {
 
   std::string port = server.url().substr(server.url().rfind(':') + 1);
   port.erase(port.find('/'));
+  // A copy the first server's session may be attaching now, its row still to come.
+  const fs::path attaching = dir / "Attachments" / "4711" / "plan.pdf";
+  fs::create_directories(attaching.parent_path());
+  std::ofstream(attaching) << "plan";
   const auto second = testing::runCorvane({"serve", dir.string(), "--port", port});
   EXPECT_EQ(second.exitCode, 1) << second.out;
+  EXPECT_THAT(second.err, HasSubstr("is in use"));
   EXPECT_THAT(second.err, HasSubstr("another server serves this company"));
   EXPECT_EQ(signedOnUsers(dir), "ADM@" + id + " ") << "the first server's user is still signed on";
+  EXPECT_TRUE(fs::exists(attaching)) << "the second server took the first one's attachment for a leftover";
+  fs::remove_all(attaching.parent_path());
 
   EXPECT_EQ(server.stop(), 0);
   EXPECT_EQ(signedOnUsers(dir), "");
@@ -393,6 +404,123 @@ TEST(ServeTest, TheServerSignsItsUsersOnAndOffOnAPostgresServer) {
       {"init", dir.string(), "--name", "Tideline Builders", "--db", schema.url(), "--password-file", pw.string()});
   ASSERT_EQ(made.exitCode, 0) << made.err;
   signOnRoad(dir);
+}
+
+// A signed-in user's menu, with the window named by `entry` opened from it: that window.
+json openFromMenu(Browser& b, const std::string& entry, const std::string& caption) {
+  const auto menu = b.until([](const json& m) { return m.value("type", "") == "open"; });
+  if (menu.empty()) return {};
+  b.act(json{{"window", menu.back()["window"]}, {"action", "press"}, {"control", "?Open:" + entry}});
+  const auto opened = b.until([&](const json& m) {
+    return m.value("type", "") == "open" && m.contains("form") && m["form"].value("caption", "") == caption;
+  });
+  return opened.empty() ? json{} : opened.back();
+}
+
+// Who holds register 1 for its posting.
+std::string registerHolder(const fs::path& dir) {
+  Company company = loadCompany(dir);
+  connectCompany(company);
+  CSBATCH_Rec b;
+  const db::Read r = db::find(b, &CSBATCH_Rec::KEYBATCHID, [](CSBATCH_Rec& k) { k.BatchID = 1; });
+  db::closeConnection();
+  return r ? b.InUseBy.clip() : "(unreadable)";
+}
+
+// Several servers on one PostgreSQL database, each from a folder of its own as on machines of
+// their own: the clerk tags a register for its posting through one; the other's stop and its
+// start again leave her signed on, so the administrator, through the other server, is asked
+// before taking the register from her. A user signed in through both stays signed on while
+// either serves him. A server that is killed leaves its users' rows behind; the next server
+// to start clears them, and the running server's users stay signed on.
+TEST(ServeTest, SeveralServersOnOnePostgresDatabaseSignOffOnlyTheirOwnUsers) {
+  const testing::PostgresSchema schema("servers");
+  ASSERT_FALSE(schema.url().empty()) << schema.error() << ": run with the db_pg_server_start fixture";
+  testing::TempFolder tmp;
+  const fs::path pw = testing::writePasswordFile(tmp.path(), kPassword);
+  const fs::path one = tmp.path() / "one", two = tmp.path() / "two";
+  const auto made = testing::runCorvane(
+      {"init", one.string(), "--demo", "--db", schema.url(), "--password-file", pw.string()});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  fs::copy(one, two, fs::copy_options::recursive);
+  const std::string id = loadCompany(one).companyId;
+
+  auto first = std::make_unique<testing::Server>(one);
+  testing::Server second(two);
+  ASSERT_THAT(first->url(), ::testing::StartsWith("http://127.0.0.1:")) << first->output();
+  ASSERT_THAT(second.url(), ::testing::StartsWith("http://127.0.0.1:")) << second.output();
+
+  Browser clerk(second.url());
+  ASSERT_EQ(clerk.login("KL", kPassword), 200) << clerk.error;
+  const json registers = openFromMenu(clerk, "BrowseCSBatch", "Cash Register Transactions");
+  ASSERT_FALSE(registers.empty()) << clerk.ended;
+  ASSERT_EQ(clerk.act(json{{"window", registers["window"]}, {"action", "pickRow"}, {"control", "?Browse:1"}, {"row", 1}}), 202);
+  ASSERT_EQ(clerk.act(json{{"window", registers["window"]}, {"action", "press"}, {"control", "?Tag"}}), 202);
+  for (int i = 0; i < 100 && registerHolder(one) != "KL"; ++i) std::this_thread::sleep_for(100ms);
+  ASSERT_EQ(registerHolder(one), "KL");
+  EXPECT_EQ(signedOnUsers(one), "KL@" + id + " ");
+
+  // The other server stops, and starts again: the clerk stays signed on.
+  EXPECT_EQ(first->stop(), 0);
+  EXPECT_EQ(signedOnUsers(one), "KL@" + id + " ") << "the stop of the other server signed the clerk off";
+  first = std::make_unique<testing::Server>(one);
+  ASSERT_THAT(first->url(), ::testing::StartsWith("http://127.0.0.1:")) << first->output();
+  EXPECT_EQ(signedOnUsers(one), "KL@" + id + " ") << "the start of the other server signed the clerk off";
+
+  // So the register is hers: the administrator is asked, and Cancel leaves it so.
+  Browser admin(first->url());
+  ASSERT_EQ(admin.login("ADM", kPassword), 200) << admin.error;
+  const json list = openFromMenu(admin, "BrowseCSBatch", "Cash Register Transactions");
+  ASSERT_FALSE(list.empty()) << admin.ended;
+  ASSERT_EQ(admin.act(json{{"window", list["window"]}, {"action", "pickRow"}, {"control", "?Browse:1"}, {"row", 1}}), 202);
+  ASSERT_EQ(admin.act(json{{"window", list["window"]}, {"action", "press"}, {"control", "?Tag"}}), 202);
+  const auto asked = admin.until([](const json& m) { return m.value("type", "") == "message"; });
+  ASSERT_FALSE(asked.empty()) << "the register was taken without a question; session " << admin.ended;
+  const json& box = asked.back();
+  EXPECT_EQ(box["box"]["caption"], "Register In Use");
+  EXPECT_THAT(box["box"]["lines"].dump(), HasSubstr("flagged as being in use by user"));
+  ASSERT_EQ(admin.act(json{{"dialog", box["dialog"]}, {"answer", 1}}), 202);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(registerHolder(one), "KL");
+  const std::string both = signedOnUsers(one);
+  EXPECT_THAT(both, HasSubstr("KL@" + id));
+  EXPECT_THAT(both, HasSubstr("ADM@" + id));
+
+  // The administrator works through the clerk's server too. The other server stops: the row
+  // it wrote for him goes, and the clerk's server, where he is still signed in, writes him one
+  // of its own.
+  Browser adminThere(second.url());
+  ASSERT_EQ(adminThere.login("ADM", kPassword), 200) << adminThere.error;
+  ASSERT_FALSE(adminThere.until([](const json& m) { return m.value("type", "") == "open"; }).empty());
+  EXPECT_EQ(first->stop(), 0);
+  for (int i = 0; i < 300 && signedOnUsers(one) != both; ++i) std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(signedOnUsers(one), both) << "the administrator, still signed in, was left signed off";
+
+  // The clerk's server is killed with both signed on through it: their rows stay until a
+  // server starts, which takes them for what they are. The administrator, signed in through
+  // that server meanwhile, is signed on again by it.
+  first = std::make_unique<testing::Server>(one);
+  ASSERT_THAT(first->url(), ::testing::StartsWith("http://127.0.0.1:")) << first->output();
+  Browser adminAgain(first->url());
+  ASSERT_EQ(adminAgain.login("ADM", kPassword), 200) << adminAgain.error;
+  ASSERT_FALSE(adminAgain.until([](const json& m) { return m.value("type", "") == "open"; }).empty());
+  ::kill(second.pid(), SIGKILL);
+  second.stop();
+  EXPECT_EQ(signedOnUsers(one), both);
+  // The database server ends the killed one's connection, and with it its lease, once it
+  // reads the connection's end: moments, not a start-up.
+  std::this_thread::sleep_for(1s);
+  {
+    testing::Server again(two);
+    ASSERT_THAT(again.url(), ::testing::StartsWith("http://127.0.0.1:")) << again.output();
+    EXPECT_THAT(signedOnUsers(one), ::testing::Not(HasSubstr("KL@"))) << "the killed server's clerk is still signed on";
+    for (int i = 0; i < 300 && signedOnUsers(one) != "ADM@" + id + " "; ++i) std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(signedOnUsers(one), "ADM@" + id + " ");
+    EXPECT_EQ(again.stop(), 0);
+  }
+  EXPECT_EQ(signedOnUsers(one), "ADM@" + id + " ");
+  EXPECT_EQ(first->stop(), 0);
+  EXPECT_EQ(signedOnUsers(one), "");
 }
 
 TEST(ServeTest, RefusesAFolderThatIsNoCompany) {

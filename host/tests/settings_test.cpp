@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/company.h"
@@ -79,8 +80,9 @@ TEST(CompanyCommand, SetsThePrintFormsAndTheCardProcessorTheWindowsRead) {
 }
 
 // A company made without the sample has none of the drawer's accounts and none of the
-// control accounts: the command sets each of the fifteen, shows them, clears one with "", and
-// refuses an account longer than the settings hold, changing nothing.
+// control accounts: the command refuses them until the ledger holds them, then sets each of the
+// fifteen, shows them, clears one with "", and refuses an account longer than the settings hold,
+// changing nothing.
 TEST(CompanyCommand, SetsTheDrawersAccountsAndTheControlAccounts) {
   testing::TempFolder tmp;
   const fs::path dir = tmp.path() / "co";
@@ -117,10 +119,19 @@ TEST(CompanyCommand, SetsTheDrawersAccountsAndTheControlAccounts) {
     args.push_back(a.option);
     args.push_back(a.account);
   }
+  // The new company's ledger holds none of them but 1010: refused, nothing set.
+  const auto early = testing::runCorvane(args);
+  EXPECT_NE(early.exitCode, 0);
+  EXPECT_THAT(early.err, HasSubstr("There is no account"));
+  EXPECT_EQ(settingsRow(dir).TransitAccount.clip(), "");
+  for (const auto& a : accounts) {
+    if (std::string_view(a.account) == "1010") continue;
+    const std::string type = std::string_view(a.option) == "--ar-account" ? "R" : a.account[0] == '2' ? "L" : "A";
+    const auto added = testing::runCorvane({"account", "add", dir.string(), a.account, "--description", std::string("Account ") + a.account, "--type", type});
+    ASSERT_EQ(added.exitCode, 0) << added.err;
+  }
   const auto set = testing::runCorvane(args);
   ASSERT_EQ(set.exitCode, 0) << set.err;
-  // The new company's ledger is empty: each account is set with a note.
-  EXPECT_THAT(set.err, HasSubstr("account 1005 is not in the general ledger yet"));
   SYSTEMS_Rec s = settingsRow(dir);
   for (const auto& a : accounts) {
     EXPECT_EQ((s.*a.field).clip(), a.account) << a.option;

@@ -8,7 +8,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -25,6 +28,7 @@ namespace {
 using testing::RunResult;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 constexpr const char* kAdminPassword = "Harbor-Ridge-2025!";
 constexpr const char* kClerkPassword = "Counter-Clerk-0417";
@@ -181,6 +185,17 @@ TEST(UserCommand, UnlockReachesTheRunningServerThroughTheCompanyFolder) {
   ASSERT_EQ(r.exitCode, 0) << r.err;
   EXPECT_THAT(r.out, HasSubstr("The sign-in wait of ADM of \"Tideline Builders\" is cleared"));
   EXPECT_FALSE(fs::is_empty(unlocks));
+  // A code for one new browser is shown to the administrator; the file holds only its hash.
+  const std::string shown = "Sign-in code for one new browser of ADM (for 24 hours, while the server runs): ";
+  ASSERT_THAT(r.out, HasSubstr(shown));
+  const std::string code = r.out.substr(r.out.find(shown) + shown.size(), 19);
+  EXPECT_EQ(std::count(code.begin(), code.end(), '-'), 3) << code;
+  for (const auto& e : fs::directory_iterator(unlocks)) {
+    std::ifstream in(e.path());
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_THAT(text, HasSubstr("ADM\n"));
+    EXPECT_THAT(text, Not(HasSubstr(code)));
+  }
   EXPECT_EQ(signIn(server.url(), "adm", kAdminPassword), 200);
   EXPECT_TRUE(fs::is_empty(unlocks)) << "taken once";
   EXPECT_EQ(server.stop(), 0);

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "frame/customernames.h"
 #include "frame/module.h"
 #include "invoices/tests/entry_company.h"
 #include "invoices/invoicemodule.h"
@@ -13,6 +15,7 @@
 #include "platform/db/file.h"
 #include "platform/db/rows.h"
 #include "platform/runtime/datetime.h"
+#include "platform/runtime/decimal.h"
 #include "platform/runtime/picture.h"
 #include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ar/arcust.h"
@@ -94,6 +97,61 @@ TEST_F(InvoiceFormTest, TheStartOfSeveralNamesDropsTheNameListOpenOnTheFirstShow
       .expectText("?ARC:Phone", "(253) 555-0104")
       .press("?Cancel");
   EXPECT_EQ(run(s, InsertRecord), RequestCancelled);
+}
+
+// The name list dropped open on the first of several and left as a clerk leaves it (Tab, or a
+// click on the next field) takes that customer wholly, as choosing it does: its terms, due
+// date, discount and sales rep, not only its number, name and address.
+TEST_F(InvoiceFormTest, TheNameListLeftOpenTakesTheCustomerItShowsWhole) {
+  const auto customer = [](Long id, const char* name, const char* terms, int days, const char* rep) {
+    EntryCompany::add(ARCUST, [=] {
+      ARC.CustomerID = id;
+      ARC.CustomerName = name;
+      ARC.Address = "1712 S 11th St";
+      ARC.Active = 1;
+      ARC.DueTerms = terms;
+      ARC.DueType = "N";
+      ARC.DueDays = days;
+      ARC.DiscountTerms = "2% 10, Net 30";
+      ARC.DiscountType = "N";
+      ARC.DiscountDays = 10;
+      ARC.DiscountRate = Decimal(2);
+      ARC.SalesRep = rep;
+    });
+    // Listed by name, as saving a customer lists it.
+    crv::ar::keepCustomerNameListed(id, name);
+  };
+  customer(3, "Rainier Medical Plaza", "Net 30", 30, "Rafael Ortiz");
+  customer(4, "Ruston Way Restaurants", "Net 15", 15, "Karen Liu");
+  struct Case {
+    const char* how;
+    std::function<void(Script&)> leave;
+  };
+  const Case cases[] = {
+      {"Tab", [](Script& s) { s.key(KEY::Tab); }},
+      {"a click on the description", [](Script& s) { s.press("?ARIB:Description"); }},
+      {"Enter", [](Script& s) { s.key(KEY::Enter); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    Script s;
+    s.expectWindow("Adding a Trade Invoice in Batch (4) Weekly")
+        .type("?EnteredCustomer", "R")
+        .expect("?LOCALCUSTOMERNAME", PROP::Dropped, Value(1))
+        .expectText("?ARIB:Terms", "");
+    c.leave(s);
+    s.expect("?LOCALCUSTOMERNAME", PROP::Dropped, Value(0))
+        .expectText("?EnteredCustomer", "3")
+        .expectText("?ARIB:Terms", "Net 30")
+        .expectText("?ARIB:SalesRep", "Rafael Ortiz")
+        .expectText("?ARIB:DiscountRate", "2.00%")
+        .run([] {
+          EXPECT_EQ(ARIB.CustomerID, 3);
+          EXPECT_EQ(ARIB.DueDate, ARIB.InvoiceDate + 30);
+        })
+        .press("?Cancel");
+    EXPECT_EQ(run(s, InsertRecord), RequestCancelled);
+  }
 }
 
 TEST_F(InvoiceFormTest, RefusalsComeBeforeAnythingIsWrittenOrNumbered) {

@@ -103,7 +103,7 @@ OrderCompany::OrderCompany(const std::string& url) : TestCompany("orders"), url_
     add(GLMASTER, [a] {
       GLM.Account = a;
       GLM.Description = std::string("Account ") + a;
-      GLM.AccountType = std::string(a) == "1200" ? "R" : std::string(a) == "1000" ? "A" : "I";
+      GLM.AccountType = std::string(a) == "1200" ? "R" : std::string(a) == "1000" ? "A" : std::string(a) == "2200" ? "L" : "I";
     });
   }
   const int year = YEAR(TODAY());

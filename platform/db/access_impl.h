@@ -162,6 +162,15 @@ std::optional<Param> containsOrderBound(Connection& c, const std::string& sql, b
 // PostgreSQL: the name of the table's walk table where it has one (filled or being filled),
 // else ""; nothing when the database failed.
 std::optional<std::string> containsWalkTable(Connection& c, const TableSql& t);
+// PostgreSQL: the trigram indexes of the table's contains search dropped (in the caller's
+// transaction, or one of their own), where no reader holds the table for more than a moment
+// (false where none stood, or they could not go); and made again where missing, from every
+// row at once.
+bool setTrigramIndexesAside(Connection& c, const TableSql& t);
+bool makeTrigramIndexes(Connection& c, const TableSql& t);
+// PostgreSQL: the schema an extension is installed in, installed now where it is missing (into
+// a schema of its own); nothing, with no error, where this login may not install it.
+std::optional<std::string> extensionSchema(Connection& c, const std::string& extension);
 // Enters the walk entries of the `count` rows an import added, whose ids `ids` lists (as text,
 // "{1,2,3}"), inside the import's transaction; the insert trigger leaves a statement's rows to
 // it while the setting kContainsDeferredSetting (SET LOCAL) holds the walk table's name.

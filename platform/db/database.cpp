@@ -2,6 +2,9 @@
 // the SQL shape of every table, its schema, and transactions.
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <set>
@@ -37,9 +40,20 @@ Settings& settings() {
 // (releaseConnection): a session's windows, each on its own thread, then share one
 // connection and the statements compiled on it, and a second is opened only while two
 // threads work at once.
+struct IdleConnection {
+  std::string url;  // the database setting it was opened for
+  std::unique_ptr<Connection> conn;
+  std::chrono::steady_clock::time_point since;  // given back then
+};
 struct IdleConnections {
   std::mutex mutex;
-  std::vector<std::pair<std::string, std::unique_ptr<Connection>>> list;  // by database setting
+  std::vector<IdleConnection> list;
+  std::condition_variable given;  // a connection given back, or the yielding hold ended
+  // The YieldingHold of the process, while a thread holds one.
+  bool holding = false;
+  std::string holderUrl;
+  std::function<void()> askHolder;
+  int wanting = 0;  // threads waiting for the holder's connection: no hold starts meanwhile
 };
 // Room for a report's walk: its own connection and one for each part it reads at once (five),
 // so a second run finds them all warm (statements compiled, pages cached) instead of opening
@@ -53,16 +67,44 @@ IdleConnections& idleConnections() {
   return p;
 }
 
-std::unique_ptr<Connection> takeIdle(const std::string& url) {
-  IdleConnections& p = idleConnections();
-  std::lock_guard lock(p.mutex);
+// The connection of `url` given back last, if it has been idle since `before` at the latest.
+std::unique_ptr<Connection> takeIdleLocked(IdleConnections& p, const std::string& url,
+                                           std::chrono::steady_clock::time_point before =
+                                               std::chrono::steady_clock::time_point::max()) {
   for (auto it = p.list.rbegin(); it != p.list.rend(); ++it) {
-    if (it->first != url) continue;
-    std::unique_ptr<Connection> c = std::move(it->second);
+    if (it->url != url || it->since > before) continue;
+    std::unique_ptr<Connection> c = std::move(it->conn);
     p.list.erase(std::next(it).base());
     return c;
   }
   return nullptr;
+}
+
+std::unique_ptr<Connection> takeIdle(const std::string& url) {
+  IdleConnections& p = idleConnections();
+  std::lock_guard lock(p.mutex);
+  return takeIdleLocked(p, url);
+}
+
+// None idle: the connection a yielding hold works on, asked back from it rather than a new
+// one opened. The holder ends within a statement's step; asked again now and then, since an
+// ask that came between two of its statements can miss the next one's start. One that does
+// not give it back within the wait leaves this thread to open its own.
+std::unique_ptr<Connection> takeFromHolder(const std::string& url) {
+  IdleConnections& p = idleConnections();
+  std::unique_lock lock(p.mutex);
+  const auto idle = [&] {
+    return std::any_of(p.list.begin(), p.list.end(), [&](const IdleConnection& c) { return c.url == url; });
+  };
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  ++p.wanting;
+  while (p.holding && p.holderUrl == url && !idle() && std::chrono::steady_clock::now() < until) {
+    // Called under the lock: the hold, and what its ask reaches, last until it has ended.
+    p.askHolder();
+    p.given.wait_for(lock, std::chrono::milliseconds(5), [&] { return !p.holding || idle(); });
+  }
+  --p.wanting;
+  return takeIdleLocked(p, url);
 }
 
 // A connection in a transaction or a read snapshot belongs to its thread until that ends.
@@ -72,19 +114,22 @@ void giveBack(const std::string& url, std::unique_ptr<Connection> c) {
   if (!c || engaged(*c)) return;
   c->clearError();
   IdleConnections& p = idleConnections();
-  std::vector<std::pair<std::string, std::unique_ptr<Connection>>> gone;  // closed outside the lock
-  std::lock_guard lock(p.mutex);
-  // Connections to a database no longer set are of no more use.
-  for (auto& idle : p.list)
-    if (idle.first != url) gone.push_back(std::move(idle));
-  std::erase_if(p.list, [](const auto& idle) { return !idle.second; });
-  const std::size_t room = c->engine() == Engine::PostgreSQL ? kMaxIdleServerConnections : kMaxIdleConnections;
-  if (p.list.size() < room) p.list.emplace_back(url, std::move(c));
+  std::vector<IdleConnection> gone;  // closed outside the lock
+  {
+    std::lock_guard lock(p.mutex);
+    // Connections to a database no longer set are of no more use.
+    for (auto& idle : p.list)
+      if (idle.url != url) gone.push_back(std::move(idle));
+    std::erase_if(p.list, [](const IdleConnection& idle) { return !idle.conn; });
+    const std::size_t room = c->engine() == Engine::PostgreSQL ? kMaxIdleServerConnections : kMaxIdleConnections;
+    if (p.list.size() < room) p.list.push_back({url, std::move(c), std::chrono::steady_clock::now()});
+  }
+  p.given.notify_all();
 }
 
 void closeIdle() {
   IdleConnections& p = idleConnections();
-  std::vector<std::pair<std::string, std::unique_ptr<Connection>>> gone;
+  std::vector<IdleConnection> gone;
   std::lock_guard lock(p.mutex);
   gone.swap(p.list);
 }
@@ -580,6 +625,7 @@ Connection* liveConnection() {
     return nullptr;
   }
   t.conn = takeIdle(url);
+  if (!t.conn) t.conn = takeFromHolder(url);
   if (!t.conn) {
     Error e;
     t.conn = Connection::open(url, &e);
@@ -604,6 +650,48 @@ void releaseConnection() {
 Connection* connection() {
   followSetting();
   return liveConnection();
+}
+
+YieldingHold::YieldingHold(std::chrono::milliseconds quiet, std::function<void()> giveBack) {
+  followSetting();
+  ThreadDb& t = threadDb();
+  if (t.conn) return;  // a thread that works on a connection of its own holds nothing apart
+  const std::string url = database();
+  if (url.empty()) return;
+  IdleConnections& p = idleConnections();
+  {
+    std::lock_guard lock(p.mutex);
+    if (p.holding || p.wanting > 0) return;
+    std::unique_ptr<Connection> c = takeIdleLocked(p, url, std::chrono::steady_clock::now() - quiet);
+    if (!c) return;
+    p.holding = true;
+    p.holderUrl = url;
+    p.askHolder = std::move(giveBack);
+    // As liveConnection takes one: back from lending, this thread's files carry on.
+    const std::uint64_t gen = settings().gen.load();
+    if (!(t.parked && t.settingGen == gen)) {
+      t.connBroken = false;
+      t.failedLogout = false;
+      ++t.epoch;
+    }
+    t.parked = false;
+    t.conn = std::move(c);
+    t.settingGen = gen;
+    t.url = url;
+  }
+  held_ = true;
+}
+
+YieldingHold::~YieldingHold() {
+  if (!held_) return;
+  releaseConnection();
+  IdleConnections& p = idleConnections();
+  {
+    std::lock_guard lock(p.mutex);
+    p.holding = false;
+    p.askHolder = nullptr;
+  }
+  p.given.notify_all();
 }
 
 void closeConnection() {

@@ -1092,6 +1092,18 @@ std::optional<std::vector<std::int64_t>> orphanLinks(const TableDef& child, std:
 
 // ---- bulk loading ------------------------------------------------------------------------------------
 
+namespace {
+// The tables whose trigram indexes are set aside by this process, by database and name: a
+// writer's finish() makes them again only there (elsewhere, they were dropped on purpose).
+std::mutex asideMutex;
+std::multiset<std::string> asideTables;
+std::string asideName(const TableDef& def) { return database() + '\n' + def.name; }
+bool setAside(const TableDef& def) {
+  std::lock_guard lock(asideMutex);
+  return asideTables.count(asideName(def)) > 0;
+}
+}  // namespace
+
 struct BulkWriter::Pending {
   std::vector<Param> params;
   int rows = 0;
@@ -1217,6 +1229,12 @@ bool BulkWriter::finish() {
     if (!enterWalkEntries(*c, t, std::move(ids), count)) return failFromDb(*c, s.name, &t);
     pending_->walkRows.clear();
   }
+  if (rows_ > 0 && !s.def->searchLines.empty() && setAside(*s.def)) {
+    // Set aside for the rows (SearchIndexesAside): made once they are all in.
+    Connection* c = liveConnection();
+    if (!c) return false;
+    if (!makeTrigramIndexes(*c, sqlOf(s, *c))) return failFromDb(*c, s.name);
+  }
   if (const KeyDef* ak = s.def->autoincKey(); ak && ak->parts.size() == 1 && maxId_ > 0) {
     Connection* c = liveConnection();
     if (!c) return false;
@@ -1224,6 +1242,41 @@ bool BulkWriter::finish() {
   }
   clearError();
   return true;
+}
+
+SearchIndexesAside::SearchIndexesAside(const File& file, std::int64_t rows) : file_(file) {
+  FileState& s = enter(file);
+  Connection* c = liveConnection();
+  if (!c || c->engine() != Engine::PostgreSQL || c->inTransaction() || s.def->searchLines.empty() ||
+      !ensureTable(*c, *s.def))
+    return;
+  const TableSql& t = sqlOf(s, *c);
+  // The server's estimate (counting a large table's rows costs more than it tells), counted
+  // where the table was never measured.
+  const std::optional<std::int64_t> held = c->queryInt(
+      "SELECT CASE WHEN reltuples >= 0 THEN CAST(reltuples AS bigint) ELSE (SELECT count(*) FROM " + t.table +
+          ") END FROM pg_class WHERE oid = to_regclass(?)",
+      {Param(t.table)});
+  aside_ = held && rows >= *held && setTrigramIndexesAside(*c, t);
+  c->clearError();
+  clearError();
+  if (!aside_) return;
+  std::lock_guard lock(asideMutex);
+  asideTables.insert(asideName(*s.def));
+}
+
+SearchIndexesAside::~SearchIndexesAside() {
+  if (!aside_) return;
+  FileState& s = enter(file_);
+  {
+    std::lock_guard lock(asideMutex);
+    asideTables.erase(asideTables.find(asideName(*s.def)));
+  }
+  Connection* c = liveConnection();
+  if (!c || c->inTransaction()) return;
+  // Committed, they are there: this only looks. (A process that died before this makes them
+  // when it next opens the table.)
+  if (!makeTrigramIndexes(*c, sqlOf(s, *c))) c->clearError();
 }
 
 bool removePositions(const File& file, std::span<const std::int64_t> positions) {

@@ -192,6 +192,27 @@ class BulkWriter {
   Pending* pending_;
 };
 
+// Made before a transaction that adds at least as many rows to `file` through a BulkWriter as
+// the table holds (`rows`, the rows coming): on PostgreSQL the trigram indexes of the table's
+// contains search go at once, in a statement of their own, and the writer's finish() makes them
+// again from every row inside the transaction. Kept up row by row, they cost a large import
+// more than its rows. Should the transaction not commit, they are made again as this goes.
+// Meanwhile other users' searches that would read them read the table's rows instead (slower,
+// as correct); the search in the order the walk table follows never reads them. Fewer rows
+// coming, a reader holding the table, or SQLite: nothing is done.
+class SearchIndexesAside {
+ public:
+  SearchIndexesAside(const File& file, std::int64_t rows);
+  ~SearchIndexesAside();
+  SearchIndexesAside(const SearchIndexesAside&) = delete;
+  SearchIndexesAside& operator=(const SearchIndexesAside&) = delete;
+  bool aside() const { return aside_; }
+
+ private:
+  File file_;
+  bool aside_ = false;
+};
+
 // Changes many rows at once, several to a statement, each with PUT's check: put() takes the
 // row read last on the file, as the buffer now holds it, and a statement writes it only if
 // the row is still as it was read (its version). Should one of a statement's rows have been

@@ -139,28 +139,34 @@ bool makeSqliteSearch(Connection& c, const TableSql& t) {
   return c.exec(ddl) && quietMerging(c, fts);
 }
 
-// The schema holding pg_trgm. An extension is installed once per database, and a company may
-// be one schema of a database shared with others, so it goes into a schema of its own that
-// every company reaches by name; an installation made earlier elsewhere is used where it is.
-std::optional<std::string> trigramSchema(Connection& c) {
+}  // namespace
+
+// An extension is installed once per database, and a company may be one schema of a database
+// shared with others, so it goes into a schema of its own that every company reaches by name;
+// an installation made earlier elsewhere is used where it is.
+std::optional<std::string> extensionSchema(Connection& c, const std::string& extension) {
   auto installed = [&]() -> std::optional<std::string> {
     Statement st = c.prepare(
-        "SELECT n.nspname FROM pg_extension e JOIN pg_namespace n ON n.oid = e.extnamespace WHERE e.extname = "
-        "'pg_trgm'");
+        "SELECT n.nspname FROM pg_extension e JOIN pg_namespace n ON n.oid = e.extnamespace WHERE e.extname = ?");
     if (!st) return std::nullopt;
+    st.bind({Param(extension)});
     std::optional<std::string> schema;
     st.forEach([&](const Statement& row) { schema = std::string(row.text(0)); });
     return schema;
   };
   if (std::optional<std::string> s = installed()) return s;
   if (c.lastError()) return std::nullopt;
-  if (!c.exec("CREATE SCHEMA IF NOT EXISTS crv_ext; CREATE EXTENSION IF NOT EXISTS pg_trgm SCHEMA crv_ext")) {
-    // Another session installing it at the same moment wins; its installation serves.
+  if (!c.exec("CREATE SCHEMA IF NOT EXISTS crv_ext; CREATE EXTENSION IF NOT EXISTS " + c.dialect().quote(extension) +
+              " SCHEMA crv_ext")) {
+    // Another session installing it at the same moment wins; its installation serves. (One
+    // this login may not install is not there after, and no error says so.)
     if (c.inTransaction()) return std::nullopt;
     c.clearError();
   }
   return installed();
 }
+
+namespace {
 
 // ---- PostgreSQL: the walk table ----
 
@@ -1289,12 +1295,16 @@ bool makeWalkTable(Connection& c, const TableSql& t) {
   return c.exec(ddl) && fillWalkTable(c, t, *w);
 }
 
-bool makePostgresSearch(Connection& c, const TableSql& t) {
+// The trigram index of each search entry: its name and the statement that makes it where it
+// is missing.
+struct TrigramIndex {
+  std::string name, ddl;
+};
+std::optional<std::vector<TrigramIndex>> trigramIndexes(Connection& c, const TableSql& t) {
   const Dialect& d = c.dialect();
-  const std::optional<std::string> schema = trigramSchema(c);
-  if (!schema) return false;
-  std::string ddl;
-  std::vector<std::string> names;
+  const std::optional<std::string> schema = extensionSchema(c, "pg_trgm");
+  if (!schema) return std::nullopt;
+  std::vector<TrigramIndex> out;
   for (const auto& line : t.def->searchLines) {
     // Named after its expression (with the collation its text is folded in, which its
     // ILIKE reads it under), so a changed declaration gets an index of its own.
@@ -1303,9 +1313,24 @@ bool makePostgresSearch(Connection& c, const TableSql& t) {
     for (unsigned char ch : expr) h = (h ^ ch) * 16777619u;
     char buf[12];
     std::snprintf(buf, sizeof buf, "_%08x", h);
-    names.push_back(searchTable(*t.def) + buf);
-    ddl += "CREATE INDEX IF NOT EXISTS " + d.quote(names.back()) + " ON " + t.table + " USING gin ((" + expr + ") " +
-           d.quote(*schema) + ".gin_trgm_ops);\n";
+    TrigramIndex ix;
+    ix.name = searchTable(*t.def) + buf;
+    ix.ddl = "CREATE INDEX IF NOT EXISTS " + d.quote(ix.name) + " ON " + t.table + " USING gin ((" + expr + ") " +
+             d.quote(*schema) + ".gin_trgm_ops);\n";
+    out.push_back(std::move(ix));
+  }
+  return out;
+}
+
+bool makePostgresSearch(Connection& c, const TableSql& t) {
+  const Dialect& d = c.dialect();
+  const std::optional<std::vector<TrigramIndex>> indexes = trigramIndexes(c, t);
+  if (!indexes) return false;
+  std::string ddl;
+  std::vector<std::string> names;
+  for (const TrigramIndex& ix : *indexes) {
+    names.push_back(ix.name);
+    ddl += ix.ddl;
   }
   // An earlier declaration's indexes would be kept up for nothing.
   // Read from the catalogue's tables, not pg_indexes: its definition text is made for every
@@ -1325,6 +1350,48 @@ bool makePostgresSearch(Connection& c, const TableSql& t) {
   for (const std::string& name : stale) ddl += "DROP INDEX IF EXISTS " + d.quote(name) + ";\n";
   return c.exec(ddl) && makeWalkTable(c, t);
 }
+
+
+// How many of the table's trigram indexes stand.
+std::optional<std::int64_t> trigramIndexesThere(Connection& c, const std::vector<TrigramIndex>& indexes) {
+  std::string names = "{";
+  for (const TrigramIndex& ix : indexes) arrayElement(names, ix.name);
+  names += "}";
+  return c.queryInt(
+      "SELECT count(*) FROM pg_class WHERE relnamespace = (SELECT oid FROM pg_namespace WHERE nspname = "
+      "current_schema()) AND relname = ANY (CAST(? AS text[]))",
+      {Param(names)});
+}
+}  // namespace
+
+bool setTrigramIndexesAside(Connection& c, const TableSql& t) {
+  if (c.engine() != Engine::PostgreSQL || t.def->searchLines.empty()) return false;
+  const std::optional<std::vector<TrigramIndex>> indexes = trigramIndexes(c, t);
+  if (!indexes) return false;
+  const std::optional<std::int64_t> there = trigramIndexesThere(c, *indexes);
+  if (!there || *there == 0) return false;
+  std::string names;
+  for (const TrigramIndex& ix : *indexes) names += (names.empty() ? "" : ", ") + c.dialect().quote(ix.name);
+  // Readers queue behind a drop that waits for the table: it waits only a moment.
+  return c.exec("SET LOCAL lock_timeout = '1s'; DROP INDEX IF EXISTS " + names);
+}
+
+bool makeTrigramIndexes(Connection& c, const TableSql& t) {
+  if (c.engine() != Engine::PostgreSQL || t.def->searchLines.empty()) return true;
+  const std::optional<std::vector<TrigramIndex>> indexes = trigramIndexes(c, t);
+  if (!indexes) return false;
+  const std::optional<std::int64_t> there = trigramIndexesThere(c, *indexes);
+  if (!there) return false;
+  if (*there == static_cast<std::int64_t>(indexes->size())) return true;
+  std::string ddl;
+  for (const TrigramIndex& ix : *indexes) ddl += ix.ddl;
+  // Built from every row at once, an index sorts its entries in memory a share at a time: the
+  // server's default share spilled a million customers' entries many times over.
+  return c.exec("SELECT set_config('maintenance_work_mem', GREATEST(CAST(setting AS bigint), 262144) || 'kB', true) "
+                "FROM pg_settings WHERE name = 'maintenance_work_mem';\n" + ddl);
+}
+
+namespace {
 
 // The text as a LIKE pattern that matches it anywhere, its own wildcards taken literally.
 std::string likeAnywhere(std::string_view text) {
@@ -1609,6 +1676,7 @@ std::optional<ContainsWalk> blockWalk(Connection& c, const TableSql& t, const Wa
       ") x GROUP BY 1) SELECT t.g, t.p, c.n, c.b FROM t CROSS JOIN LATERAL (SELECT COALESCE(sum(cardinality(s.ids)), 0) "
       "AS n, count(*) AS b FROM (SELECT ids FROM " + q + " s WHERE s.g = t.g ORDER BY " + joined(hi, "s.") + " LIMIT " +
       std::to_string(kCapBlocks) + ") s) c");
+  if (st) st.planOnce();
   std::vector<TextGram> grams = textGrams(st, text, failed, [&](const Statement& row) {
     return static_cast<double>(row.int64(3) >= kCapBlocks ? std::max(row.int64(2), kCap) : row.int64(2));
   });
@@ -1620,46 +1688,51 @@ std::optional<ContainsWalk> blockWalk(Connection& c, const TableSql& t, const Wa
   out.table = q;
   const std::string a = d.quote(out.alias);
   for (const std::string& h : hi) out.blockHi.push_back(a + "." + h);
-  std::string ids = a + ".ids";
-  if (second) {
-    // Where even the rarest is common, each block's ids are kept to those the second
-    // trigram's blocks over the same names hold too, before any row is read.
-    out.second = "crv_w2";
-    const std::string b = d.quote(out.second);
-    std::vector<std::string> bhi;
-    for (const std::string& h : hi) bhi.push_back(b + "." + h);
-    ids = "ARRAY(SELECT unnest(" + a + ".ids) INTERSECT SELECT unnest(" + b + ".ids) FROM " + q + " " + b + " WHERE " + b +
-          ".g = ? AND (" + joined(bhi, "") + ") >= (" + joined(lo, a + ".") + ") AND " + bhi[0] +
-          " <= " + firstBlockAbove(q, hi, out.blockHi, out.blockHi.size(), false) + ")";
-    for (int i = 0; i < 3; ++i) out.params.emplace_back(second->g);
-  }
+  // Where even the rarest is common, each block's ids are kept to those the second trigram's
+  // blocks over the same names hold too, before any row is read. Written for every text, the
+  // second NULL where there is none (the intersection is then never reached), so every text
+  // runs the one statement its connection planned the first time.
+  out.second = "crv_w2";
+  const std::string b = d.quote(out.second);
+  std::vector<std::string> bhi;
+  for (const std::string& h : hi) bhi.push_back(b + "." + h);
+  const std::string ids = "CASE WHEN CAST(? AS integer) IS NULL THEN " + a + ".ids ELSE ARRAY(SELECT unnest(" + a +
+                          ".ids) INTERSECT SELECT unnest(" + b + ".ids) FROM " + q + " " + b + " WHERE " + b +
+                          ".g = ? AND (" + joined(bhi, "") + ") >= (" + joined(lo, a + ".") + ") AND " + bhi[0] +
+                          " <= " + firstBlockAbove(q, hi, out.blockHi, out.blockHi.size(), false) + ") END";
+  const Param secondGram = second ? Param(second->g) : Param();
+  for (int i = 0; i < 4; ++i) out.params.push_back(secondGram);
   out.source = q + " " + a + " CROSS JOIN LATERAL unnest(" + ids + ") " + d.quote("crv_e") + "(id)";
   out.on = a + ".g = ?";
   out.params.emplace_back(first.g);
-  // A walk from an end kept to where rows holding the text's rarest few trigrams can stand:
-  // where the second is another word's, whose rows may stand together with the first's far
-  // from where either's first rows do (one word's trigrams are held by much the same rows,
-  // and their lookups would cost more than they save).
-  // The trigrams: the walked one and the second, and the rarest of each other word.
+  // A walk from an end kept to where rows holding all of a few of the text's trigrams can
+  // stand: the walked one and the second, the rarest of each other word (whose rows may stand
+  // together with the first's far from where either's first rows do), and for a text of one
+  // word its next rarest (a rare number whose every trigram many names hold: "88761"). Every
+  // row holding the text holds each of them, whatever words they stand in.
+  constexpr std::size_t kLeapGrams = 4;
   const TextWords words(text);
-  const int secondWord = second ? words.of(*second) : -1;
-  if (second && secondWord >= 0 && secondWord != words.of(first)) {
-    constexpr std::size_t kLeapGrams = 4;
-    std::string set = "{" + std::to_string(first.g) + "," + std::to_string(second->g);
-    std::vector<int> taken{words.of(first), secondWord};
-    for (std::size_t i = 1; i < grams.size() && taken.size() < kLeapGrams; ++i) {
-      const int word = words.of(grams[i]);
-      if (word < 0 || std::find(taken.begin(), taken.end(), word) != taken.end()) continue;
-      set += "," + std::to_string(grams[i].g);
-      taken.push_back(word);
-    }
-    set += "}";
-    const LeapBounds lb = leapBounds(q, hi, lo, t.table, d.quote(w.columns[0]), d.quote(kRowIdColumn));
-    out.lower = lb.lower;
-    out.upper = lb.upper;
-    out.lowerParams = {Param(set)};
-    out.upperParams = {Param(first.g), Param(set)};
+  std::vector<const TextGram*> leap{&first};
+  if (second) leap.push_back(second);
+  std::vector<int> taken;
+  for (const TextGram* g : leap) taken.push_back(words.of(*g));
+  for (std::size_t i = 1; i < grams.size() && leap.size() < kLeapGrams; ++i) {
+    const int word = words.of(grams[i]);
+    if (word < 0 || std::find(taken.begin(), taken.end(), word) != taken.end()) continue;
+    leap.push_back(&grams[i]);
+    taken.push_back(word);
   }
+  const bool oneWord = std::all_of(taken.begin(), taken.end(), [&](int w) { return w == taken.front(); });
+  for (std::size_t i = 1; oneWord && i < grams.size() && leap.size() < kLeapGrams; ++i)
+    if (std::find(leap.begin(), leap.end(), &grams[i]) == leap.end()) leap.push_back(&grams[i]);
+  std::string set;
+  for (const TextGram* g : leap) set += (set.empty() ? "{" : ",") + std::to_string(g->g);
+  set += "}";
+  const LeapBounds lb = leapBounds(q, hi, lo, t.table, d.quote(w.columns[0]), d.quote(kRowIdColumn));
+  out.lower = lb.lower;
+  out.upper = lb.upper;
+  out.lowerParams = {Param(set)};
+  out.upperParams = {Param(first.g), Param(set)};
   out.gram = Param(first.g);
   out.rowId = d.quote("crv_e") + ".id";
   return out;

@@ -1,12 +1,15 @@
 #include "platform/db/searchwarm.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/db/access_impl.h"
+#include "platform/db/connections.h"
 #include "platform/db/file.h"
 #include "platform/db/search.h"
 #include "platform/db/view.h"
@@ -41,18 +44,28 @@ bool readPages(Connection& c, const std::string& from) {
   return c.queryInt("SELECT count(*) FROM " + from).has_value();
 }
 
-// Every page of the table read once, a slice of row ids at a time; false where the database
-// failed.
-bool readTablePages(Connection& c, const TableSql& t, const std::atomic<bool>& stop) {
-  constexpr std::int64_t kSlice = 50000;  // about ten milliseconds of a large table's pages
+// Every page of the table read once, a slice of row ids at a time, on from where `p` stands
+// (kept up slice by slice); false where the database failed.
+bool readTablePages(Connection& c, const TableSql& t, const std::atomic<bool>& stop, WarmProgress& p) {
   const std::string rowId = c.dialect().quote(kRowIdColumn);
-  const std::optional<std::int64_t> first = c.queryInt("SELECT min(" + rowId + ") FROM " + t.table);
+  if (!p.rowsBegun) {
+    const std::optional<std::int64_t> first = c.queryInt("SELECT min(" + rowId + ") FROM " + t.table);
+    if (!first) return !c.lastError();
+    p.nextRow = *first;
+    p.rowsBegun = true;
+  }
   const std::optional<std::int64_t> last = c.queryInt("SELECT max(" + rowId + ") FROM " + t.table);
-  if (!first || !last) return !c.lastError();
+  if (!last) return !c.lastError();
   const std::string slice =
       "SELECT count(*) FROM " + t.table + " WHERE " + rowId + " >= ? AND " + rowId + " < ?";
-  for (std::int64_t from = *first; from <= *last && !stop; from += kSlice)
-    if (!c.queryInt(slice, {Param(from), Param(from + kSlice)})) return false;
+  const std::int64_t size = std::max<std::int64_t>(1, p.slice);
+  while (p.nextRow <= *last && !stop) {
+    if (!c.queryInt(slice, {Param(p.nextRow), Param(p.nextRow + size)})) return false;
+    // Cut short as it ended, the slice may not have been read whole: read again next time.
+    if (stop) break;
+    p.nextRow += size;
+    if (p.sliceRead) p.sliceRead(stop);
+  }
   return true;
 }
 
@@ -107,10 +120,16 @@ void WarmStop::stop() {
   running_->interrupt();
 }
 
-bool warmSearch(const File& table, const Key& order, WarmStop& stop, bool* cut, bool allPages) {
+bool warmSearch(const File& table, const Key& order, WarmStop& stop, bool* cut, bool allPages, WarmProgress* progress) {
   if (cut) *cut = false;
+  WarmProgress once;
+  WarmProgress& p = progress ? *progress : once;
+  if (p.done) return true;
   const TableDef& def = table.table();
-  if (def.searchLines.empty()) return true;
+  if (def.searchLines.empty()) {
+    p.done = true;
+    return true;
+  }
   Connection* c = connection();
   if (!c) return false;
   const TableSql& t = tableSql(def, c->engine());
@@ -118,21 +137,25 @@ bool warmSearch(const File& table, const Key& order, WarmStop& stop, bool* cut, 
   WarmRun run(stop, *c);
   const auto failed = [&] { return run.stoppedThere(cut) || failFromDb(*c, def.name, &t); };
   // The search first: its statements, and on PostgreSQL what the server process learns.
-  if (const std::string text = textOfFirstRow(*c, t); !text.empty()) {
-    View v(table);
-    if (!v.setOrder(order)) return false;
-    v.setContains(text);
-    constexpr int kPage = 51;
-    v.setBatchSize(kPage);
-    v.askFarEnd(true);
-    if (!v.open()) return run.stoppedThere(cut);
-    v.fetch(kPage, true, [] {});
-    v.close();
-    if (run.stoppedThere(cut)) return true;
-  } else if (c->lastError()) {
-    return failed();
+  if (!p.searched) {
+    if (const std::string text = textOfFirstRow(*c, t); !text.empty()) {
+      View v(table);
+      if (!v.setOrder(order)) return false;
+      v.setContains(text);
+      constexpr int kPage = 51;
+      v.setBatchSize(kPage);
+      v.askFarEnd(true);
+      if (!v.open()) return run.stoppedThere(cut);
+      v.fetch(kPage, true, [] {});
+      v.close();
+      if (run.stoppedThere(cut)) return true;
+    } else if (c->lastError()) {
+      return failed();
+    }
+    p.searched = true;
   }
   if (c->engine() != Engine::SQLite || !allPages || stop.stopped()) {
+    if (c->engine() != Engine::SQLite) p.done = true;
     run.noteEnd(cut);
     return true;
   }
@@ -140,11 +163,135 @@ bool warmSearch(const File& table, const Key& order, WarmStop& stop, bool* cut, 
   // a text reads only its few trigrams' lists, and reading every one cost a third of the
   // warm-up for a millisecond or two of a page. The index of a key of only some rows answers
   // only for them: its pages are left to the search too.)
-  const KeySql& ks = t.keys[static_cast<std::size_t>(order.index)];
-  if (ks.optWhere.empty() && !readPages(*c, t.table + " INDEXED BY " + c->dialect().quote(ks.indexName)))
-    return failed();
-  if (!readTablePages(*c, t, run.flag())) return failed();
+  if (!p.orderRead) {
+    const KeySql& ks = t.keys[static_cast<std::size_t>(order.index)];
+    if (ks.optWhere.empty() && !readPages(*c, t.table + " INDEXED BY " + c->dialect().quote(ks.indexName)))
+      return failed();
+    if (stop.stopped()) {
+      run.noteEnd(cut);
+      return true;
+    }
+    p.orderRead = true;
+  }
+  if (!readTablePages(*c, t, run.flag(), p)) return failed();
+  if (!stop.stopped()) p.done = true;
   run.noteEnd(cut);
+  return true;
+}
+
+IdleWarmUp::IdleWarmUp(const File& table, const Key& order, WarmProgress& progress, std::chrono::milliseconds quiet,
+                       Turn turn)
+    : table_(table), order_(order), progress_(progress), quiet_(quiet), turn_(std::move(turn)) {
+  thread_ = std::thread([this] { run(); });
+}
+
+IdleWarmUp::~IdleWarmUp() {
+  {
+    std::lock_guard lock(m_);
+    ending_ = true;
+    if (current_) current_->stop();
+  }
+  wake_.notify_all();
+  thread_.join();
+}
+
+void IdleWarmUp::run() {
+  // Looked at this often for a quiet spell: a small share of the quiet asked for.
+  const auto look = std::max(std::chrono::milliseconds(5), std::min(quiet_ / 4, std::chrono::milliseconds(100)));
+  std::unique_lock lock(m_);
+  while (!ending_ && !progress_.done) {
+    wake_.wait_for(lock, look, [&] { return ending_; });
+    if (ending_) break;
+    lock.unlock();
+    if (const std::shared_ptr<void> mine = turn_ ? turn_() : std::make_shared<int>(0)) {
+      // Declared before the hold: a thread asking for the connection reaches it until the
+      // hold has ended.
+      WarmStop stop;
+      {
+        std::lock_guard set(m_);
+        current_ = ending_ ? nullptr : &stop;
+      }
+      if (current_) {
+        const YieldingHold hold(quiet_, [&stop] { stop.stop(); });
+        if (hold.held()) {
+          ++spells_;
+          if (!warmSearch(table_, order_, stop, nullptr, true, &progress_)) {
+            // A warm-up that fails costs only its time: the search pays as it would have.
+            clearError();
+            progress_.done = true;
+          }
+        }
+      }
+      std::lock_guard unset(m_);
+      current_ = nullptr;
+    }
+    lock.lock();
+  }
+  ended_ = true;
+}
+
+bool prewarmSearch(const File& table, const Key& order, std::string& why) {
+  const TableDef& def = table.table();
+  Connection* c = connection();
+  if (!c) {
+    why = ERROR();
+    return false;
+  }
+  if (c->engine() != Engine::PostgreSQL || def.searchLines.empty()) return true;
+  const TableSql& t = tableSql(def, c->engine());
+  const auto failed = [&] {
+    why = c->lastError().text;
+    c->clearError();
+    return false;
+  };
+  if (!ensureTable(*c, def)) {
+    why = ERROR();
+    return false;
+  }
+  const std::optional<std::string> schema = extensionSchema(*c, "pg_prewarm");
+  if (!schema) {
+    if (c->lastError()) return failed();
+    why = "the server's pg_prewarm extension is not installed, and this login may not install it";
+    return false;
+  }
+  const Dialect& d = c->dialect();
+  const std::optional<std::string> walk = containsWalkTable(*c, t);
+  if (!walk) return failed();
+  // Most read first: the walk's index and blocks, then the rows' own.
+  std::vector<std::string> relations;
+  if (!walk->empty()) {
+    relations.push_back(d.quote(*walk + "_walk"));
+    relations.push_back(d.quote(*walk));
+  }
+  if (order.index >= 0 && static_cast<std::size_t>(order.index) < t.keys.size())
+    relations.push_back(d.quote(t.keys[static_cast<std::size_t>(order.index)].indexName));
+  {
+    Statement st = c->prepare(
+        "SELECT quote_ident(ci.relname) FROM pg_index i JOIN pg_class ci ON ci.oid = i.indexrelid WHERE i.indrelid = "
+        "to_regclass(?) AND i.indisprimary");
+    if (!st) return failed();
+    st.bind({Param(t.table)});
+    if (!st.forEach([&](const Statement& row) { relations.emplace_back(row.text(0)); })) return failed();
+  }
+  relations.push_back(t.table);
+  const std::optional<std::int64_t> cache = c->queryInt(
+      "SELECT CAST(setting AS bigint) * current_setting('block_size')::bigint FROM pg_settings WHERE name = "
+      "'shared_buffers'");
+  if (!cache) return failed();
+  std::int64_t room = *cache / 2;
+  const std::string prewarm = d.quote(*schema) + ".pg_prewarm(to_regclass(?), ?)";
+  for (const std::string& r : relations) {
+    const std::optional<std::int64_t> size = c->queryInt("SELECT COALESCE(pg_relation_size(to_regclass(?)), 0)", {Param(r)});
+    if (!size) return failed();
+    const bool fits = *size <= room;
+    if (fits) room -= *size;
+    // Beyond the server's room the system's file cache takes them, without the server waiting
+    // for them (a build without that reads them instead).
+    if (!c->queryInt("SELECT " + prewarm, {Param(r), Param(fits ? "buffer" : "prefetch")})) {
+      c->clearError();
+      if (!c->queryInt("SELECT " + prewarm, {Param(r), Param(fits ? "buffer" : "read")})) return failed();
+    }
+  }
   return true;
 }
 

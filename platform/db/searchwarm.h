@@ -24,7 +24,14 @@
 // running is cut short (Connection::interrupt), its pages read so far kept, and the
 // connection is left as it was.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
+#include <string>
+#include <thread>
 
 #include "platform/db/dictionary.h"
 
@@ -50,12 +57,73 @@ class WarmStop {
   bool cancelled_ = false;
 };
 
+// Where a warm-up of a connection has got to, so a warm-up started again on it reads on from
+// there rather than from the start.
+struct WarmProgress {
+  bool searched = false;   // the search's page and far end read whole
+  bool orderRead = false;  // the order's index read whole
+  bool rowsBegun = false;  // the table's rows read from its first id up to nextRow
+  std::int64_t nextRow = 0;
+  bool done = false;       // every page it reads has been read
+  std::int64_t slice = 50000;  // rows read by one statement (about ten milliseconds of a large table's)
+  std::function<void(const std::atomic<bool>& stop)> sliceRead;  // after each slice read whole (tests)
+};
+
 // Both engines: a search in the order `order` for a text the table's first row holds, one
 // page of it and the order's far end, as a search list reads its first page; SQLite: then
 // every page of the order's index and of the table, once, a slice of rows at a time, until
 // told to stop (without `allPages`, the search alone). False where the database failed
 // (its error is the thread's, as any read's); stopping early is no failure, and leaves no
-// error. `cut`, if given, tells whether the stop cut a statement short.
-bool warmSearch(const File& table, const Key& order, WarmStop& stop, bool* cut = nullptr, bool allPages = true);
+// error. `cut`, if given, tells whether the stop cut a statement short. `progress`, if
+// given, says what an earlier warm-up of the connection read already, and is kept up.
+bool warmSearch(const File& table, const Key& order, WarmStop& stop, bool* cut = nullptr, bool allPages = true,
+                WarmProgress* progress = nullptr);
+
+// The warm-up going on once the session has begun, so its first search finds the pages read
+// even where its user signed in before the warm-up ahead of the sign-in was through: on a
+// thread of its own, each time the session's connection has lain idle for `quiet` it holds
+// it (YieldingHold, connections.h) and reads on from where `progress` stands; a thread of the
+// session that wants the connection meanwhile has it at once, with what was read, and the
+// warm-up waits for the next quiet spell. `turn`, if given, is asked before each spell: a
+// spell runs only where it gives something, held until the spell ends (another session's
+// warm-up at work gives nothing). It ends when every page is read, or when destroyed.
+class IdleWarmUp {
+ public:
+  using Turn = std::function<std::shared_ptr<void>()>;
+  IdleWarmUp(const File& table, const Key& order, WarmProgress& progress, std::chrono::milliseconds quiet,
+             Turn turn = {});
+  ~IdleWarmUp();
+  IdleWarmUp(const IdleWarmUp&) = delete;
+  IdleWarmUp& operator=(const IdleWarmUp&) = delete;
+  // The spells it has held the connection for so far (tests).
+  int spells() const { return spells_.load(); }
+  // Whether it has ended, every page read or stopped.
+  bool ended() const { return ended_.load(); }
+
+ private:
+  void run();
+  const File& table_;
+  const Key order_;
+  WarmProgress& progress_;
+  const std::chrono::milliseconds quiet_;
+  const Turn turn_;
+  std::mutex m_;
+  std::condition_variable wake_;
+  bool ending_ = false;
+  WarmStop* current_ = nullptr;  // the spell's stop while one runs
+  std::atomic<int> spells_{0};
+  std::atomic<bool> ended_{false};
+  std::thread thread_;
+};
+
+// PostgreSQL, as a server starts serving: the pages every search of the table reads in the
+// order `order` (the walk table and its index, the order's index, the table's rows and the
+// index that finds them by id) read into the database server's own cache by the extension it
+// ships for that (pg_prewarm, installed where it is missing), as far as half of that cache
+// holds them, and the rest into the system's file cache: the first searches after a restart
+// then find them there instead of waiting on the disk. Where the extension cannot be had (the
+// company's login may not install it) nothing is read and `why` says so. SQLite, and a table
+// without a search, need nothing. False where the pages were not read (`why`: the reason).
+bool prewarmSearch(const File& table, const Key& order, std::string& why);
 
 }  // namespace crv::db

@@ -36,6 +36,14 @@ std::string measurable(const std::string& text) {
   return out;
 }
 
+// The lines of a text that print something: a line break after the last adds none.
+int32_t printingLines(const std::string& text, bool wrapped, int32_t lines) {
+  if (wrapped) return lines;
+  const std::size_t last = text.find_last_not_of(" \r\n");
+  if (last == std::string::npos) return 0;
+  return static_cast<int32_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(last), '\n') + 1);
+}
+
 // A rule as the page draws it: across (y0 == y1) or down (x0 == x1).
 struct Rule {
   std::size_t item = 0;
@@ -128,9 +136,12 @@ struct Checker {
     if (b.h > 0) {
       if (b.h + Slack < lh)
         fault(i, "cut at the foot: a box " + inches(b.h) + " high for a font " + inches(lh) + " high");
-      else if (wrap && b.h + Slack < th)
-        fault(i, "cut at the foot: " + std::to_string(lines) + " lines need " + inches(th) + " in a box " + inches(b.h) +
-                     " high");
+      // A text of several lines, wrapped or broken where it says, in a box that holds fewer:
+      // the lines past the box show only the tops of their letters, or nothing.
+      else if (const int32_t shown = printingLines(text, wrap, lines), need = wrap ? th : shown * lh;
+               shown > 1 && b.h + Slack < need)
+        fault(i, "cut at the foot: " + std::to_string(shown) + " lines need " + inches(need) + " in a box " +
+                     inches(b.h) + " high");
       k.y0 = std::max(k.y0, b.y), k.y1 = std::min(k.y1, b.y + b.h);
     }
     if (k.empty()) return;

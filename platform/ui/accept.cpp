@@ -796,7 +796,9 @@ struct WindowRun {
   // window's Cancel): such text is dropped and the action goes on.
   static bool complete(Window& w, int target, bool forgiving = false) {
     Control* c = w.find(w.focus_);
-    if (!c || !c->touched_ || (target > 0 && target == c->feq())) return false;
+    if (!c || (target > 0 && target == c->feq())) return false;
+    if (!forgiving && takeDroppedRow(w, *c)) return false;
+    if (!c->touched_) return false;
     if (!isEntryLike(c->kind())) {
       c->touched_ = false;
       return false;
@@ -825,6 +827,18 @@ struct WindowRun {
     }
     c->changedWhat(Change::What::Contents);
     return give(w, event(EVENT::Accepted, c->feq()));
+  }
+
+  // A list shown open and left (Tab, Enter, a click elsewhere) gives its highlighted row, as
+  // choosing the row does: the form takes what the list shows wholly or, when the list is
+  // closed with Esc or Cancel, not at all, never just the text the program put in it. Text
+  // the user typed into a combo's own box stays theirs.
+  static bool takeDroppedRow(Window& w, Control& c) {
+    if (!c.isDropped() || c.touched_) return false;
+    if (c.kind() != CtlKind::Combo && c.kind() != CtlKind::DropCombo && c.kind() != CtlKind::DropList) return false;
+    if (c.choice_ < 1 || c.choice_ > c.rowCount()) return false;
+    pushFront(w, {make(K::ChooseItem, c.feq(), c.choice_)});
+    return true;
   }
 
   static bool defaultKey(Window& w, int key) {
@@ -887,6 +901,11 @@ struct WindowRun {
         // Down (or Alt+Down) shows the list open for the choice.
         if (b == KEY::Down && (mods & ~KEY::Alt) == 0) {
           f->dropped(true);
+          return false;
+        }
+        // Enter on a list shown open chooses its row and closes it; it presses no button.
+        if (b == KEY::Enter && mods == 0 && f->isDropped()) {
+          pushFront(w, {make(K::Complete, 0, -1)});
           return false;
         }
         break;

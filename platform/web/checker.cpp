@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -53,17 +54,9 @@ void answerCheck(const Authenticator& check, int reply, std::string user, std::s
   ::close(reply);
 }
 
-[[noreturn]] void checkerMain(int ctl, const Authenticator& check, pid_t server) {
+[[noreturn]] void checkerMain(int ctl, const Authenticator& check, pid_t keeper) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-  if (::getppid() != server) ::_exit(0);
-  // Its own process group: a Ctrl-C at the server's terminal is the server's to handle, and
-  // a check under way when it stops is answered.
-  ::setpgid(0, 0);
-  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGCHLD, SIGALRM}) ::signal(sig, SIG_DFL);
-  ::signal(SIGPIPE, SIG_IGN);
-  sigset_t none;
-  sigemptyset(&none);
-  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  if (::getppid() != keeper) ::_exit(0);
   std::string buf(kMessageMax, '\0');
   for (;;) {
     int reply = -1;
@@ -92,6 +85,41 @@ void answerCheck(const Authenticator& check, int reply, std::string user, std::s
   }
 }
 
+// The process forked from the server: it keeps one thread, so it may fork safely, and starts
+// the checker again whenever it dies (killed, out of memory, crashed) until the server closes
+// the control socket. Requests sent meanwhile wait on the socket for the next checker; a check
+// under way when one died is lost, and the server checks that sign-in itself.
+[[noreturn]] void keeperMain(int ctl, const Authenticator& check, pid_t server) {
+  ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (::getppid() != server) ::_exit(0);
+  // Its own process group: a Ctrl-C at the server's terminal is the server's to handle, and
+  // a check under way when it stops is answered.
+  ::setpgid(0, 0);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGCHLD, SIGALRM}) ::signal(sig, SIG_DFL);
+  ::signal(SIGPIPE, SIG_IGN);
+  sigset_t none;
+  sigemptyset(&none);
+  ::sigprocmask(SIG_SETMASK, &none, nullptr);
+  const pid_t self = ::getpid();
+  auto pause = std::chrono::milliseconds(50);
+  for (;;) {
+    const auto began = std::chrono::steady_clock::now();
+    const pid_t child = ::fork();
+    if (child == 0) checkerMain(ctl, check, self);
+    if (child > 0) {
+      int status = 0;
+      while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+      }
+      if (WIFEXITED(status) && WEXITSTATUS(status) == 0) ::_exit(0);  // the server closed its end
+    }
+    // One that dies at once again and again is started more slowly, up to once a few seconds.
+    pause = std::chrono::steady_clock::now() - began > std::chrono::seconds(10) ? std::chrono::milliseconds(50)
+                                                                                : std::min(pause * 2, std::chrono::milliseconds(4000));
+    std::this_thread::sleep_for(pause);
+    if (::getppid() != server) ::_exit(0);
+  }
+}
+
 }  // namespace
 
 void lowerThisThread(int by) {
@@ -111,7 +139,7 @@ void PasswordChecker::start(const std::vector<int>& closeThere) {
   pid_ = forkHelper(ctl_, [&](int ctl, pid_t server) {
     for (int fd : closeThere)
       if (fd >= 0) ::close(fd);
-    checkerMain(ctl, check_, server);
+    keeperMain(ctl, check_, server);
   });
 }
 
@@ -134,9 +162,14 @@ bool PasswordChecker::check(const std::string& user, const std::string& password
     while (n < 0 && errno == EINTR);
   }
   ::close(pair[0]);
-  // Nothing came back: the checker has gone (with the check, if it had begun).
+  // Nothing came back: the checker died (with the check, if it had begun) and is started again,
+  // unless the process that starts it has gone too.
   if (n <= 0) {
-    if (!gone_.exchange(true) && log_) log_("the password checker has gone; sign-ins are checked in the server");
+    if (keeperGone()) {
+      if (!gone_.exchange(true) && log_) log_("the password checker has gone; sign-ins are checked in the server");
+    } else if (log_) {
+      log_("the password checker ended during a check and is started again; that sign-in is checked in the server");
+    }
     return false;
   }
   if (static_cast<std::size_t>(n) > buf.size()) throw std::runtime_error("the password check's answer is too long");
@@ -155,13 +188,28 @@ bool PasswordChecker::check(const std::string& user, const std::string& password
   return true;
 }
 
+bool PasswordChecker::keeperGone() {
+  std::lock_guard lock(reap_);
+  if (reaped_) return true;
+  if (pid_ <= 0) return true;
+  // A moment for a keeper killed with its checker to be seen gone.
+  for (int i = 0; i < 20; ++i) {
+    const pid_t r = ::waitpid(pid_, nullptr, WNOHANG);
+    if (r == pid_ || (r < 0 && errno == ECHILD)) return reaped_ = true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return false;
+}
+
 void PasswordChecker::stop() {
   if (ctl_ >= 0) ::close(std::exchange(ctl_, -1));
-  if (pid_ > 0) {
+  std::lock_guard lock(reap_);
+  if (pid_ > 0 && !reaped_) {
     while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
     }
-    pid_ = -1;
   }
+  pid_ = -1;
+  reaped_ = false;
 }
 
 }  // namespace crv::web

@@ -12,8 +12,12 @@
 // whose map nothing else shares; the server's check threads only wait for the answers.
 //
 // The checker runs the authenticator on a thread of its own for each check, lowered when
-// asked (a crowd's checks, see WebConfig::max_password_checks). It ends when the server closes
-// its end of the control socket, and dies with the server (PR_SET_PDEATHSIG).
+// asked (a crowd's checks, see WebConfig::max_password_checks). The process forked from the
+// server is a keeper that stays single-threaded and forks the checker, and forks it again
+// whenever it dies (a check that crashed, the out-of-memory killer, which picks the process
+// holding the checks' memory, never the small keeper): requests sent meanwhile wait on the
+// socket for the new one. Both end when the server closes its end of the control socket,
+// and die with the server (PR_SET_PDEATHSIG).
 //
 // Control: server → checker, one datagram {"user":…,"password":…,"lower":N} with the
 // server's end of a fresh socket pair attached (SCM_RIGHTS); the checker answers on that
@@ -25,6 +29,7 @@
 #include <sys/types.h>
 
 #include <atomic>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -51,18 +56,23 @@ class PasswordChecker {
   // Checks a sign-in there, `lowerBy` steps below the checker's priority, and waits for the
   // answer: true with `who` as the authenticator answered (nullopt: wrong), or what it threw
   // thrown here (CompanyUnavailable as such, anything else as std::runtime_error). False when
-  // the checker has gone (killed, say): nothing was checked, and the caller checks itself.
+  // the checker died during the check (it is started again) or has gone with its keeper:
+  // nothing was checked, and the caller checks itself.
   bool check(const std::string& user, const std::string& password, int lowerBy, std::optional<UserInfo>& who);
   // Closes the control socket, which ends the checker, and waits for it.
   void stop();
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return pid_; }  // the keeper's
 
  private:
+  bool keeperGone();
+
   Authenticator check_;
   LogSink log_;
   int ctl_ = -1;
   pid_t pid_ = -1;
   std::atomic<bool> gone_{false};
+  std::mutex reap_;
+  bool reaped_ = false;
 };
 
 }  // namespace crv::web

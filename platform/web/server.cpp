@@ -113,6 +113,28 @@ bool isHexOfLength(const std::string& s, std::size_t length) {
   return true;
 }
 
+// An administrator's sign-in code's letters: none read as another (no 0 and O, 1 and I).
+constexpr std::string_view kCodeLetters = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+constexpr std::size_t kCodeLength = 16;
+constexpr std::size_t kCodeHashBytes = 32;
+
+// The hash of a code as typed: its letters only, in capitals (the groups' dashes, spaces and
+// case aside). A code holds 80 random bits, so a fast hash keeps it as safe as a slow one.
+std::string codeHash(const std::string& code) {
+  std::string letters;
+  for (char c : code) {
+    const char up = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    if (kCodeLetters.find(up) != std::string_view::npos) letters += up;
+  }
+  unsigned char out[kCodeHashBytes];
+  const std::string text = "crv-sign-in-code\n" + letters;
+  crypto_generichash(out, sizeof out, reinterpret_cast<const unsigned char*>(text.data()), text.size(), nullptr, 0);
+  sodium_memzero(letters.data(), letters.size());
+  char hex[kCodeHashBytes * 2 + 1];
+  sodium_bin2hex(hex, sizeof hex, out, sizeof out);
+  return std::string(hex, kCodeHashBytes * 2);
+}
+
 bool isHexToken(const std::string& s) { return isHexOfLength(s, kTokenBytes * 2); }
 
 // Names of the folders that hold a session's files. They are no secret (a session's files
@@ -198,7 +220,8 @@ class RefusedSignIns {
   enum class Why { Slowed, Busy };
   static constexpr auto kInterval = std::chrono::seconds(10);
 
-  // The line to log now for this refusal (its own, or the sum it closes), or "".
+  // The line to log now for this refusal (its own, or the sum it closes), or "". `user` is
+  // the name as the log may show it.
   std::string add(Why why, const std::string& user, const std::string& address, const std::string& own,
                   Clock::time_point now) {
     std::lock_guard lock(m_);
@@ -258,7 +281,7 @@ class RefusedSignIns {
       const auto secs = std::chrono::duration_cast<std::chrono::seconds>(now - since_).count();
       line = std::to_string(all) + " sign-ins refused in " + std::to_string(secs) + " s: " + std::to_string(slowed_) +
              " held back after wrong passwords, " + std::to_string(busy_) + " asked to wait; from " +
-             most(addresses_, other_addresses_, "addresses", false) + "; for " + most(users_, other_users_, "names", true);
+             most(addresses_, other_addresses_, "addresses", false) + "; for " + most(users_, other_users_, "names", false);
     }
     slowed_ = busy_ = other_addresses_ = other_users_ = 0;
     addresses_.clear();
@@ -375,7 +398,21 @@ class PasswordChecks {
   std::optional<UserInfo> checked(const std::string& user, const std::string& password, bool lowered) {
     std::optional<UserInfo> who;
     if (checker_ && checker_->check(user, password, lowered ? kLowerPriority : 0, who)) return who;
-    return check_(user, password);
+    if (!checker_ || !lowered) return check_(user, password);
+    // The checker lowers a crowd's checks; in its stead a check thread here, which runs at the
+    // server's priority, hands a crowd's check to a lowered thread of its own.
+    std::exception_ptr failed;
+    std::thread apart([&] {
+      lowerThisThread(kLowerPriority);
+      try {
+        who = check_(user, password);
+      } catch (...) {
+        failed = std::current_exception();
+      }
+    });
+    apart.join();
+    if (failed) std::rethrow_exception(failed);
+    return who;
   }
 
   const Authenticator check_;
@@ -521,6 +558,21 @@ bool Session::take(int rounds, const std::function<void(const std::string&)>& lo
 }
 
 }  // namespace
+
+std::string newSignInCode() {
+  std::string code;
+  for (std::size_t i = 0; i < kCodeLength; ++i) {
+    if (i > 0 && i % 4 == 0) code += '-';
+    code += kCodeLetters[randombytes_uniform(static_cast<std::uint32_t>(kCodeLetters.size()))];
+  }
+  return code;
+}
+
+std::string unlockText(const std::string& user, const std::string& code, long long ends) {
+  std::string text = user + "\n";
+  if (!code.empty()) text += codeHash(code) + "\n" + std::to_string(ends) + "\n";
+  return text;
+}
 
 struct WebServer::Impl {
   WebConfig cfg;
@@ -819,8 +871,8 @@ struct WebServer::Impl {
       struct stat fst {};
       std::string text;
       const bool ours = ::fstat(fd, &fst) == 0 && S_ISREG(fst.st_mode) && fst.st_uid == ::geteuid();
-      if (ours && fst.st_size <= static_cast<off_t>(kMaxUserName + 2)) {
-        char buf[kMaxUserName + 2];
+      if (ours && fst.st_size <= static_cast<off_t>(kUnlockBytes)) {
+        char buf[kUnlockBytes];
         const ssize_t n = ::read(fd, buf, sizeof buf);
         if (n > 0) text.assign(buf, static_cast<std::size_t>(n));
       }
@@ -828,11 +880,73 @@ struct WebServer::Impl {
       if (!ours) continue;
       std::error_code gone;
       fs::remove(file, gone);
-      while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
-      if (text.empty() || text.size() > kMaxUserName) continue;
-      throttle.clearUser(text);
-      log("the sign-in wait of " + forLog(text) + " was cleared from the server's shell");
+      // The name; then, for a code, its hash and its end.
+      std::vector<std::string> lines;
+      for (std::size_t at = 0; at < text.size() && lines.size() < 4;) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(at, end - at);
+        while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+        lines.push_back(line);
+        at = end + 1;
+      }
+      if (lines.empty() || lines[0].empty() || lines[0].size() > kMaxUserName) continue;
+      const std::string& name = lines[0];
+      throttle.clearUser(name);
+      const bool coded = lines.size() >= 3 && isHexOfLength(lines[1], kCodeHashBytes * 2) && !lines[2].empty() &&
+                         lines[2].size() < 19 && std::all_of(lines[2].begin(), lines[2].end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+                         std::stoll(lines[2]) > wallSeconds();
+      if (coded) addCode(name, lines[1], std::stoll(lines[2]));
+      log("the sign-in wait of " + forLog(name) + " was cleared from the server's shell" +
+          (coded ? ", with a sign-in code for one new browser" : ""));
     }
+  }
+
+  // ---------------------------------------------------------------- the administrator's codes
+  // By name folded: each code's hash and end. Few: an administrator makes them one at a time.
+  struct Code {
+    std::string hash;
+    long long ends = 0;
+  };
+  static constexpr std::size_t kUnlockBytes = 512;
+  static constexpr std::size_t kCodesPerName = 8;
+  static constexpr std::size_t kCodeNames = 1000;
+  std::mutex codes_mutex;
+  std::map<std::string, std::vector<Code>> codes;
+
+  void addCode(const std::string& user, const std::string& hash, long long ends) {
+    std::lock_guard lock(codes_mutex);
+    auto it = codes.find(lower(user));
+    if (it == codes.end() && codes.size() >= kCodeNames) return;
+    auto& mine = codes[lower(user)];
+    if (mine.size() >= kCodesPerName) mine.erase(mine.begin());
+    mine.push_back(Code{hash, ends});
+  }
+  // The hash of `code` when it is a code the administrator gave for `user` that has not ended,
+  // else "".
+  std::string codeOf(const std::string& user, const std::string& code) {
+    const std::string hash = codeHash(code);
+    std::lock_guard lock(codes_mutex);
+    auto it = codes.find(lower(user));
+    if (it == codes.end()) return {};
+    const long long now = wallSeconds();
+    std::erase_if(it->second, [now](const Code& c) { return c.ends <= now; });
+    for (const Code& c : it->second)
+      if (sameSecret(c.hash, hash)) return hash;
+    if (it->second.empty()) codes.erase(it);
+    return {};
+  }
+  void useCode(const std::string& user, const std::string& hash) {
+    std::lock_guard lock(codes_mutex);
+    auto it = codes.find(lower(user));
+    if (it == codes.end()) return;
+    std::erase_if(it->second, [&](const Code& c) { return c.hash == hash; });
+    if (it->second.empty()) codes.erase(it);
+  }
+
+  // The name as the log may show it: as typed when it could be a user's.
+  std::string nameForLog(const std::string& user) const {
+    return !cfg.user_name_form || cfg.user_name_form(user) ? forLog(user) : std::string("a name that is no user");
   }
 
   // ---------------------------------------------------------------- handlers
@@ -842,6 +956,7 @@ struct WebServer::Impl {
     SignInThrottle::Attempt attempt;
     std::string address;  // as the log names it
     std::string password;
+    std::string code;  // the hash of the administrator's code it came with, when that holds
     std::optional<std::string> old_session;  // the cookie it came with
     Clock::time_point t;
     http::Reply reply;
@@ -864,6 +979,11 @@ struct WebServer::Impl {
     std::string user = body["user"].get<std::string>();
     in->password = body["password"].get<std::string>();
     wipe(body["password"].get_ref<std::string&>());
+    std::string code;
+    if (body.contains("code") && body["code"].is_string() && body["code"].get_ref<const std::string&>().size() <= 64) {
+      code = body["code"].get<std::string>();
+      wipe(body["code"].get_ref<std::string&>());
+    }
     if (user.empty() || user.size() > kMaxUserName || in->password.size() > kMaxPassword) {
       fail(res, 400, "A user name and a password are needed.");
       return;
@@ -871,6 +991,11 @@ struct WebServer::Impl {
     takeUnlocks();
     in->address = req.remote_addr;
     in->attempt = {user, req.remote_net.empty() ? req.remote_addr : req.remote_net, deviceOf(req, user)};
+    if (in->attempt.device.empty() && !code.empty()) {
+      in->code = codeOf(user, code);
+      if (!in->code.empty()) in->attempt.device = "code " + in->code;
+    }
+    wipe(code);
     in->old_session = cookieId(req);
     in->t = now();
     in->reply = defer();
@@ -880,7 +1005,7 @@ struct WebServer::Impl {
 
   // The sign-in's turn has come (or it is refused): its check starts on a check thread.
   void signInTurn(const std::shared_ptr<SignIn>& in, const SignInThrottle::Admission& admission) {
-    const std::string& user = in->attempt.user;
+    const std::string user = nameForLog(in->attempt.user);
     const std::string& address = in->address;
     http::Response res;
     if (admission.refusal != SignInThrottle::Refusal::None) {
@@ -892,7 +1017,7 @@ struct WebServer::Impl {
         if (!line.empty()) log(line);
       };
       const auto busy = [&](const std::string& why, const std::string& error) {
-        note(RefusedSignIns::Why::Busy, "sign-in for " + forLog(user) + " from " + address + " asked to wait: " + why);
+        note(RefusedSignIns::Why::Busy, "sign-in for " + user + " from " + address + " asked to wait: " + why);
         answer(res, 429, json{{"error", error}, {"retry_after", secs}, {"busy", true}});
       };
       if (admission.refusal == SignInThrottle::Refusal::UserBusy)  // a second tab, a double click
@@ -901,12 +1026,14 @@ struct WebServer::Impl {
       else if (admission.refusal == SignInThrottle::Refusal::Busy)
         busy("the server is busy with other sign-ins", "The server is busy with other sign-ins. Try again in a moment.");
       else {
-        note(RefusedSignIns::Why::Slowed, "sign-in for " + forLog(user) + " from " + address + " held back " +
+        note(RefusedSignIns::Why::Slowed, "sign-in for " + user + " from " + address + " held back " +
                                               std::to_string(secs) + " s after wrong passwords");
+        // Held back for the name, not for a device: a code from the administrator would pass.
         answer(res, 429,
                json{{"error", "Too many sign-in attempts. Try again in " + std::to_string(secs) +
                                       (secs == 1 ? " second." : " seconds.")},
-                    {"retry_after", secs}});
+                    {"retry_after", secs},
+                    {"code", in->attempt.device.empty()}});
       }
       return in->reply(std::move(res));
     }
@@ -915,7 +1042,7 @@ struct WebServer::Impl {
     // it was not (it has run nothing for anybody meanwhile). Started only as a check begins,
     // not while sign-ins wait their turn, so guessers hold no more workers than checks run.
     const bool started = checks.start(
-        user, in->password, [this, in] { in->session = startWorker(true); },
+        in->attempt.user, in->password, [this, in] { in->session = startWorker(true); },
         [this, in](std::optional<UserInfo> info, std::exception_ptr failed) { signInChecked(in, std::move(info), failed); });
     wipe(in->password);
     if (!started) {
@@ -933,7 +1060,7 @@ struct WebServer::Impl {
   }
 
   void signInAnswer(SignIn& in, std::optional<UserInfo> info, std::exception_ptr failed, http::Response& res) {
-    const std::string& user = in.attempt.user;
+    const std::string user = nameForLog(in.attempt.user);
     const std::string& address = in.address;
     std::shared_ptr<Session>& s = in.session;
     if (failed) {
@@ -942,13 +1069,13 @@ struct WebServer::Impl {
       try {
         std::rethrow_exception(failed);
       } catch (const CompanyUnavailable& e) {
-        log("sign-in for " + forLog(user) + " from " + address + " refused: the company cannot be opened: " + e.what());
+        log("sign-in for " + user + " from " + address + " refused: the company cannot be opened: " + e.what());
         fail(res, 503, kCompanyUnavailable);
       } catch (const std::exception& e) {
-        log("sign-in for " + forLog(user) + " from " + address + " could not be checked: " + e.what());
+        log("sign-in for " + user + " from " + address + " could not be checked: " + e.what());
         fail(res, 500, "The sign-in could not be checked.");
       } catch (...) {
-        log("sign-in for " + forLog(user) + " from " + address + " could not be checked");
+        log("sign-in for " + user + " from " + address + " could not be checked");
         fail(res, 500, "The sign-in could not be checked.");
       }
       return;
@@ -956,10 +1083,11 @@ struct WebServer::Impl {
     throttle.finish(in.attempt, info ? SignInThrottle::Outcome::Succeeded : SignInThrottle::Outcome::Failed, in.t);
     if (!info) {
       dropWorker(s);
-      log("sign-in failed for " + forLog(user) + " from " + address + ": wrong user name or password");
+      log("sign-in failed for " + user + " from " + address + ": wrong user name or password");
       fail(res, 401, "Wrong user name or password.");
       return;
     }
+    if (!in.code.empty()) useCode(in.attempt.user, in.code);
     if (auto old = find(in.old_session)) endSession(old, "replaced by a new sign-in");
     // One user cannot hold every place: past their share, their oldest session gives way.
     if (cfg.max_sessions_per_user > 0) {
@@ -1033,8 +1161,9 @@ struct WebServer::Impl {
     log("user " + forLog(info->name) + " signed in from " + address + " (session " + std::to_string(s->id) + ")");
     res.set_header("Set-Cookie", cookie(id, false));
     // The browser is known for this user from now on (its cookie renewed when it was already).
-    res.add_header("Set-Cookie", deviceCookie(info->name, in.attempt.device.empty() ? randomToken().substr(0, kDeviceIdBytes * 2)
-                                                                                     : in.attempt.device));
+    const bool known = !in.attempt.device.empty() && in.code.empty();
+    res.add_header("Set-Cookie",
+                   deviceCookie(info->name, known ? in.attempt.device : randomToken().substr(0, kDeviceIdBytes * 2)));
     answer(res, 200, json{{"user", info->name}, {"csrf", s->csrf}});
   }
 

@@ -3,10 +3,11 @@
 // between each browser session and its own worker process.
 //
 // Endpoints (JSON bodies; every /api answer carries Cache-Control: no-store):
-//   POST /api/login    {"user":…,"password":…} → 200 {"user":…,"csrf":…}, the
+//   POST /api/login    {"user":…,"password":…[,"code":…]} → 200 {"user":…,"csrf":…}, the
 //                      session cookie and the user's device cookie (see deviceCookie in
 //                      server.cpp); 401 wrong user or password; 429 (Retry-After) while
-//                      sign-in is slowed after wrong passwords, or ("busy":true) while the
+//                      sign-in is slowed after wrong passwords ("code":true: for the name,
+//                      where a code from the administrator helps), or ("busy":true) while the
 //                      checks and their line are full; 503 no room. A sign-in waiting for
 //                      its check holds no thread.
 //   GET  /api/session  → 200 {"user":…,"csrf":…} for a live session (a reloaded page
@@ -167,10 +168,14 @@ struct WebConfig {
   // key made at each start, so devices are known until the server restarts.
   std::string device_key;
   // A folder the administrator's shell drops files in (`corvane user unlock`), each naming a
-  // user whose sign-in wait is cleared: read at each sign-in, and each file removed once
-  // read. Only regular files owned by the server's own user count, so the right to it is the
-  // right to the company's folder, never the network's. Empty: none.
+  // user whose sign-in wait is cleared (see unlockText): read at each sign-in, and each file
+  // removed once read. Only regular files owned by the server's own user count, so the right
+  // to it is the right to the company's folder, never the network's. Empty: none.
   std::filesystem::path unlock_folder;
+  // Whether a sign-in's name could be a user's (the host: 1 to 3 letters or digits). Any other
+  // name is logged as "a name that is no user", never as typed: it may be a password typed
+  // into the user field. Empty: every name is logged as typed.
+  std::function<bool(const std::string&)> user_name_form;
   Authenticator authenticate;
   SessionRunner run_session;  // runs in the session's worker process
   // Optional: a signed-in user's session has begun (called on the sign-in's check thread,
@@ -191,6 +196,20 @@ struct WebConfig {
   // std::chrono::system_clock::now.
   std::function<std::chrono::system_clock::time_point()> wall_clock;
 };
+
+// The administrator's sign-in codes. A user whose name hundreds of addresses guess cannot be
+// told from them by a new browser: the name's budgets go to whoever asks first. A code from
+// the administrator (`corvane user unlock`) lets one new browser in: a sign-in that carries it
+// ("code" beside the password) is counted for the code alone, as a known device's is, and
+// comes before the guessers' in line; once the password is right the code is used up and the
+// browser keeps a device cookie. A code holds kSignInCodeSeconds from its making, until the
+// server stops.
+inline constexpr long long kSignInCodeSeconds = 24LL * 3600;
+// A new code: 16 letters and digits none of which is read as another, in groups of four.
+std::string newSignInCode();
+// The unlock file's text for the user (clearing the name's wait) and, when `code` is given,
+// the code's hash and end (seconds since 1970), never the code itself.
+std::string unlockText(const std::string& user, const std::string& code = {}, long long ends = 0);
 
 struct WebStats {
   std::size_t sessions = 0;  // signed in (including ended sessions not yet collected)

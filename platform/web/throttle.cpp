@@ -35,7 +35,7 @@ SignInThrottle::Clock::duration SignInThrottle::waitFor(const Records& records, 
   return until > now ? until - now : Clock::duration::zero();
 }
 
-// A budget refills one failure every `refill`; checks under way count as spent, so a burst
+// A budget refills one failure every `refill`; sign-ins waiting or checked count as spent, so a burst
 // from many addresses at once cannot overdraw it. Never more than one refill away: what is
 // spent never passes the budget.
 SignInThrottle::Clock::duration SignInThrottle::budgetWait(Budget& b, int size, Clock::duration refill,
@@ -45,8 +45,8 @@ SignInThrottle::Clock::duration SignInThrottle::budgetWait(Budget& b, int size, 
     b.spent -= refilled;
     b.since += refill * refilled;
   }
-  if (b.spent + b.checking < size) return Clock::duration::zero();
-  if (b.spent == 0) return kBusyWait;  // spent by checks under way only
+  if (b.spent + b.claimed < size) return Clock::duration::zero();
+  if (b.spent == 0) return kBusyWait;  // taken by sign-ins under way only
   const auto until = b.since + refill;
   return until > now ? until - now : kBusyWait;
 }
@@ -59,9 +59,9 @@ bool SignInThrottle::charge(Budget& b, int size, Clock::duration refill, Clock::
   return true;
 }
 
-int SignInThrottle::running(const Records& records, const std::string& key) {
+int SignInThrottle::count(const Records& records, const std::string& key, int Record::*field) {
   auto it = records.find(key);
-  return it == records.end() ? 0 : it->second.checking;
+  return it == records.end() ? 0 : it->second.*field;
 }
 
 SignInThrottle::Record& SignInThrottle::at(Records& records, const std::string& key, Clock::time_point now) {
@@ -84,10 +84,6 @@ std::string SignInThrottle::pairKey(const std::string& name, const Attempt& atte
   return name + '\n' + (attempt.device.empty() ? "address " + attempt.address : "device " + attempt.device);
 }
 
-std::string SignInThrottle::lineKey(const Attempt& attempt) {
-  return attempt.device.empty() ? "a " + attempt.address : "d " + attempt.device;
-}
-
 // The /48 of an IPv6 address as the server writes it ("<address>/64"); "" for IPv4, whose
 // addresses are each their own.
 std::string SignInThrottle::prefixOf(const std::string& address) {
@@ -101,55 +97,109 @@ std::string SignInThrottle::prefixOf(const std::string& address) {
   return std::string(text) + "/48";
 }
 
-// An address with no wrong password on record (for any name), nor its /48, which has no check
-// under way either (a burst from the /64s of one site counts as one guesser). A device is never
-// clean: its sign-ins are its own.
+// An address with no wrong password on record (for any name), nor its /48, which has no
+// sign-in under way either (a burst from the /64s of one site counts as one guesser). A device
+// is never clean: its sign-ins are its own.
 bool SignInThrottle::clean(const std::string& name, const Attempt& attempt) const {
   if (!attempt.device.empty()) return false;
   const auto failed = [](const Records& records, const std::string& key, bool busy_too) {
     auto it = records.find(key);
-    return it != records.end() && (it->second.failures > 0 || (busy_too && it->second.checking > 0));
+    return it != records.end() && (it->second.failures > 0 || (busy_too && it->second.claims > 0));
   };
   if (failed(pairs_, pairKey(name, attempt), false) || failed(addresses_, attempt.address, false)) return false;
   const std::string prefix = prefixOf(attempt.address);
   return prefix.empty() || !failed(prefixes_, prefix, true);
 }
 
-std::optional<SignInThrottle::Admission> SignInThrottle::tryNow(const std::string& name, const Attempt& attempt,
-                                                               Clock::time_point now) {
+// A device of the user's, or an address the user signed in from.
+bool SignInThrottle::known(const std::string& name, const Attempt& attempt, Clock::time_point now) const {
+  if (!attempt.device.empty()) return true;
+  auto it = pairs_.find(pairKey(name, attempt));
+  return it != pairs_.end() && it->second.known_until > now;
+}
+
+SignInThrottle::Claim SignInThrottle::assess(const std::string& name, const Attempt& attempt, Clock::time_point now) {
+  Claim c;
   const std::string pair = pairKey(name, attempt);
+  const bool mine = known(name, attempt, now);
   Clock::duration slowed = waitFor(pairs_, pair, limits_.free_user_failures, now);
   if (attempt.device.empty()) {
     slowed = std::max(slowed, waitFor(addresses_, attempt.address, limits_.free_address_failures, now));
     const std::string prefix = prefixOf(attempt.address);
     if (!prefix.empty()) slowed = std::max(slowed, waitFor(prefixes_, prefix, limits_.free_prefix_failures, now));
-    auto u = users_.find(name);
-    if (u != users_.end()) {
-      Clock::duration budget = budgetWait(u->second.budget, limits_.user_budget, limits_.user_budget_refill, now);
-      if (budget > Clock::duration::zero() && clean(name, attempt))
-        budget = std::min(budget, budgetWait(u->second.fresh, limits_.fresh_budget, limits_.fresh_budget_refill, now));
-      slowed = std::max(slowed, budget);
+  }
+  if (mine) {
+    c.rank = Known;
+  } else {
+    const bool fresh = clean(name, attempt);
+    auto p = pairs_.find(pair);
+    c.rank = fresh && (p == pairs_.end() || !p->second.asked) ? FirstTry : Other;
+    Clock::duration budget = Clock::duration::zero();
+    c.draw = Draw::Budget;
+    if (auto u = users_.find(name); u != users_.end()) {
+      budget = budgetWait(u->second.budget, limits_.user_budget, limits_.user_budget_refill, now);
+      if (budget > Clock::duration::zero() && fresh) {
+        const Clock::duration more = budgetWait(u->second.fresh, limits_.fresh_budget, limits_.fresh_budget_refill, now);
+        if (more == Clock::duration::zero()) c.draw = Draw::Fresh;
+        budget = std::min(budget, more);
+      }
+    }
+    if (budget > Clock::duration::zero()) {
+      c.draw = Draw::None;
+      // The budgets are taken by sign-ins not checked yet: a first try may take a place of theirs.
+      auto line = lines_.find(name);
+      c.displace = c.rank == FirstTry && line != lines_.end() &&
+                   std::any_of(line->second.waiters.begin(), line->second.waiters.end(),
+                               [](const Waiter& w) { return w.rank != Known; });
+      if (!c.displace) slowed = std::max(slowed, budget);
     }
   }
-  if (slowed > Clock::duration::zero()) return Admission{Refusal::Slowed, slowed};
-  if (running(pairs_, pair) >= limits_.checks_per_pair) return Admission{Refusal::UserBusy, kBusyWait};
-  if (static_cast<std::size_t>(running_) >= limits_.checks_at_once) return std::nullopt;
-  if (attempt.device.empty() && running(addresses_, attempt.address) >= limits_.checks_per_address) return std::nullopt;
-  return Admission{};
+  if (slowed > Clock::duration::zero()) c.refusal = Admission{Refusal::Slowed, slowed};
+  else if (count(pairs_, pair, &Record::claims) >= limits_.checks_per_pair) c.refusal = Admission{Refusal::UserBusy, kBusyWait};
+  return c;
 }
 
-void SignInThrottle::take(const std::string& name, const Attempt& attempt, Clock::time_point now) {
+void SignInThrottle::markAsked(const std::string& name, const Attempt& attempt, Clock::time_point now) {
+  if (!attempt.device.empty()) return;
   Record& p = at(pairs_, pairKey(name, attempt), now);
-  if (attempt.device.empty()) {
-    // Admitted past the name's budget: on its fresh one.
+  p.asked = true;
+  p.last_asked = now;
+}
+
+void SignInThrottle::hold(const std::string& name, const Attempt& attempt, Draw draw, Clock::time_point now) {
+  Record& p = at(pairs_, pairKey(name, attempt), now);
+  ++p.claims;
+  p.draw = draw;
+  if (draw != Draw::None) {
     Record& u = at(users_, name, now);
-    p.past_budget = budgetWait(u.budget, limits_.user_budget, limits_.user_budget_refill, now) > Clock::duration::zero();
-    ++(p.past_budget ? u.fresh : u.budget).checking;
-    const std::string prefix = prefixOf(attempt.address);
-    if (!prefix.empty()) ++at(prefixes_, prefix, now).checking;
+    ++(draw == Draw::Fresh ? u.fresh : u.budget).claimed;
   }
+  if (attempt.device.empty()) {
+    ++at(addresses_, attempt.address, now).claims;
+    const std::string prefix = prefixOf(attempt.address);
+    if (!prefix.empty()) ++at(prefixes_, prefix, now).claims;
+  }
+}
+
+void SignInThrottle::release(const std::string& name, const Attempt& attempt, Clock::time_point now) {
+  Record& p = at(pairs_, pairKey(name, attempt), now);
+  if (p.claims > 0) --p.claims;
+  if (p.draw != Draw::None) {
+    if (auto u = users_.find(name); u != users_.end()) {
+      Budget& b = p.draw == Draw::Fresh ? u->second.fresh : u->second.budget;
+      if (b.claimed > 0) --b.claimed;
+    }
+  }
+  if (attempt.device.empty()) {
+    if (auto a = addresses_.find(attempt.address); a != addresses_.end() && a->second.claims > 0) --a->second.claims;
+    const std::string prefix = prefixOf(attempt.address);
+    if (auto n = prefixes_.find(prefix); !prefix.empty() && n != prefixes_.end() && n->second.claims > 0)
+      --n->second.claims;
+  }
+}
+
+void SignInThrottle::run(const Attempt& attempt, Clock::time_point now) {
   ++at(addresses_, attempt.address, now).checking;
-  ++p.checking;
   ++running_;
 }
 
@@ -159,61 +209,111 @@ void SignInThrottle::tell(Answers& answers) {
   answers.clear();
 }
 
+void SignInThrottle::drop(std::map<std::string, Line>::iterator line, std::list<Waiter>::iterator w, Admission why,
+                          Answers& answers) {
+  answers.emplace_back(std::move(w->turn), why);
+  release(w->name, w->attempt, w->now);
+  if (w->rank != Known) markAsked(w->name, w->attempt, w->now);
+  if (w->attempt.device.empty()) {
+    if (auto a = addresses_.find(w->attempt.address); a != addresses_.end() && a->second.waiting > 0) --a->second.waiting;
+    const std::string prefix = prefixOf(w->attempt.address);
+    if (auto n = prefixes_.find(prefix); !prefix.empty() && n != prefixes_.end() && n->second.waiting > 0)
+      --n->second.waiting;
+  }
+  line->second.waiters.erase(w);
+  --waiting_;
+}
+
 void SignInThrottle::expire(Answers& answers) {
   const auto real = Clock::now();
   for (auto it = lines_.begin(); it != lines_.end();) {
     auto& waiters = it->second.waiters;
     for (auto w = waiters.begin(); w != waiters.end();) {
-      if (w->deadline > real) {
-        ++w;
-        continue;
-      }
-      answers.emplace_back(std::move(w->turn), Admission{Refusal::Busy, kBusyWait});
-      w = waiters.erase(w);
-      --waiting_;
+      auto next = std::next(w);
+      if (w->deadline <= real) drop(it, w, Admission{Refusal::Busy, kBusyWait}, answers);
+      w = next;
     }
     it = waiters.empty() ? lines_.erase(it) : std::next(it);
   }
 }
 
-// The lines are full in all: an address with fewer waiting than the longest line takes the
-// place of that line's last (told the server is busy), so a few addresses filling the lines
-// keep no other address out. False when no line is longer than `mine` and one more.
-bool SignInThrottle::makeRoom(std::size_t mine, Answers& answers) {
+// A first try finds the name's budgets taken: the worst of the name's waiting sign-ins that
+// is not known gives its place up (told the server is busy), and the draw it held is the
+// newcomer's.
+bool SignInThrottle::displaceFor(const std::string& name, Draw& draw, Answers& answers) {
+  auto line = lines_.find(name);
+  if (line == lines_.end()) return false;
+  auto& waiters = line->second.waiters;
+  for (auto w = waiters.end(); w != waiters.begin();) {
+    --w;
+    if (w->rank == Known) break;
+    auto p = pairs_.find(pairKey(w->name, w->attempt));
+    if (p == pairs_.end() || p->second.draw == Draw::None) continue;
+    draw = p->second.draw;
+    drop(line, w, Admission{Refusal::Busy, kBusyWait}, answers);
+    if (waiters.empty()) lines_.erase(line);
+    return true;
+  }
+  return false;
+}
+
+// The lines are full in all: the newcomer takes the place of the worst waiting in the longest
+// line when that one is of a lower rank, or of the same rank in a line longer than its own by
+// two, so a crowd guessing one name keeps no other name out. False when it may not.
+bool SignInThrottle::makeRoom(const Waiter& newcomer, Answers& answers) {
   auto longest = lines_.end();
   for (auto it = lines_.begin(); it != lines_.end(); ++it)
-    if (it->first[0] != 'd' && (longest == lines_.end() || it->second.waiters.size() > longest->second.waiters.size()))
-      longest = it;
-  if (longest == lines_.end() || longest->second.waiters.size() <= mine + 1) return false;
-  answers.emplace_back(std::move(longest->second.waiters.back().turn), Admission{Refusal::Busy, kBusyWait});
-  longest->second.waiters.pop_back();
-  --waiting_;
+    if (longest == lines_.end() || it->second.waiters.size() > longest->second.waiters.size()) longest = it;
+  if (longest == lines_.end()) return false;
+  auto own = lines_.find(newcomer.name);
+  const std::size_t mine = own == lines_.end() ? 0 : own->second.waiters.size();
+  auto victim = std::prev(longest->second.waiters.end());
+  const bool lower = victim->rank > newcomer.rank || (longest == own && before(newcomer, *victim));
+  const bool longer = victim->rank == newcomer.rank && longest != own && longest->second.waiters.size() > mine + 1;
+  if (!lower && !longer) return false;
+  drop(longest, victim, Admission{Refusal::Busy, kBusyWait}, answers);
+  if (longest->second.waiters.empty()) lines_.erase(longest);
   return true;
+}
+
+// A check place for a sign-in of this rank: a retry, or a guess from an address with wrong
+// passwords on record, never takes the last one, which stays for a known browser or a first
+// try (a new browser of the user waits for no guess's check to end).
+bool SignInThrottle::placeFor(Rank rank) const {
+  const std::size_t kept = rank == Other && limits_.checks_at_once > 1 ? 1 : 0;
+  return static_cast<std::size_t>(running_) + kept < limits_.checks_at_once;
 }
 
 void SignInThrottle::serveLines(Answers& answers) {
   while (static_cast<std::size_t>(running_) < limits_.checks_at_once && !lines_.empty()) {
-    // A device's sign-in first; then the address whose turn is the longest ago, among those
-    // with a check place of their own free.
+    // A known browser's sign-in first, then a first try; then the name whose turn is the
+    // longest ago, among those whose first has a check place of its address's own free; then
+    // as within a line (the newest first try first: a crowd's burst came before it).
     auto pick = lines_.end();
     auto rank = [](const auto& it) {
-      return std::tuple(it->first[0] != 'd', it->second.last_served, it->second.waiters.front().ticket);
+      const Waiter& w = it->second.waiters.front();
+      return std::tuple(w.rank, it->second.last_served, w.rank == FirstTry ? ~w.ticket : w.ticket);
     };
     for (auto it = lines_.begin(); it != lines_.end(); ++it) {
       const Attempt& front = it->second.waiters.front().attempt;
-      if (front.device.empty() && running(addresses_, front.address) >= limits_.checks_per_address) continue;
+      if (front.device.empty() && count(addresses_, front.address, &Record::checking) >= limits_.checks_per_address)
+        continue;
+      if (!placeFor(it->second.waiters.front().rank)) continue;
       if (pick == lines_.end() || rank(it) < rank(pick)) pick = it;
     }
     if (pick == lines_.end()) return;
     Waiter w = std::move(pick->second.waiters.front());
     pick->second.waiters.pop_front();
     --waiting_;
-    const auto answer = tryNow(w.name, w.attempt, w.now);
-    if (answer && answer->refusal == Refusal::None) {
-      take(w.name, w.attempt, w.now);
-      pick->second.last_served = ++served_;
+    if (w.attempt.device.empty()) {
+      if (auto a = addresses_.find(w.attempt.address); a != addresses_.end() && a->second.waiting > 0) --a->second.waiting;
+      const std::string prefix = prefixOf(w.attempt.address);
+      if (auto n = prefixes_.find(prefix); !prefix.empty() && n != prefixes_.end() && n->second.waiting > 0)
+        --n->second.waiting;
     }
-    answers.emplace_back(std::move(w.turn), answer.value_or(Admission{Refusal::Busy, kBusyWait}));
+    run(w.attempt, w.now);
+    pick->second.last_served = ++served_;
+    answers.emplace_back(std::move(w.turn), Admission{});
     if (pick->second.waiters.empty()) lines_.erase(pick);
   }
 }
@@ -226,24 +326,44 @@ std::optional<SignInThrottle::Admission> SignInThrottle::admit(const Attempt& at
   {
     std::lock_guard lock(mutex_);
     expire(answers);
-    const std::string key = lineKey(attempt);
-    auto answer = tryNow(name, attempt, now);
-    auto line = lines_.find(key);
-    if (answer && (answer->refusal != Refusal::None || line == lines_.end())) {
-      if (answer->refusal == Refusal::None) take(name, attempt, now);
-      result = answer;
-    } else if ((line != lines_.end() && line->second.waiters.size() >= limits_.max_waiting_per_address) ||
-               (attempt.device.empty() && waiting_ >= limits_.max_waiting &&
-                !makeRoom(line == lines_.end() ? 0 : line->second.waiters.size(), answers)) ||
-               limits_.queue_wait <= Clock::duration::zero()) {
-      // Only the checks of others stand in the way, and the line has no room.
-      result = Admission{Refusal::Busy, kBusyWait};
+    Claim c = assess(name, attempt, now);
+    if (c.refusal) {
+      result = c.refusal;
+    } else if (c.displace && !displaceFor(name, c.draw, answers)) {
+      result = Admission{Refusal::Slowed, kBusyWait};
     } else {
-      Line& l = lines_[key];
-      l.waiters.push_back(Waiter{next_ticket_++, attempt, name, now, Clock::now() + limits_.queue_wait, std::move(turn)});
-      ++waiting_;
-      serveLines(answers);
+      hold(name, attempt, c.draw, now);
+      const bool ownPlace = !attempt.device.empty() ||
+                            count(addresses_, attempt.address, &Record::checking) < limits_.checks_per_address;
+      const std::string prefix = attempt.device.empty() ? prefixOf(attempt.address) : std::string();
+      Waiter w{next_ticket_++, attempt, name, c.rank, now, Clock::now() + limits_.queue_wait, std::move(turn)};
+      if (waiting_ == 0 && placeFor(c.rank) && ownPlace) {
+        run(attempt, now);
+        result = Admission{};
+      } else if (limits_.queue_wait <= Clock::duration::zero() ||
+                 (attempt.device.empty() &&
+                  (static_cast<std::size_t>(count(addresses_, attempt.address, &Record::waiting)) >= limits_.max_waiting_per_address ||
+                   (!prefix.empty() &&
+                    static_cast<std::size_t>(count(prefixes_, prefix, &Record::waiting)) >= limits_.max_waiting_per_address))) ||
+                 (waiting_ >= limits_.max_waiting && !makeRoom(w, answers))) {
+        // Only the checks of others stand in the way, and the line has no room.
+        release(name, attempt, now);
+        result = Admission{Refusal::Busy, kBusyWait};
+      } else {
+        if (attempt.device.empty()) {
+          ++at(addresses_, attempt.address, now).waiting;
+          if (!prefix.empty()) ++at(prefixes_, prefix, now).waiting;
+        }
+        auto& waiters = lines_[name].waiters;
+        auto place = std::find_if(waiters.begin(), waiters.end(), [&](const Waiter& o) { return before(w, o); });
+        waiters.insert(place, std::move(w));
+        ++waiting_;
+        serveLines(answers);
+      }
     }
+    // Sent away for the name's budgets or a full line: its next try is no first try.
+    if (result && result->refusal != Refusal::None && result->refusal != Refusal::UserBusy && c.rank != Known)
+      markAsked(name, attempt, now);
   }
   tell(answers);
   return result;
@@ -252,15 +372,25 @@ std::optional<SignInThrottle::Admission> SignInThrottle::admit(const Attempt& at
 SignInThrottle::Clock::duration SignInThrottle::begin(const Attempt& attempt, Clock::time_point now, bool* busy) {
   const std::string name = foldCase(attempt.user);
   Answers answers;
-  Clock::duration wait;
+  Clock::duration wait = Clock::duration::zero();
   {
     std::lock_guard lock(mutex_);
     expire(answers);
-    auto answer = tryNow(name, attempt, now);
-    if (answer && answer->refusal == Refusal::None && lines_.count(lineKey(attempt))) answer.reset();
-    if (busy) *busy = !answer || answer->refusal == Refusal::UserBusy;
-    if (answer && answer->refusal == Refusal::None) take(name, attempt, now);
-    wait = answer ? answer->wait : Clock::duration(kBusyWait);
+    const Claim c = assess(name, attempt, now);
+    if (c.refusal && c.refusal->refusal == Refusal::Slowed && c.rank != Known) markAsked(name, attempt, now);
+    const bool placeFree = waiting_ == 0 && placeFor(c.rank) &&
+                           (!attempt.device.empty() ||
+                            count(addresses_, attempt.address, &Record::checking) < limits_.checks_per_address);
+    if (busy) *busy = c.refusal ? c.refusal->refusal == Refusal::UserBusy : true;
+    if (c.refusal) {
+      wait = c.refusal->wait;
+    } else if (c.displace || !placeFree) {
+      wait = kBusyWait;
+    } else {
+      if (busy) *busy = false;
+      hold(name, attempt, c.draw, now);
+      run(attempt, now);
+    }
   }
   tell(answers);
   return wait;
@@ -276,19 +406,11 @@ void SignInThrottle::finish(const Attempt& attempt, Outcome outcome, Clock::time
     Record& a = at(addresses_, attempt.address, now);
     const std::string prefix = attempt.device.empty() ? prefixOf(attempt.address) : std::string();
     Record* net = prefix.empty() ? nullptr : &at(prefixes_, prefix, now);
-    if (p.checking > 0) --p.checking;
+    const Draw draw = p.draw;
+    release(name, attempt, now);
+    p.draw = Draw::None;
     if (a.checking > 0) --a.checking;
-    if (net && net->checking > 0) --net->checking;
     if (running_ > 0) --running_;
-    const bool past_budget = p.past_budget;
-    p.past_budget = false;
-    if (attempt.device.empty()) {
-      auto u = users_.find(name);
-      if (u != users_.end()) {
-        Budget& b = past_budget ? u->second.fresh : u->second.budget;
-        if (b.checking > 0) --b.checking;
-      }
-    }
     if (outcome == Outcome::Failed) {
       ++p.failures;
       p.last_failure = now;
@@ -298,21 +420,26 @@ void SignInThrottle::finish(const Attempt& attempt, Outcome outcome, Clock::time
             ++r->failures;
             r->last_failure = now;
           }
+      }
+      if (draw != Draw::None) {
         Record& u = at(users_, name, now);
         u.last_failure = now;
-        const bool charged = past_budget
+        const bool charged = draw == Draw::Fresh
                                  ? charge(u.fresh, limits_.fresh_budget, limits_.fresh_budget_refill, now)
                                  : charge(u.budget, limits_.user_budget, limits_.user_budget_refill, now);
         // Past the name's budget the guesser pays: its own slowing for the name starts now.
-        if (past_budget || !charged) p.failures = std::max(p.failures, limits_.free_user_failures + 1);
+        if (draw == Draw::Fresh || !charged) p.failures = std::max(p.failures, limits_.free_user_failures + 1);
       }
     }
-    if (outcome == Outcome::Succeeded) p.failures = 0;
+    if (outcome == Outcome::Succeeded) {
+      p.failures = 0;
+      if (attempt.device.empty()) p.known_until = now + limits_.known_address_for;
+    }
     // A record that holds nothing is dropped, so good sign-ins leave no trace.
-    auto tidy = [](Records& records, const std::string& key) {
+    auto tidy = [now](Records& records, const std::string& key) {
       auto it = records.find(key);
       if (it != records.end() && it->second.failures == 0 && !busy(it->second) && it->second.budget.spent == 0 &&
-          it->second.fresh.spent == 0)
+          it->second.fresh.spent == 0 && !it->second.asked && it->second.known_until <= now)
         records.erase(it);
     };
     tidy(users_, name);
@@ -328,13 +455,16 @@ void SignInThrottle::finish(const Attempt& attempt, Outcome outcome, Clock::time
 std::size_t SignInThrottle::waiting(const std::string& address) {
   std::lock_guard lock(mutex_);
   if (address.empty()) return waiting_;
-  auto it = lines_.find(lineKey(Attempt{"", address, ""}));
-  return it == lines_.end() ? 0 : it->second.waiters.size();
+  auto it = addresses_.find(address);
+  return it == addresses_.end() ? 0 : static_cast<std::size_t>(it->second.waiting);
 }
 
 void SignInThrottle::sweepOld(Records& records, Clock::time_point now) {
-  for (auto it = records.begin(); it != records.end();)
-    it = !busy(it->second) && now - it->second.last_failure >= limits_.forget_after ? records.erase(it) : std::next(it);
+  for (auto it = records.begin(); it != records.end();) {
+    const Record& r = it->second;
+    const bool old = now - std::max(r.last_failure, r.last_asked) >= limits_.forget_after && r.known_until <= now;
+    it = !busy(r) && old ? records.erase(it) : std::next(it);
+  }
 }
 
 void SignInThrottle::forgetOld(Clock::time_point now) {
@@ -354,12 +484,14 @@ void SignInThrottle::forgetOld(Clock::time_point now) {
 void SignInThrottle::clearUser(const std::string& user) {
   const std::string name = foldCase(user);
   std::lock_guard lock(mutex_);
-  // Checks under way keep their records, to be counted out when they finish.
+  // Sign-ins under way keep their records, to be counted out when they finish; the addresses
+  // the user signed in from stay known.
   auto forget = [](Records& records, Records::iterator it) {
     Record& r = it->second;
-    if (!busy(r)) return records.erase(it);
     r.failures = 0;
     r.budget.spent = r.fresh.spent = 0;
+    r.asked = false;
+    if (!busy(r) && r.known_until == Clock::time_point{}) return records.erase(it);
     return std::next(it);
   };
   if (auto u = users_.find(name); u != users_.end()) forget(users_, u);
@@ -372,10 +504,10 @@ void SignInThrottle::dropWaiting() {
   Answers answers;
   {
     std::lock_guard lock(mutex_);
-    for (auto& [key, line] : lines_)
-      for (auto& w : line.waiters) answers.emplace_back(std::move(w.turn), Admission{Refusal::Busy, kBusyWait});
+    for (auto line = lines_.begin(); line != lines_.end(); ++line)
+      while (!line->second.waiters.empty())
+        drop(line, line->second.waiters.begin(), Admission{Refusal::Busy, kBusyWait}, answers);
     lines_.clear();
-    waiting_ = 0;
   }
   tell(answers);
 }

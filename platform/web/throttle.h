@@ -19,7 +19,8 @@
 //     number of addresses;
 //   - a browser that has signed in as the user before carries a device cookie (made by the
 //     server): its tries are counted for that device and the name alone, so nobody else's
-//     guesses, from its address or anywhere, slow it.
+//     guesses, from its address or anywhere, slow it. An address the user signed in from is
+//     known for the name likewise (its own wrong passwords still slow it as an address).
 // The administrator can clear a user's wait (clearUser): the name's budget and every pair of
 // the name, while the guessers keep what they owe as addresses.
 // Refusing (rather than sleeping on the request) holds no server thread, so other users are
@@ -27,13 +28,25 @@
 // reason only one check per name from one address or device runs at once: otherwise a burst
 // of parallel guesses would all be checked before the first failure counted.
 //
-// Only `checks_at_once` checks run at once. A sign-in with nothing against it that finds
-// them taken waits in line without holding a thread: `admit` answers later, through the
-// attempt's turn, when a check finishes. Addresses take turns (a device's sign-in comes
-// first), so a crowd from a few addresses cannot keep another address's sign-in waiting
-// behind all of theirs. The lines are bounded per address and in all (when they are full, an
-// address with fewer waiting takes the place of the last of the longest line), and a wait is
-// bounded in time; past either, a sign-in is told at once that the server is busy.
+// Only `checks_at_once` checks run at once. A sign-in that finds them taken waits in line
+// without holding a thread: `admit` answers later, through the attempt's turn, when a check
+// finishes. A sign-in takes its place in the name's budget as it joins the line, not only as
+// its check starts, so the line never holds more guesses at a name than the budgets allow:
+// past them a guesser is refused at once (every clean address of a crowd used to be queued,
+// and the line filled with checks the budgets would have refused). The lines are by name and
+// take turns, so a crowd guessing one name keeps no other name's sign-in behind its checks;
+// a sign-in of a browser the user signed in with (a device, or an address the user signed in
+// from, see known_address_for) comes before any other, and an address's first try at a name
+// (a new browser looks like that) before a retry or a guess from an address with wrong
+// passwords on record. Within a name's line the known come first, then first tries (the
+// newest first), then the rest in the order they came. A first try that finds the name's budgets taken by sign-ins still waiting
+// takes the place of the last of them (told the server is busy, its guess never checked):
+// a crowd that asked first keeps no new browser of the user waiting behind its guesses, and a
+// guess is charged only when it is checked. The lines are bounded per address, per IPv6 /48
+// and in all (when they are full, a better sign-in takes the place of the worst waiting of the
+// longest line), and a wait is bounded in time; past either, a sign-in is told at once that
+// the server is busy. Of several check places, a retry or a guess from an address with wrong
+// passwords on record never takes the last: a new browser of the user waits for no guess.
 #include <algorithm>
 #include <chrono>
 #include <cstddef>
@@ -63,17 +76,21 @@ struct SignInLimits {
   // own, each address buying one guess (a hundred at once, or 360 an hour, before then).
   int fresh_budget = 100;
   std::chrono::seconds fresh_budget_refill{10};
-  int checks_per_pair = 1;    // checks running at once for one name from one address or device
+  int checks_per_pair = 1;    // sign-ins waiting or checked at once for one name from one address or device
   int checks_per_address = 8;  // running at once from one address
   std::size_t checks_at_once = 2;  // running at once in all (the server sets its own)
   std::chrono::seconds first_delay{2};
   std::chrono::seconds max_delay{300};
   std::chrono::seconds forget_after{3600};  // a record with no failure for this long is dropped
   std::size_t max_records = 100000;         // per kind; the oldest go first beyond this
+  // An address the user signed in from is known for the name this long: its sign-ins for the
+  // name are counted for that address and the name alone, as a device's are (a user who signs
+  // in from a fixed address without keeping cookies is not kept out by others' guesses).
+  std::chrono::hours known_address_for{24 * 30};
   // How long a sign-in may wait in line for its check, and how many may wait per address and
   // in all (a wait holds no thread, but the lines must end somewhere).
   std::chrono::milliseconds queue_wait{15000};
-  std::size_t max_waiting_per_address = 32;
+  std::size_t max_waiting_per_address = 32;  // and per IPv6 /48
   std::size_t max_waiting = 128;
 };
 
@@ -145,34 +162,58 @@ class SignInThrottle {
 
  private:
   // A name's budget: failures not yet refilled (never more than the budget), counted since
-  // `since`, and the checks under way that may fail on it.
+  // `since`, and the sign-ins waiting or checked that may fail on it.
   struct Budget {
     int spent = 0;
-    int checking = 0;
+    int claimed = 0;
     Clock::time_point since{};
   };
+  // What a sign-in waiting or checked holds of its name's budgets.
+  enum class Draw : unsigned char { None, Budget, Fresh };
   struct Record {
     int failures = 0;
-    int checking = 0;
+    int claims = 0;    // sign-ins waiting or checked (a pair's, an address's, a /48's)
+    int checking = 0;  // checks running (an address's)
+    int waiting = 0;  // sign-ins in line (an address's, a /48's)
     Clock::time_point last_failure{};
+    Clock::time_point last_asked{};  // a pair's
     Budget budget, fresh;  // a name's
-    bool past_budget = false;  // a pair's: its check under way draws on the name's fresh budget
+    Draw draw = Draw::None;  // a pair's sign-in under way draws on this
+    bool asked = false;      // a pair's: the address has tried the name before
+    Clock::time_point known_until{};  // a pair's: the user signed in from there
   };
-  static bool busy(const Record& r) { return r.checking > 0 || r.budget.checking > 0 || r.fresh.checking > 0; }
+  static bool busy(const Record& r) {
+    return r.claims > 0 || r.checking > 0 || r.waiting > 0 || r.budget.claimed > 0 || r.fresh.claimed > 0;
+  }
   using Records = std::map<std::string, Record>;
+  // A sign-in's rank in its name's line: the known, then first tries (newest first), then the
+  // rest (oldest first).
+  enum Rank : unsigned char { Known = 0, FirstTry = 1, Other = 2 };
   struct Waiter {
     std::uint64_t ticket;
     Attempt attempt;
     std::string name;  // the user name folded
+    Rank rank;
     Clock::time_point now;
     Clock::time_point deadline;  // real time
     Turn turn;
   };
+  static bool before(const Waiter& a, const Waiter& b) {
+    if (a.rank != b.rank) return a.rank < b.rank;
+    return a.rank == FirstTry ? a.ticket > b.ticket : a.ticket < b.ticket;
+  }
   struct Line {
-    std::list<Waiter> waiters;
-    std::uint64_t last_served = 0;  // the ticket of the last admitted from here
+    std::list<Waiter> waiters;  // best first
+    std::uint64_t last_served = 0;  // the turn the name was last served in
   };
   using Answers = std::vector<std::pair<Turn, Admission>>;
+  // What admitting an attempt now would take, or why it cannot be.
+  struct Claim {
+    std::optional<Admission> refusal;
+    Draw draw = Draw::None;
+    Rank rank = Other;
+    bool displace = false;  // a first try finding the budgets taken by waiting sign-ins
+  };
 
   Record& at(Records& records, const std::string& key, Clock::time_point now);
   Clock::duration waitFor(const Records& records, const std::string& key, int free, Clock::time_point now) const;
@@ -180,19 +221,26 @@ class SignInThrottle {
   static Clock::duration budgetWait(Budget& b, int size, Clock::duration refill, Clock::time_point now);
   // Charges a failure to the budget; false when it is spent already.
   static bool charge(Budget& b, int size, Clock::duration refill, Clock::time_point now);
-  static int running(const Records& records, const std::string& key);
+  static int count(const Records& records, const std::string& key, int Record::*field);
   static std::string pairKey(const std::string& name, const Attempt& attempt);
-  static std::string lineKey(const Attempt& attempt);
   static std::string prefixOf(const std::string& address);
   bool clean(const std::string& name, const Attempt& attempt) const;
+  bool known(const std::string& name, const Attempt& attempt, Clock::time_point now) const;
   void sweepOld(Records& records, Clock::time_point now);
-  std::optional<Admission> tryNow(const std::string& name, const Attempt& attempt, Clock::time_point now);
-  void take(const std::string& name, const Attempt& attempt, Clock::time_point now);
-  // Under mutex_: waiting attempts admitted (or refused) as places allow, their answers
-  // added to `answers`.
+  Claim assess(const std::string& name, const Attempt& attempt, Clock::time_point now);
+  void hold(const std::string& name, const Attempt& attempt, Draw draw, Clock::time_point now);
+  void release(const std::string& name, const Attempt& attempt, Clock::time_point now);
+  void run(const Attempt& attempt, Clock::time_point now);
+  void markAsked(const std::string& name, const Attempt& attempt, Clock::time_point now);
+  bool placeFor(Rank rank) const;
+  // Under mutex_: waiting attempts admitted as places allow, their answers added to `answers`.
   void serveLines(Answers& answers);
   void expire(Answers& answers);
-  bool makeRoom(std::size_t mine, Answers& answers);
+  // Takes a waiter out of its line, telling it `why`, and gives back what it held.
+  void drop(std::map<std::string, Line>::iterator line, std::list<Waiter>::iterator w, Admission why,
+            Answers& answers);
+  bool displaceFor(const std::string& name, Draw& draw, Answers& answers);
+  bool makeRoom(const Waiter& newcomer, Answers& answers);
   static void tell(Answers& answers);
 
   SignInLimits limits_;
@@ -201,7 +249,7 @@ class SignInThrottle {
   std::uint64_t served_ = 0;  // counts the lines' turns, so the one served longest ago goes next
   std::size_t waiting_ = 0;
   int running_ = 0;
-  std::map<std::string, Line> lines_;  // by address, or by device for a device's sign-in
+  std::map<std::string, Line> lines_;  // by name folded
   Records users_;
   Records addresses_;
   Records prefixes_;  // IPv6 /48s

@@ -774,6 +774,10 @@ UserAction WebDriver::nextAction(Window& top) {
     if (!item.contains("window") || item["window"] != wn.id) continue;  // stale: a dialog's, a lower window's
     if (crv::ui::wire::caretReport(item, top)) continue;                // kept for the field; nothing to redraw
     UserAction a = crv::ui::wire::action(item, top);
+    // Keys typed ahead of the program's answer go after what the field holds now that the
+    // actions before them are done.
+    if (a.kind == UserAction::Kind::Type && flag(item, "append"))
+      if (const crv::ui::Control* c = top.find(a.feq)) a.text = c->contents() + a.text;
     if (a.kind == UserAction::Kind::None) {
       // Nothing the window can do: the browser gets the window as it really is.
       wn.full = true;
@@ -794,6 +798,9 @@ UserAction WebDriver::nextAction(Window& top) {
         continue;
       }
     }
+    // The browser shows the text it sent; should the program end the action with the text
+    // the browser had before (a scan field cleared after each look-up), that still has to go.
+    if (a.kind == UserAction::Kind::Type) wn.shown.erase(a.feq);
     st_->acted = true;
     return a;
   }

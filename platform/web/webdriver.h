@@ -31,7 +31,9 @@
 //
 // Browser → worker:
 //   {"window":W,"action":"type","control":12,"text":"…","key":9,"seq":S}   (wire::action's form;
-//        "seq" numbers the browser's messages in the order sent)
+//        "seq" numbers the browser's messages in the order sent; "append":true: the text was
+//        typed after the field's last text went and before the program's answer came, and goes
+//        after whatever the program made of that text, as keys typed ahead do)
 //   {"window":W,"action":"caret","control":12,"caret":[A,B],"seq":S}   where the user left the
 //        caret in an entry or text box (A 1-based, B the selection's last character or 0), sent
 //        when the field is left or before an action elsewhere in the window; kept for the

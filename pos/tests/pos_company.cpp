@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "frame/cardrequest.h"
@@ -72,7 +73,10 @@ PosCompany::PosCompany() {
   });
   PUTINI("Quillon Corvane", "Merchant User Name", "CLERK1", company.file("TempValues.tps"));
   for (const char* a : {"1000", "1010", "4000", "2200"})
-    TestCompany::add(GLMASTER, [a] { GLM.Account = a; });
+    TestCompany::add(GLMASTER, [a] {
+      GLM.Account = a;
+      if (std::string_view(a) == "2200") GLM.AccountType = "L";  // sales tax is owed
+    });
   TestCompany::add(CSBATCH, [] {
     CSB.BatchID = 3;
     CSB.Description = "Front counter";

@@ -18,6 +18,7 @@
 #include "platform/suite/crvdata/sys/netuser.h"
 #include "platform/suite/crvdata/sys/notes.h"
 #include "platform/suite/crvdata/sys/systems.h"
+#include "platform/ui/layoutcheck.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
 #include "receipts/tests/receipt_company.h"
@@ -293,6 +294,28 @@ TEST_F(ReceiptsHubTest, APrintButtonsMenuPrintsDirectlyOnceAndSendToTakesTheList
       .press("?CLOSE");
   runHub(s);
   EXPECT_EQ(printedWithPreview, std::vector<int>({0}));
+}
+
+// The batch's total stands under the list's Amount column: right-aligned, ending where the
+// column ends, and showing the receipts' sum.
+TEST_F(ReceiptsHubTest, TheBatchTotalStandsUnderTheAmountColumn) {
+  addReceipt(Decimal::fromText("1234.56"));
+  addReceipt(Decimal::fromText("10.00"));
+  Script s;
+  s.expectWindow("Receipts Entry")
+      .expectText("?TOTALAMOUNT", "1,244.56")
+      .run([] {
+        Control& list = topWindow()["?BROWSE:1"];
+        Control& total = topWindow()["?TOTALAMOUNT"];
+        int right = list.x();
+        for (int c = 1; c <= list.columnCount(); ++c) right += list.column(c).width;
+        ASSERT_EQ(list.column(list.columnCount()).header, "Amount");
+        EXPECT_EQ(total.x() + total.width(), right);
+        EXPECT_EQ(total.prop(PROP::Right), Value(1));
+        EXPECT_TRUE(overlappingControls(topWindow()).empty());
+      })
+      .press("?CLOSE");
+  runHub(s);
 }
 
 }  // namespace

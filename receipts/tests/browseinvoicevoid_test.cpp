@@ -151,6 +151,27 @@ TEST_F(VoidListTest, TheListsShowOnlyWhatMayBeVoidedAndOpeningRepairsVoidIds) {
   runVoidList(s);
 }
 
+// Every button of both tabs shows its caption or its icon: the lists' "Send List Contents
+// To..." buttons, captionless, show the send-to icon.
+TEST_F(VoidListTest, EveryButtonShowsItsCaptionOrItsIcon) {
+  Script s;
+  s.expectWindow("Automatic Invoice/Receipt Voiding")
+      .run([] {
+        int sendTo = 0;
+        for (const Control* c : topWindow().controls()) {
+          if (c->kind() != CtlKind::Button) continue;
+          EXPECT_FALSE(c->text().empty() && c->icon().empty()) << c->id() << " shows neither caption nor icon";
+          if (c->id().rfind("?SENDTO", 0) == 0) {
+            ++sendTo;
+            EXPECT_EQ(c->icon(), "sendto.ico") << c->id();
+          }
+        }
+        EXPECT_EQ(sendTo, 2);
+      })
+      .press("?CLOSE");
+  runVoidList(s);
+}
+
 TEST_F(VoidListTest, TaggingAllReversingShowingAndSwitchingTabs) {
   const Long a = co.invoice(100);
   const Long b = co.invoice(200);

@@ -143,7 +143,7 @@ void Build::customer() {
         ARSI.AutoBillPosition = ARI.AutoBillPosition;
         ARSI.TaxOnFreight = ARI.TaxOnFreight;
         ARSI.UnitPriceBilling = ARI.UnitPriceBilling;
-        ARSI.DaysPastDue = static_cast<UShort>(statement::daysPastDue(ARI.DueDate, asOf, a.balance));
+        ARSI.DaysPastDue = static_cast<UShort>(statement::daysPastDue(ARI.DueDate, ARI.InvoiceDate, asOf, a.balance));
         ARSI.AmountBilled = a.billed;
         ARSI.Retained = a.retained;
         ARSI.Paid = a.paid;

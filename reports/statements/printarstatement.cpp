@@ -441,7 +441,7 @@ void StatementRun::statementBody(bool fromFormat) {
         if (!invoicePasses(qualified)) continue;
         const statement::InvoiceAmounts a = statement::invoiceAmounts();
         warnIfFailed(a.failure, "ARInvRec");
-        const int pastDue = statement::daysPastDue(ARI.DueDate, asOf, a.balance);
+        const int pastDue = statement::daysPastDue(ARI.DueDate, ARI.InvoiceDate, asOf, a.balance);
         t.aging[statement::agingBand(ARI.DueDate, asOf, days)] += a.balance;
         t.agingRetention += a.retained;
         t.totalDue += a.balance;

@@ -292,9 +292,10 @@ Decimal workFileDiscountAllowed(const ReceiptAmounts& a) {
   return 0;
 }
 
-int daysPastDue(Date due, Date asOf, const Decimal& balance) {
-  if (balance.isZero()) return 0;
-  const long d = asOf.value - due.value;
+int daysPastDue(Date due, Date invoiceDate, Date asOf, const Decimal& balance) {
+  const Date from = due.value != 0 ? due : invoiceDate;
+  if (balance.isZero() || from.value == 0) return 0;
+  const long d = asOf.value - from.value;
   return d > 0 ? static_cast<int>(d) : 0;
 }
 

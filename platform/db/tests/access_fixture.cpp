@@ -8,6 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+
+#include "platform/db/lease.h"
 
 namespace kt {
 
@@ -84,6 +87,17 @@ int childMain(std::string_view part) {
     if (!GET(KTCUST, KTC.KEYID)) return failed();
     KTC.Name = "Changed by another user";
     return PUT(KTCUST) ? 0 : failed();
+  }
+  if (part == "lease") {
+    // Takes lease k of kind "kt" and keeps it until killed.
+    std::string why;
+    const auto lease = Lease::take("kt", k, &why);
+    if (!lease) {
+      std::fprintf(stderr, "child failed: %s\n", why.c_str());
+      return 97;
+    }
+    signalParent();
+    for (;;) pause();
   }
   if (part == "number") {
     // Numbers rows as fast as it can, beside another process doing the same.

@@ -6,6 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +26,12 @@ using namespace crv::db;
 
 class SearchWarmTest : public AccessTest {
  protected:
+  // `n` customers of one name but their numbers, a seventh of them in Bergen, in one transaction.
+  bool addFarms(int n) {
+    if (!connection()->begin(5)) return false;
+    for (int i = 0; i < n; ++i) addCustomer("Brook Farm " + std::to_string(1000 + i), i % 7 ? "Oslo" : "Bergen");
+    return connection()->commit();
+  }
   // The customers whose lines hold `text`, a page of `rows` at a time in the name order,
   // forward from the top and then back up from the last row read.
   std::vector<std::int32_t> pages(const std::string& text, int rows, bool back) {
@@ -117,9 +125,7 @@ TEST_P(SearchWarmTest, TheWarmedConnectionIsTheOneTheSessionTakesAndItsPagesAreU
 // connection reads as before.
 TEST_P(SearchWarmTest, AStoppedWarmUpCutsItsStatementShortAndLeavesTheConnectionAsItWas) {
   ASSERT_TRUE(OPEN(KTCUST)) << ERROR();
-  ASSERT_TRUE(connection()->begin(5));
-  for (int i = 0; i < 400; ++i) addCustomer("Brook Farm " + std::to_string(1000 + i), i % 7 ? "Oslo" : "Bergen");
-  ASSERT_TRUE(connection()->commit());
+  ASSERT_TRUE(addFarms(400));
   const std::vector<std::int32_t> before = pages("farm", 9, true);
   const std::uint64_t cutBefore = connection()->interrupted();
 
@@ -160,6 +166,83 @@ TEST_P(SearchWarmTest, AStoppedWarmUpCutsItsStatementShortAndLeavesTheConnection
   const std::uint64_t cutAfter = connection()->interrupted();
   EXPECT_EQ(pages("farm", 9, true), before) << "the connection reads on as before";
   EXPECT_EQ(connection()->interrupted(), cutAfter) << "and nothing it runs later is cut";
+}
+
+// Once the session has begun, the warm-up reads on only while the session leaves its
+// connection idle. A thread of the session that wants the connection while the warm-up holds
+// it takes that same connection -- not a new one that has read none of the pages -- and the
+// warm-up reads on from where it stood in the next quiet spell, to the end, each slice of
+// rows once. (PostgreSQL reads no pages ahead: its warm-up ends with the search, and gives
+// the connection back.) The pages the session reads are those it read before.
+TEST_P(SearchWarmTest, AfterTheSignInTheWarmUpGivesItsConnectionToTheSessionAndReadsOnWhenItIsIdle) {
+  ASSERT_TRUE(OPEN(KTCUST)) << ERROR();
+  ASSERT_TRUE(addFarms(300));
+  const std::vector<std::int32_t> before = pages("farm", 9, true);
+  const std::optional<std::int64_t> lastRow = connection()->queryInt("SELECT max(\"crv_rowid\") FROM \"KTCUST\"");
+  ASSERT_TRUE(lastRow);
+  Connection* const mine = connection();
+
+  WarmProgress progress;
+  progress.slice = 10;
+  // The first spell waits after its first slice until the session is about to want the
+  // connection, then until it is told to stop, so the session meets the warm-up at work.
+  std::atomic<bool> asked{false};
+  std::atomic<int> slices{0};
+  progress.sliceRead = [&](const std::atomic<bool>& stop) {
+    if (++slices > 1) return;
+    for (int i = 0; i < 5000 && !asked; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (int i = 0; i < 5000 && !stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  };
+  std::atomic<int> turns{0};
+  releaseConnection();
+  {
+    IdleWarmUp on(KTCUST, KTC.KEYNAME, progress, std::chrono::milliseconds(0), [&] {
+      ++turns;
+      return std::make_shared<int>(0);
+    });
+    const bool sqlite = GetParam() == Engine::SQLite;
+    for (int i = 0; i < 5000 && (sqlite ? slices == 0 : !on.ended()); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (sqlite) {
+      ASSERT_EQ(slices, 1) << "the warm-up holds the connection";
+    }
+    asked = true;
+    EXPECT_EQ(connection(), mine) << "the session takes the connection the warm-up held";
+    EXPECT_EQ(pages("farm", 9, true), before);
+    const int heldSoFar = on.spells();
+    releaseConnection();
+    for (int i = 0; i < 10000 && !on.ended(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_TRUE(on.ended());
+    EXPECT_TRUE(progress.done);
+    if (sqlite) {
+      EXPECT_GT(on.spells(), heldSoFar) << "it read on in a later spell";
+      EXPECT_GT(progress.nextRow, *lastRow);
+      // Every slice once, the one the ask may have cut short read again.
+      EXPECT_LE(slices, (*lastRow + 9) / 10 + 1);
+    }
+    EXPECT_GE(turns, on.spells());
+  }
+  EXPECT_EQ(connection(), mine) << "given back as it ended";
+  EXPECT_EQ(pages("farm", 9, true), before);
+}
+
+// As a server starts: the search's pages are read into the database server's cache by the
+// extension the server ships for that, installed where missing; SQLite needs nothing. The
+// pages a search then reads are the same.
+TEST_P(SearchWarmTest, TheSearchsPagesAreReadAheadAsTheServerStarts) {
+  ASSERT_TRUE(OPEN(KTCUST)) << ERROR();
+  for (int i = 0; i < 300; ++i) addCustomer("Brook Farm " + std::to_string(i), "Oslo", 1);
+  const std::vector<std::int32_t> before = pages("farm 1", 20, true);
+  std::string why;
+  EXPECT_TRUE(prewarmSearch(KTCUST, KTC.KEYNAME, why)) << why;
+  EXPECT_TRUE(why.empty()) << why;
+  EXPECT_FALSE(connection()->inTransaction());
+  if (GetParam() == Engine::PostgreSQL) {
+    EXPECT_EQ(connection()->queryInt("SELECT count(*) FROM pg_extension WHERE extname = 'pg_prewarm'"), 1);
+  }
+  EXPECT_EQ(pages("farm 1", 20, true), before);
+  // Again, with the extension there.
+  EXPECT_TRUE(prewarmSearch(KTCUST, KTC.KEYNAME, why)) << why;
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, SearchWarmTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL), engineLabel);

@@ -1,6 +1,7 @@
 // Views on both engines: orders, joins, ranges, filters in SQL and per row (and that both
 // give the runtime's answers), pages both ways, counts.
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <chrono>
@@ -58,6 +59,94 @@ class ViewTest : public AccessTest {
 
   // The customers whose searched lines hold the text, in the name order, judged here from the
   // rows themselves (read without a search).
+  // The names of the customers `ids`.
+  std::vector<std::string> namesOf(const std::vector<std::int32_t>& ids) {
+    std::vector<std::string> out;
+    for (std::int32_t id : ids) {
+      KTC.CustomerID = id;
+      EXPECT_TRUE(GET(KTCUST, KTC.KEYID));
+      out.push_back(KTC.Name.clip());
+    }
+    return out;
+  }
+
+  // A search for `text` in name order gives every customer holding it, and no other, from
+  // the start, from the end, and down and up from the middle of them (a locator's jump).
+  void expectPagesWhole(const std::string& text, const char* when) {
+    const bool pg = GetParam() == Engine::PostgreSQL;
+    SCOPED_TRACE(when);
+    const std::vector<std::string> want = namesOf(customersHolding(text));
+    ASSERT_FALSE(want.empty());
+    std::vector<std::string> forward, backward;
+    View v(KTCUST);
+    ASSERT_TRUE(v.setOrder(KTC.KEYNAME));
+    v.setBatchSize(25);
+    v.setContains(text);
+    v.askFarEnd(true);
+    ASSERT_TRUE(v.open()) << ERROR();
+    while (v.next()) forward.push_back(KTC.Name.clip());
+    // (SQLite sorts the rows of a text few hold, and then leaves the far end out.)
+    ASSERT_TRUE(v.farEnd().has_value() || !pg);
+    if (v.farEnd()) {
+      EXPECT_EQ(CLIP(v.farEnd()->toString()), want.back());
+    }
+    ASSERT_TRUE(v.open()) << ERROR();
+    while (v.previous()) backward.push_back(KTC.Name.clip());
+    std::reverse(backward.begin(), backward.end());
+    EXPECT_EQ(forward, want);
+    EXPECT_EQ(backward, want);
+    // A page down from the middle of the text's rows, and a page up to it (a locator's jump:
+    // the row at the name, then those before it).
+    const std::size_t mid = want.size() / 2;
+    CLEAR(KTC);
+    KTC.Name = want[mid];
+    ASSERT_TRUE(v.openAtBuffer()) << ERROR();
+    std::vector<std::string> down, up;
+    for (int i = 0; i < 10 && v.next(); ++i) down.push_back(KTC.Name.clip());
+    KTC.Name = want[mid];
+    ASSERT_TRUE(v.openAtBuffer()) << ERROR();
+    for (int i = 0; i < 10 && v.previous(); ++i) up.push_back(KTC.Name.clip());
+    std::reverse(up.begin(), up.end());
+    EXPECT_EQ(down, std::vector<std::string>(want.begin() + static_cast<std::ptrdiff_t>(mid),
+                                             want.begin() + static_cast<std::ptrdiff_t>(std::min(mid + 10, want.size()))));
+    const std::size_t upFrom = mid + 1 >= 10 ? mid + 1 - 10 : 0;
+    EXPECT_EQ(up, std::vector<std::string>(want.begin() + static_cast<std::ptrdiff_t>(upFrom),
+                                           want.begin() + static_cast<std::ptrdiff_t>(mid + 1)));
+  }
+
+  // Moves rows among those holding `text` (the first four renamed as `names` say, at their
+  // places 0, 3, 5 and 7), the customer `into` renamed `intoName`, and the tenth deleted.
+  void moveRowsHolding(const std::string& text, const std::array<const char*, 4>& names, std::int32_t into,
+                       const char* intoName) {
+    const std::vector<std::int32_t> holding = customersHolding(text);
+    ASSERT_GE(holding.size(), 10u);
+    const std::size_t at[] = {0, 3, 5, 7};
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      KTC.CustomerID = holding[at[i]];
+      ASSERT_TRUE(GET(KTCUST, KTC.KEYID));
+      KTC.Name = names[i];
+      ASSERT_TRUE(PUT(KTCUST)) << ERROR();
+    }
+    KTC.CustomerID = into;
+    ASSERT_TRUE(GET(KTCUST, KTC.KEYID));
+    KTC.Name = intoName;
+    ASSERT_TRUE(PUT(KTCUST)) << ERROR();
+    KTC.CustomerID = holding[9];
+    ASSERT_TRUE(GET(KTCUST, KTC.KEYID));
+    ASSERT_TRUE(DELETE(KTCUST)) << ERROR();
+  }
+
+  // Every row holding `text` but one renamed out of it.
+  void leaveOneHolding(const std::string& text) {
+    const std::vector<std::int32_t> left = customersHolding(text);
+    for (std::size_t i = 0; i + 1 < left.size(); ++i) {
+      KTC.CustomerID = left[i];
+      ASSERT_TRUE(GET(KTCUST, KTC.KEYID));
+      KTC.Name = "Elm " + std::to_string(i);
+      ASSERT_TRUE(PUT(KTCUST)) << ERROR();
+    }
+  }
+
   std::vector<std::int32_t> customersHolding(const std::string& text) {
     auto lower = [](std::string t) {
       for (char& ch : t) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
@@ -1770,30 +1859,34 @@ TEST_P(ViewTest, ContainsSearchLetsTwoWritersMoveRowsPastEachOther) {
   }
 }
 
-// The customers of the two-word tests, imported: `maples` "Maple Aardens 10000" on (the
-// first letter taking `letters` turns from A), `roofers` "Blue Roofing 10000" on (twenty
-// letters from B), then `both` "Maple Roofing 10000" on, their ids in that order from 1.
-void importMaplesAndRoofers(int maples, int letters, int roofers, int both) {
+// Customers named `names`, their ids in that order from 1, imported in one transaction.
+void importNames(const std::vector<std::string>& names) {
   Transaction t({KTCUST});
   ASSERT_TRUE(t);
   BulkWriter bulk(KTCUST, 500);
   int id = 0;
-  auto add = [&](const std::string& name) {
+  for (const std::string& name : names) {
     CLEAR(KTC);
     KTC.CustomerID = ++id;
     KTC.Name = name;
-    return bulk.add();
-  };
-  for (int i = 0; i < maples; ++i)
-    ASSERT_TRUE(add("Maple " + std::string(1, static_cast<char>('A' + i % letters)) + "ardens " +
-                    std::to_string(10000 + i)))
-        << ERROR();
-  for (int i = 0; i < roofers; ++i)
-    ASSERT_TRUE(add(std::string(1, static_cast<char>('B' + i % 20)) + "lue Roofing " + std::to_string(10000 + i)))
-        << ERROR();
-  for (int i = 0; i < both; ++i) ASSERT_TRUE(add("Maple Roofing " + std::to_string(10000 + i))) << ERROR();
+    ASSERT_TRUE(bulk.add()) << ERROR();
+  }
   ASSERT_TRUE(bulk.finish()) << ERROR();
   ASSERT_TRUE(t.commit());
+}
+
+// The customers of the two-word tests, imported: `maples` "Maple Aardens 10000" on (the
+// first letter taking `letters` turns from A), `roofers` "Blue Roofing 10000" on (twenty
+// letters from B), then `both` "Maple Roofing 10000" on, their ids in that order from 1.
+void importMaplesAndRoofers(int maples, int letters, int roofers, int both) {
+  std::vector<std::string> names;
+  for (int i = 0; i < maples; ++i)
+    names.push_back("Maple " + std::string(1, static_cast<char>('A' + i % letters)) + "ardens " +
+                    std::to_string(10000 + i));
+  for (int i = 0; i < roofers; ++i)
+    names.push_back(std::string(1, static_cast<char>('B' + i % 20)) + "lue Roofing " + std::to_string(10000 + i));
+  for (int i = 0; i < both; ++i) names.push_back("Maple Roofing " + std::to_string(10000 + i));
+  importNames(names);
 }
 
 // A text of two words, each held by thousands of names, together by a few late in the order
@@ -1843,55 +1936,7 @@ TEST_P(ViewTest, ContainsSearchOfTwoCommonWordsPagesWholeFromEitherEndAsItsRowsM
   // "Maple Roofing" sorts between "Maple Qardens" and "Maple Sardens".
   ASSERT_NO_FATAL_FAILURE(importMaplesAndRoofers(maples, 26, maples, 80));
   const std::string text = "maple roofing";
-  auto names = [&](const std::vector<std::int32_t>& ids) {
-    std::vector<std::string> out;
-    for (std::int32_t id : ids) {
-      KTC.CustomerID = id;
-      EXPECT_TRUE(GET(KTCUST, KTC.KEYID));
-      out.push_back(KTC.Name.clip());
-    }
-    return out;
-  };
-  auto check = [&](const char* when) {
-    SCOPED_TRACE(when);
-    const std::vector<std::string> want = names(customersHolding(text));
-    ASSERT_FALSE(want.empty());
-    std::vector<std::string> forward, backward;
-    View v(KTCUST);
-    ASSERT_TRUE(v.setOrder(KTC.KEYNAME));
-    v.setBatchSize(25);
-    v.setContains(text);
-    v.askFarEnd(true);
-    ASSERT_TRUE(v.open()) << ERROR();
-    while (v.next()) forward.push_back(KTC.Name.clip());
-    // (SQLite sorts the rows of a text few hold, and then leaves the far end out.)
-    ASSERT_TRUE(v.farEnd().has_value() || !pg);
-    if (v.farEnd()) {
-      EXPECT_EQ(CLIP(v.farEnd()->toString()), want.back());
-    }
-    ASSERT_TRUE(v.open()) << ERROR();
-    while (v.previous()) backward.push_back(KTC.Name.clip());
-    std::reverse(backward.begin(), backward.end());
-    EXPECT_EQ(forward, want);
-    EXPECT_EQ(backward, want);
-    // A page down from the middle of the text's rows, and a page up to it (a locator's jump:
-    // the row at the name, then those before it).
-    const std::size_t mid = want.size() / 2;
-    CLEAR(KTC);
-    KTC.Name = want[mid];
-    ASSERT_TRUE(v.openAtBuffer()) << ERROR();
-    std::vector<std::string> down, up;
-    for (int i = 0; i < 10 && v.next(); ++i) down.push_back(KTC.Name.clip());
-    KTC.Name = want[mid];
-    ASSERT_TRUE(v.openAtBuffer()) << ERROR();
-    for (int i = 0; i < 10 && v.previous(); ++i) up.push_back(KTC.Name.clip());
-    std::reverse(up.begin(), up.end());
-    EXPECT_EQ(down, std::vector<std::string>(want.begin() + static_cast<std::ptrdiff_t>(mid),
-                                             want.begin() + static_cast<std::ptrdiff_t>(std::min(mid + 10, want.size()))));
-    const std::size_t upFrom = mid + 1 >= 10 ? mid + 1 - 10 : 0;
-    EXPECT_EQ(up, std::vector<std::string>(want.begin() + static_cast<std::ptrdiff_t>(upFrom),
-                                           want.begin() + static_cast<std::ptrdiff_t>(mid + 1)));
-  };
+  auto check = [&](const char* when) { expectPagesWhole(text, when); };
   check("as imported");
   if (pg) {
     // The walk table's blocks the first page and the far end read, as the file's connection
@@ -1924,33 +1969,47 @@ TEST_P(ViewTest, ContainsSearchOfTwoCommonWordsPagesWholeFromEitherEndAsItsRowsM
   }
   // Rows holding the text moved to the front and the end of the order, one out of it and
   // another into it, one deleted.
-  const std::vector<std::int32_t> holding = customersHolding(text);
-  ASSERT_GE(holding.size(), 10u);
-  const std::pair<std::size_t, const char*> moves[] = {
-      {0, "Aardvark Maple Roofing"}, {3, "Zz Maple Roofing"}, {5, "Maple Roofers"}, {7, "Maple Roofing"}};
-  for (const auto& [at, name] : moves) {
-    KTC.CustomerID = holding[at];
-    ASSERT_TRUE(GET(KTCUST, KTC.KEYID));
-    KTC.Name = name;
-    ASSERT_TRUE(PUT(KTCUST)) << ERROR();
-  }
-  KTC.CustomerID = 1;  // "Maple Aardens 10000"
-  ASSERT_TRUE(GET(KTCUST, KTC.KEYID));
-  KTC.Name = "Maple Roofing Aardens";
-  ASSERT_TRUE(PUT(KTCUST)) << ERROR();
-  KTC.CustomerID = holding[9];
-  ASSERT_TRUE(GET(KTCUST, KTC.KEYID));
-  ASSERT_TRUE(DELETE(KTCUST)) << ERROR();
+  ASSERT_NO_FATAL_FAILURE(moveRowsHolding(text, {"Aardvark Maple Roofing", "Zz Maple Roofing", "Maple Roofers", "Maple Roofing"},
+                                          1 /* "Maple Aardens 10000" */, "Maple Roofing Aardens"));
   check("after moves");
   // Every row holding it but one gone: the one left is the whole of each page.
-  const std::vector<std::int32_t> left = customersHolding(text);
-  for (std::size_t i = 0; i + 1 < left.size(); ++i) {
-    KTC.CustomerID = left[i];
-    ASSERT_TRUE(GET(KTCUST, KTC.KEYID));
-    KTC.Name = "Elm " + std::to_string(i);
-    ASSERT_TRUE(PUT(KTCUST)) << ERROR();
-  }
+  ASSERT_NO_FATAL_FAILURE(leaveOneHolding(text));
   check("one left");
+}
+
+// A text of one word whose every trigram thousands of names hold, held whole by a few late in
+// the order (a number: "8876" past every "887-" and "876-" name), whose walk from either end
+// is bounded by where rows holding its trigrams can stand: its pages stay whole from either
+// end as its rows move in the order, into it and out of it.
+void importNumberedNames(int each, int holding) {
+  // Names kept apart by letters, so no name holds the text's trigrams but in its number.
+  auto letters = [](int i) {
+    return std::string{static_cast<char>('a' + i / 676 % 26), static_cast<char>('a' + i / 26 % 26),
+                       static_cast<char>('a' + i % 26)};
+  };
+  std::vector<std::string> names;
+  for (int i = 0; i < each; ++i) names.push_back("Alder 887-" + letters(i));
+  for (int i = 0; i < each; ++i) names.push_back("Birch 876-" + letters(i));
+  for (int i = 0; i < holding; ++i) names.push_back("Rowan 8876-" + letters(i));
+  for (int i = 0; i < each / 4; ++i) names.push_back("Spruce " + letters(i));
+  importNames(names);
+}
+
+TEST_P(ViewTest, ContainsSearchOfOneWordPagesWholeFromEitherEndAsItsRowsMove) {
+  const int each = static_cast<int>(containsFewRows(Engine::PostgreSQL)) * 2;
+  ASSERT_NO_FATAL_FAILURE(importNumberedNames(each, 60));
+  const std::string text = "8876";
+  expectPagesWhole(text, "as imported");
+  // Rows holding the text moved to the front and the end of the order and among the names
+  // before it, one out of it and another into it, one deleted.
+  ASSERT_NO_FATAL_FAILURE(
+      moveRowsHolding(text, {"Aardvark 8876", "Zz 8876", "Alder 887-8876", "Rowan 8875"}, 2 /* "Alder 887-aab" */,
+                      "Birch 876-88761"));
+  expectPagesWhole(text, "after moves");
+  expectPagesWhole("88761", "a text one row holds");
+  // Every row holding it but one gone: the one left is the whole of each page.
+  ASSERT_NO_FATAL_FAILURE(leaveOneHolding(text));
+  expectPagesWhole(text, "one left");
 }
 
 // A session searches a few texts again and again. Each page's statement is compiled once on
@@ -2054,6 +2113,132 @@ TEST_P(ServerPlanTest, RepeatedJumpsKeepOnePlan) {
       "AND statement NOT LIKE '%pg_prepared_statements%'");
   ASSERT_TRUE(generic.has_value()) << db::connection()->lastError().detail;
   EXPECT_GT(*generic, 0) << "every jump was planned afresh";
+}
+
+// Whatever the text (two words, one, a common trigram, a rare number), a search runs the
+// statements its connection compiled and planned for the first: a session's warm-up plans
+// them all before its user's first search, and none is planned again for a text's values.
+TEST_P(ServerPlanTest, ContainsSearchOfAnyTextRunsTheStatementsPlannedForTheFirst) {
+  ASSERT_NO_FATAL_FAILURE(importNumberedNames(static_cast<int>(containsFewRows(Engine::PostgreSQL)), 30));
+  auto search = [&](const char* text) {
+    SCOPED_TRACE(text);
+    View v(KTCUST);
+    ASSERT_TRUE(v.setOrder(KTC.KEYNAME));
+    v.setBatchSize(20);
+    v.setContains(text);
+    v.askFarEnd(true);
+    ASSERT_TRUE(v.open()) << ERROR();
+    EXPECT_GT(v.fetch(20, true, {}), 0);
+    EXPECT_NE(foldCase(KTC.Name.clip()).find(foldCase(text)), std::string::npos);
+    v.close();
+  };
+  search("alder 887");
+  Connection* c = db::connection();
+  const std::size_t compiled = c->cacheStats().compiled;
+  for (const char* text : {"8876", "spruce", "ald", "876-ab", "8876-abc", "rowan 8876"}) search(text);
+  EXPECT_EQ(c->cacheStats().compiled, compiled) << "a text compiled a statement of its own";
+  // The page's statement, planned once for any values, walks the walk index in its order.
+  std::string name;
+  std::int64_t params = 0;
+  {
+    Statement st = c->prepare(
+        "SELECT name, cardinality(parameter_types), custom_plans FROM pg_prepared_statements WHERE position('\"crv_r\"' "
+        "IN statement) > 0 AND position('crv_from_start' IN statement) > 0 AND statement NOT LIKE "
+        "'%pg_prepared_statements%'");
+    ASSERT_TRUE(st) << c->lastError().detail;
+    ASSERT_EQ(st.step(), Step::Row) << c->lastError().detail;
+    name = std::string(st.text(0));
+    params = st.int64(1);
+    EXPECT_EQ(st.int64(2), 0) << "the page was planned afresh for its values";
+  }
+  std::string args;
+  for (std::int64_t i = 0; i < params; ++i) args += i ? ", NULL" : "NULL";
+  // (Set by a query: a command would drop the connection's statements.)
+  ASSERT_TRUE(c->queryInt("SELECT count(*) FROM (SELECT set_config('plan_cache_mode', 'force_generic_plan', false)) x"));
+  std::string plan;
+  {
+    Statement st = c->prepare("EXPLAIN EXECUTE " + name + (args.empty() ? "" : "(" + args + ")"));
+    ASSERT_TRUE(st) << c->lastError().detail;
+    while (st.step() == Step::Row) plan += std::string(st.text(0)) + "\n";
+  }
+  ASSERT_TRUE(c->queryInt("SELECT count(*) FROM (SELECT set_config('plan_cache_mode', 'auto', false)) x"));
+  const std::string walk = containsWalkTable(raw(), tableSql(KTCUST_Rec::def(), GetParam())).value_or("");
+  EXPECT_NE(plan.find("Index Scan using \"" + walk + "_walk\""), std::string::npos) << plan;
+  EXPECT_EQ(plan.find("Seq Scan on \"" + walk + "\""), std::string::npos) << plan;
+}
+
+// A large import sets the search's trigram indexes aside and makes them again from every row
+// once its rows are in: after it they stand whole, valid and finding every row that holds a
+// text; an import that does not commit leaves them as they were. Meanwhile another user's
+// search that would read them reads the rows committed before, without waiting for the import.
+TEST_P(ServerPlanTest, ALargeImportMakesTheTrigramIndexesWholeAgain) {
+  const std::string table = tableSql(KTCUST_Rec::def(), GetParam()).table;
+  auto add = [&](int from, int count, const std::string& name) {
+    BulkWriter bulk(KTCUST, 100);
+    for (int i = from; i < from + count; ++i) {
+      CLEAR(KTC);
+      KTC.CustomerID = i;
+      KTC.Name = name + " " + std::to_string(i);
+      KTC.City = "Bergen";
+      if (!bulk.add()) return false;
+    }
+    return bulk.finish();
+  };
+  {
+    Transaction t({KTCUST});
+    ASSERT_TRUE(add(1, 50, "Oak")) << ERROR();
+    ASSERT_TRUE(t.commit());
+  }
+  auto indexes = [&] {
+    return raw().queryInt("SELECT count(*) FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid JOIN pg_am am ON "
+                          "am.oid = c.relam WHERE i.indrelid = to_regclass(?) AND am.amname = 'gin' AND i.indisvalid "
+                          "AND i.indisready",
+                          {Param(table)})
+        .value_or(-1);
+  };
+  const std::int64_t whole = indexes();
+  ASSERT_GE(whole, 2);
+  // Another user's search in customer-number order, which the walk table does not follow.
+  auto searchApart = [&](const std::string& text) {
+    std::vector<std::string> found;
+    std::thread([&] {
+      View v(KTCUST);
+      EXPECT_TRUE(v.setOrder(KTC.KEYID));
+      v.setContains(text);
+      EXPECT_TRUE(v.open()) << ERROR();
+      while (v.next()) found.push_back(KTC.Name.clip());
+      v.close();
+      db::closeConnection();
+    }).join();
+    return found;
+  };
+  {
+    const SearchIndexesAside aside(KTCUST, 400);
+    EXPECT_TRUE(aside.aside());
+    EXPECT_EQ(indexes(), 0);
+    Transaction t({KTCUST});
+    ASSERT_TRUE(add(1000, 400, "Pine")) << ERROR();
+    EXPECT_EQ(searchApart("oak 4").size(), 11u);  // Oak 4 and Oak 40 to 49
+    EXPECT_TRUE(searchApart("pine").empty());
+    ASSERT_TRUE(t.commit());
+  }
+  EXPECT_EQ(indexes(), whole);
+  EXPECT_EQ(searchApart("pine 11").size(), 100u);  // Pine 1100 to 1199
+  EXPECT_EQ(searchApart("bergen").size(), 450u);
+  {
+    const SearchIndexesAside aside(KTCUST, 2000);
+    EXPECT_TRUE(aside.aside());
+    Transaction t({KTCUST});
+    ASSERT_TRUE(add(5000, 2000, "Elm")) << ERROR();
+    EXPECT_EQ(indexes(), 0);
+    // Not committed: undone as it goes.
+  }
+  EXPECT_EQ(indexes(), whole);
+  EXPECT_TRUE(searchApart("elm").empty());
+  EXPECT_EQ(searchApart("bergen").size(), 450u);
+  // Fewer rows coming than the table holds: kept up as they come.
+  const SearchIndexesAside few(KTCUST, 10);
+  EXPECT_FALSE(few.aside());
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, ServerPlanTest, ::testing::Values(Engine::PostgreSQL), engineLabel);

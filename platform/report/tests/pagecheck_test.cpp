@@ -121,6 +121,13 @@ std::vector<BadPage> pages() {
        {},
        0,
        "lines need"},
+      {"a rule and a phase's subtotal under it, two lines in a box of one, show the subtotal's tops only",
+       {text({1250, 500, 3000, 200}, std::string(40, '-') + "\r\nLabor, equipment, subcontracts Total: $4,108.00")},
+       {},
+       0,
+       "2 lines need"},
+      {"two lines in a box that holds two stand", {text({1250, 500, 3000, 400}, "Labor\nMaterials")}, {}, 0, ""},
+      {"a line break after the last line adds no line to hold", {text({1250, 500, 3000, 200}, "Labor\n")}, {}, 0, ""},
       {"a value its picture cut short (\"Progress billing: Lakewood Aut\")",
        {[] {
          TextItem t = text({5615, 1250, 0, 0}, "Progress billing: Lakewood Aut");

@@ -1,11 +1,14 @@
 #include "platform/suite/crvmisc/invoicestatus.h"
 
+#include <algorithm>
+
 #include "platform/db/file.h"
 #include "platform/db/narrow.h"
 #include "platform/db/rows.h"
 #include "platform/runtime/errors.h"
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arrcpt.h"
 
 namespace crv {
 
@@ -92,14 +95,24 @@ namespace {
 
 // `write` is db::update or the update of a run's queue.
 template <class Write>
-bool refreshBalance(Long customerId, Write write, const CustomerPayment* payment = nullptr) {
+bool refreshBalance(Long customerId, Write write, const CustomerPayment* payment = nullptr,
+                    std::span<const CustomerPayment> withdrawn = {}) {
   CustomerBalance b;
   if (!customerBalance(customerId, b)) return false;
+  std::optional<CustomerPayment> standing;
+  if (!withdrawn.empty() && !lastStandingPayment(customerId, standing)) return false;
   const db::Read r = write(
       &ARCUST_Rec::KEYCUSTOMERID, [&](ARCUST_Rec& k) { k.CustomerID = customerId; },
       [&](ARCUST_Rec& c) {
         c.CurrentBalance = b.balance;
         c.CurrentFinanceCharge = b.financeCharge;
+        const Date lastDate = c.DateLastPayment;
+        const Decimal lastAmount = Decimal(c.AmountLastPayment);
+        const auto onFile = [&](const CustomerPayment& p) { return p.date.value == lastDate.value && p.amount == lastAmount; };
+        if (std::any_of(withdrawn.begin(), withdrawn.end(), onFile)) {
+          c.DateLastPayment = standing ? standing->date : Date(0);
+          c.AmountLastPayment = standing ? standing->amount : Decimal(0);
+        }
         // The latest date wins; of one day's payments, the one posted last.
         if (const Date stored = c.DateLastPayment; payment && payment->date.value >= stored.value) {
           c.DateLastPayment = payment->date;
@@ -113,13 +126,27 @@ bool refreshBalance(Long customerId, Write write, const CustomerPayment* payment
 
 }  // namespace
 
+bool lastStandingPayment(Long customerId, std::optional<CustomerPayment>& out) {
+  out.reset();
+  // In date order, of one day's in the order posted: the last that stands is the last payment.
+  const db::Read r = db::forEach(
+      &ARRCPT_Rec::KEYCUSTOMERDATE, [&](ARRCPT_Rec& k) { k.CustomerID = customerId; },
+      [&](const ARRCPT_Rec& p) { return p.CustomerID == customerId; },
+      [&](const ARRCPT_Rec& p) {
+        if (isCustomerPayment(p)) out = CustomerPayment{p.ReceiptDate, Decimal(p.Amount)};
+      });
+  return !r.failed();
+}
+
 bool refreshCustomerBalance(Long customerId) {
   return refreshBalance(customerId, [](auto key, auto fill, auto change) { return db::update(key, fill, change); });
 }
 
-bool refreshCustomerBalance(Long customerId, db::Updates<ARCUST_Rec>& balances, const CustomerPayment* payment) {
+bool refreshCustomerBalance(Long customerId, db::Updates<ARCUST_Rec>& balances, const CustomerPayment* payment,
+                            std::span<const CustomerPayment> withdrawn) {
   return refreshBalance(
-      customerId, [&](auto key, auto fill, auto change) { return balances.update(key, fill, change); }, payment);
+      customerId, [&](auto key, auto fill, auto change) { return balances.update(key, fill, change); }, payment,
+      withdrawn);
 }
 
 }  // namespace crv

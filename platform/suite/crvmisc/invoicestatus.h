@@ -18,6 +18,10 @@
 #include "platform/runtime/types.h"
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arrcpt.h"
+
+#include <optional>
+#include <span>
 
 namespace crv {
 
@@ -76,6 +80,20 @@ struct CustomerPayment {
   Decimal amount;
 };
 
+// Whether a receipt is a payment of its customer's, which becomes the customer's last payment
+// (`ARC:DateLastPayment`, `ARC:AmountLastPayment`) when posted: money taken (more than nothing)
+// on the customer's account, not a miscellaneous receipt. Of a customer's payments the last is
+// the latest; of one day's, the one posted last.
+inline bool isCustomerPayment(bool miscReceipt, const Decimal& amount) { return !miscReceipt && amount > Decimal(0); }
+// The same of a posted receipt, which counts only while it stands: a voided receipt (and the
+// reversal that voids it) is no payment.
+inline bool isCustomerPayment(const ARRCPT_Rec& posted) {
+  return posted.VoidID == 0 && isCustomerPayment(posted.MiscReceipt != 0, Decimal(posted.Amount));
+}
+// The customer's last payment among its posted receipts that stand (nullopt when none). False
+// when they could not be read.
+bool lastStandingPayment(Long customerId, std::optional<CustomerPayment>& out);
+
 // Writes `ARC:CurrentBalance` and `ARC:CurrentFinanceCharge` of the customer from its posted
 // invoices (inside the caller's transaction when one is open), through buffers of its own.
 // The balance is what the customer's open invoices still hold: cash received and not yet
@@ -87,8 +105,10 @@ bool refreshCustomerBalance(Long customerId);
 // The same with the write queued on `balances`, which sends many customers to a statement
 // (a run's; finish() it inside the run's transaction). With `payment`, the customer's last
 // payment (`ARC:DateLastPayment`, `ARC:AmountLastPayment`) becomes it, unless a later one is
-// on file.
+// on file. `withdrawn` are payments voided: when the last payment on file is one of them, the
+// last payment that still stands (or none) takes its place first.
 bool refreshCustomerBalance(Long customerId, db::Updates<ARCUST_Rec>& balances,
-                            const CustomerPayment* payment = nullptr);
+                            const CustomerPayment* payment = nullptr,
+                            std::span<const CustomerPayment> withdrawn = {});
 
 }  // namespace crv

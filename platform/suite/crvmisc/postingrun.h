@@ -106,7 +106,10 @@ class PostingRun {
       db::Updates<ARCUST_Rec> balances;
       for (Long c : touched_) {
         const auto paid = payments_.find(c);
-        if (!refreshCustomerBalance(c, balances, paid == payments_.end() ? nullptr : &paid->second)) {
+        const auto gone = withdrawn_.find(c);
+        if (!refreshCustomerBalance(c, balances, paid == payments_.end() ? nullptr : &paid->second,
+                                    gone == withdrawn_.end() ? std::span<const CustomerPayment>()
+                                                             : std::span<const CustomerPayment>(gone->second))) {
           ok = failed("The balance of customer " + std::to_string(c) + " could not be written");
           break;
         }
@@ -152,6 +155,13 @@ class PostingRun {
     touched_.insert(customer);
     auto [it, added] = payments_.try_emplace(customer, CustomerPayment{date, amount});
     if (!added && date.value >= it->second.date.value) it->second = CustomerPayment{date, amount};
+  }
+
+  // A payment the run voids: should it be the customer's last payment on file, the last one
+  // still standing takes its place.
+  void withdrawPayment(Long customer, Date date, const Decimal& amount) {
+    touched_.insert(customer);
+    withdrawn_[customer].push_back(CustomerPayment{date, amount});
   }
 
   const Period* periodOf(Date d) const { return posting::periodOf(periods_, d); }
@@ -203,14 +213,32 @@ class PostingRun {
   }
 
   // Whether the ledger has the account; each account is looked up once a run.
-  bool accountKnown(const std::string& account) {
+  bool accountKnown(const std::string& account) { return accountTypeOf(account).has_value(); }
+  // The account's type letter (blank when it has none); nullopt when the ledger lacks it.
+  std::optional<std::string> accountTypeOf(const std::string& account) {
     const std::string k = key(account);
-    if (k.empty()) return false;
+    if (k.empty()) return std::nullopt;
     if (auto it = accounts_.find(k); it != accounts_.end()) return it->second;
-    const db::Read r = db::exists(&GLMASTER_Rec::KEYACCOUNT, [&](GLMASTER_Rec& m) { m.Account = account; });
+    GLMASTER_Rec m;
+    const db::Read r = db::find(m, &GLMASTER_Rec::KEYACCOUNT, [&](GLMASTER_Rec& g) { g.Account = account; });
     // Unreadable: the run is refused for that, not for an account it could not look at.
-    if (r.failed()) return !failed("The ledger accounts could not be read");
-    return accounts_[k] = static_cast<bool>(r);
+    if (r.failed()) {
+      failed("The ledger accounts could not be read");
+      return std::string();
+    }
+    return accounts_[k] = r ? std::optional(m.AccountType.clip()) : std::nullopt;
+  }
+
+  // The sales tax account a run credits `name`'s tax to: set, in the ledger, and a liability
+  // account, for the tax collected is owed to the state, never earned.
+  void checkSalesTaxAccount(const std::string& name) {
+    const std::string tax = sys_.SalesTaxAccount.clip();
+    if (tax.empty()) return refuse(name + " has no sales tax account.");
+    const std::optional<std::string> type = accountTypeOf(tax);
+    if (!type) return refuse(name + ": the sales tax account " + tax + " is not in the ledger.");
+    if (*type != "L" && *type != "l")
+      refuse(name + ": the sales tax account " + tax + " is not a liability account (its type is " +
+             (type->empty() ? std::string("blank") : *type) + "); the tax collected is owed, so it posts to a liability account.");
   }
 
   Result result_;
@@ -218,12 +246,13 @@ class PostingRun {
   std::vector<Period> periods_;
   std::set<Long> touched_;  // customers whose balances follow
   std::map<Long, CustomerPayment> payments_;  // of them, those who paid: their last payment
+  std::map<Long, std::vector<CustomerPayment>> withdrawn_;  // of them, those whose payments were voided
 
  private:
   // The run's one transaction, from reserve() to commit(); leaving it any other way rolls
   // everything back.
   std::optional<db::Transaction> transaction_;
-  std::map<std::string, bool> accounts_;
+  std::map<std::string, std::optional<std::string>> accounts_;
 };
 
 // A run over tagged batches. Derived gives `files()`, `checkBatch(id)` (refusing what cannot

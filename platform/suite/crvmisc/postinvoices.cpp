@@ -260,11 +260,7 @@ class InvoiceRun : public posting::BatchPostingRun<InvoiceRun, InvoicePostingRes
       if (cash.empty()) refuse(name + " is pre-paid but has no cash account.");
       else if (!accountKnown(cash)) refuse(name + ": the cash account " + cash + " is not in the ledger.");
     }
-    if (!taxes(inv).isZero()) {
-      const std::string tax = taxAccount();
-      if (tax.empty()) refuse(name + " has no sales tax account.");
-      else if (!accountKnown(tax)) refuse(name + ": the sales tax account " + tax + " is not in the ledger.");
-    }
+    if (!taxes(inv).isZero()) checkSalesTaxAccount(name);
     const Decimal parts = preTaxOf(inv) + taxes(inv) + Decimal(inv.Freight) + Decimal(inv.MiscCharge);
     if (parts != Decimal(inv.Amount)) {
       refuse(name + " is out of balance: its amount " + trimmed(money(inv.Amount)) +

@@ -323,7 +323,7 @@ class ReceiptRun : public posting::BatchPostingRun<ReceiptRun, ReceiptPostingRes
     if (r.CustomerID) {
       // Money the customer paid is its last payment; a receipt that takes no money (a
       // discount or a write-off alone) or is not the customer's payment on account is not.
-      if (!r.MiscReceipt && amount > Decimal(0)) notePayment(r.CustomerID, r.ReceiptDate, amount);
+      if (isCustomerPayment(r.MiscReceipt != 0, amount)) notePayment(r.CustomerID, r.ReceiptDate, amount);
       else touched_.insert(r.CustomerID);
     }
     if (anyCards_ && !moveCardAuthorisations(r.ReceiptNumber)) return failed(name + ": its card authorisations could not be posted");

@@ -80,7 +80,9 @@ class RegisterRun : public posting::BatchPostingRun<RegisterRun, RegisterPosting
     return "Sale " + h.InvoiceNo.clip() + " (register " + std::to_string(h.BatchID) + ")";
   }
 
-  std::string cash() const { return cashOr({}); }
+  // A drawer's cash is on hand until a drawer entry banks it: its own account where the company
+  // names one, else the company's cash account.
+  std::string cash() const { return cashOr(sys_.DrawerCashAccount.clip()); }
   // The company's settings have no account of their own for card tenders or gift cards: card
   // money is settled into the bank account (as card receipts post), and what gift cards hold
   // is owed to their holders, as refunds payable are. Cash only where those are not named.
@@ -187,7 +189,7 @@ class RegisterRun : public posting::BatchPostingRun<RegisterRun, RegisterPosting
     const Decimal due = Decimal(h.Total) + Decimal(h.ExtraDue);
     if (tendered != due)
       refuse(name + ": its tender (" + tendered.toString() + ") does not match its total (" + due.toString() + ").");
-    if (!Decimal(h.Tax).isZero()) needAccount(taxAccount(), "sales tax account", name);
+    if (!Decimal(h.Tax).isZero()) checkSalesTaxAccount(name);
     if (!(Decimal(h.CreditCardAmount) + Decimal(h.DebitCardAmount)).isZero()) needAccount(cardAccount(), "card account", name);
     if (!Decimal(h.GiftCardAmount).isZero()) needAccount(giftTenderAccount(), "gift card account", name);
     Decimal sum;

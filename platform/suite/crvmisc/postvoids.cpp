@@ -612,7 +612,10 @@ class ReceiptVoidRun : public VoidRun {
         return failed(name + ": its ledger entry could not be written");
     }
     if (copyBatch_ != 0 && !copyToBatch(original)) return failed(name + ": its copy could not be placed in the batch");
-    if (original.CustomerID) touched_.insert(original.CustomerID);
+    if (original.CustomerID && isCustomerPayment(original))
+      withdrawPayment(original.CustomerID, original.ReceiptDate, Decimal(original.Amount));
+    else if (original.CustomerID)
+      touched_.insert(original.CustomerID);
     ++result_.voided;
     return true;
   }

@@ -1,6 +1,7 @@
 #pragma once
 // The ledger a posting test or benchmark starts from: its accounts and the twelve monthly
-// periods of one year ("P1" ... "P12"), all open but `lockedMonth` (0: none).
+// periods of one year ("P1" ... "P12"), all open but `lockedMonth` (0: none). An account of the
+// 2000s is a liability (type "L"), as charts number them: the sales tax account must be one.
 #include <initializer_list>
 #include <string>
 
@@ -16,6 +17,7 @@ inline const char* addLedgerYear(std::initializer_list<const char*> accounts, in
   for (const char* a : accounts) {
     CLEAR(GLM);
     GLM.Account = a;
+    if (a[0] == '2') GLM.AccountType = "L";
     if (!ADD(GLMASTER)) return "account";
   }
   for (int m = 1; m <= 12; ++m) {

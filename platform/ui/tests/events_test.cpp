@@ -157,6 +157,70 @@ TEST(Events, EnterCompletesTheFieldAndPressesTheDefaultButton) {
   EXPECT_EQ(p.code, "ABC");
 }
 
+// A name typed is resolved by the program, which shows the first of several so named in a
+// combo and drops its list open for the choice (as a form's customer look-up does). However
+// the list is then left, the row it shows is taken as choosing it takes it, or (Cancel, Esc)
+// not at all; what the user typed into the combo's own box stays theirs.
+TEST(Events, AListDroppedOpenIsLeftWithItsRowChosenOrNotAtAll) {
+  struct Case {
+    const char* how;
+    std::function<void(Script&)> leave;
+    bool chosen;             // Accepted on the combo, with the row shown
+    const char* name;        // the combo's variable afterwards
+    const char* focus;       // where the focus is afterwards ("" : the window has closed)
+  };
+  const Case cases[] = {
+      {"Tab", [](Script& s) { s.key(KEY::Tab); }, true, "Ruston", "?Next"},
+      {"Enter", [](Script& s) { s.key(KEY::Enter); }, true, "Ruston", "?Name"},
+      {"a click on the next field", [](Script& s) { s.press("?Next"); }, true, "Ruston", "?Next"},
+      {"OK", [](Script& s) { s.press("?OK"); }, true, "Ruston", "?OK"},
+      {"another row chosen", [](Script& s) { s.choose("?Name", "Abbott"); }, true, "Abbott", "?Name"},
+      {"Cancel", [](Script& s) { s.press("?Cancel"); }, false, "Ruston", ""},
+      {"Esc", [](Script& s) { s.key(KEY::Esc); }, false, "Ruston", ""},
+      {"a name typed over it", [](Script& s) { s.type("?Name", "Zed"); }, true, "Zed", "?Next"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    Str<10> typed;
+    Str<20> name, next;
+    std::vector<std::string> log;
+    Script s;
+    s.type("?Typed", "R").expectFocus("?Name").expect("?Name", PROP::Dropped, Value(1)).expectText("?Name", "Ruston");
+    c.leave(s);
+    if (*c.focus) s.expectFocus(c.focus).expect("?Name", PROP::Dropped, Value(0)).closeWindow();
+    runWithScript(s, [&] {
+      Window w("P9$DROPPED", "Dropped");
+      w.at(0, 0, 200, 100);
+      w.entry("?Typed", typed).at(4, 4, 50, 10);
+      w.combo("?Name", name, "Abbott|Rainier|Ruston").at(4, 18, 80, 10);
+      w.entry("?Next", next).at(4, 32, 50, 10);
+      w.button("?OK", "&OK").at(100, 80, 40, 14).def();
+      w.button("?Cancel", "Cancel").at(150, 80, 40, 14);
+      w.cancelControl(w.feq("?Cancel"));
+      w.open();
+      while (w.accept()) {
+        if (EVENT() == EVENT::Accepted && ACCEPTED() == w.feq("?Typed")) {
+          name = "Ruston";
+          DISPLAY("?Name");
+          SELECT("?Name");
+          PRESSKEY(KEY::Down);
+        } else if (EVENT() == EVENT::Accepted && ACCEPTED() == w.feq("?Name")) {
+          log.push_back("took " + name.clip());
+        } else if (EVENT() == EVENT::Accepted && ACCEPTED() == w.feq("?OK")) {
+          log.push_back("OK");
+        } else if (EVENT() == EVENT::Accepted && ACCEPTED() == w.feq("?Cancel")) {
+          POST(EVENT::CloseWindow);
+        }
+      }
+    });
+    std::vector<std::string> want;
+    if (c.chosen) want.push_back(std::string("took ") + c.name);
+    if (std::string_view(c.focus) == "?OK") want.push_back("OK");
+    EXPECT_EQ(log, want);
+    EXPECT_EQ(name.clip(), c.name);
+  }
+}
+
 TEST(Events, TimersPostedEventsAndARefusedClose) {
   Probe p;
   int closes = 0;

@@ -12,12 +12,14 @@
 #include <unistd.h>
 
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/components/designer/runtimereport.h"
@@ -276,6 +278,43 @@ void Designer() {
   if (r.LoadReport()) r.EditPage();
 }
 
+// A counter: each code scanned into the field is taken and the field cleared for the next; a
+// name typed is looked up, and the name list drops open on the first of several so named.
+void Counter() {
+  Str<20> code, typed, who, next;
+  std::string scanned;
+  Window w("P9$COUNTER", "Counter");
+  w.at(0, 0, 220, 80).status({-1});
+  w.prompt("?Code:Prompt", "&Code:").at(4, 6);
+  w.entry("?Code", code, "@s20").at(40, 6, 100, 10);
+  w.prompt("?Typed:Prompt", "&Name:").at(4, 22);
+  w.entry("?Typed", typed, "@s20").at(40, 22, 60, 10);
+  w.combo("?Who", who, "Abbott|Rainier|Ruston").at(104, 22, 80, 12);
+  w.entry("?Next", next).at(40, 38, 60, 10);
+  w.button("?Close", "Close").at(160, 60, 50, 14);
+  w.open();
+  while (w.accept()) {
+    if (EVENT() != EVENT::Accepted) continue;
+    const int f = ACCEPTED();
+    if (f == w.feq("?Close")) break;
+    if (f == w.feq("?Code")) {
+      // A look-up that takes its time: a scanner types the next code before the answer.
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      scanned += (scanned.empty() ? "Scanned " : ", ") + code.clip();
+      code = "";
+      DISPLAY("?Code");
+      w.statusText(1, scanned);
+    } else if (f == w.feq("?Typed") && !typed.blank()) {
+      who = "Rainier";
+      DISPLAY("?Who");
+      SELECT("?Who");
+      PRESSKEY(KEY::Down);
+    } else if (f == w.feq("?Who")) {
+      w.statusText(1, "Took " + who.clip());
+    }
+  }
+}
+
 void Menu() {
   sample::seed();
   Window w("P0$MENU", "Corvane Demo");
@@ -293,6 +332,7 @@ void Menu() {
   w.button("?Files", "&Files").at(136, 6, 60, 16);
   w.button("?Quit", "&Quit").at(4, 30, 60, 16);
   w.button("?Designer", "&Designer").at(70, 30, 60, 16);
+  w.button("?Counter", "Coun&ter").at(136, 30, 60, 16);
   w.open();
   while (w.accept()) {
     if (EVENT() != EVENT::Accepted) continue;
@@ -302,6 +342,7 @@ void Menu() {
     if (f == w.feq("?Showcase")) Showcase();
     if (f == w.feq("?Files")) Files();
     if (f == w.feq("?Designer")) Designer();
+    if (f == w.feq("?Counter")) Counter();
   }
 }
 

@@ -46,6 +46,8 @@ async function startServer() {
 const win = (caption) => page.locator('section.win', { has: page.locator('.win-title h2', { hasText: caption }) });
 const ctl = (w, id) => w.locator(`[data-id="${id}"]`);
 const shot = (name) => page.screenshot({ path: path.join(results, `${name}.png`) });
+// The id of the control the focus is on.
+const focusedId = () => page.evaluate(() => document.activeElement?.closest('[data-id]')?.dataset.id);
 
 before(async () => {
   if (!url) url = await startServer();
@@ -245,7 +247,6 @@ test('a full short field moves on by itself; a note on a full field goes when it
   await ctl(menu, '?Showcase').click();
   const w = win('Every Control');
   await w.waitFor();
-  const focusedId = () => page.evaluate(() => document.activeElement?.closest('[data-id]')?.dataset.id);
   // An expiry typed in one run: two characters of the month, then the year's.
   await ctl(w, '?ExpMonth').click();
   await page.keyboard.type('0529');
@@ -261,6 +262,51 @@ test('a full short field moves on by itself; a note on a full field goes when it
   assert.match(await note.textContent(), /at most 30 characters/);
   await page.keyboard.press('Tab');
   await note.waitFor({ state: 'detached' });
+  await ctl(w, '?Close').click();
+  await w.waitFor({ state: 'detached' });
+});
+
+test('a field cleared after each code takes every code scanned; a name list left open gives its row', async () => {
+  const menu = win('Corvane Demo');
+  await ctl(menu, '?Counter').click();
+  const w = win('Counter');
+  await w.waitFor();
+  const status = (text) => w.locator('.win-status', { hasText: text }).waitFor();
+  const scan = async (code) => {
+    await page.keyboard.type(code);
+    await page.keyboard.press('Enter');
+  };
+  // Two codes at a scanner's pace, the second typed before the first is answered; then one
+  // more once the window is quiet.
+  await ctl(w, '?Code').click();
+  await scan('PAINT-INT');
+  await scan('PLY-34');
+  await status('Scanned PAINT-INT, PLY-34');
+  await page.waitForFunction(() => document.querySelector('[data-id="?Code"]')?.value === '');
+  await scan('LUMBER');
+  await status('Scanned PAINT-INT, PLY-34, LUMBER');
+  await page.waitForFunction(() => document.querySelector('[data-id="?Code"]')?.value === '');
+  assert.equal(await w.locator('.win-status').textContent(), 'Scanned PAINT-INT, PLY-34, LUMBER');
+
+  // "R", Tab, Tab at once: the list dropped open is left, and its row is taken.
+  await ctl(w, '?Typed').click();
+  await page.keyboard.type('R');
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('Tab');
+  await status('Took Rainier');
+  assert.equal(await focusedId(), '?Next');
+  assert.equal(await w.locator('.combo-list:not([hidden])').count(), 0);
+  // Looked at first, another row highlighted, then Tab: that row.
+  await ctl(w, '?Typed').fill('');
+  await ctl(w, '?Typed').click();
+  await page.keyboard.type('Ru');
+  await page.keyboard.press('Tab');
+  await w.locator('.combo-list:not([hidden])').waitFor();
+  await shot('counter-dropped');
+  await page.keyboard.press('ArrowDown');
+  await page.keyboard.press('Tab');
+  await status('Took Ruston');
+  assert.equal(await focusedId(), '?Next');
   await ctl(w, '?Close').click();
   await w.waitFor({ state: 'detached' });
 });

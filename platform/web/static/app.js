@@ -101,21 +101,29 @@ async function signIn(event) {
   event.preventDefault();
   const user = $('user').value.trim();
   const password = $('password').value;
+  const code = $('code').value.trim();
   $('sign-in-error').textContent = '';
   let answer;
   try {
-    answer = await api('POST', '/api/login', { user, password });
+    answer = await api('POST', '/api/login', code ? { user, password, code } : { user, password });
   } catch {
     $('sign-in-error').textContent = 'The server cannot be reached.';
     return;
   }
   $('password').value = '';
   if (answer.status === 200) {
+    $('code').value = '';
+    $('sign-in-code').hidden = true;
     session.csrf = answer.data.csrf;
     showSession(answer.data.user, false);
     return;
   }
   $('sign-in-error').textContent = answer.data?.error ?? `Sign-in failed (${answer.status}).`;
+  // Held back by others' guesses at the name: a code from the administrator lets this browser in.
+  if (answer.data?.code) {
+    $('sign-in-code').hidden = false;
+    $('sign-in-error').textContent += ' If others keep this name out, the administrator can give you a sign-in code.';
+  }
   $('password').focus();
 }
 

@@ -104,7 +104,9 @@ function messageBox(m, send) {
   if (ic) body.append(ic);
   const text = el('div', 'message-text');
   text.id = `${f.id}-text`;
-  for (const line of box.lines || [box.text || '']) text.append(el('p', '', line));
+  // A line break between the paragraphs: the box's text read as one (its description, a copy
+  // of it) keeps the words of two lines apart ("user KL" and "is", not "KLis").
+  for (const line of box.lines || [box.text || '']) text.append(el('p', '', line), '\n');
   body.append(text);
   f.box.setAttribute('aria-describedby', text.id);
   const row = el('div', 'buttons');

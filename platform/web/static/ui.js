@@ -666,11 +666,21 @@ class Win {
     if (caret) this.act({ action: 'caret', control: c.data.feq, caret });
   }
 
-  // A text edit not yet sent goes to the model (completed by key, or left open).
+  // A text edit not yet sent goes to the model (completed by key, or left open). Keys typed
+  // into a field after its last text went, before the program's answer came, go after
+  // whatever the program makes of that text (a scanner's next code into a field the program
+  // clears after each), as a keyboard's buffer would give them.
   commitCtl(c, key) {
     c.dirty = false;
+    const text = c.value();
+    const action = { action: 'type', control: c.data.feq, text, key };
+    if ('input' in c && c.sentText !== undefined && done < c.sentAt && text.startsWith(c.sentText)) {
+      action.text = text.slice(c.sentText.length);
+      action.append = true;
+    }
     c.sentAt = nextSeq();
-    return this.act({ action: 'type', control: c.data.feq, text: c.value(), key });
+    c.sentText = text;
+    return this.act(action);
   }
 
   // Every unsent edit goes to the model, the focused field's first (the model is there).
@@ -767,7 +777,10 @@ class Win {
     const c = this.ctls.get(r.control);
     if (!c) return;
     for (const o of this.ctls.values()) {
-      if (o !== c && o.sentAt !== undefined && o.sentAt >= doneAt && 'input' in o) o.dirty = true;
+      if (o !== c && o.sentAt !== undefined && o.sentAt >= doneAt && 'input' in o) {
+        o.dirty = true;
+        o.sentText = undefined; // sent again whole: the program never took it
+      }
     }
     this.wantFocus = r.control;
     this.focus = r.control;
@@ -1241,14 +1254,21 @@ class EntryCtl extends Ctl {
     return [start + 1, selectionEnd > selectionStart ? chars(selectionEnd) : 0];
   }
   draw(data) {
-    // What the user has typed and not yet sent stays, wherever the focus is.
-    const editing = this.dirty;
-    if (!editing && data.contents !== undefined) {
-      const before = this.input.value;
-      this.input.value = data.contents;
-      if (this.input.value !== before) this.caretMoved = false;
-      this.serverText = data.contents;
-      this.dirty = false;
+    // What the user has typed and not yet sent stays, wherever the focus is, and so does text
+    // sent that the program has not yet taken; once it has, what it made of it replaces that
+    // text, and only the keys typed after it stay (a scanner's next code after the field was
+    // cleared).
+    if (data.contents !== undefined && !(this.sentText !== undefined && done < this.sentAt)) {
+      const ahead = this.sentText !== undefined && this.dirty && this.input.value.startsWith(this.sentText)
+        ? this.input.value.slice(this.sentText.length) : null;
+      this.sentText = undefined;
+      if (!this.dirty || ahead !== null) {
+        const before = this.input.value;
+        this.input.value = data.contents + (ahead ?? '');
+        if (this.input.value !== before) this.caretMoved = false;
+        this.serverText = data.contents;
+        this.dirty = ahead !== null && ahead !== '';
+      }
     }
     this.input.readOnly = !!data.readOnly;
     this.input.disabled = !data.enabled;
@@ -1360,7 +1380,13 @@ class ComboCtl extends EntryCtl {
       } else if (e.key === 'Enter' || e.key === ' ') {
         e.preventDefault();
         if (i >= 0) this.pick(i + 1);
-      } else if (e.key === 'Escape' || e.key === 'Tab') {
+      } else if (e.key === 'Tab') {
+        // Leaving the open list takes its highlighted row, as Enter does, then moves on.
+        e.preventDefault();
+        if (i >= 0) this.pick(i + 1);
+        else this.toggle(false);
+        this.win.tab(this, e.shiftKey ? -1 : 1);
+      } else if (e.key === 'Escape') {
         e.preventDefault();
         this.toggle(false);
       }
@@ -1368,11 +1394,12 @@ class ComboCtl extends EntryCtl {
     return box;
   }
   toggle(open = this.listEl.hidden) {
+    const held = this.el.contains(document.activeElement);
     this.listEl.hidden = !open;
     this.popupOpen = open;
     this.input.setAttribute('aria-expanded', String(open));
     if (open) (this.listEl.children[Math.max(0, (this.data.choice || 1) - 1)] ?? this.listEl.firstChild)?.focus();
-    else this.input.focus();
+    else if (held) this.input.focus(); // never back from a field the user has gone on to
   }
   pick(n) {
     this.dirty = false;
@@ -1393,8 +1420,12 @@ class ComboCtl extends EntryCtl {
     });
     // The program drops the list open (a Down key on it) for a choice, and closes it again.
     const dropped = !!data.dropped;
+    // Only while the user is still on it: keys typed ahead may have left it (and closed the
+    // list on the server) before this update came.
     if (dropped !== !!this.wasDropped) {
-      if (dropped && this.listEl.hidden) requestAnimationFrame(() => this.el.isConnected && this.toggle(true));
+      const open = () => this.el.isConnected && this.wasDropped && this.listEl.hidden
+        && this.el.contains(document.activeElement) && this.toggle(true);
+      if (dropped && this.listEl.hidden) requestAnimationFrame(open);
       else if (!dropped && !this.listEl.hidden) this.toggle(false);
     }
     this.wasDropped = dropped;

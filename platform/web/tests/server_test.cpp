@@ -633,6 +633,26 @@ TEST_F(WebServerTest, WrongPasswordsAreRefusedAndLoggedWithoutThePassword) {
   EXPECT_EQ(server->stats().sessions, 0u);
 }
 
+// A password typed into the user field is no user's name: the log says a name that is no user,
+// never its text, in its own lines and in the sums of refusals alike.
+TEST_F(WebServerTest, ANameThatIsNoUserIsLoggedWithoutItsText) {
+  config.user_name_form = [](const std::string& name) { return name.size() <= 5; };
+  config.sign_in.free_user_failures = 0;
+  config.sign_in.first_delay = 60s;
+  start();
+  EXPECT_EQ(statusOf(rawLogin("127.9.2.1", "Pass-word-2026", "x")), 401);
+  EXPECT_EQ(statusOf(rawLogin("127.9.2.1", "Pass-word-2026", "x")), 429);
+  EXPECT_EQ(statusOf(rawLogin("127.9.2.2", "alice", "guess")), 401);
+  for (int i = 0; i < 3; ++i) rawLogin("127.9.2.2", "Pass-word-2026", "x");
+  offset += 11;
+  ASSERT_TRUE(eventually([&] { return loggedText().find("sign-ins refused in") != std::string::npos; })) << loggedText();
+  const std::string all = loggedText();
+  EXPECT_THAT(all, HasSubstr("sign-in failed for a name that is no user from 127.9.2.1"));
+  EXPECT_THAT(all, HasSubstr("sign-in failed for 'alice' from 127.9.2.2"));
+  EXPECT_THAT(all, HasSubstr("for a name that is no user ("));
+  EXPECT_THAT(all, Not(HasSubstr("Pass-word")));
+}
+
 // An authenticator that cannot read the users at all makes no claim about the password: the
 // person is told the company cannot be opened, the log says why, and no session starts.
 TEST_F(WebServerTest, AnUnreadableCompanyIsNoWrongPassword) {
@@ -1143,35 +1163,85 @@ TEST_F(WebServerTest, PasswordsCheckedApartAreCheckedInAProcessOfTheirOwn) {
     ASSERT_EQ(by.size(), 1u) << user;
     EXPECT_EQ(by[0].first, checker) << user;
   }
-  // A crowd: the first is checked at the server's priority, the others lower, there too.
-  {
+  // A crowd of three clerks signing in at once: who checked each.
+  const auto crowdCheckedBy = [&] {
     std::vector<std::thread> crowd;
     for (int i = 0; i < 3; ++i) crowd.emplace_back([&, i] { browser()->login("clerk" + std::to_string(i), "wrong"); });
     for (auto& c : crowd) c.join();
-  }
-  by.clear();
-  for (int i = 0; i < 3; ++i)
-    for (const auto& b : checkedBy("clerk" + std::to_string(i))) by.push_back(b);
+    std::vector<std::pair<pid_t, int>> all;
+    for (int i = 0; i < 3; ++i)
+      for (const auto& b : checkedBy("clerk" + std::to_string(i))) all.push_back(b);
+    return all;
+  };
+  // The first is checked at the server's priority, the others lower, there too.
+  by = crowdCheckedBy();
   ASSERT_EQ(by.size(), 3u);
   EXPECT_EQ(std::count_if(by.begin(), by.end(), [&](const auto& b) { return b.first == checker && b.second == own; }), 1);
   EXPECT_EQ(std::count_if(by.begin(), by.end(),
                           [&](const auto& b) { return b.first == checker && b.second == std::min(19, own + 4); }),
             2);
 
-  ASSERT_EQ(::kill(checker, SIGKILL), 0);
-  EXPECT_TRUE(eventually([&] {
-    std::ifstream stat("/proc/" + std::to_string(checker) + "/stat");
+  // Killed, the checker is started again: the next sign-in is checked in a new process, and a
+  // check under way when it died is checked in the server instead.
+  const auto parentOf = [](pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string text;
     std::getline(stat, text);
-    return text.empty() || text.find(") Z") != std::string::npos;
-  }));
+    const std::size_t close = text.rfind(')');
+    return close == std::string::npos ? pid_t(0) : static_cast<pid_t>(std::atoi(text.c_str() + close + 4));
+  };
+  const pid_t keeper = parentOf(checker);
+  ASSERT_NE(keeper, ::getpid());
+  const auto gone = [](pid_t pid) {
+    return eventually([&] {
+      std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+      std::string text;
+      std::getline(stat, text);
+      return text.empty() || text.find(") Z") != std::string::npos;
+    });
+  };
+  ASSERT_EQ(::kill(checker, SIGKILL), 0);
+  EXPECT_TRUE(gone(checker));
   auto again = signedIn("alice", "wonderland");
   EXPECT_EQ(again->next()["hello"], "alice");
   by = checkedBy("alice");
   ASSERT_EQ(by.size(), 1u);
+  const pid_t second = by[0].first;
+  EXPECT_NE(second, checker);
+  EXPECT_NE(second, ::getpid()) << "checked in a checker started again";
+  EXPECT_EQ(by[0].second, own);
+  {
+    std::thread killer([&] {
+      eventually([&] { return fs::exists(marks) && !fs::is_empty(marks); });
+      ::kill(second, SIGKILL);
+    });
+    auto r = browser()->login("clerk9", "wrong");
+    killer.join();
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->status, 401) << "a check lost with the checker is checked in the server";
+  }
+  EXPECT_THAT(loggedText(), HasSubstr("the password checker ended during a check and is started again"));
+  checkedBy("clerk9");
+  EXPECT_EQ(browser()->login("alice", "guess")->status, 401);
+  by = checkedBy("alice");
+  ASSERT_EQ(by.size(), 1u);
+  EXPECT_NE(by[0].first, second);
+  EXPECT_NE(by[0].first, ::getpid());
+
+  // Its keeper killed too, the server checks by itself, a crowd's checks still lowered.
+  ASSERT_EQ(::kill(keeper, SIGKILL), 0);
+  EXPECT_TRUE(gone(keeper));
+  EXPECT_TRUE(gone(by[0].first));
+  auto last = signedIn("alice", "wonderland");
+  EXPECT_EQ(last->next()["hello"], "alice");
+  by = checkedBy("alice");
+  ASSERT_EQ(by.size(), 1u);
   EXPECT_EQ(by[0].first, ::getpid()) << "checked in the server once the checker had gone";
   EXPECT_THAT(loggedText(), HasSubstr("the password checker has gone"));
-  EXPECT_EQ(browser()->login("alice", "guess")->status, 401);
+  by = crowdCheckedBy();
+  ASSERT_EQ(by.size(), 3u);
+  EXPECT_EQ(std::count_if(by.begin(), by.end(), [&](const auto& b) { return b.second == std::min(19, own + 4); }), 2)
+      << "a crowd's checks in the server are lowered as the checker lowered them";
 }
 
 TEST_F(WebServerTest, UploadsHaveAQuotaPerSessionAndLeaveDiskSpace) {
@@ -1962,6 +2032,113 @@ TEST_F(WebServerTest, FiftyGuessingAddressesKeepNoNewBrowserOut) {
   EXPECT_TRUE(fs::is_symlink(config.unlock_folder / "link"));
   EXPECT_THAT(loggedText(), HasSubstr("the sign-in wait of 'ALICE' was cleared from the server's shell"));
   EXPECT_THAT(loggedText(), Not(HasSubstr("TOP-SECRET")));
+}
+
+// A crowd of addresses, each guessing a user's password once a second, as the server runs its
+// limits: her right password from a new address, from an address she signed in from before
+// and from a browser with her device cookie, and another user's from a new address, are each
+// let in (not told the server is busy), and the crowd's guesses checked stay within the
+// name's budgets. The figures printed are for reading, not asserted.
+TEST_F(WebServerTest, ACrowdOfGuessingAddressesKeepsNoRightSignInOut) {
+  constexpr int kCrowd = 150;
+  constexpr int kRounds = 8;
+  config.max_password_checks = 2;
+  config.authenticate = [](const std::string& user, const std::string& password) -> std::optional<UserInfo> {
+    std::this_thread::sleep_for(150ms);  // a check keeps its place this long
+    if (!((user == "alice" && password == "wonderland") || (user == "bob" && password == "builder")))
+      return std::nullopt;
+    return UserInfo{user, json::object()};
+  };
+  std::atomic<int> checked{0};
+  config.log = [&](const std::string& line) {
+    if (line.find("sign-in failed for 'alice'") != std::string::npos) ++checked;
+  };
+  start();
+  const std::string device = setCookie(rawLogin("127.11.0.1", "alice", "wonderland"), "crv_device_");
+  ASSERT_FALSE(device.empty());
+  ASSERT_EQ(statusOf(rawLogin("127.11.0.2", "alice", "wonderland")), 200);  // her fixed address
+  std::atomic<bool> done{false};
+  std::vector<std::thread> crowd;
+  for (int i = 0; i < kCrowd; ++i)
+    crowd.emplace_back([&, i] {
+      const std::string from = "127.10." + std::to_string(i / 200) + "." + std::to_string(i % 200 + 1);
+      for (int round = 0; round < kRounds && !done; ++round) {
+        const auto next = std::chrono::steady_clock::now() + 1s;
+        rawLogin(from.c_str(), "alice", "guess" + std::to_string(round), "", 10000ms);
+        std::this_thread::sleep_until(next);
+      }
+    });
+  std::this_thread::sleep_for(1500ms);  // the crowd has asked once or twice
+  struct Try {
+    const char* what;
+    const char* from;
+    const char* user;
+    const char* password;
+    std::string cookie;
+  };
+  const std::vector<Try> tries = {{"her new address", "127.12.0.1", "alice", "wonderland", ""},
+                                  {"another user's new address", "127.12.0.2", "bob", "builder", ""},
+                                  {"her device", "127.12.0.3", "alice", "wonderland", device},
+                                  {"her fixed address", "127.11.0.2", "alice", "wonderland", ""},
+                                  {"her next new address", "127.12.0.4", "alice", "wonderland", ""}};
+  std::vector<std::string> answers;
+  for (const Try& t : tries) {
+    const auto t0 = std::chrono::steady_clock::now();
+    answers.push_back(rawLogin(t.from, t.user, t.password, t.cookie, 20000ms));
+    std::printf("beside %d guessing addresses, %s: %d in %lld ms\n", kCrowd, t.what, statusOf(answers.back()),
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count()));
+    std::this_thread::sleep_for(500ms);
+  }
+  done = true;
+  for (auto& t : crowd) t.join();
+  std::printf("%d of the crowd's guesses were checked\n", checked.load());
+  for (std::size_t i = 0; i < tries.size(); ++i) EXPECT_EQ(statusOf(answers[i]), 200) << tries[i].what << "\n" << answers[i];
+  EXPECT_LE(checked.load(), config.sign_in.user_budget + config.sign_in.fresh_budget + 2);
+}
+
+// Once the crowd has spent both of the name's budgets, a new browser of hers is told to wait
+// (and that a code helps); the administrator's code lets one new browser in at once, its wrong
+// password counted for the code alone, and then it is used up. The unlock file carries only
+// the code's hash.
+TEST_F(WebServerTest, TheAdministratorsCodeLetsANewBrowserInPastTheGuessers) {
+  config.unlock_folder = root / "company" / "unlock";
+  config.sign_in.user_budget = 2;
+  config.sign_in.fresh_budget = 3;
+  config.sign_in.user_budget_refill = 600s;
+  config.sign_in.fresh_budget_refill = 600s;
+  start();
+  for (int i = 1; i <= 8; ++i) rawLogin(("127.13.0." + std::to_string(i)).c_str(), "alice", "guess");
+  const std::string held = rawLogin("127.13.1.1", "alice", "wonderland");
+  ASSERT_EQ(statusOf(held), 429) << held;
+  EXPECT_THAT(held, HasSubstr("\"code\":true"));
+
+  const std::string code = newSignInCode();
+  ASSERT_EQ(code.size(), 19u);
+  const std::string text = unlockText("ALICE", code, std::chrono::duration_cast<std::chrono::seconds>(
+                                                         (wall_base + 1h).time_since_epoch()).count());
+  EXPECT_THAT(text, Not(HasSubstr(code)));
+  std::ofstream(config.unlock_folder / "ALICE-1") << text;
+  // The unlock clears the name's wait, and the crowd spends the budgets again at once.
+  for (int i = 1; i <= 8; ++i) rawLogin(("127.13.2." + std::to_string(i)).c_str(), "alice", "guess");
+  ASSERT_TRUE(loggedText().find("with a sign-in code for one new browser") != std::string::npos) << loggedText();
+  ASSERT_EQ(statusOf(rawLogin("127.13.1.5", "alice", "wonderland")), 429);
+  const auto withCode = [&](const char* from, const std::string& password, const std::string& typed) {
+    RawConnection c(server->port(), from);
+    const std::string body = json{{"user", "alice"}, {"password", password}, {"code", typed}}.dump();
+    c.send("POST /api/login HTTP/1.1\r\nHost: " + host() + "\r\nContent-Type: application/json\r\nContent-Length: " +
+           std::to_string(body.size()) + "\r\n\r\n" + body);
+    return c.answer();
+  };
+  EXPECT_EQ(statusOf(withCode("127.13.1.2", "wonderland", "AAAA-BBBB-CCCC-DDDD")), 429) << "a wrong code";
+  std::string typed = code;
+  for (char& ch : typed) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  EXPECT_EQ(statusOf(withCode("127.13.1.3", "guess", typed)), 401) << "her mistake, counted for the code";
+  const std::string in = withCode("127.13.1.3", "wonderland", typed);
+  ASSERT_EQ(statusOf(in), 200) << in;
+  EXPECT_FALSE(setCookie(in, "crv_device_").empty()) << "the browser is known from now on";
+  EXPECT_EQ(statusOf(withCode("127.13.1.4", "wonderland", code)), 429) << "used up";
+  EXPECT_THAT(loggedText(), Not(HasSubstr(code)));
 }
 
 // A device cookie ends after 180 days at the server too: an older one, or one without an end

@@ -321,7 +321,9 @@ TEST(SignInQueue, EverySignInFromABusyAddressGetsItsTurn) {
   EXPECT_EQ(line.throttle.waiting(""), 0u);
 }
 
-TEST(SignInQueue, WaitingSignInsGoInTheOrderTheyCameAndBusyIsSaidForWhatIsBusy) {
+// First tries wait newest first (a crowd's burst came before the user's new browser); a name
+// asked again from an address that tried it waits behind them.
+TEST(SignInQueue, WaitingSignInsGetTheirTurnsAndBusyIsSaidForWhatIsBusy) {
   SignInLimits limits;
   limits.checks_at_once = 1;
   limits.max_waiting_per_address = 3;
@@ -341,7 +343,13 @@ TEST(SignInQueue, WaitingSignInsGoInTheOrderTheyCameAndBusyIsSaidForWhatIsBusy) 
   // Nor may a sign-in that is not waiting pass those that are.
   EXPECT_GT(line.throttle.begin({"f", "10.2.2.2"}, line.t), 0s);
   for (int i = 0; i < 10 && !line.checking.empty(); ++i) line.finishOne();
-  EXPECT_EQ(line.order, (std::vector<std::string>{"first", "b", "c", "d"}));
+  EXPECT_EQ(line.order, (std::vector<std::string>{"first", "d", "c", "b"}));
+  line.order.clear();
+  line.ask({"x", "10.2.2.3"});
+  line.ask({"e", "10.2.2.2"});  // asked before, and refused
+  line.ask({"y", "10.2.2.4"});
+  for (int i = 0; i < 10 && !line.checking.empty(); ++i) line.finishOne();
+  EXPECT_EQ(line.order, (std::vector<std::string>{"x", "y", "e"}));
 }
 
 // A wait has its end: past it the sign-in is told the server is busy, and leaves the line.
@@ -360,31 +368,103 @@ TEST(SignInQueue, AWaitHasItsEnd) {
   EXPECT_EQ(line.throttle.waiting(""), 0u);
 }
 
-// Addresses take turns: a crowd from one address cannot keep another's sign-in behind all of
-// theirs, and a browser known to its user goes first. The lines are bounded in all: past
-// that, an address with fewer waiting takes the longest line's last place, and otherwise the
-// sign-in is told at once the server is busy.
-TEST(SignInQueue, AddressesTakeTurnsAndTheLinesAreBounded) {
+// Names take turns: a crowd guessing one name from many addresses cannot keep another name's
+// sign-in behind all of theirs, and a browser known to its user goes first. The lines are
+// bounded in all: past that, a sign-in takes the place of the worst waiting in the longest
+// line (of its own name: the oldest first try), and otherwise is told at once the server is
+// busy.
+TEST(SignInQueue, NamesTakeTurnsAndTheLinesAreBounded) {
   SignInLimits limits;
   limits.checks_at_once = 1;
   limits.max_waiting = 12;
   SignInLine line(limits);
-  for (int i = 0; i < 8; ++i) line.ask({"guess" + std::to_string(i), "10.4.4.1"});
+  for (int i = 1; i <= 9; ++i) line.ask({"adm", "10.4.5." + std::to_string(i)});
   line.ask({"bob", "10.4.4.2"});
-  line.ask({"alice", "10.4.4.1", "device-1"});
-  for (int i = 0; i < 4; ++i) line.ask({"more" + std::to_string(i), "10.4.4.3"});
-  // Twelve wait in all: the fourth from 10.4.4.3 takes the place of the longest line's last,
-  // and that line gets no more.
+  line.ask({"alice", "10.4.5.1", "device-1"});
+  for (int i = 1; i <= 3; ++i) line.ask({"kl", "10.4.6." + std::to_string(i)});
+  // Thirteen would wait: the third for kl takes the place of the oldest waiting for adm.
   ASSERT_EQ(line.refused.size(), 1u);
-  EXPECT_EQ(line.refused[0], std::pair(std::string("guess7"), SignInThrottle::Refusal::Busy));
-  line.ask({"guess8", "10.4.4.1"});
-  ASSERT_EQ(line.refused.size(), 2u);
-  EXPECT_EQ(line.refused[1], std::pair(std::string("guess8"), SignInThrottle::Refusal::Busy));
+  EXPECT_EQ(line.refused[0], std::pair(std::string("adm"), SignInThrottle::Refusal::Busy));
+  EXPECT_EQ(line.throttle.waiting("10.4.5.2"), 0u);
+  EXPECT_EQ(line.throttle.waiting("10.4.5.3"), 1u);
   for (int i = 0; i < 4; ++i) line.finishOne(Outcome::Failed);
   ASSERT_GE(line.order.size(), 5u);
   EXPECT_EQ(line.order[1], "alice");
   EXPECT_THAT(std::vector<std::string>(line.order.begin() + 2, line.order.begin() + 5),
-              ::testing::UnorderedElementsAre("guess1", "bob", "more0"));
+              ::testing::UnorderedElementsAre("adm", "bob", "kl"));
+}
+
+// The /64s of one IPv6 /48 share its places in line as one address's: a site cannot fill the
+// line whole.
+TEST(SignInQueue, TheSixtyFoursOfASiteShareItsPlacesInLine) {
+  SignInLimits limits;
+  limits.checks_at_once = 1;
+  limits.max_waiting_per_address = 8;
+  SignInLine line(limits);
+  for (int i = 0; i < 20; ++i) {
+    std::ostringstream a;
+    a << "2001:db8:7:" << std::hex << i << "::/64";
+    line.ask({"u" + std::to_string(i), a.str()});
+  }
+  EXPECT_EQ(line.throttle.waiting(""), 8u);
+  EXPECT_EQ(line.refused.size(), 20u - 8u - 1u);
+  line.ask({"bob", "2001:db8:8::/64"});
+  EXPECT_EQ(line.throttle.waiting(""), 9u) << "another site";
+}
+
+// A sign-in takes its place in the name's budgets as it joins the line: three hundred
+// addresses with nothing against them guessing at once get no more places than the budgets
+// hold, the rest are told at once to wait for the refill, and nobody waits for the checks of
+// guesses the budgets would refuse. A first try that comes later (the user's new browser) takes
+// the place of the oldest guess still waiting and is checked next, as is another name's
+// sign-in; the guess it displaced is never checked, nor charged.
+TEST(SignInQueue, WaitingSignInsDrawOnTheBudgetsAndANewBrowserGoesFirst) {
+  SignInLimits limits;  // as the server runs, but one check at a time
+  limits.checks_at_once = 1;
+  SignInLine line(limits);
+  for (int i = 0; i < 300; ++i) line.ask({"adm", "10.8." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1)});
+  const std::size_t places = static_cast<std::size_t>(limits.user_budget + limits.fresh_budget);
+  EXPECT_EQ(line.throttle.waiting("") + line.checking.size(), places);
+  ASSERT_EQ(line.refused.size(), 300 - places);
+  for (const auto& [user, why] : line.refused) EXPECT_EQ(why, SignInThrottle::Refusal::Busy) << user;
+  // Asking again: each guesser that waits is told so; the others wait for the refill.
+  line.refused.clear();
+  for (int i = 0; i < 300; ++i) line.ask({"adm", "10.8." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1)});
+  EXPECT_EQ(line.throttle.waiting("") + line.checking.size(), places);
+  for (int i = 0; i < 5; ++i) line.finishOne(Outcome::Failed);
+  line.ask({"ADM", "10.9.0.1"});  // her new browser
+  line.ask({"kl", "10.9.0.2"});   // another user, whom nobody guesses
+  line.finishOne(Outcome::Failed);
+  line.finishOne(Outcome::Failed);
+  ASSERT_GE(line.order.size(), 8u);
+  EXPECT_THAT(std::vector<std::string>(line.order.begin() + 6, line.order.begin() + 8),
+              ::testing::UnorderedElementsAre("ADM", "kl"));
+}
+
+// An address the user signed in from is known for the name: once the name's budgets are spent
+// by guessers, its sign-ins are still checked at once, before the guessers', while a new
+// address waits for the refill. Its own wrong passwords slow it as a device's do.
+TEST(SignInThrottleBudget, AnAddressTheUserSignedInFromIsKnown) {
+  SignInLimits limits;
+  limits.user_budget = 2;
+  limits.fresh_budget = 2;
+  limits.free_user_failures = 1;
+  limits.first_delay = 60s;
+  SignInThrottle throttle(limits);
+  auto now = Clock::time_point{} + 1000h;
+  ASSERT_EQ(throttle.begin({"alice", "10.0.3.1"}, now), 0s);
+  throttle.finish({"alice", "10.0.3.1"}, Outcome::Succeeded, now);
+  for (int i = 1; i <= 6; ++i) {
+    const std::string a = "10.0.4." + std::to_string(i);
+    if (throttle.begin({"alice", a}, now) == 0s) throttle.finish({"alice", a}, Outcome::Failed, now);
+  }
+  EXPECT_GT(throttle.begin({"alice", "10.0.3.2"}, now), 0s) << "a new address, past both budgets";
+  ASSERT_EQ(throttle.begin({"alice", "10.0.3.1"}, now), 0s);
+  throttle.finish({"alice", "10.0.3.1"}, Outcome::Failed, now);
+  ASSERT_EQ(throttle.begin({"alice", "10.0.3.1"}, now), 0s);
+  throttle.finish({"alice", "10.0.3.1"}, Outcome::Failed, now);
+  EXPECT_EQ(throttle.begin({"alice", "10.0.3.1"}, now), 60s) << "its own guesses slow it";
+  EXPECT_EQ(throttle.begin({"alice", "10.0.3.1"}, now + 31 * 24h), 0s) << "it stays known a month";
 }
 
 }  // namespace

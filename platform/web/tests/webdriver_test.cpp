@@ -14,6 +14,7 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/runtime/decimal.h"
 #include "platform/runtime/queue.h"
 #include "platform/runtime/str.h"
 #include "platform/runtime/threads.h"
@@ -199,6 +200,55 @@ TEST_F(DriverTest, AWindowOpensTakesTypedTextAndAButtonPressAndAsksByNumber) {
   EXPECT_EQ(finish(), 0);
   EXPECT_EQ(answer, 2);
   EXPECT_EQ(name, "ANN LEE");
+}
+
+// A scan field the program clears after each code it takes: the browser still shows the code
+// it sent, so each update says the field is empty again, though the program had it empty
+// before as well; so does a number the program writes back as it was before the user typed.
+TEST_F(DriverTest, TextTheProgramPutsBackAsItWasIsSentAgainOverWhatTheBrowserTyped) {
+  std::vector<std::string> scanned;
+  start([&] {
+    Str<30> code;
+    Dec<9, 2> amount;
+    Window w("SCAN", "Scan");
+    w.at(0, 0, 200, 100);
+    w.entry("?Code", code, "@s30").at(4, 4, 120, 10);
+    w.entry("?Amount", amount, "@n10.2").at(4, 18, 60, 10);
+    w.button("?Done", "&Done").at(4, 30, 40, 14);
+    w.open();
+    while (w.accept()) {
+      if (EVENT() == EVENT::Accepted && ACCEPTED() == w.feq("?Code")) {
+        scanned.push_back(code.clip());
+        code = "";
+        DISPLAY("?Code");
+      }
+      if (EVENT() == EVENT::Accepted && ACCEPTED() == w.feq("?Done")) break;
+    }
+  });
+  json open = browser->next("open");
+  const int w = open["window"];
+  const int entry = feqOf(open, "?Code"), amount = feqOf(open, "?Amount"), done = feqOf(open, "?Done");
+  for (const char* code : {"PAINT-INT", "PLY-34"}) {
+    SCOPED_TRACE(code);
+    browser->act(w, {{"action", "type"}, {"control", entry}, {"text", code}, {"key", KEY::Enter}});
+    json update = browser->ready(w);
+    ASSERT_TRUE(changed(update, entry).is_object()) << update.dump();
+    EXPECT_EQ(changed(update, entry)["contents"], "");
+  }
+  // A scanner faster than the answers: the second code was typed ahead into the field still
+  // showing the first, and goes after what the program left there (nothing).
+  browser->act(w, {{"action", "type"}, {"control", entry}, {"text", "LUMBER-2X4"}, {"key", KEY::Enter}});
+  browser->act(w, {{"action", "type"}, {"control", entry}, {"text", "2*PLY-34"}, {"append", true}, {"key", KEY::Enter}});
+  browser->ready(w);
+  EXPECT_EQ(changed(browser->ready(w), entry)["contents"], "");
+  browser->act(w, {{"action", "type"}, {"control", amount}, {"text", "0"}, {"key", KEY::Tab}});
+  json update = browser->ready(w);
+  ASSERT_TRUE(changed(update, amount).is_object()) << update.dump();
+  EXPECT_EQ(changed(update, amount)["contents"], "0.00");
+  browser->act(w, {{"action", "press"}, {"control", done}});
+  EXPECT_EQ(browser->next("close")["window"], w);
+  EXPECT_EQ(finish(), 0);
+  EXPECT_EQ(scanned, (std::vector<std::string>{"PAINT-INT", "PLY-34", "LUMBER-2X4", "2*PLY-34"}));
 }
 
 // The server hears when a numbered action has been carried out and the driver waits again:

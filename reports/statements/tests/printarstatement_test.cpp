@@ -3,11 +3,17 @@
 // one-customer statement and the clearing of reconciled items.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/files.h"
 #include "platform/suite/crvdata/ar/arcust.h"
+#include "platform/suite/crvdata/ar/arinv.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/ui/script.h"
 #include "reports/statements/statements.h"
@@ -109,6 +115,44 @@ TEST_F(StatementReport, AnEmailRunPrintsEachCustomerOnItsOwnPagesAndQueuesItsRec
     EXPECT_EQ(EQ.EQPAGEFROM.clip(), w.range);
     EXPECT_EQ(EQ.EQPAGETO.clip(), w.range);
   }
+}
+
+// A customer without terms, as a firm's own company is, has invoices saved without a due date:
+// the statement counts their days past due from the invoice's date (never from day 0), prints
+// no count for one with neither date, and ages both as overdue. The page kept in
+// CRV_STATEMENT_PRINTS when that names a folder, to be looked at.
+TEST_F(StatementReport, AnInvoiceWithoutADueDateCountsItsDaysFromItsDate) {
+  const Long own = company.addCustomer("Own Yard Account", "");
+  company.addInvoice(own, "Y-1", 80, 0, [] {
+    ARI.DueDate = 0;
+    ARI.InvoiceDate = TODAY() - 52;
+  });
+  company.addInvoice(own, "Y-2", 20, 0, [] {
+    ARI.DueDate = 0;
+    ARI.InvoiceDate = 0;
+  });
+  const std::string pdf = runSilently(0, own);
+  ASSERT_TRUE(EXISTS(pdf));
+  if (const char* keep = std::getenv("CRV_STATEMENT_PRINTS"); keep && *keep)
+    std::filesystem::copy_file(pdf, std::filesystem::path(keep) / "no-due-date.pdf",
+                               std::filesystem::copy_options::overwrite_existing);
+  const std::string text = pdfText(pdf);
+  std::map<std::string, std::vector<std::string>> words;  // an invoice line's words
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream in(line);
+    std::vector<std::string> w;
+    for (std::string x; in >> x;) w.push_back(x);
+    if (!w.empty() && (w[0] == "Y-1" || w[0] == "Y-2")) words[w[0]] = w;
+  }
+  ASSERT_EQ(words.size(), 2u) << text;
+  // Invoice #, its date (Y-2 has none), the count when there is one, then the amounts.
+  ASSERT_GE(words["Y-1"].size(), 3u) << text;
+  ASSERT_GE(words["Y-2"].size(), 2u) << text;
+  EXPECT_EQ(words["Y-1"][2], "42") << "52 days since its date, to the statement date ten days ago\n" << text;
+  EXPECT_EQ(words["Y-2"][1], "20.00") << "no date and no count\n" << text;
+  EXPECT_EQ(text.find("825"), std::string::npos) << "no count from day 0\n" << text;
+  EXPECT_TRUE(has(text, "$100.00")) << text;
 }
 
 TEST_F(StatementReport, AOneCustomerStatementPrintsWithoutAnySavedFormat) {

@@ -71,6 +71,30 @@ TEST(StatementRules, AgingBandsCountWholeDaysBeforeTheDate) {
   EXPECT_FALSE(statement::inAgingRange(5, t - 500, t, d, true)) << "the work file's fifth period ends at N5";
 }
 
+// Days past due count from the due date, or from the invoice's date when it was saved without
+// one (a customer without terms owes at once); never from day 0.
+TEST(StatementRules, DaysPastDueCountFromTheDueDateOrElseTheInvoicesDate) {
+  const Date t = 80000;
+  struct Case {
+    const char* what;
+    Long due, dated;
+    Decimal balance;
+    int days;
+  };
+  const Case cases[] = {
+      {"due 10 days ago", t - 10, t - 40, Decimal(100), 10},
+      {"not yet due", t + 5, t - 25, Decimal(100), 0},
+      {"due today", t, t - 30, Decimal(100), 0},
+      {"paid", t - 10, t - 40, Decimal(0), 0},
+      {"no due date: from its date", 0, t - 42, Decimal(100), 42},
+      {"no due date, dated today", 0, t, Decimal(100), 0},
+      {"no due date, paid", 0, t - 42, Decimal(0), 0},
+      {"neither date", 0, 0, Decimal(100), 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(statement::daysPastDue(Date(c.due), Date(c.dated), t, c.balance), c.days) << c.what;
+}
+
 TEST(StatementRules, DesignerFormPathSplitsAtItsLastFolderSeparator) {
   EXPECT_EQ(designerFileParts("C:\\Forms\\Statement.frb").searchPath, "C:\\Forms\\");
   EXPECT_EQ(designerFileParts("C:\\Forms\\Statement.frb").fileName, "Statement.frb");

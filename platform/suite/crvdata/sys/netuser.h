@@ -1,5 +1,6 @@
 #pragma once
-// The NetUser table; sys.h gathers its family.
+// The NetUser table; sys.h gathers its family. ServerID: the lease number of the server whose
+// session wrote the row (frame/postingguard.h), 0 for a row written outside any server.
 #include "platform/db/dictionary.h"
 
 namespace crv {
@@ -9,7 +10,8 @@ namespace crv {
   F(UserID, STRING, 3)        \
   F(CompanyID, STRING, 5)     \
   F(Company, STRING, 50)      \
-  F(PostingText, STRING, 30)
+  F(PostingText, STRING, 30)  \
+  F(ServerID, LONG)
 #define NETUSER_KEYS(K)                                    \
   K(KEYRECORDID, "+RecordID", "primary autoinc")           \
   K(KEYUSERCOMPANY, "+UserID,+CompanyID", "unique nocase")

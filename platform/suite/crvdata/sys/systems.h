@@ -125,7 +125,8 @@ namespace crv {
   F(GeneralCostsOnOpenJobs, STRING, 12)       \
   F(BurdenCostsOnOpenJobs, STRING, 12)        \
   F(JobIncomeOnOpenJobs, STRING, 12)          \
-  F(CertifiedJobDefault, BYTE)
+  F(CertifiedJobDefault, BYTE)                \
+  F(DrawerCashAccount, STRING, 12)
 #define SYSTEMS_KEYS(K)                          \
   K(KEYRECORDID, "+RecordID", "primary autoinc")
 CRV_DECLARE_TABLE(SYSTEMS, SYS)

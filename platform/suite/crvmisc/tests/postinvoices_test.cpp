@@ -216,6 +216,17 @@ TEST(InvoicePostingRefusals, RefusesWhatCannotPostAndWritesNothing) {
          return std::vector<Long>{1};
        },
        "the sales tax account 2299 is not in the ledger"},
+      {"taxed into an income account",
+       [](InvoiceCompany& c) {
+         SET(SYSTEMS);
+         NEXT(SYSTEMS);
+         SYS.SalesTaxAccount = "4000";
+         PUT(SYSTEMS);
+         c.addBatch(1);
+         c.addInvoice(1);
+         return std::vector<Long>{1};
+       },
+       "the sales tax account 4000 is not a liability account"},
       {"locked period",
        [](InvoiceCompany& c) {
          c.addBatch(1);

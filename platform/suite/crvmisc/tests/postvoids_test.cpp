@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/db/engine.h"
 #include "platform/runtime/errors.h"
@@ -87,11 +88,11 @@ class VoidCompany : public InvoiceCompany {
   }
 
   // A receipt of `amount` (and `discount`) applied to the invoice and posted.
-  Long postedReceipt(Decimal amount, Decimal discount = 0) {
+  Long postedReceipt(Decimal amount, Decimal discount = 0, Date date = DATE(4, 2, 2026)) {
     CLEAR(ARRB);
     ARRB.BatchID = 5;
     ARRB.CustomerID = 1;
-    ARRB.ReceiptDate = DATE(4, 2, 2026);
+    ARRB.ReceiptDate = date;
     ARRB.Amount = amount;
     ARRB.DiscountTaken = discount;
     ARRB.CheckNumber = "1234";
@@ -300,6 +301,37 @@ TEST_F(VoidPosting, AReceiptVoidReopensTheInvoiceWithDistinctVoidIds) {
   const VoidPostingResult noBatch = postReceiptVoids({other}, "", 6, kVoidDay);
   EXPECT_FALSE(noBatch.posted);
   EXPECT_NE(joined(noBatch.reasons).find("Receipt batch 6"), std::string::npos);
+}
+
+// The customer's last payment is the latest that stands: a void of it gives back the one before
+// (of one day's, the one posted last), a void of an older one leaves it, and with none left
+// the customer has no last payment.
+TEST_F(VoidPosting, AReceiptVoidGivesTheCustomerBackThePaymentBeforeIt) {
+  const auto lastPayment = [] {
+    CLEAR(ARC);
+    ARC.CustomerID = 1;
+    EXPECT_TRUE(GET(ARCUST, ARC.KEYCUSTOMERID));
+    return std::pair<long, Decimal>{static_cast<long>(ARC.DateLastPayment), Decimal(ARC.AmountLastPayment)};
+  };
+  const Date march = DATE(3, 1, 2026), april = DATE(4, 2, 2026);
+  const Long first = co.postedReceipt(30, 0, march);
+  const Long sameDay = co.postedReceipt(20, 0, march);
+  const Long last = co.postedReceipt(50, 0, april);
+  ASSERT_EQ(lastPayment(), (std::pair<long, Decimal>{april, Decimal(50)}));
+
+  const struct {
+    Long receipt;
+    std::pair<long, Decimal> after;
+  } voids[] = {
+      {first, {april, Decimal(50)}},     // an older payment: the last stays
+      {last, {march, Decimal(20)}},      // the last: the one before it, of its day the later posted
+      {sameDay, {0, Decimal(0)}},        // none left
+  };
+  for (const auto& v : voids) {
+    const VoidPostingResult r = postReceiptVoids({v.receipt}, "Bounced", 0, kVoidDay);
+    ASSERT_TRUE(r.posted) << joined(r.reasons);
+    EXPECT_EQ(lastPayment(), v.after) << "after voiding receipt " << v.receipt;
+  }
 }
 
 TEST_F(VoidPosting, ThePostingRunReadsTagsReasonAndCopyBatch) {

@@ -1,0 +1,228 @@
+// A crowd of addresses guessing a user's password, and the user signing in meanwhile: how long
+// the right password takes, and how often it is let in. A tool to run by hand, not a test.
+//
+// It serves as `corvane serve` signs in (the web server with its password checker apart, two
+// checks at once, the product's password hashes and their decoy for unknown names), with two
+// users, ADM and KL. Each of --guessers loopback addresses (127.20.x.y) sends ADM one wrong
+// password a second for --seconds; every --every seconds the right password of --who (ADM or KL)
+// comes from --from: a new address each time ("new"), one address that signed in before the
+// crowd came ("fixed"), or a browser with the device cookie it got then ("device"). The tries go
+// on --after seconds past the crowd's end. Printed: each try (its second, status, time), then
+// how many were let in, their median and longest times, the crowd's answers by status (401:
+// a guess checked), and the load average before and after.
+//
+//   signin_crowd [--guessers 150] [--seconds 40] [--after 15] [--every 5] [--who ADM|KL]
+//                [--from new|fixed|device]
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/components/crypto/secrets.h"
+#include "platform/web/server.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+namespace web = crv::web;
+
+struct Answer {
+  int status = 0;
+  std::string text;
+  double connect_ms = 0;  // of it, the connection's
+};
+
+// One sign-in on a connection of its own from the loopback address `from`.
+Answer signIn(int port, const std::string& from, const std::string& user, const std::string& password,
+              const std::string& cookie, std::chrono::milliseconds limit) {
+  Answer out;
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return out;
+  sockaddr_in own{};
+  own.sin_family = AF_INET;
+  ::inet_pton(AF_INET, from.c_str(), &own.sin_addr);
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_port = htons(static_cast<std::uint16_t>(port));
+  ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+  const auto began = Clock::now();
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&own), sizeof own) != 0 ||
+      ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
+    ::close(fd);
+    return out;
+  }
+  out.connect_ms = std::chrono::duration<double, std::milli>(Clock::now() - began).count();
+  const std::string body = nlohmann::json{{"user", user}, {"password", password}}.dump();
+  const std::string request = "POST /api/login HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                              "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                              "\r\n" + (cookie.empty() ? "" : "Cookie: " + cookie + "\r\n") + "\r\n" + body;
+  if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+    const auto until = Clock::now() + limit;
+    char buf[4096];
+    for (int rounds = 0; rounds < 1000; ++rounds) {
+      const std::size_t head = out.text.find("\r\n\r\n");
+      if (head != std::string::npos) {
+        const std::size_t at = out.text.find("Content-Length: ");
+        const std::size_t length = at != std::string::npos && at < head ? std::stoul(out.text.substr(at + 16)) : 0;
+        if (out.text.size() >= head + 4 + length) break;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
+      pollfd p{fd, POLLIN, 0};
+      if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0) break;
+      const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      out.text.append(buf, static_cast<std::size_t>(n));
+    }
+  }
+  ::close(fd);
+  if (out.text.rfind("HTTP/1.1 ", 0) == 0 && out.text.size() >= 12) out.status = std::atoi(out.text.substr(9, 3).c_str());
+  return out;
+}
+
+std::string deviceCookieOf(const std::string& answer) {
+  const std::size_t at = answer.find("Set-Cookie: crv_device_");
+  if (at == std::string::npos) return {};
+  const std::size_t start = at + 12;
+  return answer.substr(start, answer.find(';', start) - start);
+}
+
+std::string loadAverage() {
+  std::ifstream in("/proc/loadavg");
+  std::string a, b, c;
+  in >> a >> b >> c;
+  return a + " " + b + " " + c;
+}
+
+std::string option(int argc, char** argv, const std::string& name, const std::string& fallback) {
+  for (int i = 1; i + 1 < argc; ++i)
+    if (argv[i] == name) return argv[i + 1];
+  return fallback;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int guessers = std::stoi(option(argc, argv, "--guessers", "150"));
+  const int seconds = std::stoi(option(argc, argv, "--seconds", "40"));
+  const int after = std::stoi(option(argc, argv, "--after", "15"));
+  const int every = std::max(1, std::stoi(option(argc, argv, "--every", "5")));
+  const std::string who = option(argc, argv, "--who", "ADM");
+  const std::string from = option(argc, argv, "--from", "new");
+  if (guessers < 0 || guessers > 60000 || seconds < 0 || seconds > 600 || after < 0 || after > 600 ||
+      (who != "ADM" && who != "KL") || (from != "new" && from != "fixed" && from != "device")) {
+    std::fprintf(stderr, "usage: signin_crowd [--guessers N] [--seconds S] [--after S] [--every S] [--who ADM|KL] "
+                         "[--from new|fixed|device]\n");
+    return 2;
+  }
+  const std::map<std::string, std::string> passwords = {{"ADM", "Pass-word-2026"}, {"KL", "Karen-Liu-2026"}};
+  std::map<std::string, std::string> hashes;
+  for (const auto& [user, password] : passwords) hashes[user] = crv::crypto::hashPassword(password);
+
+  char tmpl[] = "/tmp/crv-signin-crowd-XXXXXX";
+  const std::string root = ::mkdtemp(tmpl);
+  web::WebConfig config;
+  config.port = 0;
+  config.company_folder = root;
+  config.static_folder = root;
+  config.session_files = root + "/sessions";
+  config.check_passwords_apart = true;
+  config.authenticate = [hashes](const std::string& user, const std::string& password) -> std::optional<web::UserInfo> {
+    auto it = hashes.find(user);
+    if (it == hashes.end()) {
+      crv::crypto::verifyPassword(crv::crypto::decoyPasswordHash(), password);
+      return std::nullopt;
+    }
+    if (!crv::crypto::verifyPassword(it->second, password)) return std::nullopt;
+    return web::UserInfo{user, nlohmann::json::object()};
+  };
+  config.user_name_form = [](const std::string& name) { return !name.empty() && name.size() <= 3; };
+  config.run_session = [](web::SessionChannel& channel, const web::UserInfo&) {
+    while (channel.receive()) {
+    }
+    return 0;
+  };
+  std::atomic<long> logged{0};
+  config.log = [&logged](const std::string&) { ++logged; };
+  crv::crypto::sharePasswordChecks(config.max_password_checks);
+  web::WebServer server(config);
+  server.start();
+  const int port = server.port();
+
+  // What the user's browser or address knows from before the crowd came.
+  const auto alone = Clock::now();
+  const Answer before = signIn(port, "127.30.1.1", who, passwords.at(who), "", 10s);
+  const double aloneMs = std::chrono::duration<double, std::milli>(Clock::now() - alone).count();
+  const std::string device = deviceCookieOf(before.text);
+  std::printf("guessers %d for %d s, %s's right password every %d s from %s; alone before: %d in %.0f ms\n", guessers,
+              seconds, who.c_str(), every, from.c_str(), before.status, aloneMs);
+  std::printf("load before: %s\n", loadAverage().c_str());
+
+  std::mutex m;
+  std::map<int, long> crowdAnswers;
+  std::atomic<bool> stop{false};
+  const auto start = Clock::now();
+  std::vector<std::thread> crowd;
+  for (int i = 0; i < guessers; ++i)
+    crowd.emplace_back([&, i] {
+      const std::string address = "127.20." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1);
+      for (int round = 0; round < seconds && !stop && Clock::now() < start + std::chrono::seconds(seconds); ++round) {
+        const auto next = start + std::chrono::seconds(round + 1);
+        const Answer a = signIn(port, address, "ADM", "guess-" + std::to_string(round), "", 20s);
+        {
+          std::lock_guard lock(m);
+          ++crowdAnswers[a.status];
+        }
+        std::this_thread::sleep_until(next);
+      }
+    });
+
+  std::vector<double> accepted;
+  int tries = 0;
+  for (int t = every; t <= seconds + after; t += every) {
+    std::this_thread::sleep_until(start + std::chrono::seconds(t));
+    const std::string address = from == "new" ? "127.31." + std::to_string(tries / 250) + "." + std::to_string(tries % 250 + 1)
+                                              : std::string("127.30.1.1");
+    const auto t0 = Clock::now();
+    const Answer a = signIn(port, address, who, passwords.at(who), from == "device" ? device : "", 30s);
+    const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+    ++tries;
+    if (a.status == 200) accepted.push_back(ms);
+    std::string why;
+    if (a.status == 429) {
+      const std::size_t at = a.text.find("\"error\":\"");
+      if (at != std::string::npos) why = a.text.substr(at + 9, a.text.find('"', at + 9) - at - 9);
+    }
+    std::printf("  %3d s%s: %d in %.0f ms (connecting %.0f ms) %s\n", t, t > seconds ? " (crowd gone)" : "", a.status, ms,
+                a.connect_ms, why.c_str());
+    std::fflush(stdout);
+  }
+  stop = true;
+  for (auto& c : crowd) c.join();
+  std::sort(accepted.begin(), accepted.end());
+  std::printf("accepted %zu of %d", accepted.size(), tries);
+  if (!accepted.empty())
+    std::printf(", median %.0f ms, longest %.0f ms", accepted[accepted.size() / 2], accepted.back());
+  std::printf("\ncrowd's answers:");
+  for (const auto& [status, n] : crowdAnswers) std::printf(" %d x%ld", status, n);
+  std::printf("\nload after: %s\n", loadAverage().c_str());
+  server.stop();
+  std::error_code ec;
+  std::filesystem::remove_all(root, ec);
+  return 0;
+}

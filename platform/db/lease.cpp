@@ -1,0 +1,168 @@
+#include "platform/db/lease.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "platform/db/access_impl.h"
+
+namespace crv::db {
+
+namespace {
+
+bool isPostgres(std::string_view url) { return url.starts_with("postgresql:") || url.starts_with("postgres:"); }
+
+// The database file of a SQLite setting, as Connection::open reads it.
+std::string sqlitePath(std::string_view url) {
+  if (url.starts_with("sqlite:")) {
+    url.remove_prefix(7);
+    if (url.starts_with("//")) url.remove_prefix(2);
+  }
+  return std::string(url);
+}
+
+// "<database file>-<kind>-leases"; empty for a database that lives in one process's memory:
+// nobody else can hold its leases.
+std::string leaseFile(std::string_view url, std::string_view kind) {
+  const std::string path = sqlitePath(url);
+  if (path.empty() || path == ":memory:") return {};
+  return path + "-" + std::string(kind) + "-leases";
+}
+
+// Asks who would stand in the way of a lock on `length` bytes from `start` (0: to the end)
+// of the lease file: true when someone holds one there; empty when it cannot be asked.
+std::optional<bool> lockedAt(const std::string& file, off_t start, off_t length) {
+  if (file.empty()) return false;
+  const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    setError(Err::DriverError, file + ": " + std::strerror(errno), "lease");
+    return std::nullopt;
+  }
+  struct flock l {};
+  l.l_type = F_WRLCK;
+  l.l_whence = SEEK_SET;
+  l.l_start = start;
+  l.l_len = length;
+  const int rc = ::fcntl(fd, F_OFD_GETLK, &l);
+  const int err = errno;
+  ::close(fd);
+  if (rc != 0) {
+    setError(Err::DriverError, file + ": " + std::strerror(err), "lease");
+    return std::nullopt;
+  }
+  return l.l_type != F_UNLCK;
+}
+
+// The lock's two keys: the kind within the connection's schema (a company in another schema
+// of the server has leases of its own), and the number.
+constexpr std::string_view kKindKey = "hashtext(CAST(? AS text) || ' ' || CAST(current_schema() AS text))";
+std::string lockSql(std::string_view function) {
+  return "SELECT CAST(" + std::string(function) + "(" + std::string(kKindKey) + ", CAST(? AS integer)) AS integer)";
+}
+// Any lease of the kind, as the server lists its locks: the first key as an unsigned number.
+std::string anySql() {
+  return "SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND granted AND objsubid = 2 AND "
+         "database = (SELECT oid FROM pg_database WHERE datname = current_database()) AND "
+         "CAST(classid AS bigint) = (CAST(" +
+         std::string(kKindKey) + " AS bigint) & 4294967295)";
+}
+
+std::string kindKey(std::string_view kind) { return "crv lease " + std::string(kind); }
+
+}  // namespace
+
+class Lease::Holder {
+ public:
+  std::unique_ptr<Connection> conn;  // PostgreSQL
+  std::string kind;
+  std::int32_t number = 0;
+  int fd = -1;  // SQLite
+  ~Holder() {
+    // The server lets a closed connection's locks go only once its process has ended: given
+    // back here, the lease is free when the holder is gone.
+    if (conn) conn->queryInt(lockSql("pg_advisory_unlock"), {kind, number});
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+Lease::Lease(std::int32_t number, std::unique_ptr<Holder> holder) : number_(number), holder_(std::move(holder)) {}
+
+Lease::~Lease() = default;
+
+std::unique_ptr<Lease> Lease::take(std::string_view kind, std::int32_t number, std::string* error) {
+  auto fail = [&](std::string why) -> std::unique_ptr<Lease> {
+    if (error) *error = std::move(why);
+    return nullptr;
+  };
+  if (number <= 0) return fail("a lease's number is above 0");
+  const std::string url = database();
+  auto holder = std::make_unique<Holder>();
+  if (isPostgres(url)) {
+    Error e;
+    holder->conn = Connection::open(url, &e);
+    if (!holder->conn) return fail(e.text);
+    const std::optional<std::int64_t> got = holder->conn->queryInt(lockSql("pg_try_advisory_lock"), {kindKey(kind), number});
+    if (!got) return fail(holder->conn->lastError().text);
+    if (*got == 0) return fail("another process holds it");
+    holder->kind = kindKey(kind);
+    holder->number = number;
+  } else {
+    const std::string file = leaseFile(url, kind);
+    if (!file.empty()) {
+      holder->fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+      if (holder->fd < 0) return fail(file + ": " + std::strerror(errno));
+      struct flock l {};
+      l.l_type = F_WRLCK;
+      l.l_whence = SEEK_SET;
+      l.l_start = number;
+      l.l_len = 1;
+      if (::fcntl(holder->fd, F_OFD_SETLK, &l) != 0)
+        return fail(errno == EAGAIN || errno == EACCES ? std::string("another process holds it")
+                                                       : file + ": " + std::strerror(errno));
+    }
+  }
+  return std::unique_ptr<Lease>(new Lease(number, std::move(holder)));
+}
+
+std::optional<bool> Lease::held(std::string_view kind, std::int32_t number) {
+  if (number <= 0) return false;
+  const std::string url = database();
+  if (isPostgres(url)) {
+    Connection* c = connection();
+    if (!c) return std::nullopt;
+    // Whoever can take the lock finds nobody holding it, and gives it straight back.
+    const std::optional<std::int64_t> got =
+        c->queryInt(lockSql("pg_try_advisory_lock"), {kindKey(kind), number});
+    if (!got) {
+      failFromDb(*c, "lease");
+      return std::nullopt;
+    }
+    if (*got == 0) return true;
+    if (!c->queryInt(lockSql("pg_advisory_unlock"), {kindKey(kind), number})) {
+      failFromDb(*c, "lease");
+      return std::nullopt;
+    }
+    return false;
+  }
+  return lockedAt(leaseFile(url, kind), number, 1);
+}
+
+std::optional<bool> Lease::anyHeld(std::string_view kind) {
+  const std::string url = database();
+  if (isPostgres(url)) {
+    Connection* c = connection();
+    if (!c) return std::nullopt;
+    const std::optional<std::int64_t> count = c->queryInt(anySql(), {kindKey(kind)});
+    if (!count) {
+      failFromDb(*c, "lease");
+      return std::nullopt;
+    }
+    return *count > 0;
+  }
+  return lockedAt(leaseFile(url, kind), 0, 0);
+}
+
+}  // namespace crv::db
