@@ -298,7 +298,7 @@ TEST_F(Refund, ARunOfRefundsWritesEachCheckInItsPeriod) {
   for (Short p : {4, 5}) {
     TestCompany::add(GLFISCAL, [&] {
       GLF.FiscalPeriod = p;
-      GLF.PeriodLabel = "P" + std::to_string(p);
+      GLF.PeriodLabel = std::string("P").append(std::to_string(p));
     });
   }
   co.company.exec("UPDATE \"SYSTEMS\" SET \"RefundsPayable\" = '2300', \"BankAccount\" = '1000'");

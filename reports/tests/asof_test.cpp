@@ -177,7 +177,7 @@ TEST_F(OpenAsOf, ACustomersTotalsStayWithItsLastLine) {
   for (int n = 1; n <= 60; ++n) {
     addInvoice(1, today + 5, "10.00", [n] {
       ARI.FPPosted = 90;
-      ARI.InvoiceNo = "N" + std::to_string(n);
+      ARI.InvoiceNo = std::string("N").append(std::to_string(n));
     });
     if (n < 54) continue;
     const std::string text = runReport(format, "Aging Report.pdf", [] { PrintAROpenAsOf(); });

@@ -133,7 +133,7 @@ TEST_F(JobStatus, JobsShareThePagesEachWholeUnlessEveryJobAsksForItsOwnPage) {
   addCustomer(1, "Acme Builders");
   const int jobs = 7;
   for (int i = 1; i <= jobs; ++i) {
-    const std::string id = "J" + std::to_string(i);
+    const std::string id = std::string("J").append(std::to_string(i));
     addJob(id, 1);
     addInvoice(1, today, "1000.00", [&] {
       ARI.JobID = id;

@@ -404,7 +404,7 @@ TEST(SignInQueue, TheSixtyFoursOfASiteShareItsPlacesInLine) {
   for (int i = 0; i < 20; ++i) {
     std::ostringstream a;
     a << "2001:db8:7:" << std::hex << i << "::/64";
-    line.ask({"u" + std::to_string(i), a.str()});
+    line.ask({std::string("u").append(std::to_string(i)), a.str()});
   }
   EXPECT_EQ(line.throttle.waiting(""), 8u);
   EXPECT_EQ(line.refused.size(), 20u - 8u - 1u);
