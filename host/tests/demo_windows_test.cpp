@@ -829,6 +829,31 @@ constexpr InvoiceFormatCase kInvoiceFormats[] = {
     {"Custom", "Morbeck", false, false},  {"Custom", "Grindell", false, false}, {"Custom", "Pellam", false, false},
     {"Custom", "Ravlin", true, true}};
 
+// The save dialog and the questions of a report's PDF, as a session installs them when it
+// starts (the fixture's sign-in leaves the process-wide ones as they were), for as long as it
+// lives.
+class SessionPdfDialogs {
+ public:
+  SessionPdfDialogs() : before_(ar::reportOutputHooks()) { ar::installDefaultReportOutputHooks(); }
+  ~SessionPdfDialogs() { ar::setReportOutputHooks(before_); }
+  SessionPdfDialogs(const SessionPdfDialogs&) = delete;
+  SessionPdfDialogs& operator=(const SessionPdfDialogs&) = delete;
+
+ private:
+  ar::ReportOutputHooks before_;
+};
+
+// A clerk's PDF of a designed form's print: the preview's PDF button, `pdf` named in the save
+// dialog, No to viewing it.
+void pdfFromThePreview(Script& s, const std::string& pdf) {
+  s.expectWindow("Print Preview")
+      .press("?PDF")
+      .expectFileDialog("PDF File Name and Location")
+      .answer(pdf)
+      .expectMessage("Do you wish to view the PDF file when it is created?", "View PDF?", ICON::Question)
+      .answer(BUTTON::No);
+}
+
 // The company's format code as the company set-up writes it, and the customer's pair of
 // "Custom" in the suite's set-up.
 bool chooseInvoiceFormat(const InvoiceFormatCase& c) {
@@ -882,21 +907,31 @@ TEST_F(DemoWindows, TheWaitingInvoicesAndBillingsPrintInTheStockAndCustomerForma
         UNIVERSALREPORT = 1;
         const bool checking = report::pageCheckEnabled();
         report::setPageCheck(true);
+        const bool trade = std::string_view(pass) == "?InvoiceTypes:Radio1";
         Script s;
         s.expectWindow("Invoice Printing Limits").press(pass).check("?SetPrintedFlag", false).press("?Print");
         if (c.asks)
           s.expectMessage("Print on pre-printed form or preview for email/pdf?", "Select Print Type").answer(answer);
-        // A designed form's pages are checked as its run lays them out; its job's line whole
-        // is the designer prints' own tests'.
-        if (c.previews) s.expectWindow("Print Preview").closeWindow();
+        // A designed form previews its pages (checked as its run lays them out); the clerk
+        // asks for their PDF there.
+        std::optional<SessionPdfDialogs> dialogs;
+        std::string chosen;
+        if (c.previews) {
+          dialogs.emplace();
+          chosen = ar::userOutputFile(trade ? "invoices.pdf" : "billings.pdf");
+          fs::remove(chosen);
+          pdfFromThePreview(s, chosen);
+        }
         runWithScript(s, [] { ar::callProcedure("LimitPrintInvoices"); });
+        dialogs.reset();
         report::setPageCheck(checking);
         UNIVERSALREPORT = 0;
         FREE(TAGQUE);
-        if (c.previews) continue;
         const fs::path pdf = PDFFILENAME.clip();
         ASSERT_TRUE(fs::exists(pdf)) << pass;
-        const bool trade = std::string_view(pass) == "?InvoiceTypes:Radio1";
+        if (c.previews) {
+          EXPECT_EQ(pdf, chosen) << "the PDF goes where the dialog said";
+        }
         if (trade ? c.tradeJob : true) {
           const char* name = trade ? "Rainier Medical Plaza After-Hours Repairs" : "Lakewood Auto Service Bay Addition";
           const std::string flat = printtest::drawnText(pdf.string());
@@ -929,7 +964,6 @@ TEST_F(DemoWindows, TheKitchenRenovationsBillingPrintsCleanInEveryInvoiceFormat)
                  if (l.InvoiceID == invoice && !l.TextFlag) descriptions.push_back(l.Description.clip());
                }).failed());
   ASSERT_FALSE(descriptions.empty());
-  const fs::path folder = tmp_->path() / "billing-prints";
   int printed = 0;
   for (const InvoiceFormatCase& c : kInvoiceFormats) {
     for (const char* answer : {"&Form", "&Preview"}) {
@@ -941,33 +975,30 @@ TEST_F(DemoWindows, TheKitchenRenovationsBillingPrintsCleanInEveryInvoiceFormat)
       UNIVERSALREPORT = 1;
       const bool checking = report::pageCheckEnabled();
       report::setPageCheck(true);
-      fs::path pdf;
+      std::string chosen;
       {
-        // A designed form previews its own pages: they are caught as the preview shows them.
-        std::optional<CaughtPrints> designed;
-        if (c.previews) designed.emplace(folder / name, true);
         DECIMALVARIABLE = Decimal(invoice) + Decimal::fromText("0.9");
         Script s;
         if (c.asks)
           s.expectMessage("Print on pre-printed form or preview for email/pdf?", "Select Print Type").answer(answer);
-        if (c.previews) s.expectWindow("Print Preview").closeWindow();
-        runWithScript(s, [] { ar::callProcedure("ARInvoiceServer"); });
-        if (designed) {
-          // Its pages were checked as its run laid them out; kept when the preview handed them on.
-          if (designed->pdfs.empty()) {
-            report::setPageCheck(checking);
-            UNIVERSALREPORT = 0;
-            ++printed;
-            continue;
-          }
-          pdf = designed->pdfs.front();
-        } else {
-          pdf = PDFFILENAME.clip();
+        // A designed form previews its pages (checked as its run lays them out); the clerk asks
+        // for their PDF there.
+        std::optional<SessionPdfDialogs> dialogs;
+        if (c.previews) {
+          dialogs.emplace();
+          chosen = ar::userOutputFile("billing " + name + ".pdf");
+          fs::remove(chosen);
+          pdfFromThePreview(s, chosen);
         }
+        runWithScript(s, [] { ar::callProcedure("ARInvoiceServer"); });
       }
       report::setPageCheck(checking);
       UNIVERSALREPORT = 0;
+      const fs::path pdf = PDFFILENAME.clip();
       ASSERT_TRUE(fs::exists(pdf)) << pdf;
+      if (c.previews) {
+          EXPECT_EQ(pdf, chosen) << "the PDF goes where the dialog said";
+        }
       ++printed;
       if (const char* keep = std::getenv("CRV_DEMO_PRINTS"); keep && *keep)
         fs::copy_file(pdf, fs::path(keep) / ("billing " + name + ".pdf"), fs::copy_options::overwrite_existing);
@@ -1923,25 +1954,19 @@ TEST_F(DemoWindows, AnOrderPrintsOnTheSamplesFormAndOnAFormMadeInTheDesigner) {
   changeCompanySettings(designed);
   const auto printOrder = [&](int row) {
     // The PDF button asks where, then whether to view it, as every report's does.
-    const ar::ReportOutputHooks before = ar::reportOutputHooks();
-    ar::installDefaultReportOutputHooks();
     const std::string pdf = ar::userOutputFile("Sales Order " + std::to_string(row) + ".pdf");
-    Script s;
-    s.expectWindow("Sales Orders")
-        .pickRow("?Browse:1", row)
-        .press("?PrintOrders")
-        .expectMessage(kWhichOrders)
-        .answer("&Highlighted")
-        .expectWindow("Print Preview")
-        .press("?PDF")
-        .expectFileDialog("PDF File Name and Location")
-        .answer(pdf)
-        .expectMessage("Do you wish to view the PDF file when it is created?", "View PDF?", ICON::Question)
-        .answer(BUTTON::No)
-        .expectWindow("Sales Orders")
-        .press("?Close");
-    runWithScript(s, [] { runMenuEntry(entryOf("BrowseOrder")); });
-    ar::setReportOutputHooks(before);
+    {
+      SessionPdfDialogs dialogs;
+      Script s;
+      s.expectWindow("Sales Orders")
+          .pickRow("?Browse:1", row)
+          .press("?PrintOrders")
+          .expectMessage(kWhichOrders)
+          .answer("&Highlighted");
+      pdfFromThePreview(s, pdf);
+      s.expectWindow("Sales Orders").press("?Close");
+      runWithScript(s, [] { runMenuEntry(entryOf("BrowseOrder")); });
+    }
     return pdfTextOf(pdf);
   };
   const std::string shipped = printOrder(1);
