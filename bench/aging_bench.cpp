@@ -16,8 +16,8 @@
 // invoices of the same shape. Each company is generated once per SQLite file (kept in a
 // temporary folder for the program's run), not timed.
 //
-// BM_AgingMemory runs the aging on a tenth of the large company and on the large one and
-// reports the peak memory of each (peak_mb_small, peak_mb_large) and its growth an invoice
+// BM_AgingMemory runs the aging on a tenth of the large company and on the large one, each
+// in a fresh process of this program (--aging-peak=N), and reports the peak memory of each (peak_mb_small, peak_mb_large) and its growth an invoice
 // (kb_per_invoice), and the peaks of its two parts, sampled: the process's own allocations
 // (anon_mb_small, anon_mb_large) and the database's file pages it maps (file_mb_small,
 // file_mb_large); of the first, SQLite's own (sqlite_mb_small, sqlite_mb_large: the page
@@ -43,14 +43,13 @@
 // cache sizes and filling until the company outgrows them) and own_mb (anon_mb less
 // sqlite_mb: what the report itself holds -- its queues, its page being laid out).
 // sqlite_mb is counted only under CRV_BENCH_SQLITE_HEAP=1 (0 otherwise).
-// Two things bound a report's memory, and both fill as the company grows until they reach
-// their bounds: SQLite's page caches (the walk's snapshot's and those of the four parts read
-// at once, each of a fixed size) and, walked in parts, the parts' items that wait for their
-// turn (up to four parts, each of at most a fixed number of customers). Past some 80,000
-// invoices (the parts at their largest, the caches full) the peak stays where it is: compare
-// the sizes' anon_mb, sqlite_mb and own_mb. A peak is measured from the process's state
-// before the report: a report run after another reuses what the allocator kept, so compare
-// runs that come first in their process (one --benchmark_filter each).
+// Two things bound a report's memory: SQLite's page caches (the walk's snapshot's and those
+// of the four parts read at once, each small and of a fixed size, full after a few hundred
+// customers) and, walked in parts, the parts' items that wait for their turn (up to four
+// parts, each of a fixed number of customers on SQLite, and each holding a bounded weight of
+// items): on SQLite the peak is the same from some 20,000 invoices up. A peak is measured from
+// the process's state before the report: a report run after another reuses what the
+// allocator kept, so BM_AgingMemory runs each size in a fresh process.
 #include <benchmark/benchmark.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -1017,35 +1016,75 @@ void runAging(benchmark::State& state, bool pg) {
   state.counters["entries_ms"] = queryMs;  // the entries alone, without printing
 }
 
+// The aging's peak memory in this process, run once on the company of `invoices`: what a
+// fresh process (--aging-peak) measures and prints for runAgingMemory.
+struct AgingPeak {
+  double peak = 0, anon = 0, file = 0, heap = 0, ms = 0;
+};
+
+AgingPeak agingPeak(std::int64_t invoices, bool pg) {
+  const Long format = useCompany(invoices, pg);
+  ui::setDriver(std::make_shared<bench::SilentDriver>());
+  UNIVERSALREPORT = 1;
+  ReportFilter = std::to_string(format);
+  const long before = bench::statusKb("VmRSS:");
+  const long anonBefore = bench::statusKb("RssAnon:"), fileBefore = bench::statusKb("RssFile:");
+  const std::int64_t heapBefore = bench::sqliteHeapPeakReset();
+  bench::resetPeak();
+  const Clock::time_point t = Clock::now();
+  bench::RssSampler sampler;
+  ar::PrintARAging();
+  sampler.stop();
+  AgingPeak out;
+  out.ms = std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+  out.heap = static_cast<double>(bench::sqliteHeapPeak() - heapBefore) / (1024.0 * 1024.0);
+  report::finishPageFileRemovals();
+  out.peak = static_cast<double>(bench::statusKb("VmHWM:") - before) / 1024.0;
+  ui::setDriver(nullptr);
+  out.anon = static_cast<double>(sampler.peakAnonKb() - anonBefore) / 1024.0;
+  out.file = static_cast<double>(sampler.peakFileKb() - fileBefore) / 1024.0;
+  return out;
+}
+
+// Runs the aging on the company of `invoices` in a fresh process of this program (the
+// company made here first): its peak as a user's first report meets it, not lowered by
+// what an earlier report left to the allocator and the page caches.
+std::optional<AgingPeak> agingPeakInFreshProcess(std::int64_t invoices, bool pg) {
+  useCompany(invoices, pg);
+  db::closeConnection();
+  std::string cmd = "CRV_BENCH_DIR='" + gFolder + "' '" + std::filesystem::read_symlink("/proc/self/exe").string() +
+                    "' --aging-peak=" + std::to_string(invoices) + (pg ? " --aging-peak-pg" : "");
+  std::FILE* child = popen(cmd.c_str(), "r");
+  if (!child) return std::nullopt;
+  char line[512] = {0};
+  AgingPeak p;
+  bool read = false;
+  while (std::fgets(line, sizeof line, child))
+    if (std::sscanf(line, "aging-peak %lf %lf %lf %lf %lf", &p.peak, &p.anon, &p.file, &p.heap, &p.ms) == 5) read = true;
+  if (pclose(child) != 0 || !read) return std::nullopt;
+  return p;
+}
+
 // The aging's peak memory at two sizes, the first tenth of the second and the second
-// (the large company, CRV_BENCH_INVOICES): peak_mb_small, peak_mb_large and their growth,
-// kb_per_invoice -- 0 when the report streams, whatever the company's size.
+// (the large company, CRV_BENCH_INVOICES), each in a fresh process: peak_mb_small,
+// peak_mb_large and their growth, kb_per_invoice -- 0 when the report streams, whatever the
+// company's size.
 void runAgingMemory(benchmark::State& state, bool pg) {
   const std::int64_t large = gInvoices, small = std::max<std::int64_t>(1000, gInvoices / 10);
   double peak[2] = {0, 0}, anon[2] = {0, 0}, file[2] = {0, 0}, heap[2] = {0, 0};
   for (auto _ : state) {
     int side = 0;
     for (const std::int64_t invoices : {small, large}) {
-      const Long format = useCompany(invoices, pg);
-      ui::setDriver(std::make_shared<bench::SilentDriver>());
-      UNIVERSALREPORT = 1;
-      ReportFilter = std::to_string(format);
-      const long before = bench::statusKb("VmRSS:");
-      const long anonBefore = bench::statusKb("RssAnon:"), fileBefore = bench::statusKb("RssFile:");
-      const std::int64_t heapBefore = bench::sqliteHeapPeakReset();
-      bench::resetPeak();
-      const Clock::time_point t = Clock::now();
-      bench::RssSampler sampler;
-      ar::PrintARAging();
-      sampler.stop();
-      heap[side] = std::max(heap[side], static_cast<double>(bench::sqliteHeapPeak() - heapBefore) / (1024.0 * 1024.0));
-      if (side == 1) state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t).count());
-      report::finishPageFileRemovals();
-      const long hwm = bench::statusKb("VmHWM:");
-      ui::setDriver(nullptr);
-      peak[side] = std::max(peak[side], static_cast<double>(hwm - before) / 1024.0);
-      anon[side] = std::max(anon[side], static_cast<double>(sampler.peakAnonKb() - anonBefore) / 1024.0);
-      file[side] = std::max(file[side], static_cast<double>(sampler.peakFileKb() - fileBefore) / 1024.0);
+      const std::optional<AgingPeak> p = agingPeakInFreshProcess(invoices, pg);
+      if (!p) {
+        state.SkipWithError("the aging's fresh process failed");
+        return;
+      }
+      if (side == 1) state.SetIterationTime(p->ms / 1000);
+      peak[side] = std::max(peak[side], p->peak);
+      anon[side] = std::max(anon[side], p->anon);
+      file[side] = std::max(file[side], p->file);
+      heap[side] = std::max(heap[side], p->heap);
       ++side;
     }
   }
@@ -1113,6 +1152,16 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "pdf: %s\n", why.c_str());
   };
   preview::setReportRunServices(services);
+
+  // --aging-peak=N [--aging-peak-pg]: the child of runAgingMemory, which made the company.
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], "--aging-peak=", 13) == 0) {
+      bool pg = false;
+      for (int j = 1; j < argc; ++j) pg = pg || std::strcmp(argv[j], "--aging-peak-pg") == 0;
+      const AgingPeak p = agingPeak(std::atoll(argv[i] + 13), pg);
+      std::printf("aging-peak %.3f %.3f %.3f %.3f %.3f\n", p.peak, p.anon, p.file, p.heap, p.ms);
+      return 0;
+    }
 
   // Size by size, so the one PostgreSQL database is filled once for each size.
   std::vector<std::int64_t> sizes = {1000, 10000, 20000, 50000};

@@ -21,7 +21,14 @@ constexpr int kShareWaitMs = 250;
 // A 16 MB page cache (the default is 2 MB): a report's scans over a company of some years
 // keep their index pages, and memory stays bounded per connection.
 constexpr const char* kCache = "PRAGMA cache_size=-16384";
-constexpr const char* kSharerCache = "PRAGMA cache_size=-4096";
+// A read snapshot passes over the company once, and its page cache keeps what it passed
+// only until the cache is full: a report's memory would grow with the company's size up to
+// the cache's, where a pass needs no more than the pages on its cursors' paths (the rest is
+// in the system's file cache and read again at the cost of a copy). So a snapshot keeps a
+// small one, the same at every size, and a part of a walk that several connections read
+// together a smaller one still; the connection's own comes back when the snapshot ends.
+constexpr const char* kSnapshotCache = "PRAGMA cache_size=-2048";
+constexpr const char* kSharerCache = "PRAGMA cache_size=-1024";
 // The file is read through a shared mapping (as far as SQLite's build allows): a page read
 // is the system's cached copy, which every session's process and connection share, and the
 // page cache above keeps only what is being written or still lies in the write-ahead log.
@@ -406,6 +413,7 @@ bool SqliteConnection::beginSnapshot(std::string_view shared) {
       return false;
     }
     sqlite3_exec(db_, kNoMapping, nullptr, nullptr, nullptr);
+    sqlite3_exec(db_, kSnapshotCache, nullptr, nullptr, nullptr);
     return true;
   };
   if (shared.empty()) {
@@ -424,7 +432,7 @@ bool SqliteConnection::beginSnapshot(std::string_view shared) {
                 std::string(shared));
   if (!begin()) return false;
   // Several connections read one state together: their page caches add up, so each keeps
-  // a smaller one meanwhile (the pages are in the system's file cache anyway).
+  // a smaller one meanwhile.
   sqlite3_exec(db_, kSharerCache, nullptr, nullptr, nullptr);
   sharer_ = true;
   if (!fixReadState(db_)) {
@@ -493,7 +501,8 @@ void SqliteConnection::stopSharing() {
 
 bool SqliteConnection::endSnapshot() {
   stopSharing();
-  if (std::exchange(sharer_, false)) sqlite3_exec(db_, kCache, nullptr, nullptr, nullptr);
+  sharer_ = false;
+  sqlite3_exec(db_, kCache, nullptr, nullptr, nullptr);
   // Nothing was written: ending it is the same either way. A query still stepping keeps
   // its own read going and may be read on, as after a commit.
   bool ok = true;

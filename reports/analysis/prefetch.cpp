@@ -157,16 +157,18 @@ std::atomic<std::size_t> gPartsWalked{0};
 // large where the company is; but a part that covers a good share of the customers makes
 // the server join whole tables for it, so they are smaller where the company is small: a
 // hundredth of the customers, 500 to 1,000 (the fastest of 250, 500 and 1,000 measured at
-// 10,000 and at 100,000 customers). The parts' output that may wait in memory (all of each
-// part at once: some 200 MB for the aging at 3,000 customers a part, measured on a million
-// invoices) stays a few dozen MB. An embedded database has no round trips, but every part
-// starts its queries afresh on a connection whose pages are cold for its range: the aging
-// at 20,000 customers spent some a fifth more processor time in 80 parts of 250 than in 20
-// of 1,000. Its parts are sized to the workers -- two parts each, so one that ends early
-// finds another -- at least 250 customers (smaller ones walked no faster) and at most
-// 1,000, which keeps what waits in memory bounded whatever the company's size.
+// 10,000 and at 100,000 customers).
+// A part ahead of the reader is walked while an earlier one is handed on, and its items wait
+// for their turn: the parts must be small enough for a part's items to wait whole (up to
+// kPartWaitingMost), or its worker stops at the bound and the walk runs at one worker's pace.
+// An embedded database has no round trips: its parts are 250 customers at every size (the
+// aging's 1,850 documents or the history's 4,750 lines of such a part, at ten invoices and
+// eight receipts a customer), so the walk's memory is that of a company of 2,000 customers
+// however large the company. At 200,000 invoices, 80 parts of 250 and 20 of 1,000 spent
+// the same processor time within the spread of runs on a loaded machine: a part's
+// connection keeps a small page cache, so the pages are read afresh either way.
 constexpr std::size_t kServerPartsAtLeast = 500, kServerPartsAtMost = 1000;
-constexpr std::size_t kEmbeddedPartsAtLeast = 250, kEmbeddedPartsAtMost = 1000;
+constexpr std::size_t kEmbeddedPart = 250;
 }  // namespace
 
 void setCustomersPerChunk(std::size_t customers) { gCustomersPerChunk = customers; }
@@ -176,8 +178,7 @@ std::size_t partsWalked() { return gPartsWalked.load(); }
 std::size_t customersPerChunk(db::Engine engine, std::size_t customers) {
   const std::size_t n = gCustomersPerChunk.load();
   if (n) return n;
-  if (engine == db::Engine::SQLite)
-    return std::clamp(customers / (2 * kChunksAtOnce), kEmbeddedPartsAtLeast, kEmbeddedPartsAtMost);
+  if (engine == db::Engine::SQLite) return kEmbeddedPart;
   return std::clamp(customers / 100, kServerPartsAtLeast, kServerPartsAtMost);
 }
 

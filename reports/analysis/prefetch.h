@@ -383,12 +383,14 @@ struct ChunkPlan {
 };
 
 // The customers a part covers, of the `customers` the format selects on a database of
-// `engine`, and how many parts are walked at once. Memory then stays bounded by the parts at
-// once times a part's output, whatever the company's size. Changeable for tests (0: the
-// default).
+// `engine`, and how many parts are walked at once. Memory stays bounded by the parts at once
+// times what a part ahead of the reader may hold, whatever the company's size. Changeable for
+// tests (0: the default).
 void setCustomersPerChunk(std::size_t customers);
 std::size_t customersPerChunk(db::Engine engine, std::size_t customers);
 constexpr std::size_t kChunksAtOnce = 4;
+// The weight of items a part ahead of the reader holds at most (ChunkedWalk).
+constexpr std::size_t kPartWaitingMost = 5000;
 // Parts walked since the program started (each split walk adds its parts).
 std::size_t partsWalked();
 
@@ -441,6 +443,7 @@ class ChunkThreads {
   bool stopping_ = false;
   std::size_t failed_ = static_cast<std::size_t>(-1);
   std::size_t allowed_ = 0;  // parts below this may start
+  std::size_t reading_ = 0;  // the part whose items the reader hands on
   std::size_t begun_ = 0;    // workers whose snapshot has begun (or failed to)
   std::size_t waitingFor_ = static_cast<std::size_t>(-1);  // the part the reader waits on, if it waits
   std::vector<std::unique_ptr<Part>> parts_;
@@ -458,14 +461,20 @@ class ChunkedWalk : public ChunkThreads {
  public:
   using Give = std::function<void(T&&)>;
   using Walk = std::function<bool(std::optional<CustomerIds>, const Give&)>;
+  using Weight = std::function<std::size_t(const T&)>;
+  // A part ahead of the reader holds at most `waiting` in weight of its items (an item
+  // weighs `weight(item)`, or 1), then its worker waits for the part's turn: what waits in
+  // memory is bounded by the parts at once, whatever a part's or the company's size.
+  explicit ChunkedWalk(std::size_t waiting = kPartWaitingMost, Weight weight = {})
+      : waiting_(waiting), weigh_(std::move(weight)) {}
   // The workers use the queues below: they go first.
   ~ChunkedWalk() { stop(); }
 
   // Walks the plan's parts, up to kChunksAtOnce at a time, and gives their items in order:
-  // the first part's, then the second's, ... A part's items wait in full until their turn,
-  // so a later part never waits for an earlier one. The first part to fail ends the walk
-  // with its error (false) or its exception. `first`, if any, runs on this thread before
-  // the first item is given (false ends the walk).
+  // the first part's, then the second's, ... A later part's items wait until their turn
+  // (up to the bound above, so a later part seldom waits for an earlier one). The first
+  // part to fail ends the walk with its error (false) or its exception. `first`, if any,
+  // runs on this thread before the first item is given (false ends the walk).
   bool run(const ChunkPlan& plan, const Walk& walk, const Give& give, const std::function<bool()>& first = {}) {
     // However it ends -- the reader gone, a failure, an exception -- no worker outlives the
     // call: they use `walk`, which may be the caller's temporary.
@@ -476,11 +485,14 @@ class ChunkedWalk : public ChunkThreads {
     const std::size_t n = plan.ranges.size();
     items_.resize(n);
     pending_.resize(n);
+    weights_.assign(n, 0);
+    pendingWeights_.assign(n, 0);
     for (std::size_t i = 0; i < n; ++i) parts_.push_back(std::make_unique<Part>());
     startWorkers(
         std::min(n, kChunksAtOnce), plan,
         [this, &plan, &walk](std::size_t i) {
           return walk(plan.ranges[i], [this, i](T&& item) {
+            pendingWeights_[i] += weigh_ ? weigh_(item) : 1;
             pending_[i].push_back(std::move(item));
             if (pending_[i].size() >= 64) flush(i);
           });
@@ -489,6 +501,12 @@ class ChunkedWalk : public ChunkThreads {
     if (first && !first()) return false;
     std::vector<T> batch;
     for (std::size_t i = 0; i < n; ++i) {
+      {
+        // The part's worker may wait for room: from now on its items go on as they come.
+        std::lock_guard lock(m_);
+        reading_ = i;
+      }
+      cv_.notify_all();
       for (;;) {
         bool ended = false;
         {
@@ -499,6 +517,7 @@ class ChunkedWalk : public ChunkThreads {
             return failedWith(bad);
           }
           batch.swap(items_[i]);
+          weights_[i] = 0;
           ended = parts_[i]->ended;
         }
         for (T& item : batch) give(std::move(item));
@@ -521,21 +540,31 @@ class ChunkedWalk : public ChunkThreads {
     if (pending_[i].empty()) return;
     bool wake = false;
     {
-      std::lock_guard lock(m_);
-      if (stopping_) throw Stopped{};
+      std::unique_lock lock(m_);
+      // A part ahead of the reader waits while it holds its bound already.
+      cv_.wait(lock, [&] {
+        return stopping_ || failed_ != static_cast<std::size_t>(-1) || i <= reading_ || weights_[i] < waiting_;
+      });
+      if (stopping_ || failed_ != static_cast<std::size_t>(-1)) throw Stopped{};
       if (items_[i].empty()) {
         items_[i].swap(pending_[i]);
       } else {
         for (T& item : pending_[i]) items_[i].push_back(std::move(item));
       }
+      weights_[i] += pendingWeights_[i];
       wake = waitingFor_ == i;
     }
     pending_[i].clear();
+    pendingWeights_[i] = 0;
     if (wake) cv_.notify_all();
   }
 
+  const std::size_t waiting_;
+  const Weight weigh_;
   std::vector<std::vector<T>> items_;    // handed over, waiting for their turn (with the lock)
+  std::vector<std::size_t> weights_;     // of items_[i] (with the lock)
   std::vector<std::vector<T>> pending_;  // part i's own, not yet handed over
+  std::vector<std::size_t> pendingWeights_;
 };
 
 // Runs `walk` whole, or -- where planChunks splits it and `splittable` (the walk's order is
@@ -545,11 +574,12 @@ class ChunkedWalk : public ChunkThreads {
 // state can be shared only until the walk's first read).
 template <class T>
 bool walkInChunks(const ARLIMITS_Rec& f, bool splittable, const typename ChunkedWalk<T>::Walk& walk,
-                  const std::function<void(T&&)>& give, const std::function<bool()>& first = {}) {
+                  const std::function<void(T&&)>& give, const std::function<bool()>& first = {},
+                  typename ChunkedWalk<T>::Weight weight = {}) {
   std::optional<ChunkPlan> plan;
   if (splittable && !planChunks(f, plan)) return false;
   if (!plan) return (!first || first()) && walk(std::nullopt, give);
-  ChunkedWalk<T> parts;
+  ChunkedWalk<T> parts(kPartWaitingMost, std::move(weight));
   return parts.run(*plan, walk, give, first);
 }
 

@@ -101,13 +101,14 @@ struct HistoryItem {
 // Handed on by its pointer: a customer's item is some thirty strings besides its lists, and
 // it passes through several queues on its way from the walk to the report.
 using HistoryItemPtr = std::unique_ptr<HistoryItem>;
+// What a customer weighs in the walk's queues: its lines.
+std::size_t historyWeight(const HistoryItemPtr& i) { return 1 + i->customer.lines.size(); }
 
 class HistoryReport : public WalkingReport<HistoryItemPtr> {
  public:
   // A few thousand lines wait at most (a customer weighs its lines).
   explicit HistoryReport(report::Report& r)
-      : WalkingReport("PrintARHistory", r, "P263$PROGRESSWINDOW", 4000,
-                      [](const HistoryItemPtr& i) { return 1 + i->customer.lines.size(); }) {
+      : WalkingReport("PrintARHistory", r, "P263$PROGRESSWINDOW", 4000, &historyWeight) {
     countedTable = &ARINV;
     recordsToProcess = 1000;
     build();
@@ -318,7 +319,7 @@ class HistoryReport : public WalkingReport<HistoryItemPtr> {
                          to(std::move(item));
                        });
                      },
-                     give) &&
+                     give, {}, &historyWeight) &&
                  forEachNonCustomerReceipt(sel, [&](const HistoryLine& l, const std::string& source) {
                    auto i = std::make_unique<HistoryItem>();
                    i->nonCustomer = true;

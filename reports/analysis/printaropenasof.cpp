@@ -60,12 +60,14 @@ struct Sums {
   }
 };
 
+// What a customer weighs in the walk's queues: its lines.
+std::size_t asOfWeight(const AsOfCustomer& c) { return 1 + c.lines.size(); }
+
 class OpenAsOfReport : public WalkingReport<AsOfCustomer> {
  public:
   // A few thousand lines wait at most (a customer weighs its lines).
   explicit OpenAsOfReport(report::Report& r)
-      : WalkingReport("PrintAROpenAsOf", r, "P562$PROGRESSWINDOW", 4000,
-                      [](const AsOfCustomer& c) { return 1 + c.lines.size(); }) {
+      : WalkingReport("PrintAROpenAsOf", r, "P562$PROGRESSWINDOW", 4000, &asOfWeight) {
     countedTable = &ARINV;
     build();
   }
@@ -250,7 +252,7 @@ class OpenAsOfReport : public WalkingReport<AsOfCustomer> {
               },
               give,
               // Counted once for the whole walk, before its first customer.
-              [&] { return asOfTotals(sel, *res); });
+              [&] { return asOfTotals(sel, *res); }, &asOfWeight);
         },
         [this](AsOfCustomer& c) {
           // The selected customers are the bar's 100 % mark from here on.

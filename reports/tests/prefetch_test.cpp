@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -449,6 +450,52 @@ TEST_F(ReportWalks, PartsOfAWalkAreGivenInOrderEachOnItsOwnThreadAndConnection) 
   EXPECT_GE(threads.size(), 2u);
   EXPECT_EQ(connections.count(db::connection()), 0u) << "no part reads on the reader's connection";
   EXPECT_EQ(threadCount(), before);
+}
+
+// A part ahead of the reader holds a bounded weight of items and then waits for its turn:
+// what waits in memory does not grow with a part's size, and the order still holds. The
+// first part gives slowly, so without the bound every later part would wait in full.
+TEST_F(ReportWalks, APartAheadOfTheReaderWaitsOnceItHoldsItsBound) {
+  struct Case {
+    const char* name;
+    std::size_t bound;
+    std::function<std::size_t(const int&)> weight;
+    std::size_t most;  // waiting at most: four parts, each its bound and a batch or two
+  };
+  const Case cases[] = {{"items of one each", 50, {}, 4 * (50 + 3 * 64)},
+                        {"items of ten each", 500, [](const int&) { return std::size_t{10}; }, 4 * (50 + 3 * 64)}};
+  const std::size_t before = threadCount();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<std::size_t> given{0}, taken{0}, most{0};
+    std::vector<int> got;
+    ChunkedWalk<int> walk(c.bound, c.weight);
+    const bool ok = walk.run(
+        plan(4),
+        [&](std::optional<CustomerIds> range, const std::function<void(int&&)>& give) {
+          for (Long id = range->first; id <= range->second; ++id)
+            for (int k = 0; k < 200; ++k) {
+              if (range->first == 0) std::this_thread::sleep_for(std::chrono::microseconds(20));
+              // Counted while the reader is still in the slow first part.
+              const std::size_t waiting = ++given - taken.load();
+              for (std::size_t m = most.load(); taken.load() < 2000 && waiting > m && !most.compare_exchange_weak(m, waiting);) {
+              }
+              give(int(id * 1000 + k));
+            }
+          return true;
+        },
+        [&](int&& i) {
+          ++taken;
+          got.push_back(i);
+        });
+    ASSERT_TRUE(ok) << ERROR();
+    ASSERT_EQ(got.size(), 40u * 200u);
+    for (std::size_t i = 0; i < got.size(); ++i)
+      ASSERT_EQ(got[i], static_cast<int>((i / 200) * 1000 + i % 200)) << "at " << i;
+    EXPECT_LE(most.load(), c.most) << "of the 6,000 items of the three later parts, few wait";
+    EXPECT_GT(most.load(), 0u);
+    EXPECT_EQ(threadCount(), before);
+  }
 }
 
 TEST_F(ReportWalks, TheFirstPartToFailEndsTheWalkWithItsErrorAndEveryThreadJoined) {

@@ -998,7 +998,10 @@ TEST_P(SnapshotTest, ASnapshotSharedBeforeItsFirstReadIsSharedOnEitherEngine) {
     ReadSnapshot joined(third.get(), id);
     ASSERT_TRUE(joined.active()) << third->lastError().detail;
     if (GetParam() == Engine::SQLite) {
-      EXPECT_EQ(third->queryInt("PRAGMA cache_size"), -4096) << "the readers of one state keep smaller caches";
+      // A pass over the company keeps a small cache, the same at every size, and the readers
+      // of one state smaller ones still.
+      EXPECT_EQ(db->queryInt("PRAGMA cache_size"), -2048) << "a snapshot keeps a small cache";
+      EXPECT_EQ(third->queryInt("PRAGMA cache_size"), -1024) << "the readers of one state keep smaller caches";
       // A report's pass would otherwise keep every page it read mapped in its process.
       EXPECT_EQ(third->queryInt("PRAGMA mmap_size"), 0) << "a snapshot reads through its bounded cache";
       EXPECT_EQ(db->queryInt("PRAGMA mmap_size"), 0) << "the sharer's too";
@@ -1021,6 +1024,7 @@ TEST_P(SnapshotTest, ASnapshotSharedBeforeItsFirstReadIsSharedOnEitherEngine) {
   EXPECT_EQ(count("seq"), 20);
   if (GetParam() == Engine::SQLite) {
     EXPECT_EQ(third->queryInt("PRAGMA cache_size"), -16384) << "and their own after it";
+    EXPECT_EQ(db->queryInt("PRAGMA cache_size"), -16384) << "the sharer too";
     EXPECT_GT(third->queryInt("PRAGMA mmap_size").value_or(0), 0) << "pages are read through the shared mapping";
     EXPECT_GT(db->queryInt("PRAGMA mmap_size").value_or(0), 0) << "once the snapshot has ended";
   }
