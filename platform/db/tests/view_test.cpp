@@ -2241,6 +2241,69 @@ TEST_P(ServerPlanTest, ALargeImportMakesTheTrigramIndexesWholeAgain) {
   EXPECT_FALSE(few.aside());
 }
 
+// An import killed before it commits, its trigram indexes set aside: no row of it stays, the
+// company's rows are found by every search as before, and the next process to open the table
+// makes the indexes again from every row.
+TEST_P(ServerPlanTest, AnImportKilledWithItsTrigramIndexesAsideLeavesTheCompanyWholeAndSearchable) {
+  const std::string table = tableSql(KTCUST_Rec::def(), GetParam()).table;
+  {
+    Transaction t({KTCUST});
+    BulkWriter bulk(KTCUST, 100);
+    for (int i = 1; i <= 50; ++i) {
+      CLEAR(KTC);
+      KTC.CustomerID = i;
+      KTC.Name = "Oak " + std::to_string(i);
+      KTC.City = "Bergen";
+      ASSERT_TRUE(bulk.add()) << ERROR();
+    }
+    ASSERT_TRUE(bulk.finish()) << ERROR();
+    ASSERT_TRUE(t.commit());
+  }
+  auto indexes = [&] {
+    return raw().queryInt("SELECT count(*) FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid JOIN pg_am am ON "
+                          "am.oid = c.relam WHERE i.indrelid = to_regclass(?) AND am.amname = 'gin' AND i.indisvalid "
+                          "AND i.indisready",
+                          {Param(table)})
+        .value_or(-1);
+  };
+  const std::int64_t whole = indexes();
+  ASSERT_GE(whole, 1);
+  // Searches in both orders: customer number (the trigram indexes' road) and name (the walk's).
+  auto search = [&](const Key& order, const std::string& text) {
+    std::vector<std::string> found;
+    std::thread([&] {
+      View v(KTCUST);
+      EXPECT_TRUE(v.setOrder(order));
+      v.setContains(text);
+      EXPECT_TRUE(v.open()) << ERROR();
+      while (v.next()) found.push_back(KTC.Name.clip());
+      v.close();
+      db::closeConnection();
+    }).join();
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  const std::vector<std::string> oak4 = {"Oak 4", "Oak 40", "Oak 41", "Oak 42", "Oak 43", "Oak 44",
+                                         "Oak 45", "Oak 46", "Oak 47", "Oak 48", "Oak 49"};
+  Pipe ready;
+  const pid_t child = spawn("import", url_, ready.fd[1], 400);
+  ready.closeWrite();
+  ASSERT_TRUE(ready.awaitSignal()) << "the import wrote its rows";
+  kill(child, SIGKILL);
+  EXPECT_EQ(waitExit(child), 128 + SIGKILL);
+  EXPECT_EQ(count("KTCUST"), 50);
+  const std::vector<Key> orders = {KTC.KEYID, KTC.KEYNAME};
+  for (const Key& order : orders) {
+    EXPECT_EQ(search(order, "oak 4"), oak4);
+    EXPECT_TRUE(search(order, "pine").empty());
+    EXPECT_EQ(search(order, "bergen").size(), 50u);
+  }
+  // The indexes went with a statement of their own: the next process to open the table makes them.
+  EXPECT_EQ(waitExit(spawn("open", url_)), 0);
+  EXPECT_EQ(indexes(), whole);
+  for (const Key& order : orders) EXPECT_EQ(search(order, "oak 4"), oak4);
+}
+
 INSTANTIATE_TEST_SUITE_P(Server, ServerPlanTest, ::testing::Values(Engine::PostgreSQL), engineLabel);
 
 }  // namespace
