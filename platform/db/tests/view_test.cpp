@@ -2115,6 +2115,54 @@ TEST_P(ServerPlanTest, RepeatedJumpsKeepOnePlan) {
   EXPECT_GT(*generic, 0) << "every jump was planned afresh";
 }
 
+// A list's pages down a filtered order, each from the last row of the one before: every page
+// runs the one plan made for its statement, none planned afresh for its position, and the
+// pages are the order's rows as they stand, a page after another.
+TEST_P(ServerPlanTest, AListsPagesRunThePlanMadeOnceForTheirStatement) {
+  {
+    Transaction t({KTCUST}, 5);
+    for (int i = 0; i < 600; ++i) {
+      CLEAR(KTC);
+      KTC.Name = "Customer " + std::to_string(100000 + i * 7919 % 600);
+      KTC.Active = static_cast<Byte>(i % 3 == 0 ? 0 : 1);
+      ASSERT_TRUE(ADD(KTCUST)) << ERROR();
+    }
+    ASSERT_TRUE(t.commit());
+  }
+  const std::string filter = "(ShowActive=1 AND KTC:Active=1) OR (ShowInactive=1 AND KTC:Active=0)";
+  showActive = showInactive = 1;  // the customer list as it opens: every customer
+  std::vector<std::string> all;
+  {
+    View every(KTCUST);
+    ASSERT_TRUE(every.setOrder(KTC.KEYNAME));
+    ASSERT_TRUE(every.open());
+    while (every.next()) all.push_back(KTC.Name.clip());
+  }
+  ASSERT_EQ(all.size(), 600u);
+  View v(KTCUST);
+  ASSERT_TRUE(v.setOrder(KTC.KEYNAME));
+  ASSERT_TRUE(v.setFilter(filter));
+  ASSERT_TRUE(v.setListFields({KTC.Name}));
+  std::vector<std::string> seen;
+  v.setBatchSize(21);
+  ASSERT_TRUE(v.open());
+  for (int page = 0; page < 25; ++page) {
+    std::vector<std::string> rows;
+    EXPECT_EQ(v.fetch(20, true, [&] { rows.push_back(KTC.Name.clip()); }, View::Fields::Listed), 20) << page;
+    seen.insert(seen.end(), rows.begin(), rows.end());
+    ASSERT_TRUE(v.openAt(v.position()));
+  }
+  EXPECT_EQ(seen, std::vector<std::string>(all.begin(), all.begin() + 500));
+  Statement st = db::connection()->prepare(
+      "SELECT coalesce(sum(generic_plans), -1), coalesce(sum(custom_plans), -1) FROM pg_prepared_statements WHERE "
+      "statement LIKE '%KTCUST\" \"t0\"%' AND statement LIKE '%\"Active\" =%' AND statement NOT LIKE "
+      "'%pg_prepared_statements%'");
+  ASSERT_TRUE(st) << db::connection()->lastError().detail;
+  ASSERT_EQ(st.step(), Step::Row);
+  EXPECT_GE(st.int64(0), 25);
+  EXPECT_EQ(st.int64(1), 0) << "a page was planned for its position";
+}
+
 // Whatever the text (two words, one, a common trigram, a rare number), a search runs the
 // statements its connection compiled and planned for the first: a session's warm-up plans
 // them all before its user's first search, and none is planned again for a text's values.
