@@ -198,6 +198,14 @@ class PgConnection final : public Connection {
 
  private:
   void quietly(const char* sql) { Result r(PQexec(conn_, sql)); }
+  // Sets the plan mode a planOnce command left outside a transaction back to the server's
+  // own, before a command that plans as the server chooses (or a transaction, whose commands
+  // set it each for themselves).
+  void leaveGenericPlans() {
+    if (!genericKept_) return;
+    Result r(PQexec(conn_, "RESET plan_cache_mode"));
+    if (succeeded(r.get())) genericKept_ = false;
+  }
 
   PGconn* conn_;
   PGcancel* cancel_;                     // usable from any thread (interrupt())
@@ -205,6 +213,7 @@ class PgConnection final : public Connection {
   int busyMs_ = kDefaultBusyMs;
   std::uint64_t nextName_ = 0;
   bool closing_ = false;
+  bool genericKept_ = false;  // plan_cache_mode left at force_generic_plan (outside a transaction)
 };
 
 PgStatement::~PgStatement() {
@@ -404,20 +413,25 @@ void PgStatement::take(Result r) {
 
 template <class Send>
 Result PgConnection::run(Send&& send, bool undo, bool planOnce) {
-  if (!inServerTransaction() && !planOnce) {
-    if (!send(conn_)) return nullptr;
-    Result last;
-    while (PGresult* r = PQgetResult(conn_)) last.reset(r);
-    return last;
-  }
-  // The plan mode is the server's setting: set for the one command and set back in the same
-  // round trip. A command that fails takes the change with it, undone with its transaction
-  // (the pipeline's own outside a transaction) or its savepoint.
-  std::vector<const char*> before, after;
   const bool savepoint = inServerTransaction();
+  if (!savepoint) {
+    if (!planOnce) leaveGenericPlans();
+    if (!planOnce || genericKept_) {
+      if (!send(conn_)) return nullptr;
+      Result last;
+      while (PGresult* r = PQgetResult(conn_)) last.reset(r);
+      return last;
+    }
+  }
+  // The plan mode is the server's setting, set in the same round trip as the command. In a
+  // transaction it is set back there too; outside one it is kept for the commands of the
+  // same kind that follow (a list's pages, one after another), and set back before any
+  // other (leaveGenericPlans). A command that fails takes the change with it, undone with
+  // its transaction (the pipeline's own outside a transaction) or its savepoint.
+  std::vector<const char*> before, after;
   if (savepoint) before.push_back("SAVEPOINT crv_statement");
   if (planOnce) before.push_back("SET plan_cache_mode = force_generic_plan");
-  if (planOnce) after.push_back("RESET plan_cache_mode");
+  if (planOnce && savepoint) after.push_back("RESET plan_cache_mode");
   if (savepoint && undo) after.push_back("ROLLBACK TO SAVEPOINT crv_statement");
   if (savepoint) after.push_back("RELEASE SAVEPOINT crv_statement");
   if (!PQenterPipelineMode(conn_)) return nullptr;
@@ -464,6 +478,7 @@ Result PgConnection::run(Send&& send, bool undo, bool planOnce) {
   Result mine = results.size() > before.size() ? std::move(results[before.size()]) : nullptr;
   if (!succeeded(mine.get()) && savepoint)
     quietly("ROLLBACK TO SAVEPOINT crv_statement; RELEASE SAVEPOINT crv_statement");
+  if (succeeded(mine.get()) && planOnce && !savepoint) genericKept_ = true;
   return mine;
 }
 
@@ -542,6 +557,7 @@ bool PgConnection::execText(std::string_view text) {
     return succeeded(rel.get()) || failFrom(rel.get(), "RELEASE SAVEPOINT");
   }
   // A multi-statement text outside a transaction is one implicit transaction already.
+  leaveGenericPlans();
   Result r(PQexec(conn_, sql.c_str()));
   if (!succeeded(r.get())) return failFrom(r.get(), sql);
   if (PQtransactionStatus(conn_) != PQTRANS_IDLE) {
@@ -555,6 +571,7 @@ bool PgConnection::beginTransaction(int waitSeconds, const std::vector<std::stri
   // PostgreSQL has no database-wide write lock; the transaction takes the tables it names
   // (sorted, so that two transactions never wait for each other in a circle) in EXCLUSIVE
   // mode: others still read them but neither write them nor take them until we finish.
+  leaveGenericPlans();
   std::string sql = "BEGIN; " + lockTimeoutSql(waitSeconds * 1000, true);
   std::vector<std::string> sorted(tables);
   std::sort(sorted.begin(), sorted.end());
@@ -591,6 +608,7 @@ bool PgConnection::beginSnapshot(std::string_view shared) {
   // with cheap expressions, and compiling them cost more than half a second a query before
   // the first row came (measured on a company of a million invoices) and was not earned back.
   // A shared state is taken before any query (the server allows it only there).
+  leaveGenericPlans();
   std::string begin = "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY; ";
   if (!shared.empty()) {
     // The id goes into the text as a literal: only what the server's ids are made of.

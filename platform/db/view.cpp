@@ -1544,7 +1544,14 @@ bool View::Impl::fetch(Connection& c, Walk& w, bool forward, bool resume) {
       lastSent = q.made;
     }
     Statement st = c.prepare(q.sql);
-    if (st && walkedSearch) st.planOnce();
+    // A list's pages walk one table in the order of one of its keys, a page at a time: the
+    // plan that walks that key's index serves every position. PostgreSQL, guessing the
+    // filter lets fewer rows through for unknown values than for the ones at hand, planned
+    // each page afresh instead, which cost as much as reading it. Not a search's pages: how
+    // a text is best read depends on the text (the walk's own statements are planned once
+    // above).
+    const bool keyPages = listed && orderKey >= 0 && tables.size() == 1 && containsText.empty();
+    if (st && (walkedSearch || keyPages)) st.planOnce();
     if (!st) {
       ok = failFromDb(c, tables[0].file.declaredName() ? tables[0].file.declaredName() : tables[0].def->name);
       break;

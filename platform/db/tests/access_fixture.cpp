@@ -10,7 +10,9 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/db/file.h"
 #include "platform/db/lease.h"
+#include "platform/db/transaction.h"
 
 namespace kt {
 
@@ -79,6 +81,31 @@ int childMain(std::string_view part) {
     }
     signalParent();
     for (;;) pause();
+  }
+  if (part == "import") {
+    // A large import of k customers with the search's trigram indexes set aside: its rows
+    // all in and the indexes made again inside its transaction, it waits to be killed
+    // before COMMIT.
+    if (!OPEN(KTCUST)) return failed();
+    const SearchIndexesAside aside(KTCUST, k);
+    if (!aside.aside()) return 96;
+    Transaction t({KTCUST});
+    if (!t) return failed();
+    BulkWriter bulk(KTCUST, 100);
+    for (int i = 0; i < k; ++i) {
+      CLEAR(KTC);
+      KTC.CustomerID = 10000 + i;
+      KTC.Name = "Pine " + std::to_string(i);
+      KTC.City = "Bergen";
+      if (!bulk.add()) return failed();
+    }
+    if (!bulk.finish()) return failed();
+    signalParent();
+    for (;;) pause();
+  }
+  if (part == "open") {
+    // A process that opens the customers, as a program starting does.
+    return OPEN(KTCUST) ? 0 : failed();
   }
   if (part == "change") {
     // Another user changes customer k.

@@ -12,6 +12,7 @@
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <numeric>
 #include <set>
 #include <thread>
@@ -471,6 +472,81 @@ TEST_P(EngineTest, AStatementPlannedOnceKeepsItsPlanAndLeavesTheOthersAlone) {
   ASSERT_EQ(st.step(), Step::Row);
   EXPECT_GE(st.int64(0), 10);
   EXPECT_EQ(st.int64(1), 0) << "a run was planned for its values";
+}
+
+// Outside a transaction the plan mode a statement planned once runs under stays for the next
+// such statement (a list's pages), but whatever else comes next -- an ordinary statement, a
+// text, a transaction's or a read snapshot's statements -- is planned as the server chooses.
+TEST_P(EngineTest, APlanModeKeptBetweenStatementsPlannedOnceReachesNoOtherStatement) {
+  if (GetParam() != Engine::PostgreSQL) return;  // SQLite plans every statement once
+  exec("CREATE TABLE kv (k " + d().textType() + " PRIMARY KEY, v " + d().integerType(64) + ")");
+  ASSERT_TRUE(db->execute("INSERT INTO kv (k, v) VALUES (?, ?)", {std::string("a"), 1}));
+  // What a statement planned once sees of the setting, and what an ordinary one sees.
+  auto onceMode = [&] {
+    Statement st = db->prepare("SELECT current_setting('plan_cache_mode') WHERE 1 = ?");
+    if (!st) return std::string("?");
+    st.planOnce().bind({Param(1)});
+    return st.step() == Step::Row ? std::string(st.text(0)) : std::string("?");
+  };
+  auto plainMode = [&] {
+    Statement st = db->prepare("SELECT current_setting('plan_cache_mode') WHERE 2 = ?");
+    if (!st) return std::string("?");
+    st.bind({Param(2)});
+    return st.step() == Step::Row ? std::string(st.text(0)) : std::string("?");
+  };
+  struct Next {
+    const char* what;
+    std::function<std::string()> mode;  // the plan mode the next command ran under
+  };
+  const std::vector<Next> nexts = {
+      {"an ordinary statement", plainMode},
+      {"a text",
+       [&] {
+         if (!db->exec("DROP TABLE IF EXISTS pm; CREATE TEMP TABLE pm AS SELECT current_setting('plan_cache_mode') AS m"))
+           return std::string("?");
+         Statement st = db->prepare("SELECT m FROM pm");
+         return st && st.step() == Step::Row ? std::string(st.text(0)) : std::string("?");
+       }},
+      {"a transaction's statement",
+       [&] {
+         if (!db->begin(5, {"kv"})) return std::string("?");
+         const std::string m = plainMode();
+         db->rollback();
+         return m;
+       }},
+      {"a read snapshot's statement",
+       [&] {
+         ReadSnapshot snap(db.get());
+         return plainMode();
+       }},
+      {"a statement streamed through a cursor",
+       [&] {
+         Statement st = db->prepare("SELECT current_setting('plan_cache_mode') FROM kv");
+         if (!st) return std::string("?");
+         st.streamRows(10);
+         return st.step() == Step::Row ? std::string(st.text(0)) : std::string("?");
+       }},
+  };
+  for (const Next& n : nexts) {
+    SCOPED_TRACE(n.what);
+    EXPECT_EQ(onceMode(), "force_generic_plan");
+    EXPECT_EQ(onceMode(), "force_generic_plan") << "kept for the next statement planned once";
+    EXPECT_EQ(n.mode(), "auto");
+    EXPECT_EQ(onceMode(), "force_generic_plan") << "set again for a statement planned once";
+    // A statement planned once that fails leaves nothing behind it.
+    EXPECT_EQ(plainMode(), "auto");
+    Statement bad = db->prepare("INSERT INTO kv (k, v) VALUES (?, ?)");
+    ASSERT_TRUE(bad);
+    bad.planOnce().bind({Param(std::string("a")), Param(2)});
+    EXPECT_FALSE(bad.run());
+    EXPECT_EQ(plainMode(), "auto");
+  }
+  // Inside a transaction each statement planned once sets the mode and sets it back.
+  ASSERT_TRUE(db->begin(5, {"kv"})) << db->lastError().detail;
+  EXPECT_EQ(onceMode(), "force_generic_plan");
+  EXPECT_EQ(plainMode(), "auto");
+  ASSERT_TRUE(db->commit());
+  EXPECT_EQ(plainMode(), "auto");
 }
 
 struct DuplicateCase {

@@ -2115,6 +2115,54 @@ TEST_P(ServerPlanTest, RepeatedJumpsKeepOnePlan) {
   EXPECT_GT(*generic, 0) << "every jump was planned afresh";
 }
 
+// A list's pages down a filtered order, each from the last row of the one before: every page
+// runs the one plan made for its statement, none planned afresh for its position, and the
+// pages are the order's rows as they stand, a page after another.
+TEST_P(ServerPlanTest, AListsPagesRunThePlanMadeOnceForTheirStatement) {
+  {
+    Transaction t({KTCUST}, 5);
+    for (int i = 0; i < 600; ++i) {
+      CLEAR(KTC);
+      KTC.Name = "Customer " + std::to_string(100000 + i * 7919 % 600);
+      KTC.Active = static_cast<Byte>(i % 3 == 0 ? 0 : 1);
+      ASSERT_TRUE(ADD(KTCUST)) << ERROR();
+    }
+    ASSERT_TRUE(t.commit());
+  }
+  const std::string filter = "(ShowActive=1 AND KTC:Active=1) OR (ShowInactive=1 AND KTC:Active=0)";
+  showActive = showInactive = 1;  // the customer list as it opens: every customer
+  std::vector<std::string> all;
+  {
+    View every(KTCUST);
+    ASSERT_TRUE(every.setOrder(KTC.KEYNAME));
+    ASSERT_TRUE(every.open());
+    while (every.next()) all.push_back(KTC.Name.clip());
+  }
+  ASSERT_EQ(all.size(), 600u);
+  View v(KTCUST);
+  ASSERT_TRUE(v.setOrder(KTC.KEYNAME));
+  ASSERT_TRUE(v.setFilter(filter));
+  ASSERT_TRUE(v.setListFields({KTC.Name}));
+  std::vector<std::string> seen;
+  v.setBatchSize(21);
+  ASSERT_TRUE(v.open());
+  for (int page = 0; page < 25; ++page) {
+    std::vector<std::string> rows;
+    EXPECT_EQ(v.fetch(20, true, [&] { rows.push_back(KTC.Name.clip()); }, View::Fields::Listed), 20) << page;
+    seen.insert(seen.end(), rows.begin(), rows.end());
+    ASSERT_TRUE(v.openAt(v.position()));
+  }
+  EXPECT_EQ(seen, std::vector<std::string>(all.begin(), all.begin() + 500));
+  Statement st = db::connection()->prepare(
+      "SELECT coalesce(sum(generic_plans), -1), coalesce(sum(custom_plans), -1) FROM pg_prepared_statements WHERE "
+      "statement LIKE '%KTCUST\" \"t0\"%' AND statement LIKE '%\"Active\" =%' AND statement NOT LIKE "
+      "'%pg_prepared_statements%'");
+  ASSERT_TRUE(st) << db::connection()->lastError().detail;
+  ASSERT_EQ(st.step(), Step::Row);
+  EXPECT_GE(st.int64(0), 25);
+  EXPECT_EQ(st.int64(1), 0) << "a page was planned for its position";
+}
+
 // Whatever the text (two words, one, a common trigram, a rare number), a search runs the
 // statements its connection compiled and planned for the first: a session's warm-up plans
 // them all before its user's first search, and none is planned again for a text's values.
@@ -2239,6 +2287,69 @@ TEST_P(ServerPlanTest, ALargeImportMakesTheTrigramIndexesWholeAgain) {
   // Fewer rows coming than the table holds: kept up as they come.
   const SearchIndexesAside few(KTCUST, 10);
   EXPECT_FALSE(few.aside());
+}
+
+// An import killed before it commits, its trigram indexes set aside: no row of it stays, the
+// company's rows are found by every search as before, and the next process to open the table
+// makes the indexes again from every row.
+TEST_P(ServerPlanTest, AnImportKilledWithItsTrigramIndexesAsideLeavesTheCompanyWholeAndSearchable) {
+  const std::string table = tableSql(KTCUST_Rec::def(), GetParam()).table;
+  {
+    Transaction t({KTCUST});
+    BulkWriter bulk(KTCUST, 100);
+    for (int i = 1; i <= 50; ++i) {
+      CLEAR(KTC);
+      KTC.CustomerID = i;
+      KTC.Name = "Oak " + std::to_string(i);
+      KTC.City = "Bergen";
+      ASSERT_TRUE(bulk.add()) << ERROR();
+    }
+    ASSERT_TRUE(bulk.finish()) << ERROR();
+    ASSERT_TRUE(t.commit());
+  }
+  auto indexes = [&] {
+    return raw().queryInt("SELECT count(*) FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid JOIN pg_am am ON "
+                          "am.oid = c.relam WHERE i.indrelid = to_regclass(?) AND am.amname = 'gin' AND i.indisvalid "
+                          "AND i.indisready",
+                          {Param(table)})
+        .value_or(-1);
+  };
+  const std::int64_t whole = indexes();
+  ASSERT_GE(whole, 1);
+  // Searches in both orders: customer number (the trigram indexes' road) and name (the walk's).
+  auto search = [&](const Key& order, const std::string& text) {
+    std::vector<std::string> found;
+    std::thread([&] {
+      View v(KTCUST);
+      EXPECT_TRUE(v.setOrder(order));
+      v.setContains(text);
+      EXPECT_TRUE(v.open()) << ERROR();
+      while (v.next()) found.push_back(KTC.Name.clip());
+      v.close();
+      db::closeConnection();
+    }).join();
+    std::sort(found.begin(), found.end());
+    return found;
+  };
+  const std::vector<std::string> oak4 = {"Oak 4", "Oak 40", "Oak 41", "Oak 42", "Oak 43", "Oak 44",
+                                         "Oak 45", "Oak 46", "Oak 47", "Oak 48", "Oak 49"};
+  Pipe ready;
+  const pid_t child = spawn("import", url_, ready.fd[1], 400);
+  ready.closeWrite();
+  ASSERT_TRUE(ready.awaitSignal()) << "the import wrote its rows";
+  kill(child, SIGKILL);
+  EXPECT_EQ(waitExit(child), 128 + SIGKILL);
+  EXPECT_EQ(count("KTCUST"), 50);
+  const std::vector<Key> orders = {KTC.KEYID, KTC.KEYNAME};
+  for (const Key& order : orders) {
+    EXPECT_EQ(search(order, "oak 4"), oak4);
+    EXPECT_TRUE(search(order, "pine").empty());
+    EXPECT_EQ(search(order, "bergen").size(), 50u);
+  }
+  // The indexes went with a statement of their own: the next process to open the table makes them.
+  EXPECT_EQ(waitExit(spawn("open", url_)), 0);
+  EXPECT_EQ(indexes(), whole);
+  for (const Key& order : orders) EXPECT_EQ(search(order, "oak 4"), oak4);
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, ServerPlanTest, ::testing::Values(Engine::PostgreSQL), engineLabel);
