@@ -165,6 +165,8 @@ std::optional<std::string> containsWalkTable(Connection& c, const TableSql& t);
 // PostgreSQL: the statement that merges some of the notes of rows changed into the table's walk
 // table (searchmerge.h), giving how many it merged; "" where the table keeps no notes.
 std::string containsNotesMerge(const Dialect& d, const TableDef& table);
+// PostgreSQL: whether notes wait to be merged (false where there are none, or no such table).
+bool containsNotesWaiting(Connection& c, const TableDef& table);
 // PostgreSQL: the trigram indexes of the table's contains search dropped (in the caller's
 // transaction, or one of their own), where no reader holds the table for more than a moment
 // (false where none stood, or they could not go); and made again where missing, from every

@@ -745,7 +745,8 @@ bool ensureTable(Connection& c, const TableDef& table) {
   }
   memo.made.insert(id);
   // Notes a worker of an earlier process left unmerged (cut short, or its process gone).
-  if (c.engine() == Engine::PostgreSQL && !table.searchLines.empty() && !c.inTransaction())
+  if (c.engine() == Engine::PostgreSQL && !table.searchLines.empty() && !c.inTransaction() &&
+      containsNotesWaiting(c, table))
     notesWritten(threadDb().url, c.dialect(), table);
   return true;
 }

@@ -1805,6 +1805,15 @@ std::string containsNotesMerge(const Dialect& d, const TableDef& table) {
   return "SELECT " + d.quote(w->name + "_merge") + "(" + std::to_string(kNotesStep) + ")";
 }
 
+bool containsNotesWaiting(Connection& c, const TableDef& table) {
+  const std::optional<WalkTable> w = walkTable(c.dialect(), tableSql(table, Engine::PostgreSQL));
+  if (!w || !w->blocks) return false;
+  const std::optional<std::int64_t> n = c.queryInt("SELECT count(*) FROM (SELECT 1 FROM " +
+                                                   c.dialect().quote(sideTable(w->name, "_n_")) + " LIMIT 1) x");
+  if (!n) c.clearError();
+  return n.value_or(0) > 0;
+}
+
 namespace {
 
 // The statement that enters the walk entries of the rows whose ids its one parameter lists,

@@ -26,6 +26,8 @@ namespace {
 constexpr int kStepPages = 8;
 // Saves that come close together are let through before the first step of a round.
 constexpr auto kSettle = std::chrono::milliseconds(20);
+// A PostgreSQL connection idle this long is closed.
+constexpr auto kKeepServer = std::chrono::seconds(30);
 // A merge that never ends (a fault of the index) is left after this many steps.
 constexpr int kMostSteps = 100000;
 
@@ -75,7 +77,14 @@ class Merger {
   void run() {
     std::unique_lock lock(mutex_);
     for (;;) {
-      wake_.wait(lock, [&] { return stopping_ || !pending_.empty(); });
+      // A PostgreSQL connection is kept between rounds a little while, not for the process's
+      // life: every session's process has a worker of its own.
+      if (servers_.empty()) {
+        wake_.wait(lock, [&] { return stopping_ || !pending_.empty(); });
+      } else if (!wake_.wait_for(lock, kKeepServer, [&] { return stopping_ || !pending_.empty(); })) {
+        servers_.clear();
+        continue;
+      }
       if (stopping_) break;
       // Saves close together first; a writer that never pauses is merged beside all the same.
       wake_.wait_for(lock, kSettle, [&] { return stopping_; });

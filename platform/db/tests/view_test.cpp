@@ -1875,6 +1875,8 @@ TEST_P(ViewTest, ContainsSearchIsExactWhileChangesWaitToBeMergedIntoTheBlocks) {
   const bool pg = GetParam() == Engine::PostgreSQL;
   constexpr int kRows = 400;
   importOakRows(kRows);
+  // The worker told of the import is done before the renames below, which nobody tells it of.
+  settleSearchMerges();
   const TableSql& t = tableSql(KTCUST_Rec::def(), GetParam());
   const std::string walk = pg ? containsWalkTable(raw(), t).value_or("") : "";
   std::string notesTable = walk;
@@ -2020,7 +2022,9 @@ TEST_P(ViewTest, ContainsSearchIsExactWhileChangesWaitToBeMergedIntoTheBlocks) {
         << raw().lastError().detail;
   }
 
-  // Renamed through the program: the worker merges the notes once the transaction commits.
+  // Renamed through the program: the worker merges the notes once the transaction commits,
+  // and with them those another program (or a merge cut short) left.
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(rename(raw(), 3 + i * 17, i + 2)) << raw().lastError().detail;
   {
     Transaction tx({KTCUST});
     ASSERT_TRUE(tx);
