@@ -1017,7 +1017,6 @@ std::string dropWalkTable(const Dialect& d, const std::string& name) {
   return ddl;
 }
 
-
 // Whether every function `functions` makes (CREATE OR REPLACE FUNCTION statements, each body
 // between $crv$ quotes) stands in the schema as written there.
 std::optional<bool> functionsCurrent(Connection& c, const std::string& functions) {
