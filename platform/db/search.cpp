@@ -861,7 +861,8 @@ BlockSql blockSql(const Dialect& d, const TableSql& t, const WalkTable& w) {
     out.functions += function("_ad", "", "trigger", "", note("o.", " FROM crv_old o") + " RETURN NULL;");
     out.functions += function("_au", "", "trigger", "", note("OLD.", "") + " RETURN NULL;");
     // Merges up to crv_most notes nobody holds: each noted row out of the blocks its note
-    // names and into those of the row as it now stands (none where it is gone), every block
+    // names and into those of the row as it now stands (none where it is gone; where its key
+    // holds, only the entries of the trigrams it lost and gained), every block
     // taken in the order of the trigrams, as the writers take them; the blocks that grew too
     // big split once all are in. Gives how many it merged.
     const std::string noteGrams = "SELECT DISTINCT g FROM (" + trigramRows(texts) + ") crv_g";
@@ -873,10 +874,14 @@ BlockSql blockSql(const Dialect& d, const TableSql& t, const WalkTable& w) {
         " LIMIT crv_most FOR UPDATE SKIP LOCKED) x; "
         "IF crv_vs IS NULL THEN RETURN 0; END IF; "
         "DELETE FROM " + N + " WHERE " + rowId + " = ANY (ARRAY(SELECT v." + rowId + " FROM unnest(crv_vs) v)); "
-        "FOR crv_e IN SELECT * FROM (SELECT x.g, false AS adds, crv_v AS v, NULL::" + T + " AS r FROM unnest(crv_vs) "
-        "crv_v CROSS JOIN LATERAL (" + noteGrams + ") x UNION ALL SELECT x.g, true, NULL::" + N + ", n FROM " + T +
-        " n CROSS JOIN LATERAL (" + rowGrams + ") x WHERE n." + rowId + " = ANY (ARRAY(SELECT v." + rowId +
-        " FROM unnest(crv_vs) v))) y ORDER BY g, adds LOOP "
+        // A row whose key holds keeps the entries of the trigrams it kept where they stand.
+        "FOR crv_e IN WITH crv_a AS MATERIALIZED (SELECT crv_v, n, ARRAY(" + noteGrams + ") AS og, CASE WHEN n." +
+        rowId + " IS NULL THEN '{}' ELSE ARRAY(" + rowGrams + ") END AS ng, n." + rowId + " IS NULL OR " +
+        tup(kq, "crv_v.") + " <> " + tup(kq, "n.") + " AS moved FROM unnest(crv_vs) crv_v LEFT JOIN " + T + " n ON n." +
+        rowId + " = crv_v." + rowId + ") SELECT * FROM (SELECT x.g, false AS adds, crv_a.crv_v AS v, NULL::" + T +
+        " AS r FROM crv_a CROSS JOIN LATERAL unnest(crv_a.og) x(g) WHERE crv_a.moved OR x.g <> ALL (crv_a.ng) "
+        "UNION ALL SELECT x.g, true, NULL::" + N + ", crv_a.n FROM crv_a CROSS JOIN LATERAL unnest(crv_a.ng) x(g) "
+        "WHERE crv_a.moved OR x.g <> ALL (crv_a.og)) y ORDER BY g, adds LOOP "
         // A block a note's row kept from splitting (see "_split") splits once it is out.
         "IF NOT crv_e.adds THEN IF " + name("_out") + "(crv_e.g, crv_e.v) > " + big + " THEN crv_og := crv_og || "
         "crv_e.g; crv_o := crv_o || crv_e.v; END IF; "

@@ -1924,6 +1924,9 @@ TEST_P(ViewTest, ContainsSearchIsExactWhileChangesWaitToBeMergedIntoTheBlocks) {
   ASSERT_TRUE(raw().execute("DELETE FROM " + t.table + " WHERE \"CustomerID\" = ?", {Param(kRows)}));
   ASSERT_TRUE(raw().execute("UPDATE " + t.table + " SET \"City\" = 'Elm Row Park' WHERE \"CustomerID\" = ?",
                             {Param(kRows - 1)}));
+  // (Two changes that keep the row's place: the second, after a merge, takes trigrams away.)
+  ASSERT_TRUE(raw().execute("UPDATE " + t.table + " SET \"City\" = 'Elm Row Park' WHERE \"CustomerID\" = ?",
+                            {Param(kRows - 2)}));
   if (pg) {
     EXPECT_GT(notes(), 60);
   }
@@ -1976,6 +1979,10 @@ TEST_P(ViewTest, ContainsSearchIsExactWhileChangesWaitToBeMergedIntoTheBlocks) {
     writers.join();
     merger.join();
     EXPECT_EQ(mergeFailed, "");
+    EXPECT_EQ(mergeAll(raw()), "");
+    // A city changed again once merged: its trigrams taken out, the row's place kept.
+    ASSERT_TRUE(raw().execute("UPDATE " + t.table + " SET \"City\" = 'Oslo' WHERE \"CustomerID\" = ?",
+                              {Param(kRows - 2)}));
     EXPECT_EQ(mergeAll(raw()), "");
     EXPECT_EQ(notes(), 0);
     exact("merged");
