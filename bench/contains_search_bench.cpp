@@ -15,6 +15,9 @@
 //                    database that already holds customers is used as it is
 //   CRV_BENCH_ROWS   customers to generate (default 10000; the goal is set at 1000000)
 //   CRV_BENCH_SAMPLE another set of rows for the change benchmarks (a number, default 0)
+//   CRV_BENCH_NOTES  PostgreSQL: customers renamed and left noted before the pages
+//                    (NotesPending), so the pages walk the blocks with that many notes beside
+//                    them (a number; default: none, and no NotesPending)
 //
 // The search's own costs beside the pages: "generated ... in N s" (the customers loaded many
 // to a statement, the search's tables kept as they go), the size of every structure PostgreSQL's
@@ -25,7 +28,8 @@
 // with it, without them) and, on PostgreSQL, FirstFill: the walk table made again over the rows
 // there, fill_s (temp_mb, the server's temporary files it wrote), while another user changes
 // addresses (writer_max_ms, the longest of those changes; writer_failed, those that gave up
-// waiting).
+// waiting). PostgreSQL notes a change beside the walk table's blocks, merged into them later by
+// the program's worker: merged here after each turn, untimed; merge_ms is that work a change.
 //
 // Beside the first page, each text's next page (ContainsNextPage: the view opened after the
 // first page's last row) and a page back up (ContainsPageBack: opened at the third page's first
@@ -52,6 +56,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -494,9 +499,39 @@ std::string searchTriggers(Connection& c, bool on) {
   return sql;
 }
 
+// PostgreSQL: the statement that merges some of the walk table's notes of changed rows into
+// its blocks (as the program's worker runs it), giving how many it merged; "" where none.
+std::string mergeNotesSql(Connection& c) {
+  std::string sql;
+  Statement st = c.prepare(
+      "SELECT proname FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace WHERE n.nspname = current_schema() "
+      "AND starts_with(proname, 'ARCUST_crv_search_w_') AND proname LIKE '%\\_merge'");
+  st.forEach([&](const Statement& row) { sql = "SELECT \"" + std::string(row.text(0)) + "\"(32)"; });
+  return sql;
+}
+
+// Merges every note waiting; the milliseconds it took (-1 where it failed).
+double mergeNotes(Connection& c, const std::string& merge) {
+  const auto t = bench::Clock::now();
+  for (;;) {
+    const std::optional<std::int64_t> merged = c.queryInt(merge);
+    if (!merged) {
+      std::fprintf(stderr, "merge: %s\n", c.lastError().detail.c_str());
+      return -1;
+    }
+    if (*merged == 0) return bench::ms(bench::Clock::now() - t);
+  }
+}
+
 void BM_Change(benchmark::State& state, const char* column) {
   Connection& c = *connection();
   const bool sqlite = c.engine() == Engine::SQLite;
+  // PostgreSQL notes each change beside the walk table's blocks and a worker merges it into
+  // them later: merged here after each turn, untimed, as the worker would between changes
+  // (merge_ms: that work, a changed row's, which no writer waits for).
+  const std::string merge = sqlite ? "" : mergeNotesSql(c);
+  double merging = 0;
+  if (!merge.empty()) mergeNotes(c, merge);
   const std::vector<std::int64_t> rows = sampleRows(400);
   if (sqlite && !plainCopy(c)) std::fprintf(stderr, "plain copy: %s\n", c.lastError().detail.c_str());
   const std::string triggersOff = sqlite ? "" : searchTriggers(c, false);
@@ -529,9 +564,11 @@ void BM_Change(benchmark::State& state, const char* column) {
     };
     inTurns(n, runOurs, runRaw);
     state.SetIterationTime(std::max(one, 0.0) / 1000.0);
+    if (!merge.empty()) merging += mergeNotes(c, merge);
     ++n;
   }
   bench::reportRaw(state, ours, raw, n);
+  if (!merge.empty()) state.counters["merge_ms"] = merging / std::max(n, 1);
   // The medians too, the machine being shared: a change's cost over the bare update (added_ms).
   auto median = [](std::vector<double> v) {
     if (v.empty()) return 0.0;
@@ -707,6 +744,29 @@ void reportSizes() {
               static_cast<double>(s.table) / mb, static_cast<double>(s.search()) / static_cast<double>(s.table));
 }
 
+// PostgreSQL: CRV_BENCH_NOTES customers renamed (their names' first letters moved on) and left
+// noted, not merged, so the searches after it walk the blocks with that many notes beside them.
+void BM_NotesPending(benchmark::State& state) {
+  Connection& c = *connection();
+  const char* count = std::getenv("CRV_BENCH_NOTES");
+  const int n = count ? std::atoi(count) : 0;
+  for (auto _ : state) {
+    const auto t = bench::Clock::now();
+    for (std::int64_t row : sampleRows(n))
+      if (!c.execute("UPDATE \"ARCUST\" SET \"CustomerName\" = CASE WHEN left(\"CustomerName\", 1) = 'Z' THEN 'Y' ELSE "
+                     "chr(ascii(\"CustomerName\") + 1) END || substr(\"CustomerName\", 2) WHERE \"crv_rowid\" = ?",
+                     {Param(row)}))
+        state.SkipWithError(c.lastError().detail.c_str());
+    state.SetIterationTime(bench::ms(bench::Clock::now() - t) / 1000.0);
+  }
+  std::string table;
+  Statement st = c.prepare("SELECT tablename FROM pg_tables WHERE schemaname = current_schema() AND "
+                           "starts_with(tablename, 'ARCUST_crv_search_n_')");
+  st.forEach([&](const Statement& row) { table = std::string(row.text(0)); });
+  if (!table.empty())
+    state.counters["notes"] = static_cast<double>(c.queryInt("SELECT count(*) FROM \"" + table + "\"").value_or(-1));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -759,6 +819,8 @@ int main(int argc, char** argv) {
         ->Iterations(200);
   }
   benchmark::RegisterBenchmark("Save", BM_Save)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(500);
+  if (connection()->engine() == Engine::PostgreSQL && std::getenv("CRV_BENCH_NOTES"))
+    benchmark::RegisterBenchmark("NotesPending", BM_NotesPending)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
   if (connection()->engine() == Engine::PostgreSQL && url)
     benchmark::RegisterBenchmark("FirstFill", BM_FirstFill)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
   for (const SearchCase& k : kCases)

@@ -162,6 +162,11 @@ std::optional<Param> containsOrderBound(Connection& c, const std::string& sql, b
 // PostgreSQL: the name of the table's walk table where it has one (filled or being filled),
 // else ""; nothing when the database failed.
 std::optional<std::string> containsWalkTable(Connection& c, const TableSql& t);
+// PostgreSQL: the statement that merges some of the notes of rows changed into the table's walk
+// table (searchmerge.h), giving how many it merged; "" where the table keeps no notes.
+std::string containsNotesMerge(const Dialect& d, const TableDef& table);
+// PostgreSQL: whether notes wait to be merged (false where there are none, or no such table).
+bool containsNotesWaiting(Connection& c, const TableDef& table);
 // PostgreSQL: the trigram indexes of the table's contains search dropped (in the caller's
 // transaction, or one of their own), where no reader holds the table for more than a moment
 // (false where none stood, or they could not go); and made again where missing, from every

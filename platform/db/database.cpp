@@ -706,6 +706,14 @@ void closeConnection() {
   ++t.epoch;
 }
 
+namespace {
+// The worker of searchmerge.h merges the table's notes of changed rows, if it keeps any.
+void notesWritten(const std::string& url, const Dialect& d, const TableDef& table) {
+  const std::string merge = containsNotesMerge(d, table);
+  if (!merge.empty()) searchIndexWritten(url, merge);
+}
+}  // namespace
+
 bool ensureTable(Connection& c, const TableDef& table) {
   if (table.isLineFile()) return true;
   SchemaMemo& memo = schemaMemo();
@@ -736,6 +744,10 @@ bool ensureTable(Connection& c, const TableDef& table) {
     return false;
   }
   memo.made.insert(id);
+  // Notes a worker of an earlier process left unmerged (cut short, or its process gone).
+  if (c.engine() == Engine::PostgreSQL && !table.searchLines.empty() && !c.inTransaction() &&
+      containsNotesWaiting(c, table))
+    notesWritten(threadDb().url, c.dialect(), table);
   return true;
 }
 
@@ -763,6 +775,9 @@ namespace {
 void searchWritesDone(ThreadDb& t, bool committed) {
   if (committed && t.conn && t.conn->engine() == Engine::SQLite)
     for (const TableDef* table : t.searchWrites) searchIndexWritten(t.url, table->name + "_crv_search");
+  // PostgreSQL's walk tables: the rows changed are noted, and merged into the blocks by the worker.
+  if (committed && t.conn && t.conn->engine() == Engine::PostgreSQL)
+    for (const TableDef* table : t.searchWrites) notesWritten(t.url, t.conn->dialect(), *table);
   t.searchWrites.clear();
 }
 }  // namespace

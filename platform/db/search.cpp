@@ -23,9 +23,10 @@
 // rows kept to those a second trigram's blocks hold too, where the first is common), sorts
 // each block's few rows by their key, and reads only those rows, each tested for the whole
 // text: a page costs about a page of rows, wherever the text's rows stand. Triggers keep it in
-// step with every write: a change writes only the blocks of the trigrams it adds or removes
-// (and, where its key moves it out of its blocks, those it leaves and enters), and an import
-// many rows to a statement enters its rows once they are all in. The blocks are made from
+// step with every write: a row added is entered into its blocks, a row changed or deleted is
+// noted beside them and merged into them later by a worker (the walk reads the noted rows as
+// they now stand beside the blocks), and an import many rows to a statement enters its rows
+// once they are all in. The blocks are made from
 // every row at once, in one pass over the rows in the key's order (an import of many rows
 // makes them so too, beside the table they then replace), beside a table of the earlier
 // layout (one entry per trigram and row), which serves searches until then and goes when
@@ -679,13 +680,12 @@ bool streamBlocks(Connection& c, const TableSql& t, const WalkTable& w) {
   return pass == Pass::Done;
 }
 
-// The transaction setting that carries the blocks a statement's rows made too big to its end.
-std::string splitSetting(const WalkTable& w) {
-  std::uint32_t h = 2166136261u;
-  for (unsigned char ch : w.name) h = (h ^ ch) * 16777619u;
-  char buf[12];
-  std::snprintf(buf, sizeof buf, "%08x", h);
-  return std::string("crv.search_split_") + buf;
+// A table kept beside the walk table `name`, named after it with `tag` in place of its "_w_":
+// the log of a fill made beside ("_l_"), the notes of rows changed ("_n_"). (Not named as
+// walk tables are, which a changed declaration drops.)
+std::string sideTable(std::string name, const char* tag) {
+  const std::size_t at = name.rfind("_w_");
+  return name.replace(at, 3, tag);
 }
 
 BlockSql blockSql(const Dialect& d, const TableSql& t, const WalkTable& w) {
@@ -720,18 +720,24 @@ BlockSql blockSql(const Dialect& d, const TableSql& t, const WalkTable& w) {
     // Each statement is planned once for the session: planned afresh for every change, as the
     // server would for the first few and for any whose plan it judges dearer in general than
     // for the values at hand, a change's few blocks cost less to write than its plans to make.
-    const std::string seek =
-        suffix == "_import" ? "" : " SET enable_seqscan = off SET plan_cache_mode = force_generic_plan";
+    // (A note's one insert needs neither.)
+    const std::string seek = suffix == "_import" || suffix == "_au" || suffix == "_ad"
+                                 ? ""
+                                 : " SET enable_seqscan = off SET plan_cache_mode = force_generic_plan";
     return "CREATE OR REPLACE FUNCTION " + name(suffix) + "(" + args + ") RETURNS " + returns +
            " LANGUAGE plpgsql SET search_path FROM CURRENT" + seek + " AS $crv$ DECLARE " + declare + " BEGIN " +
            body + " END $crv$;\n";
   };
   const std::string big = std::to_string(kBlockMax);
+  // The notes of rows changed and not yet merged into their blocks (see "_au" below).
+  const std::string N = d.quote(sideTable(w.name, "_n_"));
 
   // Enters row n under trigram crv_g; gives how many ids its block then holds. (The row comes
   // as any type: arguments of the table's row type would keep the table from being dropped.)
   {
     const std::string nKey = tup(kq, "n.");
+    // Once: a merge enters a noted row as it now stands where a writer may have entered it.
+    const std::string once = "CASE WHEN n." + rowId + " = ANY (ids) THEN ids ELSE ids || n." + rowId + " END";
     std::string lower, raise;
     for (std::size_t i = 0; i < kq.size(); ++i) {
       lower += ", " + lo[i] + " = CASE WHEN " + nKey + " < " + loT + " THEN n." + kq[i] + " ELSE " + lo[i] + " END";
@@ -744,30 +750,31 @@ BlockSql blockSql(const Dialect& d, const TableSql& t, const WalkTable& w) {
         "IF crv_try = 20 THEN LOCK TABLE " + q + " IN SHARE ROW EXCLUSIVE MODE; END IF; "
         "SELECT " + seen + " INTO crv_b FROM " + q + " WHERE g = crv_g AND " + hiT + " >= " + nKey + " ORDER BY " +
         hiUp + " LIMIT 1; "
-        "IF FOUND THEN UPDATE " + q + " SET ids = ids || n." + rowId + lower + " WHERE g = crv_g AND " + hiT + " = " +
+        "IF FOUND THEN UPDATE " + q + " SET ids = " + once + lower + " WHERE g = crv_g AND " + hiT + " = " +
         bHi + " AND " + loT + " = " + bLo + " RETURNING cardinality(ids) INTO crv_c; "
         "ELSE SELECT " + seen + " INTO crv_b FROM " + q + " WHERE g = crv_g ORDER BY " + hiDown + " LIMIT 1; "
         "IF NOT FOUND THEN INSERT INTO " + q + " (g, " + joined(hi, "") + ", " + joined(lo, "") + ", ids) VALUES (crv_g, " +
         joined(kq, "n.") + ", " + joined(kq, "n.") + ", ARRAY[n." + rowId + "]); RETURN 1; END IF; "
-        "UPDATE " + q + " SET ids = ids || n." + rowId + raise + " WHERE g = crv_g AND " + hiT + " = " + bHi + " AND " +
+        "UPDATE " + q + " SET ids = " + once + raise + " WHERE g = crv_g AND " + hiT + " = " + bHi + " AND " +
         loT + " = " + bLo + " RETURNING cardinality(ids) INTO crv_c; END IF; "
         "IF FOUND THEN RETURN crv_c; END IF; END LOOP;");
   }
-  // Takes row o (as it stood) out of trigram crv_g's blocks.
+  // Takes row o (as it stood: a note) out of trigram crv_g's blocks; gives how many ids the
+  // block it was found in then holds (0 where none held it).
   {
     const std::string oKey = tup(kq, "o.");
     out.functions += function(
-        "_del", "crv_g integer, o anyelement", "void", "crv_b record; crv_try integer := 0;",
+        "_out", "crv_g integer, o anyelement", "integer", "crv_b record; crv_c integer; crv_try integer := 0;",
         "LOOP crv_try := crv_try + 1; "
-        // Not found where its key says after a few looks (blocks split meanwhile): sought in all
-        // of the trigram's blocks.
+        // Not found where its key says after a few looks (blocks made again from the rows as
+        // they stood, by an import): sought in all of the trigram's blocks.
         "IF crv_try > 3 THEN UPDATE " + q + " SET ids = array_remove(ids, o." + rowId + ") WHERE g = crv_g AND o." +
-        rowId + " = ANY (ids); RETURN; END IF; "
+        rowId + " = ANY (ids); RETURN 0; END IF; "
         "SELECT " + seen + " INTO crv_b FROM " + q + " WHERE g = crv_g AND " + hiT + " >= " + oKey + " ORDER BY " +
         hiUp + " LIMIT 1; "
         "IF FOUND THEN UPDATE " + q + " SET ids = array_remove(ids, o." + rowId + ") WHERE g = crv_g AND " + hiT +
         " = " + bHi + " AND " + loT + " = " + bLo + " AND o." + rowId +
-        " = ANY (ids); IF FOUND THEN RETURN; END IF; END IF; END LOOP;");
+        " = ANY (ids) RETURNING cardinality(ids) INTO crv_c; IF FOUND THEN RETURN crv_c; END IF; END IF; END LOOP;");
   }
   // Splits the block of trigram crv_g that holds row n (as it now stands) where it is too big
   // and nobody else writes it or its rows: the ids made into blocks afresh by their rows' keys.
@@ -781,6 +788,8 @@ BlockSql blockSql(const Dialect& d, const TableSql& t, const WalkTable& w) {
         "SELECT ctid, ids INTO crv_t, crv_s FROM " + q + " WHERE g = crv_g AND " + hiT + " = " + bHi + " AND " + loT +
         " = " + bLo +
         " AND cardinality(ids) > " + big + " FOR UPDATE SKIP LOCKED; IF NOT FOUND THEN RETURN; END IF; "
+        // Nor where a row of it is noted: its entry stays where its note says until merged.
+        "PERFORM 1 FROM " + N + " WHERE " + rowId + " = ANY (crv_s); IF FOUND THEN RETURN; END IF; "
         "SELECT count(*) INTO crv_c FROM (SELECT 1 FROM " + T + " WHERE " + rowId +
         " = ANY (crv_s) FOR SHARE SKIP LOCKED) x; IF crv_c < cardinality(crv_s) THEN RETURN; END IF; "
         "DELETE FROM " + q + " WHERE ctid = crv_t; " +
@@ -816,104 +825,71 @@ BlockSql blockSql(const Dialect& d, const TableSql& t, const WalkTable& w) {
                             "IF current_setting(" + quoteText(kContainsDeferredSetting) + ", true) = " +
                                 quoteText(w.name) + " THEN RETURN NULL; END IF; " + fromRows(addRows, "crv_new") +
                                 " RETURN NULL;");
-  out.functions += function("_ad", "", "trigger", "crv_n " + T + "; crv_x integer;",
-                            "FOR crv_n IN SELECT * FROM crv_old LOOP FOREACH crv_x IN ARRAY ARRAY(" +
-                                trigramsSql(d, t, "crv_n.") + " ORDER BY 1) LOOP PERFORM " + name("_del") +
-                                "(crv_x, crv_n); END LOOP; END LOOP; RETURN NULL;");
-  // A changed row: the entries of the trigrams it lost and gained; where its key changed, also
-  // those of its kept trigrams whose block does not hold the new key. The blocks it made too
-  // big are split at the end of the statement (the same function, at the statement's level),
-  // once every row's entries stand where the rows' keys now say.
+  // A changed or deleted row is noted, not written into its blocks: its id, its key and its
+  // texts as they stood (as its blocks still hold it), in the notes table (one row per noted
+  // row: a row changed again before it is merged keeps its first note). A name change moves
+  // the row in the key's order, out of one block and into another under each of its fifty
+  // trigrams: a hundred blocks rewritten inside the writer's transaction, where a note is
+  // one row. The worker of searchmerge.h merges the notes into the blocks in transactions of
+  // its own (merge), and a walk reads the blocks without the noted rows' entries and the
+  // noted rows as they now stand beside them (blockWalk), so a search is exact whether a note
+  // is merged or not.
   //
-  // Every writer takes blocks in one order, by trigram and, under one trigram, by their place
-  // in the key's order, so two writers moving rows past each other wait for each other rather
-  // than deadlock. One statement writes every block a change needs: for each trigram the row
-  // loses, the block holding its entry; for each it gains, the block its entry enters (the
-  // first whose last key is at or above the row's key, else the last, its last key raised);
-  // and where the key changes, for each trigram it keeps whose block does not hold the new
-  // key, both, one block where both are the same. A change that keeps the row's key so
-  // writes its few blocks in one statement, not a lookup and a write for each. A block
-  // another writer changed meanwhile is written as it now stands where it still is that
-  // block. Where one is not (split meanwhile), the statement is undone, letting go of the
-  // blocks it took, and made afresh, so no block is ever taken after one later in that order;
-  // a trigram without blocks, or one still missed after two such rounds, is entered one block
-  // at a time after it.
+  // A writer holds its row's note (taken by the insert, or locked where it stood) until it
+  // commits, and the merge takes only notes nobody holds: a note is merged with the row as its
+  // last committed version stands, and a writer that finds its note being merged waits for
+  // that merge's short transaction and then notes the row afresh, as the merge left it.
   std::string changed, updateOf;
   movingFields(d, t, changed, updateOf);
   {
-    const std::string setting = quoteText(splitSetting(w));
-    const std::string oKey = tup(kq, "OLD."), nKey = tup(kq, "NEW.");
-    const std::string sHi = tup(hi, "s."), sUp = joined(hi, "s."), kHi = joined(hi, "k.");
-    const std::string leaves = "SELECT " + sUp + " FROM " + q + " s WHERE s.g = x.g AND " + sHi + " >= " + oKey +
-                               " ORDER BY " + sUp + " LIMIT 1";
-    const std::string enters = "SELECT * FROM ((SELECT " + sUp + " FROM " + q + " s WHERE s.g = x.g AND " + sHi +
-                               " >= " + nKey + " ORDER BY " + sUp + " LIMIT 1) UNION ALL (SELECT " + sUp + " FROM " + q +
-                               " s WHERE s.g = x.g ORDER BY " + joined(hi, "s.", " DESC") + " LIMIT 1)) e LIMIT 1";
-    // Where the key changes, the trigrams kept whose block does not hold the new key (m), each
-    // with the block it leaves (none where none was found): looked up once, for both.
-    const std::string moved =
-        "SELECT x.g, l.* FROM unnest(crv_kept) x(g) LEFT JOIN LATERAL (SELECT " + sUp + ", " + joined(lo, "s.") +
-        " FROM " + q + " s WHERE s.g = x.g AND " + sHi + " >= " + oKey + " ORDER BY " + sUp + " LIMIT 1) l ON true "
-        "WHERE " + oKey + " <> " + nKey + " AND (l." + hi[0] + " IS NULL OR NOT (" + nKey + " >= " + tup(lo, "l.") +
-        " AND " + nKey + " <= " + tup(hi, "l.") + "))";
-    const std::string blocks =
-        "SELECT g, " + joined(hi, "") + ", bool_or(leaves) AS leaves, bool_or(enters) AS enters FROM (SELECT x.g, l.*, "
-        "true AS leaves, false AS enters FROM unnest(crv_gone) x(g) CROSS JOIN LATERAL (" + leaves +
-        ") l UNION ALL SELECT m.g, " + joined(hi, "m.") + ", true, false FROM m WHERE m." + hi[0] +
-        " IS NOT NULL UNION ALL SELECT x.g, e.*, false, true FROM (SELECT unnest(crv_come) UNION ALL SELECT g FROM m) "
-        "x(g) CROSS JOIN LATERAL (" + enters + ") e) y GROUP BY g, " + joined(hi, "") + " ORDER BY g, " + joined(hi, "");
-    std::string setKeys;
-    for (std::size_t i = 0; i < kq.size(); ++i) {
-      setKeys += ", " + lo[i] + " = CASE WHEN k.enters AND " + nKey + " < " + tup(lo, "b.") + " THEN NEW." + kq[i] +
-                 " ELSE b." + lo[i] + " END";
-      setKeys += ", " + hi[i] + " = CASE WHEN k.enters AND " + nKey + " > " + tup(hi, "b.") + " THEN NEW." + kq[i] +
-                 " ELSE b." + hi[i] + " END";
-    }
-    // The blocks written in the order of k (a nested loop over it takes them so); what it
-    // left over, the blocks it made too big, and whether it missed a block it found.
-    const std::string write =
-        "WITH m AS MATERIALIZED (" + moved + "), k AS MATERIALIZED (" + blocks + "), u AS (UPDATE " + q +
-        " b SET ids = CASE WHEN k.leaves THEN array_remove(b.ids, OLD." + rowId + ") ELSE b.ids END || CASE WHEN "
-        "k.enters THEN ARRAY[NEW." + rowId + "] ELSE '{}'::bigint[] END" + setKeys + " FROM k WHERE b.g = k.g AND " +
-        tup(hi, "b.") + " = (" + kHi + ") AND (NOT k.leaves OR OLD." + rowId +
-        " = ANY (b.ids)) RETURNING k.g, k.leaves, k.enters, cardinality(b.ids) AS c) "
-        "SELECT ARRAY(SELECT unnest(crv_gone) UNION ALL SELECT g FROM m EXCEPT SELECT g FROM u WHERE leaves ORDER BY 1), "
-        "ARRAY(SELECT unnest(crv_come) UNION ALL SELECT g FROM m EXCEPT SELECT g FROM u WHERE enters ORDER BY 1), "
-        "(SELECT string_agg(g || ':' || NEW." + rowId +
-        ", ',') FROM u WHERE enters AND c > " + big + "), (SELECT count(*) FROM k) > (SELECT count(*) FROM u) "
-        "INTO crv_lg, crv_lc, crv_s, crv_missed; ";
+    std::string noteDefs, texts;
+    for (std::size_t i = 0; i < kq.size(); ++i)
+      noteDefs += kq[i] + " " + walkColumnType(d, t, w.columns[i]) +
+                  (w.columns[i] == kRowIdColumn ? " PRIMARY KEY" : " NOT NULL") + ", ";
+    for (std::size_t i = 0; i < t.def->searchLines.size(); ++i)
+      texts += (i ? ", (" : "(") + d.searchFold("crv_v.ts[" + std::to_string(i + 1) + "]") + ")";
+    // (The function that took a row out of its blocks in the writer's transaction goes.)
+    out.functions = "CREATE TABLE IF NOT EXISTS " + N + " (" + noteDefs + "ts TEXT[] NOT NULL);\nDROP FUNCTION IF EXISTS " +
+                    name("_del") + "(integer, anyelement);\n" + out.functions;
+    // A note already there is locked, not replaced: the blocks hold the row as it first says.
+    auto note = [&](const std::string& row, const std::string& from) {
+      std::string oldTexts;
+      for (const auto& line : t.def->searchLines) oldTexts += (oldTexts.empty() ? "" : ", ") + lineSql(d, t, line, row);
+      return "INSERT INTO " + N + " (" + joined(kq, "") + ", ts) SELECT " + joined(kq, row) + ", ARRAY[" + oldTexts +
+             "]" + from + " ON CONFLICT (" + rowId + ") DO UPDATE SET ts = EXCLUDED.ts WHERE false;";
+    };
+    out.functions += function("_ad", "", "trigger", "", note("o.", " FROM crv_old o") + " RETURN NULL;");
+    out.functions += function("_au", "", "trigger", "", note("OLD.", "") + " RETURN NULL;");
+    // Merges up to crv_most notes nobody holds: each noted row out of the blocks its note
+    // names and into those of the row as it now stands (none where it is gone; where its key
+    // holds, only the entries of the trigrams it lost and gained), every block
+    // taken in the order of the trigrams, as the writers take them; the blocks that grew too
+    // big split once all are in. Gives how many it merged.
+    const std::string noteGrams = "SELECT DISTINCT g FROM (" + trigramRows(texts) + ") crv_g";
     out.functions += function(
-        "_au", "", "trigger",
-        "crv_kept integer[]; crv_gone integer[]; crv_come integer[]; crv_lg integer[]; "
-        "crv_lc integer[]; crv_missed boolean; "
-        "crv_s text; crv_e record; crv_r " + T + ";",
-        "IF TG_LEVEL = 'STATEMENT' THEN crv_s := current_setting(" + setting + ", true); "
-        "IF crv_s IS NULL OR crv_s = '' THEN RETURN NULL; END IF; PERFORM set_config(" + setting + ", '', true); "
-        "FOR crv_e IN SELECT split_part(v, ':', 1)::integer AS g, split_part(v, ':', 2)::bigint AS id FROM "
-        "unnest(string_to_array(crv_s, ',')) v LOOP FOR crv_r IN SELECT * FROM " + T + " WHERE " + rowId +
-        " = crv_e.id LOOP PERFORM " + name("_split") + "(crv_e.g, crv_r); END LOOP; END LOOP; RETURN NULL; END IF; "
-        // The trigrams lost, gained and kept, each side's worked out once.
-        "WITH crv_og AS (" + trigramsSql(d, t, "OLD.") + "), crv_ng AS (" + trigramsSql(d, t, "NEW.") + ") SELECT "
-        "ARRAY(SELECT g FROM crv_og EXCEPT SELECT g FROM crv_ng), ARRAY(SELECT g FROM crv_ng EXCEPT SELECT g FROM "
-        "crv_og), ARRAY(SELECT g FROM crv_og INTERSECT SELECT g FROM crv_ng) INTO crv_gone, crv_come, crv_kept; "
-        // A block split meanwhile is found again by the statement made afresh, the blocks the
-        // first took let go (so none is taken out of order), twice; then entered one at a time.
-        "IF cardinality(crv_gone) + cardinality(crv_come) > 0 OR " + oKey + " <> " + nKey + " THEN "
-        "FOR crv_try IN 1 .. 3 LOOP BEGIN " + write +
-        "IF crv_try < 3 AND crv_missed THEN RAISE SQLSTATE 'CRV01'; END IF; EXIT; "
-        "EXCEPTION WHEN SQLSTATE 'CRV01' THEN NULL; END; END LOOP; crv_gone := crv_lg; crv_come := crv_lc; END IF; "
-        // One at a time: what the statement left over (one block each, in the order of the
-        // trigrams: a block split meanwhile is sought again before any later one is taken); a
-        // moved entry leaving its block before it enters one (which may be the same block, its
-        // first key lowered).
-        "IF cardinality(crv_gone) + cardinality(crv_come) > 0 THEN "
-        "FOR crv_e IN SELECT x.g, x.adds FROM (SELECT g, false AS adds FROM unnest(crv_gone) g UNION ALL SELECT g, true "
-        "FROM unnest(crv_come) g) x ORDER BY x.g, x.adds LOOP "
-        "IF NOT crv_e.adds THEN PERFORM " + name("_del") + "(crv_e.g, OLD); "
-        "ELSIF " + name("_add") + "(crv_e.g, NEW) > " + big +
-        " THEN crv_s := coalesce(crv_s || ',', '') || crv_e.g || ':' || NEW." + rowId + "; END IF; END LOOP; END IF; "
-        "IF crv_s IS NOT NULL THEN PERFORM set_config(" + setting + ", coalesce(nullif(current_setting(" + setting +
-        ", true), '') || ',', '') || crv_s, true); END IF; RETURN NULL;");
+        "_merge", "crv_most integer", "integer",
+        "crv_vs " + N + "[]; crv_e record; crv_g integer[] := '{}'; crv_r " + T + "[] := '{}'; "
+        "crv_og integer[] := '{}'; crv_o " + N + "[] := '{}';",
+        "SELECT array_agg(x.crv_v) INTO crv_vs FROM (SELECT crv_v FROM " + N + " crv_v ORDER BY " + rowId +
+        " LIMIT crv_most FOR UPDATE SKIP LOCKED) x; "
+        "IF crv_vs IS NULL THEN RETURN 0; END IF; "
+        "DELETE FROM " + N + " WHERE " + rowId + " = ANY (ARRAY(SELECT v." + rowId + " FROM unnest(crv_vs) v)); "
+        // A row whose key holds keeps the entries of the trigrams it kept where they stand.
+        "FOR crv_e IN WITH crv_a AS MATERIALIZED (SELECT crv_v, n, ARRAY(" + noteGrams + ") AS og, CASE WHEN n." +
+        rowId + " IS NULL THEN '{}' ELSE ARRAY(" + rowGrams + ") END AS ng, n." + rowId + " IS NULL OR " +
+        tup(kq, "crv_v.") + " <> " + tup(kq, "n.") + " AS moved FROM unnest(crv_vs) crv_v LEFT JOIN " + T + " n ON n." +
+        rowId + " = crv_v." + rowId + ") SELECT * FROM (SELECT x.g, false AS adds, crv_a.crv_v AS v, NULL::" + T +
+        " AS r FROM crv_a CROSS JOIN LATERAL unnest(crv_a.og) x(g) WHERE crv_a.moved OR x.g <> ALL (crv_a.ng) "
+        "UNION ALL SELECT x.g, true, NULL::" + N + ", crv_a.n FROM crv_a CROSS JOIN LATERAL unnest(crv_a.ng) x(g) "
+        "WHERE crv_a.moved OR x.g <> ALL (crv_a.og)) y ORDER BY g, adds LOOP "
+        // A block a note's row kept from splitting (see "_split") splits once it is out.
+        "IF NOT crv_e.adds THEN IF " + name("_out") + "(crv_e.g, crv_e.v) > " + big + " THEN crv_og := crv_og || "
+        "crv_e.g; crv_o := crv_o || crv_e.v; END IF; "
+        "ELSIF " + name("_add") + "(crv_e.g, crv_e.r) > " + big + " THEN crv_g := crv_g || crv_e.g; "
+        "crv_r := crv_r || crv_e.r; END IF; END LOOP; "
+        "FOR i IN 1 .. cardinality(crv_og) LOOP PERFORM " + name("_split") + "(crv_og[i], crv_o[i]); END LOOP; "
+        "FOR i IN 1 .. cardinality(crv_g) LOOP PERFORM " + name("_split") + "(crv_g[i], crv_r[i]); END LOOP; "
+        "RETURN cardinality(crv_vs);");
   }
   // Its pages filled whole. Room kept free on each for blocks updated in place would make the
   // search's structures a fifth bigger; without it a block's first change after a fill goes to
@@ -936,8 +912,9 @@ BlockSql blockSql(const Dialect& d, const TableSql& t, const WalkTable& w) {
                   " REFERENCING OLD TABLE AS crv_old FOR EACH STATEMENT EXECUTE FUNCTION " + name("_ad") + "();\n";
   out.triggers += "CREATE OR REPLACE TRIGGER " + name("_au") + " AFTER UPDATE OF " + updateOf + " ON " + T +
                   " FOR EACH ROW WHEN (" + changed + ") EXECUTE FUNCTION " + name("_au") + "();\n";
-  out.triggers += "CREATE OR REPLACE TRIGGER " + name("_as") + " AFTER UPDATE OF " + updateOf + " ON " + T +
-                  " FOR EACH STATEMENT EXECUTE FUNCTION " + name("_au") + "();\n";
+  // (The statement-level trigger of an earlier build, which split the blocks its rows' changes
+  // made too big, has nothing left to do.)
+  out.triggers += "DROP TRIGGER IF EXISTS " + name("_as") + " ON " + T + ";\n";
   return out;
 }
 
@@ -1037,17 +1014,12 @@ bool fillWalkTable(Connection& c, const TableSql& t, const WalkTable& w) {
 std::string dropWalkTable(const Dialect& d, const std::string& name) {
   std::string ddl;
   for (const char* fn : {"_ai", "_ad", "_au"}) ddl += "DROP FUNCTION IF EXISTS " + d.quote(name + fn) + "() CASCADE;\n";
-  for (const char* fn : {"_add", "_del", "_split", "_import"}) ddl += "DROP FUNCTION IF EXISTS " + d.quote(name + fn) + ";\n";
+  for (const char* fn : {"_add", "_del", "_out", "_split", "_import", "_merge"})
+    ddl += "DROP FUNCTION IF EXISTS " + d.quote(name + fn) + ";\n";
   ddl += "DROP TABLE IF EXISTS " + d.quote(name) + " CASCADE;\n";
+  if (name.rfind("_w_") != std::string::npos) ddl += "DROP TABLE IF EXISTS " + d.quote(sideTable(name, "_n_")) + ";\n";
   ddl += "DELETE FROM " + d.quote(kFillTable) + " WHERE walk = " + quoteText(name) + ";\n";
   return ddl;
-}
-
-// The table where a fill of blocks beside their table notes the rows written meanwhile.
-std::string blockLog(const WalkTable& w) {
-  std::string name = w.name;
-  const std::size_t at = name.rfind("_w_");
-  return name.replace(at, 3, "_l_");
 }
 
 // Whether every function `functions` makes (CREATE OR REPLACE FUNCTION statements, each body
@@ -1098,7 +1070,7 @@ bool makeBlockTable(Connection& c, const TableSql& t, const WalkTable& w, std::v
       return c.exec(ddl);
     }
   }
-  const std::string log = d.quote(blockLog(w)), rowId = d.quote(kRowIdColumn);
+  const std::string log = d.quote(sideTable(w.name, "_l_")), rowId = d.quote(kRowIdColumn);
   const std::optional<std::int64_t> rows = c.queryInt("SELECT reltuples::bigint FROM pg_class WHERE oid = " +
                                                       quoteText(t.table) + "::regclass");
   const bool tell = rows && *rows > 10 * kFillRows;
@@ -1586,9 +1558,11 @@ std::string firstBlockAbove(const std::string& q, const std::vector<std::string>
     std::vector<std::string> rhs(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(count));
     cond = " AND (" + joined(lhs, "") + ") " + (after ? ">" : ">=") + " (" + joined(rhs, "") + ")";
   }
-  return "(SELECT crv_v FROM ((SELECT " + x[0] + " AS crv_v FROM " + q + " crv_x WHERE crv_x.g = ?" + cond +
+  // Never below the key itself: a noted row past every block stands in a block of its own
+  // whose last key is its key (blockWalk).
+  return "GREATEST((SELECT crv_v FROM ((SELECT " + x[0] + " AS crv_v FROM " + q + " crv_x WHERE crv_x.g = ?" + cond +
          " ORDER BY " + joined(x, "") + " LIMIT 1) UNION ALL (SELECT " + x[0] + " FROM " + q +
-         " crv_x WHERE crv_x.g = ? ORDER BY " + joined(x, "", " DESC") + " LIMIT 1)) crv_f LIMIT 1)";
+         " crv_x WHERE crv_x.g = ? ORDER BY " + joined(x, "", " DESC") + " LIMIT 1)) crv_f LIMIT 1), " + keys[0] + ")";
 }
 
 // Where the rows holding every trigram of a set (an integer[] parameter) can stand in the
@@ -1606,13 +1580,16 @@ struct LeapBounds {
   std::string lower, upper;  // each a scalar subquery; NULL where no row holds them all
 };
 LeapBounds leapBounds(const std::string& q, const std::vector<std::string>& hi, const std::vector<std::string>& lo,
-                      const std::string& rows, const std::string& key, const std::string& rowId) {
+                      const std::string& rows, const std::string& key, const std::string& rowId,
+                      const std::string& notes) {
   constexpr int kRounds = 8;
   const std::string h1 = hi[0], l1 = lo[0], up = joined(hi, "s."), down = joined(hi, "s.", " DESC");
-  // The first (or last) key among a block's rows on the bound's side of it.
+  // The first (or last) key among a block's rows on the bound's side of it. A noted row's entry
+  // stands where its note says, not where the row now does: it is left to blockWalk's own bound.
   auto rowsKey = [&](const std::string& block, const std::string& v, bool lowerSide) {
     return "(SELECT " + std::string(lowerSide ? "min" : "max") + "(r." + key + ") FROM " + rows + " r WHERE r." + rowId +
-           " = ANY (" + block + ".ids) AND r." + key + (lowerSide ? " >= " : " <= ") + v + ")";
+           " = ANY (" + block + ".ids) AND r." + key + (lowerSide ? " >= " : " <= ") + v + " AND NOT EXISTS (SELECT 1 FROM " +
+           notes + " crv_n WHERE crv_n." + rowId + " = r." + rowId + "))";
   };
   // One round: each trigram's bound from the last round's `v` (nothing: from the very end),
   // NULL where a trigram has no block that can hold such a row.
@@ -1696,14 +1673,41 @@ std::optional<ContainsWalk> blockWalk(Connection& c, const TableSql& t, const Wa
   const std::string b = d.quote(out.second);
   std::vector<std::string> bhi;
   for (const std::string& h : hi) bhi.push_back(b + "." + h);
-  const std::string ids = "CASE WHEN CAST(? AS integer) IS NULL THEN " + a + ".ids ELSE ARRAY(SELECT unnest(" + a +
+  const std::string ids = "CASE WHEN CAST(? AS integer) IS NULL OR " + a + ".crv_p THEN " + a +
+                          ".ids ELSE ARRAY(SELECT unnest(" + a +
                           ".ids) INTERSECT SELECT unnest(" + b + ".ids) FROM " + q + " " + b + " WHERE " + b +
                           ".g = ? AND (" + joined(bhi, "") + ") >= (" + joined(lo, a + ".") + ") AND " + bhi[0] +
                           " <= " + firstBlockAbove(q, hi, out.blockHi, out.blockHi.size(), false) + ") END";
   const Param secondGram = second ? Param(second->g) : Param();
+  // Beside the blocks, each noted row that holds the text (its note not yet merged: see
+  // blockSql) as it now stands, in a block of its own whose last key is that of the walked
+  // trigram's block it would enter (its own key past them all): sorted with that block's
+  // rows, it comes where its key now says. The blocks' entries of noted rows are left out,
+  // and so is the second trigram's sifting, which reads the blocks alone.
+  const std::string notes = d.quote(sideTable(w.name, "_n_")), rowId = d.quote(kRowIdColumn);
+  const ContainsSql held = containsCondition(d, t, "crv_pr", text, ContainsWay::Walk);
+  std::vector<std::string> rk, bk, noteHi;
+  for (const std::string& col : w.columns) rk.push_back("crv_pr." + d.quote(col));
+  for (const std::string& h : hi) bk.push_back("crv_pb." + h);
+  for (std::size_t i = 0; i < hi.size(); ++i)
+    noteHi.push_back("CASE WHEN " + bk[0] + " IS NULL THEN " + rk[i] + " ELSE " + bk[i] + " END");
+  auto noted = [&](bool block) {
+    return " FROM " + notes + " crv_pn JOIN " + t.table + " crv_pr ON crv_pr." + rowId + " = crv_pn." + rowId +
+           (block ? " LEFT JOIN LATERAL (SELECT " + joined(hi, "s.") + " FROM " + q +
+                        " s WHERE s.g = CAST(? AS integer) AND (" + joined(hi, "s.") + ") >= (" + joined(rk, "") +
+                        ") ORDER BY " + joined(hi, "s.") + " LIMIT 1) crv_pb ON true"
+                  : "") +
+           " WHERE " + held.sql;
+  };
+  out.source = "(SELECT g, " + joined(hi, "") + ", " + joined(lo, "") + ", ids, false AS crv_p FROM " + q +
+               " UNION ALL SELECT CAST(? AS integer), " + joined(noteHi, "") + ", " + joined(rk, "") + ", ARRAY[crv_pr." +
+               rowId + "], true" + noted(true) + ") " + a + " CROSS JOIN LATERAL unnest(" + ids + ") " + d.quote("crv_e") +
+               "(id)";
+  out.params = {Param(first.g), Param(first.g)};
+  out.params.insert(out.params.end(), held.params.begin(), held.params.end());
   for (int i = 0; i < 4; ++i) out.params.push_back(secondGram);
-  out.source = q + " " + a + " CROSS JOIN LATERAL unnest(" + ids + ") " + d.quote("crv_e") + "(id)";
-  out.on = a + ".g = ?";
+  out.on = a + ".g = ? AND (" + a + ".crv_p OR NOT EXISTS (SELECT 1 FROM " + notes + " crv_pn WHERE crv_pn." + rowId +
+           " = " + d.quote("crv_e") + ".id))";
   out.params.emplace_back(first.g);
   // A walk from an end kept to where rows holding all of a few of the text's trigrams can
   // stand: the walked one and the second, the rarest of each other word (whose rows may stand
@@ -1728,11 +1732,15 @@ std::optional<ContainsWalk> blockWalk(Connection& c, const TableSql& t, const Wa
   std::string set;
   for (const TextGram* g : leap) set += (set.empty() ? "{" : ",") + std::to_string(g->g);
   set += "}";
-  const LeapBounds lb = leapBounds(q, hi, lo, t.table, d.quote(w.columns[0]), d.quote(kRowIdColumn));
-  out.lower = lb.lower;
-  out.upper = lb.upper;
+  const LeapBounds lb = leapBounds(q, hi, lo, t.table, d.quote(w.columns[0]), rowId, notes);
+  // The noted rows that hold the text stand within the bounds too (LEAST and GREATEST pass
+  // over a NULL: none there).
+  out.lower = "LEAST(" + lb.lower + ", (SELECT min(" + rk[0] + ")" + noted(false) + "))";
+  out.upper = "GREATEST(" + lb.upper + ", (SELECT max(" + noteHi[0] + ")" + noted(true) + "))";
   out.lowerParams = {Param(set)};
-  out.upperParams = {Param(first.g), Param(set)};
+  out.lowerParams.insert(out.lowerParams.end(), held.params.begin(), held.params.end());
+  out.upperParams = {Param(first.g), Param(set), Param(first.g)};
+  out.upperParams.insert(out.upperParams.end(), held.params.begin(), held.params.end());
   out.gram = Param(first.g);
   out.rowId = d.quote("crv_e") + ".id";
   return out;
@@ -1790,6 +1798,24 @@ std::optional<std::string> containsWalkTable(Connection& c, const TableSql& t) {
       "SELECT count(*) FROM pg_tables WHERE schemaname = current_schema() AND tablename = " + quoteText(w->name));
   if (!there) return std::nullopt;
   return *there ? w->name : std::string();
+}
+
+std::string containsNotesMerge(const Dialect& d, const TableDef& table) {
+  // A few dozen rows a step: a step takes a few milliseconds, the longest a writer of one of
+  // its rows waits for it.
+  constexpr int kNotesStep = 32;
+  const std::optional<WalkTable> w = walkTable(d, tableSql(table, Engine::PostgreSQL));
+  if (!w || !w->blocks) return {};
+  return "SELECT " + d.quote(w->name + "_merge") + "(" + std::to_string(kNotesStep) + ")";
+}
+
+bool containsNotesWaiting(Connection& c, const TableDef& table) {
+  const std::optional<WalkTable> w = walkTable(c.dialect(), tableSql(table, Engine::PostgreSQL));
+  if (!w || !w->blocks) return false;
+  const std::optional<std::int64_t> n = c.queryInt("SELECT count(*) FROM (SELECT 1 FROM " +
+                                                   c.dialect().quote(sideTable(w->name, "_n_")) + " LIMIT 1) x");
+  if (!n) c.clearError();
+  return n.value_or(0) > 0;
 }
 
 namespace {
@@ -2006,6 +2032,7 @@ SeekCondition containsBlockSeek(const ContainsWalk& w, SeekFrom from, std::size_
   out.params.push_back(-1);
   for (std::size_t i = 0; i < count; ++i) out.params.push_back(static_cast<int>(i));
   out.params.push_back(-1);
+  out.params.push_back(0);
   return out;
 }
 

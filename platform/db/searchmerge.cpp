@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -25,6 +26,8 @@ namespace {
 constexpr int kStepPages = 8;
 // Saves that come close together are let through before the first step of a round.
 constexpr auto kSettle = std::chrono::milliseconds(20);
+// A PostgreSQL connection idle this long is closed.
+constexpr auto kKeepServer = std::chrono::seconds(30);
 // A merge that never ends (a fault of the index) is left after this many steps.
 constexpr int kMostSteps = 100000;
 
@@ -61,6 +64,7 @@ class Merger {
     cancelled_ = true;
     idle_.wait(lock, [&] { return !busy_ || !thread_.joinable(); });
     cancelled_ = false;
+    servers_.clear();
   }
 
   SearchMergeStats stats() {
@@ -73,7 +77,14 @@ class Merger {
   void run() {
     std::unique_lock lock(mutex_);
     for (;;) {
-      wake_.wait(lock, [&] { return stopping_ || !pending_.empty(); });
+      // A PostgreSQL connection is kept between rounds a little while, not for the process's
+      // life: every session's process has a worker of its own.
+      if (servers_.empty()) {
+        wake_.wait(lock, [&] { return stopping_ || !pending_.empty(); });
+      } else if (!wake_.wait_for(lock, kKeepServer, [&] { return stopping_ || !pending_.empty(); })) {
+        servers_.clear();
+        continue;
+      }
       if (stopping_) break;
       // Saves close together first; a writer that never pauses is merged beside all the same.
       wake_.wait_for(lock, kSettle, [&] { return stopping_; });
@@ -95,6 +106,7 @@ class Merger {
   // Steps until a step finds nothing to merge: each one rewrites the index's structure
   // record, which a step with nothing to do leaves as it was.
   void merge(const std::string& url, const std::string& fts) {
+    if (url.rfind("postgres", 0) == 0) return mergeNotes(url, fts);
     // A database gone since (a test's folder removed) is not made again empty.
     std::string path = url.rfind("sqlite:", 0) == 0 ? url.substr(7) : url;
     if (path.rfind("//", 0) == 0) path.erase(0, 2);
@@ -136,7 +148,46 @@ class Merger {
     }
   }
 
+  // PostgreSQL: the rows changed since their walk table's blocks were written, noted beside
+  // them (search.cpp), merged into the blocks by `merge` (a statement giving how many notes it
+  // merged, each step a transaction of its own that waits for no writer) until none is left
+  // that no writer holds. A step cut short (the connection or the process gone) leaves its
+  // notes as they were, for the next round.
+  void mergeNotes(const std::string& url, const std::string& merge) {
+    Connection* c = nullptr;
+    {
+      std::lock_guard lock(mutex_);
+      auto it = servers_.find(url);
+      if (it != servers_.end()) c = it->second.get();
+    }
+    if (!c) {
+      Error err;
+      std::unique_ptr<Connection> opened = Connection::open(url, &err);
+      if (!opened || opened->engine() != Engine::PostgreSQL) return;
+      std::lock_guard lock(mutex_);
+      c = (servers_[url] = std::move(opened)).get();
+    }
+    for (int n = 0; n < kMostSteps; ++n) {
+      {
+        std::lock_guard lock(mutex_);
+        if (stopping_ || cancelled_) return;
+      }
+      const auto began = std::chrono::steady_clock::now();
+      const std::optional<std::int64_t> merged = c->queryInt(merge);
+      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+      std::lock_guard lock(mutex_);
+      if (!merged) {
+        servers_.erase(url);  // opened afresh for the next round
+        return;
+      }
+      ++stats_.steps;
+      stats_.longestStepMs = std::max(stats_.longestStepMs, ms);
+      if (*merged == 0) return;
+    }
+  }
+
   std::mutex mutex_;
+  std::map<std::string, std::unique_ptr<Connection>> servers_;  // PostgreSQL's, by url
   std::condition_variable wake_, idle_;
   std::deque<std::pair<std::string, std::string>> pending_;
   bool stopping_ = false;

@@ -8,11 +8,17 @@
 // runs the same merges in small steps, each a short write of its own, so a save waits at
 // most for one step. A writer that outruns the worker still merges for itself once a level
 // of the index holds 16 segments, as the index always does.
+//
+// PostgreSQL's walk table notes a changed row beside its blocks (search.cpp): the same worker
+// merges the notes into the blocks, on a connection of its own, a short transaction at a
+// time, once a transaction that may have noted rows has committed.
 #include <string>
 
 namespace crv::db {
 
-// A write to the search index `ftsTable` of the SQLite database `url` has committed.
+// A write to the search index `ftsTable` of the SQLite database `url` has committed; for a
+// PostgreSQL database `url`, `ftsTable` is the statement that merges its notes
+// (containsNotesMerge).
 void searchIndexWritten(const std::string& url, const std::string& ftsTable);
 // Waits until the worker has merged what it was told of (tests and benchmarks).
 void settleSearchMerges();

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "platform/db/access_impl.h"
+#include "platform/db/searchmerge.h"
 #include "platform/db/tests/access_fixture.h"
 #include "platform/db/transaction.h"
 #include "platform/db/view.h"
@@ -1115,9 +1116,10 @@ TEST_P(ViewTest, ContainsSearchWritesOnlyWhatAChangeOrAnImportNeeds) {
     KTC.City = "Oslo Harbor";
     ASSERT_TRUE(PUT(KTCUST)) << ERROR();
     if (pg) {
-      const std::int64_t n = written() - before;
-      EXPECT_GT(n, 0);
-      EXPECT_LE(n, 6) << "a one-letter change enters the trigrams it changes, not the row's";
+      EXPECT_EQ(written() - before, 0) << "a change is noted beside the blocks, not written into them";
+      std::string notes = walkName();
+      notes.replace(notes.rfind("_w_"), 3, "_n_");
+      EXPECT_EQ(db::connection()->queryInt("SELECT count(*) FROM \"" + notes + "\"").value_or(-1), 1);
     }
     ASSERT_TRUE(t.commit());
   }
@@ -1679,7 +1681,9 @@ TEST_P(ViewTest, ContainsSearchPagesMatchTheTableThroughChangesAndSplits) {
   for (int i = 0; i < 150; ++i) addCustomer("Oak Supply 0100 " + std::to_string(1000 + i), "Oslo");
   checkAll();
   if (pg) {
-    // Split after each statement: no block is left past its most, and the text's blocks are many.
+    // Split after each statement (a block a changed row's note held whole, once the worker has
+    // merged the note): no block is left past its most, and the text's blocks are many.
+    settleSearchMerges();
     std::optional<std::int64_t> most = raw().queryInt(
         "SELECT max(cardinality(ids)) FROM \"" + containsWalkTable(raw(), tableSql(KTCUST_Rec::def(), GetParam())).value_or("") +
         "\"");
@@ -1857,6 +1861,193 @@ TEST_P(ViewTest, ContainsSearchLetsTwoWritersMoveRowsPastEachOther) {
     }
     EXPECT_EQ(oakRowsInOrder(text), holding) << text;
   }
+}
+
+// A changed row is noted beside the blocks and merged into them later, by the worker or by
+// anyone running the merge. A search is exact from either end, paging down and up, while notes
+// wait; while two users rename rows, a merge runs and a reader pages, all at once (each read
+// inside a snapshot, against the rows of that snapshot); after a merge cut short (its
+// connection killed: every note is still there); and once all are merged, when the blocks
+// hold the entries a fill of the rows as they now stand makes, each in the block its row's key
+// says, no two blocks of a trigram overlapping. Writes through the program leave their notes to
+// the worker. (SQLite: the same renames and searches.)
+TEST_P(ViewTest, ContainsSearchIsExactWhileChangesWaitToBeMergedIntoTheBlocks) {
+  const bool pg = GetParam() == Engine::PostgreSQL;
+  constexpr int kRows = 400;
+  importOakRows(kRows);
+  // The worker told of the import is done before the renames below, which nobody tells it of.
+  settleSearchMerges();
+  const TableSql& t = tableSql(KTCUST_Rec::def(), GetParam());
+  const std::string walk = pg ? containsWalkTable(raw(), t).value_or("") : "";
+  std::string notesTable = walk;
+  if (pg) {
+    ASSERT_FALSE(walk.empty());
+    notesTable.replace(notesTable.rfind("_w_"), 3, "_n_");
+  }
+  const std::string merge = pg ? containsNotesMerge(raw().dialect(), KTCUST_Rec::def()) : "";
+  ASSERT_EQ(merge.empty(), !pg);
+  auto notes = [&] {
+    const std::optional<std::int64_t> n = raw().queryInt("SELECT count(*) FROM \"" + notesTable + "\"");
+    EXPECT_TRUE(n) << raw().lastError().detail;
+    return n.value_or(-1);
+  };
+  auto mergeAll = [&](Connection& c) {
+    for (int i = 0; i < 1000; ++i) {
+      const std::optional<std::int64_t> merged = c.queryInt(merge);
+      if (!merged) return c.lastError().detail;
+      if (*merged == 0) return std::string();
+    }
+    return std::string("never done");
+  };
+  // Renamed to the front of the order, to its end, out of "oak", or one letter on.
+  auto renamed = [](int id, int step) {
+    switch (step % 4) {
+      case 0: return "Oak Row 0" + std::to_string(100 + id) + " front";
+      case 1: return "Oak Row 2" + std::to_string(100 + id) + " end";
+      case 2: return "Elm Row 1" + std::to_string(100 + id) + " out";
+      default: return "Oak Row 1" + std::to_string(100 + id) + "b";
+    }
+  };
+  auto rename = [&](Connection& c, int id, int step) {
+    return c.execute("UPDATE " + t.table + " SET \"Name\" = ? WHERE \"CustomerID\" = ?",
+                     {Param(renamed(id, step)), Param(id)});
+  };
+  const char* const texts[] = {"oak row", "row 0", "row 2", "elm row", "w 11"};
+  auto exact = [&](const char* when) {
+    for (const char* text : texts) {
+      SCOPED_TRACE(text);
+      expectPagesWhole(text, when);
+    }
+  };
+  // Renamed on a connection of its own, as another program would: noted, not merged.
+  for (int i = 0; i < 80; ++i) ASSERT_TRUE(rename(raw(), 1 + i * 7 % kRows, i)) << raw().lastError().detail;
+  ASSERT_TRUE(raw().execute("DELETE FROM " + t.table + " WHERE \"CustomerID\" = ?", {Param(kRows)}));
+  ASSERT_TRUE(raw().execute("UPDATE " + t.table + " SET \"City\" = 'Elm Row Park' WHERE \"CustomerID\" = ?",
+                            {Param(kRows - 1)}));
+  // (Two changes that keep the row's place: the second, after a merge, takes trigrams away.)
+  ASSERT_TRUE(raw().execute("UPDATE " + t.table + " SET \"City\" = 'Elm Row Park' WHERE \"CustomerID\" = ?",
+                            {Param(kRows - 2)}));
+  if (pg) {
+    EXPECT_GT(notes(), 60);
+  }
+  exact("notes waiting");
+  if (pg) {
+    // A merge cut short: its server process killed inside its transaction.
+    const std::int64_t waiting = notes();
+    Error err;
+    std::unique_ptr<Connection> cut = Connection::open(url_, &err);
+    ASSERT_TRUE(cut) << err.text;
+    const std::optional<std::int64_t> pid = cut->queryInt("SELECT pg_backend_pid()");
+    ASSERT_TRUE(pid && cut->begin(5));
+    EXPECT_GT(cut->queryInt(merge).value_or(0), 0) << cut->lastError().detail;
+    ASSERT_TRUE(raw().execute("SELECT pg_terminate_backend(?)", {Param(*pid)})) << raw().lastError().detail;
+    cut.reset();
+    EXPECT_EQ(notes(), waiting);
+    exact("a merge cut short");
+
+    // Two users renaming, a merge and a reader at once.
+    std::atomic<int> writing{2};
+    std::string mergeFailed;
+    std::thread merger([&] {
+      std::unique_ptr<Connection> m = Connection::open(url_, &err);
+      if (!m) return;
+      while (writing > 0) {
+        mergeFailed = mergeAll(*m);
+        if (!mergeFailed.empty()) return;
+      }
+    });
+    std::thread writers([&] {
+      twoWriters(url_, GetParam(), 60, [&](int who, Connection& c, int i, std::vector<std::string>& errors) {
+        if (!rename(c, 1 + (i * 11 + who * 200) % (kRows - 1), i + who)) errors.push_back(c.lastError().detail);
+        if (i == 59) --writing;
+      });
+    });
+    for (int round = 0; round < 12; ++round) {
+      ReadSnapshot snap(db::connection());
+      ASSERT_TRUE(snap.active());
+      const std::vector<std::string> all = oakRowsInOrder();
+      for (const char* text : {"oak row", "row 0"}) {
+        std::vector<std::string> holding;
+        for (const std::string& name : all) {
+          std::string folded = name;
+          std::transform(folded.begin(), folded.end(), folded.begin(), [](unsigned char ch) { return std::tolower(ch); });
+          if (folded.find(text) != std::string::npos) holding.push_back(name);
+        }
+        EXPECT_EQ(oakRowsInOrder(text), holding) << text << " in round " << round;
+      }
+    }
+    writers.join();
+    merger.join();
+    EXPECT_EQ(mergeFailed, "");
+    EXPECT_EQ(mergeAll(raw()), "");
+    // A city changed again once merged: its trigrams taken out, the row's place kept.
+    ASSERT_TRUE(raw().execute("UPDATE " + t.table + " SET \"City\" = 'Oslo' WHERE \"CustomerID\" = ?",
+                              {Param(kRows - 2)}));
+    EXPECT_EQ(mergeAll(raw()), "");
+    EXPECT_EQ(notes(), 0);
+    exact("merged");
+
+    // The blocks hold what a fill of the rows as they now stand holds, each entry where its
+    // row's key says.
+    auto entries = [&] {
+      Statement st = raw().prepare("SELECT string_agg(g || ':' || id, ',' ORDER BY g, id) FROM (SELECT g, unnest(ids) "
+                                   "AS id FROM \"" + walk + "\") x");
+      EXPECT_TRUE(st && st.step() == Step::Row) << raw().lastError().detail;
+      return std::string(st.text(0));
+    };
+    const std::string merged = entries();
+    ASSERT_TRUE(raw().begin(5));
+    ASSERT_TRUE(raw().exec("SELECT \"" + walk + "_import\"(ARRAY(SELECT \"crv_rowid\" FROM " + t.table + "))"))
+        << raw().lastError().detail;
+    const std::string fresh = entries();
+    ASSERT_TRUE(raw().rollback());
+    EXPECT_EQ(merged, fresh);
+    std::vector<std::string> keys;
+    {
+      Statement st = raw().prepare("SELECT substr(attname, 4) FROM pg_attribute WHERE attrelid = ?::regclass AND "
+                                   "starts_with(attname, 'hi_') ORDER BY attnum");
+      ASSERT_TRUE(st) << raw().lastError().detail;
+      st.bind({Param("\"" + walk + "\"")});
+      st.forEach([&](const Statement& row) { keys.push_back("\"" + std::string(row.text(0)) + "\""); });
+    }
+    ASSERT_GE(keys.size(), 2u);
+    auto tuple = [&](const std::string& prefix, const char* side) {
+      std::string out = "ROW(";
+      for (std::size_t i = 0; i < keys.size(); ++i)
+        out += (i ? ", " : "") + prefix + (side ? "\"" + std::string(side) + keys[i].substr(1) : keys[i]);
+      return out + ")";
+    };
+    EXPECT_EQ(raw().queryInt("SELECT count(*) FROM \"" + walk + "\" b CROSS JOIN LATERAL unnest(b.ids) e(id) JOIN " +
+                             t.table + " r ON r.\"crv_rowid\" = e.id WHERE " + tuple("r.", nullptr) + " < " +
+                             tuple("b.", "lo_") + " OR " + tuple("r.", nullptr) + " > " + tuple("b.", "hi_")),
+              0)
+        << raw().lastError().detail;
+    EXPECT_EQ(raw().queryInt("SELECT count(*) FROM (SELECT " + tuple("", "lo_") + " AS l, lag(" + tuple("", "hi_") +
+                             ") OVER (PARTITION BY g ORDER BY " + tuple("", "hi_") + ") AS p FROM \"" + walk +
+                             "\") x WHERE x.l <= x.p"),
+              0)
+        << raw().lastError().detail;
+  }
+
+  // Renamed through the program: the worker merges the notes once the transaction commits,
+  // and with them those another program (or a merge cut short) left.
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(rename(raw(), 3 + i * 17, i + 2)) << raw().lastError().detail;
+  {
+    Transaction tx({KTCUST});
+    ASSERT_TRUE(tx);
+    for (int i = 0; i < 20; ++i) {
+      KTC.CustomerID = 2 + i * 13;
+      ASSERT_TRUE(GET(KTCUST, KTC.KEYID));
+      KTC.Name = renamed(KTC.CustomerID, i + 1);
+      ASSERT_TRUE(PUT(KTCUST)) << ERROR();
+    }
+    ASSERT_TRUE(tx.commit());
+  }
+  settleSearchMerges();
+  if (pg) {
+    EXPECT_EQ(notes(), 0);
+  }
+  exact("renamed through the program");
 }
 
 // Customers named `names`, their ids in that order from 1, imported in one transaction.
