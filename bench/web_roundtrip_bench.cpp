@@ -1395,9 +1395,16 @@ void BM_Sessions(benchmark::State& state, Target* t) {
     const OwnThreads ownBefore = ownThreads(t->server->pid());
     start = Clock::now();
     go = true;
-    while (done < users) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The server's own threads sampled as the crowd works, so the settled page downs' share
+    // can be told from the sign-ins'.
+    std::vector<std::pair<double, OwnThreads>> samples;
+    for (auto next = Clock::now(); done < users; next += std::chrono::milliseconds(100)) {
+      samples.emplace_back(ms(Clock::now() - start), ownThreads(t->server->pid()));
+      std::this_thread::sleep_until(next + std::chrono::milliseconds(100));
+    }
     const CoreTime after = treeCoreTime(t->server->pid());
     const OwnThreads ownAfter = ownThreads(t->server->pid());
+    samples.emplace_back(ms(Clock::now() - start), ownAfter);
     load.reset();
     const double all = treePssMb(t->server->pid());
     measured = true;
@@ -1457,6 +1464,18 @@ void BM_Sessions(benchmark::State& state, Target* t) {
     const double requests = std::max<double>(1, static_cast<double>(downs.size()));
     state.counters["server_switches_per_page"] = (ownAfter.switches - ownBefore.switches) / requests;
     state.counters["server_runq_ms_per_page"] = (ownAfter.waitingMs - ownBefore.waitingMs) / requests;
+    // The same once every sign-in had ended, per settled page down and per request of them.
+    long long settledRequests = 0;
+    for (const UserRun& r : runs)
+      for (const Step& st : r.steps)
+        if (st.kind == 'p' && st.at >= signedIn) settledRequests += st.requests;
+    const auto from = std::find_if(samples.begin(), samples.end(), [&](const auto& x) { return x.first >= signedIn; });
+    if (from != samples.end() && !settled.empty() && from->first < samples.back().first) {
+      const double n = static_cast<double>(settled.size());
+      state.counters["settled_switches_per_page"] = (samples.back().second.switches - from->second.switches) / n;
+      state.counters["settled_runq_ms_per_page"] = (samples.back().second.waitingMs - from->second.waitingMs) / n;
+      state.counters["settled_requests_per_page"] = static_cast<double>(settledRequests) / n;
+    }
     state.counters["total_mb"] = all;
     state.counters["mb_per_session"] = (all - alone) / users;
     state.counters["ours_ms"] = mean(downs);

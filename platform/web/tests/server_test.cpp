@@ -392,7 +392,7 @@ TEST_F(WebServerTest, AnAnswerLargerThanTheSocketTakesComesWhole) {
   ASSERT_EQ(alice->next()["hello"], "alice");
   RawConnection raw(server->port());
   ASSERT_TRUE(raw.connected);
-  const int small = 4096;
+  const int small = 64 * 1024;  // the answer is many times that
   ASSERT_EQ(::setsockopt(raw.fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
   const std::string pad(900 * 1024, 'p');
   const std::string body = json{{"window", 1}, {"seq", 1}, {"pad", pad}}.dump();
@@ -424,7 +424,12 @@ TEST_F(WebServerTest, AnAnswerLargerThanTheSocketTakesComesWhole) {
   server->stop();
   for (auto& c : many) {
     const std::string got = c->answer(2000ms);
-    if (!got.empty()) EXPECT_EQ(got.find("\r\n\r\n") != std::string::npos, true) << got;
+    if (got.empty()) continue;  // closed unanswered
+    const std::size_t head_end = got.find("\r\n\r\n");
+    ASSERT_NE(head_end, std::string::npos) << got;
+    const std::size_t at = got.find("Content-Length: ");
+    ASSERT_LT(at, head_end) << got;
+    EXPECT_EQ(got.size(), head_end + 4 + std::stoul(got.substr(at + 16))) << "an answer cut short";
   }
 }
 
