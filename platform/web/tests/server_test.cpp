@@ -1193,6 +1193,9 @@ TEST_F(WebServerTest, PasswordsCheckedApartAreCheckedInAProcessOfTheirOwn) {
   ASSERT_EQ(by.size(), 1u);
   const pid_t checker = by[0].first;
   EXPECT_NE(checker, ::getpid());
+  // A session of its own: where the processor is shared out by session, the checks take
+  // their own share, not the server's threads'.
+  EXPECT_NE(::getsid(checker), ::getsid(0)) << "the checker shares the server's session";
   EXPECT_EQ(by[0].second, own) << "a sign-in alone is checked at the server's priority";
 
   auto r = browser()->login("alice", "guess");
