@@ -11,8 +11,16 @@
 // how many were let in, their median and longest times, the crowd's answers by status (401:
 // a guess checked), and the load average before and after.
 //
+// --burst K: each guesser sends K wrong passwords at once each second. --new-per-second R:
+// besides the crowd, R new addresses (127.22.x.y) a second each send ADM one wrong password
+// (a crowd that never runs out of clean addresses). --code A,B,…: the right sign-ins carry
+// sign-in codes from `corvane user unlock`, one each in turn. --port P: sign in to a server
+// already running on 127.0.0.1:P (`corvane serve`) instead of one of the tool's own; its ADM's
+// and KL's passwords must be the tool's (Pass-word-2026, Karen-Liu-2026).
+//
 //   signin_crowd [--guessers 150] [--seconds 40] [--after 15] [--every 5] [--who ADM|KL]
-//                [--from new|fixed|device]
+//                [--from new|fixed|device] [--burst 1] [--new-per-second 0] [--code A,B]
+//                [--port P]
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -50,7 +58,7 @@ struct Answer {
 
 // One sign-in on a connection of its own from the loopback address `from`.
 Answer signIn(int port, const std::string& from, const std::string& user, const std::string& password,
-              const std::string& cookie, std::chrono::milliseconds limit) {
+              const std::string& cookie, std::chrono::milliseconds limit, const std::string& code = {}) {
   Answer out;
   const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return out;
@@ -68,7 +76,9 @@ Answer signIn(int port, const std::string& from, const std::string& user, const 
     return out;
   }
   out.connect_ms = std::chrono::duration<double, std::milli>(Clock::now() - began).count();
-  const std::string body = nlohmann::json{{"user", user}, {"password", password}}.dump();
+  nlohmann::json fields{{"user", user}, {"password", password}};
+  if (!code.empty()) fields["code"] = code;
+  const std::string body = fields.dump();
   const std::string request = "POST /api/login HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
                               "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
                               "\r\n" + (cookie.empty() ? "" : "Cookie: " + cookie + "\r\n") + "\r\n" + body;
@@ -124,10 +134,20 @@ int main(int argc, char** argv) {
   const int every = std::max(1, std::stoi(option(argc, argv, "--every", "5")));
   const std::string who = option(argc, argv, "--who", "ADM");
   const std::string from = option(argc, argv, "--from", "new");
+  const int burst = std::stoi(option(argc, argv, "--burst", "1"));
+  const int newPerSecond = std::stoi(option(argc, argv, "--new-per-second", "0"));
+  const int serverPort = std::stoi(option(argc, argv, "--port", "0"));
+  std::vector<std::string> codes;
+  for (std::string rest = option(argc, argv, "--code", ""); !rest.empty();) {
+    const std::size_t comma = rest.find(',');
+    codes.push_back(rest.substr(0, comma));
+    rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
+  }
   if (guessers < 0 || guessers > 60000 || seconds < 0 || seconds > 600 || after < 0 || after > 600 ||
+      burst < 1 || burst > 16 || newPerSecond < 0 || newPerSecond > 50 || serverPort < 0 || serverPort > 65535 ||
       (who != "ADM" && who != "KL") || (from != "new" && from != "fixed" && from != "device")) {
     std::fprintf(stderr, "usage: signin_crowd [--guessers N] [--seconds S] [--after S] [--every S] [--who ADM|KL] "
-                         "[--from new|fixed|device]\n");
+                         "[--from new|fixed|device] [--burst K] [--new-per-second R] [--code A,B] [--port P]\n");
     return 2;
   }
   const std::map<std::string, std::string> passwords = {{"ADM", "Pass-word-2026"}, {"KL", "Karen-Liu-2026"}};
@@ -159,10 +179,14 @@ int main(int argc, char** argv) {
   };
   std::atomic<long> logged{0};
   config.log = [&logged](const std::string&) { ++logged; };
-  crv::crypto::sharePasswordChecks(config.max_password_checks);
-  web::WebServer server(config);
-  server.start();
-  const int port = server.port();
+  std::optional<web::WebServer> server;
+  int port = serverPort;
+  if (port == 0) {
+    crv::crypto::sharePasswordChecks(config.max_password_checks);
+    server.emplace(config);
+    server->start();
+    port = server->port();
+  }
 
   // What the user's browser or address knows from before the crowd came.
   const auto alone = Clock::now();
@@ -183,12 +207,34 @@ int main(int argc, char** argv) {
       const std::string address = "127.20." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1);
       for (int round = 0; round < seconds && !stop && Clock::now() < start + std::chrono::seconds(seconds); ++round) {
         const auto next = start + std::chrono::seconds(round + 1);
+        std::vector<std::thread> at;
+        for (int k = 1; k < burst; ++k)
+          at.emplace_back([&, k] {
+            const Answer a = signIn(port, address, "ADM", "guess-" + std::to_string(round) + "-" + std::to_string(k), "", 20s);
+            std::lock_guard lock(m);
+            ++crowdAnswers[a.status];
+          });
         const Answer a = signIn(port, address, "ADM", "guess-" + std::to_string(round), "", 20s);
         {
           std::lock_guard lock(m);
           ++crowdAnswers[a.status];
         }
+        for (auto& t : at) t.join();
         std::this_thread::sleep_until(next);
+      }
+    });
+  // New addresses, each guessing once.
+  std::map<int, long> newAnswers;
+  std::vector<std::thread> fresh;
+  for (int r = 0; r < newPerSecond; ++r)
+    fresh.emplace_back([&, r] {
+      for (int round = 0; round < seconds && !stop; ++round) {
+        std::this_thread::sleep_until(start + std::chrono::milliseconds(1000 * round + 1000 * r / newPerSecond));
+        const int n = round * newPerSecond + r;
+        const std::string address = "127.22." + std::to_string(n / 250) + "." + std::to_string(n % 250 + 1);
+        const Answer a = signIn(port, address, "ADM", "new-guess-" + std::to_string(n), "", 20s);
+        std::lock_guard lock(m);
+        ++newAnswers[a.status];
       }
     });
 
@@ -199,7 +245,8 @@ int main(int argc, char** argv) {
     const std::string address = from == "new" ? "127.31." + std::to_string(tries / 250) + "." + std::to_string(tries % 250 + 1)
                                               : std::string("127.30.1.1");
     const auto t0 = Clock::now();
-    const Answer a = signIn(port, address, who, passwords.at(who), from == "device" ? device : "", 30s);
+    const std::string code = codes.empty() ? std::string() : codes[static_cast<std::size_t>(tries) % codes.size()];
+    const Answer a = signIn(port, address, who, passwords.at(who), from == "device" ? device : "", 30s, code);
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     ++tries;
     if (a.status == 200) accepted.push_back(ms);
@@ -214,14 +261,19 @@ int main(int argc, char** argv) {
   }
   stop = true;
   for (auto& c : crowd) c.join();
+  for (auto& f : fresh) f.join();
   std::sort(accepted.begin(), accepted.end());
   std::printf("accepted %zu of %d", accepted.size(), tries);
   if (!accepted.empty())
     std::printf(", median %.0f ms, longest %.0f ms", accepted[accepted.size() / 2], accepted.back());
   std::printf("\ncrowd's answers:");
   for (const auto& [status, n] : crowdAnswers) std::printf(" %d x%ld", status, n);
+  if (newPerSecond > 0) {
+    std::printf("\nnew addresses' answers:");
+    for (const auto& [status, n] : newAnswers) std::printf(" %d x%ld", status, n);
+  }
   std::printf("\nload after: %s\n", loadAverage().c_str());
-  server.stop();
+  if (server) server->stop();
   std::error_code ec;
   std::filesystem::remove_all(root, ec);
   return 0;

@@ -1333,6 +1333,27 @@ double percentile(std::vector<double> v, double p) {
   return v[std::min(at, v.size() - 1)];
 }
 
+// The server process's own threads (not its workers'): how often they were switched off a core
+// (each hand-off between two of them is one at least) and how long they waited in the run
+// queue, summed over the threads alive at the time.
+struct OwnThreads {
+  double switches = 0, waitingMs = 0;
+};
+OwnThreads ownThreads(pid_t server) {
+  OwnThreads out;
+  std::error_code ec;
+  for (const auto& t : fs::directory_iterator("/proc/" + std::to_string(server) + "/task", ec)) {
+    std::ifstream status(t.path() / "status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+        out.switches += std::atof(line.substr(line.find(':') + 1).c_str());
+    std::ifstream f(t.path() / "schedstat");
+    double onCpu = 0, waiting = 0;
+    if (f >> onCpu >> waiting) out.waitingMs += waiting / 1e6;
+  }
+  return out;
+}
+
 void BM_Sessions(benchmark::State& state, Target* t) {
   const int users = envInt("CRV_BENCH_SESSIONS", 50);
   const int pages = envInt("CRV_BENCH_SESSION_PAGES", 20);
@@ -1371,10 +1392,19 @@ void BM_Sessions(benchmark::State& state, Target* t) {
     std::optional<CpuLoad> load;
     if (const int busy = cpuLoadThreads(); busy > 0) load.emplace(busy);
     const CoreTime before = treeCoreTime(t->server->pid());
+    const OwnThreads ownBefore = ownThreads(t->server->pid());
     start = Clock::now();
     go = true;
-    while (done < users) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    // The server's own threads sampled as the crowd works, so the settled page downs' share
+    // can be told from the sign-ins'.
+    std::vector<std::pair<double, OwnThreads>> samples;
+    for (auto next = Clock::now(); done < users; next += std::chrono::milliseconds(100)) {
+      samples.emplace_back(ms(Clock::now() - start), ownThreads(t->server->pid()));
+      std::this_thread::sleep_until(next + std::chrono::milliseconds(100));
+    }
     const CoreTime after = treeCoreTime(t->server->pid());
+    const OwnThreads ownAfter = ownThreads(t->server->pid());
+    samples.emplace_back(ms(Clock::now() - start), ownAfter);
     load.reset();
     const double all = treePssMb(t->server->pid());
     measured = true;
@@ -1430,6 +1460,22 @@ void BM_Sessions(benchmark::State& state, Target* t) {
     // core while the crowd worked (a busy machine shows as waiting, not as our own work).
     state.counters["server_cpu_s"] = (after.onCpu - before.onCpu) / 1000;
     state.counters["server_runq_s"] = (after.waiting - before.waiting) / 1000;
+    // Per page down (the crowd's sign-ins, list opens and polls counted in them too).
+    const double requests = std::max<double>(1, static_cast<double>(downs.size()));
+    state.counters["server_switches_per_page"] = (ownAfter.switches - ownBefore.switches) / requests;
+    state.counters["server_runq_ms_per_page"] = (ownAfter.waitingMs - ownBefore.waitingMs) / requests;
+    // The same once every sign-in had ended, per settled page down and per request of them.
+    long long settledRequests = 0;
+    for (const UserRun& r : runs)
+      for (const Step& st : r.steps)
+        if (st.kind == 'p' && st.at >= signedIn) settledRequests += st.requests;
+    const auto from = std::find_if(samples.begin(), samples.end(), [&](const auto& x) { return x.first >= signedIn; });
+    if (from != samples.end() && !settled.empty() && from->first < samples.back().first) {
+      const double n = static_cast<double>(settled.size());
+      state.counters["settled_switches_per_page"] = (samples.back().second.switches - from->second.switches) / n;
+      state.counters["settled_runq_ms_per_page"] = (samples.back().second.waitingMs - from->second.waitingMs) / n;
+      state.counters["settled_requests_per_page"] = static_cast<double>(settledRequests) / n;
+    }
     state.counters["total_mb"] = all;
     state.counters["mb_per_session"] = (all - alone) / users;
     state.counters["ours_ms"] = mean(downs);

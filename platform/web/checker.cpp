@@ -92,9 +92,13 @@ void answerCheck(const Authenticator& check, int reply, std::string user, std::s
 [[noreturn]] void keeperMain(int ctl, const Authenticator& check, pid_t server) {
   ::prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (::getppid() != server) ::_exit(0);
-  // Its own process group: a Ctrl-C at the server's terminal is the server's to handle, and
-  // a check under way when it stops is answered.
-  ::setpgid(0, 0);
+  // A session of its own (and so its own process group): a Ctrl-C at the server's terminal is
+  // the server's to handle, and a check under way when it stops is answered. Where the
+  // processor is shared out by session (as Linux does for the sessions of terminals and
+  // services), the checks take their own share of it, as each session's worker does, rather
+  // than the server's: a crowd's checks on a busy machine no longer leave the connections'
+  // threads waiting for a core.
+  if (::setsid() < 0) ::setpgid(0, 0);
   for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGCHLD, SIGALRM}) ::signal(sig, SIG_DFL);
   ::signal(SIGPIPE, SIG_IGN);
   sigset_t none;

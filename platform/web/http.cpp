@@ -11,6 +11,7 @@
 #include <openssl/ssl.h>
 #include <strings.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <cerrno>
@@ -357,6 +358,8 @@ class Connection : public Link, public std::enable_shared_from_this<Connection<S
 
   void close() {
     beast::error_code ec;
+    std::lock_guard lock(socket_mutex_);
+    closed_ = true;
     lowest().socket().close(ec);
   }
 
@@ -597,7 +600,64 @@ class Connection : public Link, public std::enable_shared_from_this<Connection<S
         asio::post(srv_.loop, [self = this->shared_from_this()] { self->close(); });
       return;
     }
+    if constexpr (std::is_same_v<Stream, beast::tcp_stream>) {
+      if (!head_only_) return sendNow(res);
+    }
     asio::post(srv_.loop, [self = this->shared_from_this()] { self->write(std::move(*self->res_)); });
+  }
+
+  // On the thread that gave the answer: it goes straight into the socket, so the browser has
+  // it without waiting for the loop to be woken and given a core (on a busy machine, as long
+  // again as the answer's own work). The loop is then told to wait for the next request;
+  // what the socket would not take at once it writes itself.
+  void sendNow(Response& res) {
+    const bool keep = keeps(res);
+    auto out = std::make_shared<std::string>(serialize(res, keep));
+    std::size_t sent = 0;
+    bool failed = false;
+    {
+      std::lock_guard lock(socket_mutex_);
+      if (closed_) return;  // stopped meanwhile
+      const int fd = lowest().socket().native_handle();
+      while (sent < out->size()) {
+        const ssize_t n = ::send(fd, out->data() + sent, out->size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0) {
+          sent += static_cast<std::size_t>(n);
+          continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        failed = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
+        break;
+      }
+    }
+    asio::post(srv_.loop, [self = this->shared_from_this(), out, sent, failed, keep] {
+      if (failed) return self->close();
+      if (sent == out->size()) return keep ? self->readHead() : self->end();
+      self->lowest().expires_after(self->srv_.opt.read_timeout);
+      asio::async_write(self->stream_, asio::buffer(out->data() + sent, out->size() - sent),
+                        [self, out, keep](beast::error_code ec, std::size_t) {
+                          if (ec) return self->close();
+                          if (keep) return self->readHead();
+                          self->end();
+                        });
+    });
+  }
+
+  // The answer's bytes as the loop's write would send them.
+  std::string serialize(Response& res, bool keep) const {
+    bhttp::response<bhttp::string_body> msg(head_of(res, keep));
+    msg.body() = std::move(res.body);
+    msg.prepare_payload();
+    std::string out;
+    out.reserve(msg.body().size() + 512);
+    bhttp::response_serializer<bhttp::string_body> sr(msg);
+    beast::error_code ec;
+    while (!ec && !sr.is_done())
+      sr.next(ec, [&](beast::error_code&, const auto& buffers) {
+        for (const auto b : beast::buffers_range_ref(buffers)) out.append(static_cast<const char*>(b.data()), b.size());
+        sr.consume(beast::buffer_bytes(buffers));
+      });
+    return out;
   }
 
   // Runs `op` on the loop and waits for what it reports: the handler's thread asks the loop
@@ -747,6 +807,10 @@ class Connection : public Link, public std::enable_shared_from_this<Connection<S
   bool body_started_ = false;    // asked for, its deadline counted from body_start_
   Clock::time_point body_start_{};
   std::unique_ptr<char[]> piece_;  // made when a body is read: an idle connection has none
+  // The socket's closing on the loop and an answer sent straight from a handler's thread
+  // (sendNow) exclude each other: a descriptor closed under the send could be another's.
+  std::mutex socket_mutex_;
+  bool closed_ = false;
 };
 
 template <class Stream>

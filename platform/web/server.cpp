@@ -1618,10 +1618,12 @@ struct WebServer::Impl {
         writeMessages(*s, after, res);
         res.body += '}';
         s->handed = std::max(s->handed, s->last_seq);
+        // Another answered action waiting for the read turn takes it. A poll waiting
+        // meanwhile is left asleep: every message there is went in this answer, so it would
+        // only wake to wait again, a switch of threads each page down.
+        const bool others = s->answering > 0;
         lock.unlock();
-        // A poll held back meanwhile looks again; another answered action waiting for the
-        // read turn takes it.
-        s->cv.notify_all();
+        if (others) s->cv.notify_all();
         return;
       }
     }

@@ -382,6 +382,57 @@ TEST_F(WebServerTest, RequestThreadsABurstGrewEndOnceItIsOver) {
   EXPECT_EQ(r->status, 200);
 }
 
+// An answer is written into the socket by the thread that made it; what a slow reader's
+// socket will not take at once still comes whole, after it, and the kept connection's next
+// request is answered. A connection closed by the stop while its answer is being made is let
+// be.
+TEST_F(WebServerTest, AnAnswerLargerThanTheSocketTakesComesWhole) {
+  start();
+  auto alice = signedIn("alice", "wonderland");
+  ASSERT_EQ(alice->next()["hello"], "alice");
+  RawConnection raw(server->port());
+  ASSERT_TRUE(raw.connected);
+  const int small = 64 * 1024;  // the answer is many times that
+  ASSERT_EQ(::setsockopt(raw.fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
+  const std::string pad(900 * 1024, 'p');
+  const std::string body = json{{"window", 1}, {"seq", 1}, {"pad", pad}}.dump();
+  const std::string head = "POST /api/action?after=" + std::to_string(alice->seq) + " HTTP/1.1\r\nHost: " + host() +
+                           "\r\nCookie: crv_session=" + alice->cookie + "\r\nX-CSRF-Token: " + alice->csrf +
+                           "\r\nContent-Type: application/json\r\nContent-Length: ";
+  ASSERT_TRUE(raw.send(head + std::to_string(body.size()) + "\r\n\r\n" + body));
+  std::this_thread::sleep_for(300ms);  // the answer fills the socket meanwhile
+  const std::string first = raw.answer();
+  ASSERT_EQ(statusOf(first), 200) << first.substr(0, 200);
+  const json answered = json::parse(first.substr(first.find("\r\n\r\n") + 4), nullptr, false);
+  ASSERT_TRUE(answered.is_object());
+  ASSERT_FALSE(answered["messages"].empty());
+  EXPECT_EQ(answered["messages"][0]["echo"]["pad"], pad);
+  ASSERT_TRUE(raw.send("GET /api/session HTTP/1.1\r\nHost: " + host() + "\r\nCookie: crv_session=" + alice->cookie +
+                       "\r\n\r\n"));
+  const std::string second = raw.answer();
+  EXPECT_EQ(statusOf(second), 200) << second.substr(0, 200);
+  EXPECT_FALSE(raw.closed);
+
+  // Answers going out as the server stops: each is given whole or the connection closes.
+  std::vector<std::unique_ptr<RawConnection>> many;
+  const std::string small_body = json{{"window", 1}, {"seq", 2}, {"slow", 100}}.dump();
+  for (int i = 0; i < 8; ++i) {
+    many.push_back(std::make_unique<RawConnection>(server->port()));
+    ASSERT_TRUE(many.back()->send(head + std::to_string(small_body.size()) + "\r\n\r\n" + small_body));
+  }
+  std::this_thread::sleep_for(50ms);
+  server->stop();
+  for (auto& c : many) {
+    const std::string got = c->answer(2000ms);
+    if (got.empty()) continue;  // closed unanswered
+    const std::size_t head_end = got.find("\r\n\r\n");
+    ASSERT_NE(head_end, std::string::npos) << got;
+    const std::size_t at = got.find("Content-Length: ");
+    ASSERT_LT(at, head_end) << got;
+    EXPECT_EQ(got.size(), head_end + 4 + std::stoul(got.substr(at + 16))) << "an answer cut short";
+  }
+}
+
 // Context switches of every thread of this process so far.
 long long contextSwitches() {
   long long n = 0;
@@ -1142,6 +1193,9 @@ TEST_F(WebServerTest, PasswordsCheckedApartAreCheckedInAProcessOfTheirOwn) {
   ASSERT_EQ(by.size(), 1u);
   const pid_t checker = by[0].first;
   EXPECT_NE(checker, ::getpid());
+  // A session of its own: where the processor is shared out by session, the checks take
+  // their own share, not the server's threads'.
+  EXPECT_NE(::getsid(checker), ::getsid(0)) << "the checker shares the server's session";
   EXPECT_EQ(by[0].second, own) << "a sign-in alone is checked at the server's priority";
 
   auto r = browser()->login("alice", "guess");
