@@ -746,6 +746,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot open the company: %s\n", ERROR().c_str());
     return 1;
   }
+  {
+    // The table's schema made, or brought up to date (an older layout of the search's
+    // structures made over again): timed apart from every benchmark.
+    const auto t = bench::Clock::now();
+    if (!ensureTable(*connection(), ARCUST_Rec::def())) {
+      std::fprintf(stderr, "cannot make the customer table: %s\n", ERROR().c_str());
+      return 1;
+    }
+    const double s = bench::since(t);
+    if (s > 1) std::printf("the customer table's schema brought up to date in %.1f s\n", s);
+  }
   const std::int64_t have = RECORDS(ARCUST);
   if (have == 0) {
     bench::CompanyShape shape;

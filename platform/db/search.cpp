@@ -125,12 +125,10 @@ bool makeSqlitePlaces(Connection& c, const TableSql& t, const PlacesLayout& p) {
     // An import that committed without its end left rows unplaced: they are placed now.
     const std::optional<std::int64_t> deferred = c.queryInt("SELECT count(*) FROM " + p.defer);
     if (!deferred) return false;
-    if (*deferred > 0 && !c.exec("SAVEPOINT crv_places;\nDELETE FROM " + p.defer + ";\n" + placesFill(d, t, p, cols, texts) +
-                                 "RELEASE crv_places"))
-      return false;
+    if (*deferred > 0 && !c.exec("DELETE FROM " + p.defer + ";\n" + placesFill(d, t, p, cols, texts))) return false;
     return quietMerging(c, p.name);
   }
-  std::string ddl = have ? "SAVEPOINT crv_places;\n" : "";
+  std::string ddl;
   for (const char* suffix : {"_ai", "_ad", "_au"}) ddl += "DROP TRIGGER IF EXISTS " + d.quote(p.name + suffix) + ";\n";
   ddl += "DROP VIEW IF EXISTS " + p.placing + ";\nDROP TABLE IF EXISTS " + p.fts + ";\nDROP VIEW IF EXISTS " + d.quote(source) +
          ";\nDROP TABLE IF EXISTS " + p.place + ";\nDROP TABLE IF EXISTS " + p.gap + ";\nDROP TABLE IF EXISTS " + p.defer + ";\n";
@@ -139,12 +137,11 @@ bool makeSqlitePlaces(Connection& c, const TableSql& t, const PlacesLayout& p) {
          ", content_rowid='crv_place', tokenize='trigram');\n";
   ddl += placesDdl(d, t, p, cols, texts);
   ddl += placesFill(d, t, p, cols, texts);
-  if (c.exec(ddl) && quietMerging(c, p.name) && (!have || c.exec("RELEASE crv_places"))) return true;
+  // One text: its statements all or nothing (Connection::exec).
+  if (c.exec(ddl) && quietMerging(c, p.name)) return true;
   // A company keyed by row id keeps that layout, which serves its searches (placesThere),
   // until an open brings it over; one made now has no search without it.
   if (!have) return false;
-  c.clearError();
-  if (c.exec("ROLLBACK TO crv_places")) c.exec("RELEASE crv_places");
   c.clearError();
   return true;
 }

@@ -175,9 +175,13 @@ std::string placesDdl(const Dialect& d, const TableSql& t, const PlacesLayout& p
 std::string placesFill(const Dialect& d, const TableSql& t, const PlacesLayout& p, const std::string& cols,
                        const PlaceTexts& texts) {
   const std::string rowid = d.quote(kRowIdColumn);
-  return "DELETE FROM " + p.place + ";\nINSERT INTO " + p.place + " (r, p) SELECT " + rowid + ", " +
-         std::to_string(kPlaceGap) + " * row_number() OVER (ORDER BY " + keyOrder(d, p, "", "") + ") FROM " + t.table +
-         ";\nINSERT INTO " + p.fts + " (" + p.fts + ") VALUES ('delete-all');\nINSERT INTO " + p.fts + " (rowid, " + cols +
+  // Numbered in the order as they are read through the key's index (a window function's
+  // numbering sorts them again in temporary storage, which ran out at a million rows).
+  const std::string order = d.quote(p.name + "_order");
+  return "DROP TABLE IF EXISTS " + order + ";\nCREATE TABLE " + order + " (i INTEGER PRIMARY KEY, r INTEGER NOT NULL);\n" +
+         "INSERT INTO " + order + " (r) SELECT " + rowid + " FROM " + t.table + " ORDER BY " + keyOrder(d, p, "", "") +
+         ";\nDELETE FROM " + p.place + ";\nINSERT INTO " + p.place + " (r, p) SELECT r, " + std::to_string(kPlaceGap) +
+         " * i FROM " + order + ";\nDROP TABLE " + order + ";\nINSERT INTO " + p.fts + " (" + p.fts + ") VALUES ('delete-all');\nINSERT INTO " + p.fts + " (rowid, " + cols +
          ") SELECT pl.p, " + joined(texts("t.")) + " FROM " + p.place + " pl CROSS JOIN " + t.table + " t ON t." + rowid +
          " = pl.r ORDER BY pl.p;\n";
 }

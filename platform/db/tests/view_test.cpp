@@ -1032,8 +1032,9 @@ TEST_P(ViewTest, ContainsSearchFindsTheSameRowsWalkingAsFromTheIndex) {
   addCustomer("ÉCOLE du Nord", "Québec");
   addCustomer("Blacksmith_50% Inc", "Oslo");
   const TableSql& t = tableSql(KTCUST_Rec::def(), GetParam());
+  bool placed = false;  // SQLite: keyed by place, then (as a company made before places is) by row id
   auto rows = [&](std::string_view text, ContainsWay way) {
-    ContainsSql cs = containsCondition(raw().dialect(), t, "t0", text, way);
+    ContainsSql cs = containsCondition(raw().dialect(), t, "t0", text, way, placed);
     Statement st = raw().prepare("SELECT \"crv_rowid\" FROM " + t.table + " \"t0\" WHERE " + cs.sql +
                                  " ORDER BY \"crv_rowid\"");
     EXPECT_TRUE(st) << raw().lastError().detail;
@@ -1043,31 +1044,39 @@ TEST_P(ViewTest, ContainsSearchFindsTheSameRowsWalkingAsFromTheIndex) {
     while (st.step() == Step::Row) out.push_back(st.int64(0));
     return out;
   };
-  for (const char* text : {"MITH", "osl", "slo 555-", "d'Q", "\"ZED", "%it%", "h_50%", "t_e", "école", "COLE d",
-                           "ébec", "' OR 1=1 --"}) {
-    SCOPED_TRACE(text);
-    const std::vector<std::int64_t> fromIndex = rows(text, ContainsWay::FromIndex);
-    EXPECT_EQ(rows(text, ContainsWay::Walk), fromIndex);
-    const std::optional<std::int64_t> counted = containsMatches(raw(), t, text, 1000);
-    ASSERT_TRUE(counted) << raw().lastError().detail;
-    EXPECT_EQ(*counted, static_cast<std::int64_t>(fromIndex.size()));
-    EXPECT_EQ(containsMatches(raw(), t, text, 1).value_or(-1), fromIndex.empty() ? 0 : 1);  // no further than asked
-    if (GetParam() == Engine::SQLite) {
-      // The ids a view keeps are the same rows, and the condition made of them finds them.
-      std::optional<std::vector<std::int64_t>> kept = containsRowIds(raw(), t, text, 1000);
-      ASSERT_TRUE(kept) << raw().lastError().detail;
-      std::sort(kept->begin(), kept->end());
-      EXPECT_EQ(*kept, fromIndex);
-      const ContainsSql byIds = rowIdsCondition(raw().dialect(), "t0", *kept);
-      Statement st = raw().prepare("SELECT \"crv_rowid\" FROM " + t.table + " \"t0\" WHERE " + byIds.sql +
-                                   " ORDER BY \"crv_rowid\"");
-      ASSERT_TRUE(st) << raw().lastError().detail;
-      st.bind(std::span<const Param>(byIds.params));
-      std::vector<std::int64_t> found;
-      while (st.step() == Step::Row) found.push_back(st.int64(0));
-      EXPECT_EQ(found, fromIndex);
-      EXPECT_EQ(containsRowIds(raw(), t, text, 1).value_or(std::vector<std::int64_t>{0, 0}).size(),
-                fromIndex.empty() ? 0u : 1u);
+  for (const bool byPlace : {true, false}) {
+    if (GetParam() == Engine::SQLite && !byPlace) {
+      ASSERT_TRUE(makeRowIdSearch(raw(), t)) << raw().lastError().detail;
+    }
+    placed = placesThere(raw(), t).value_or(false);
+    EXPECT_EQ(placed, GetParam() == Engine::SQLite && byPlace);
+    for (const char* text : {"MITH", "osl", "slo 555-", "d'Q", "\"ZED", "%it%", "h_50%", "t_e", "école", "COLE d",
+                             "ébec", "' OR 1=1 --"}) {
+      SCOPED_TRACE(text);
+      SCOPED_TRACE(placed ? "by place" : "by row id");
+      const std::vector<std::int64_t> fromIndex = rows(text, ContainsWay::FromIndex);
+      EXPECT_EQ(rows(text, ContainsWay::Walk), fromIndex);
+      const std::optional<std::int64_t> counted = containsMatches(raw(), t, text, 1000);
+      ASSERT_TRUE(counted) << raw().lastError().detail;
+      EXPECT_EQ(*counted, static_cast<std::int64_t>(fromIndex.size()));
+      EXPECT_EQ(containsMatches(raw(), t, text, 1).value_or(-1), fromIndex.empty() ? 0 : 1);  // no further than asked
+      if (GetParam() == Engine::SQLite) {
+        // The ids a view keeps are the same rows, and the condition made of them finds them.
+        std::optional<std::vector<std::int64_t>> kept = containsRowIds(raw(), t, text, 1000, placed);
+        ASSERT_TRUE(kept) << raw().lastError().detail;
+        std::sort(kept->begin(), kept->end());
+        EXPECT_EQ(*kept, fromIndex);
+        const ContainsSql byIds = rowIdsCondition(raw().dialect(), "t0", *kept);
+        Statement st = raw().prepare("SELECT \"crv_rowid\" FROM " + t.table + " \"t0\" WHERE " + byIds.sql +
+                                     " ORDER BY \"crv_rowid\"");
+        ASSERT_TRUE(st) << raw().lastError().detail;
+        st.bind(std::span<const Param>(byIds.params));
+        std::vector<std::int64_t> found;
+        while (st.step() == Step::Row) found.push_back(st.int64(0));
+        EXPECT_EQ(found, fromIndex);
+        EXPECT_EQ(containsRowIds(raw(), t, text, 1, placed).value_or(std::vector<std::int64_t>{0, 0}).size(),
+                  fromIndex.empty() ? 0u : 1u);
+      }
     }
   }
 }
@@ -1123,7 +1132,8 @@ TEST_P(ViewTest, ContainsSearchFoldsTheCaseOfEveryLetter) {
     std::sort(want.begin(), want.end());
     EXPECT_EQ(got, want);
     for (ContainsWay way : {ContainsWay::FromIndex, ContainsWay::Walk}) {
-      ContainsSql cs = containsCondition(raw().dialect(), t, "t0", k.text, way);
+      ContainsSql cs =
+          containsCondition(raw().dialect(), t, "t0", k.text, way, placesThere(raw(), t).value_or(false));
       Statement st = raw().prepare("SELECT count(*) FROM " + t.table + " \"t0\" WHERE " + cs.sql);
       ASSERT_TRUE(st) << raw().lastError().detail;
       st.bind(std::span<const Param>(cs.params));
@@ -1387,9 +1397,9 @@ TEST_P(ViewTest, ContainsSearchOfACommonTextFindsItsFirstPageEarlyOrLateInTheOrd
     ASSERT_TRUE(v.open()) << ERROR();
     const std::vector<std::string> first = names(v, 20);
     EXPECT_EQ(first, std::vector<std::string>(want.begin(), want.begin() + 20));
-    if (GetParam() == Engine::SQLite && std::string_view(text) == "steel") {
-      // Its rows start some thousands of names in: the order's index is walked to them.
-      EXPECT_NE(v.whereSql().find("+\"t0\".\"crv_rowid\" IN"), std::string::npos) << v.whereSql();
+    if (GetParam() == Engine::SQLite) {
+      // Wherever its rows stand, the index gives them in the order's places from the first.
+      EXPECT_NE(v.querySql().find("_crv_search_place"), std::string::npos) << v.querySql();
     }
     // Page down: the next page whole, from the last row shown.
     const ViewPosition last = v.position();
