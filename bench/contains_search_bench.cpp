@@ -135,6 +135,14 @@ std::string scanCondition(const Dialect& d) {
   return std::string(d.engine() == Engine::SQLite ? "instr(" : "strpos(") + "lower(" + lineSql(d) + "), lower(?)) > 0";
 }
 
+// SQLite's raw side: the by-hand SQL over the search's own structure (its FTS5 index keyed by
+// each customer's place in the name order, each place read back to its row; the prototype's
+// bench/contains_places_prototype.sql), the text its one parameter: the FROM and WHERE of a page.
+const char* const kPlacesFrom =
+    " FROM \"ARCUST_crv_search\" CROSS JOIN \"ARCUST_crv_search_place\" pl ON pl.p = \"ARCUST_crv_search\".rowid "
+    "CROSS JOIN \"ARCUST\" ON \"ARCUST\".\"crv_rowid\" = pl.r WHERE \"ARCUST_crv_search\" MATCH ?";
+const char* const kPlaceOrder = " ORDER BY \"ARCUST_crv_search\".rowid";
+
 // The number of customers whose line holds the text, counted without the index.
 std::int64_t countMatches(const Dialect& d, const std::string& text) {
   Statement st = connection()->prepare("SELECT count(*) FROM " + d.quote("ARCUST") + " WHERE " + scanCondition(d));
@@ -179,10 +187,9 @@ void BM_ContainsFirstPage(benchmark::State& state, const SearchCase* k) {
   const std::string order = " ORDER BY " + d.quote("crv_ci_CustomerName") + ", " + d.quote("CustomerID") + ", " +
                             d.quote("crv_rowid") + " LIMIT " + std::to_string(kPage);
   const std::string raw =
-      "SELECT " + columns(d) + " FROM " + d.quote("ARCUST") + " WHERE " +
-      (sqlite ? d.quote("crv_rowid") + " IN (SELECT rowid FROM \"ARCUST_crv_search\" WHERE \"ARCUST_crv_search\" MATCH ?)"
-              : d.searchCollated(lineSql(d)) + " ILIKE ?") +
-      order;
+      sqlite ? "SELECT " + columns(d) + kPlacesFrom + kPlaceOrder + " LIMIT " + std::to_string(kPage)
+             : "SELECT " + columns(d) + " FROM " + d.quote("ARCUST") + " WHERE " + d.searchCollated(lineSql(d)) +
+                   " ILIKE ?" + order;
   const Param rawParam = sqlite ? Param("\"" + text + "\"") : Param("%" + text + "%");
   const std::int64_t matches = countMatches(d, text);
   const int expect = static_cast<int>(std::min<std::int64_t>(matches, kPage));
@@ -287,13 +294,13 @@ std::vector<std::int64_t> windowPage(const std::string& text) {
 
 std::vector<std::int64_t> rawWindowPage(const Dialect& d, const std::string& text) {
   const bool sqlite = d.engine() == Engine::SQLite;
+  const std::string filter = " AND " + d.quote("CustomerID") + " <> 0 AND (" + d.quote("Active") + " = 1 OR " +
+                             d.quote("Active") + " <> 1)";
   const std::string sql =
-      "SELECT " + columns(d) + " FROM " + d.quote("ARCUST") + " WHERE " +
-      (sqlite ? d.quote("crv_rowid") + " IN (SELECT rowid FROM \"ARCUST_crv_search\" WHERE \"ARCUST_crv_search\" MATCH ?)"
-              : d.searchCollated(lineSql(d)) + " ILIKE ?") +
-      " AND " + d.quote("CustomerID") + " <> 0 AND (" + d.quote("Active") + " = 1 OR " + d.quote("Active") +
-      " <> 1) ORDER BY " + d.quote("crv_ci_CustomerName") + ", " + d.quote("CustomerID") + ", " +
-      d.quote("crv_rowid") + " LIMIT " + std::to_string(kPage + 1);
+      sqlite ? "SELECT " + columns(d) + kPlacesFrom + filter + kPlaceOrder + " LIMIT " + std::to_string(kPage + 1)
+             : "SELECT " + columns(d) + " FROM " + d.quote("ARCUST") + " WHERE " + d.searchCollated(lineSql(d)) +
+                   " ILIKE ?" + filter + " ORDER BY " + d.quote("crv_ci_CustomerName") + ", " + d.quote("CustomerID") +
+                   ", " + d.quote("crv_rowid") + " LIMIT " + std::to_string(kPage + 1);
   Statement st = connection()->prepare(sql);
   if (!st) {
     std::fprintf(stderr, "raw window: %s\n", connection()->lastError().detail.c_str());
@@ -373,12 +380,14 @@ std::vector<std::int64_t> rawPage(const Dialect& d, const std::string& text, std
   const bool sqlite = d.engine() == Engine::SQLite;
   const char* dir = forward ? "" : " DESC";
   const std::string sql =
-      "SELECT " + d.quote("crv_rowid") + " FROM " + d.quote("ARCUST") + " WHERE " +
-      (sqlite ? d.quote("crv_rowid") + " IN (SELECT rowid FROM \"ARCUST_crv_search\" WHERE \"ARCUST_crv_search\" MATCH ?)"
-              : d.searchCollated(lineSql(d)) + " ILIKE ?") +
-      " AND (" + key + ") " + (forward ? ">" : "<") + " (SELECT " + key + " FROM " + d.quote("ARCUST") + " WHERE " +
-      d.quote("crv_rowid") + " = ?) ORDER BY " + d.quote("crv_ci_CustomerName") + dir + ", " + d.quote("CustomerID") +
-      dir + ", " + d.quote("crv_rowid") + dir + " LIMIT " + std::to_string(kPage);
+      sqlite ? "SELECT \"ARCUST\".\"crv_rowid\"" + std::string(kPlacesFrom) + " AND \"ARCUST_crv_search\".rowid " +
+                   (forward ? ">" : "<") + " (SELECT p FROM \"ARCUST_crv_search_place\" WHERE r = ?)" + kPlaceOrder + dir +
+                   " LIMIT " + std::to_string(kPage)
+             : "SELECT " + d.quote("crv_rowid") + " FROM " + d.quote("ARCUST") + " WHERE " +
+                   d.searchCollated(lineSql(d)) + " ILIKE ?" + " AND (" + key + ") " + (forward ? ">" : "<") +
+                   " (SELECT " + key + " FROM " + d.quote("ARCUST") + " WHERE " + d.quote("crv_rowid") +
+                   " = ?) ORDER BY " + d.quote("crv_ci_CustomerName") + dir + ", " + d.quote("CustomerID") + dir + ", " +
+                   d.quote("crv_rowid") + dir + " LIMIT " + std::to_string(kPage);
   Statement st = connection()->prepare(sql);
   if (!st) {
     std::fprintf(stderr, "raw page: %s\n", connection()->lastError().detail.c_str());
@@ -731,6 +740,23 @@ void BM_FirstFill(benchmark::State& state) {
 // (crvbench::customerSearchSizes).
 void reportSizes() {
   Connection& c = *connection();
+  if (c.engine() == Engine::SQLite) {
+    // SQLite: the search's FTS5 index and its places (with their index) against the customer
+    // table with its indexes, from the file's own page counts.
+    auto mb = [&](const std::string& where) {
+      return static_cast<double>(
+                 c.queryInt("SELECT coalesce(sum(pgsize), 0) FROM dbstat WHERE " + where).value_or(-1)) /
+             1048576.0;
+    };
+    const double table = mb("name = 'ARCUST' OR name IN (SELECT name FROM sqlite_schema WHERE type = 'index' AND "
+                            "tbl_name = 'ARCUST')");
+    const double fts = mb("name LIKE 'ARCUST\\_crv\\_search\\_%' ESCAPE '\\' AND name NOT LIKE 'ARCUST\\_crv\\_search\\_place%' ESCAPE '\\'");
+    const double places = mb("name LIKE 'ARCUST\\_crv\\_search\\_place%' ESCAPE '\\'");
+    std::printf("search %.1f MB (FTS5 index %.1f MB, places %.1f MB with their index), customer table %.1f MB with "
+                "its indexes: %.2fx\n",
+                fts + places, fts, places, table, (fts + places) / table);
+    return;
+  }
   if (c.engine() != Engine::PostgreSQL) return;
   const crvbench::CustomerSearchSizes s = crvbench::customerSearchSizes(c);
   const std::optional<std::int64_t> entries = c.queryInt(
@@ -779,6 +805,17 @@ int main(int argc, char** argv) {
   if (!OPEN(ARCUST)) {
     std::fprintf(stderr, "cannot open the company: %s\n", ERROR().c_str());
     return 1;
+  }
+  {
+    // The table's schema made, or brought up to date (an older layout of the search's
+    // structures made over again): timed apart from every benchmark.
+    const auto t = bench::Clock::now();
+    if (!ensureTable(*connection(), ARCUST_Rec::def())) {
+      std::fprintf(stderr, "cannot make the customer table: %s\n", ERROR().c_str());
+      return 1;
+    }
+    const double s = bench::since(t);
+    if (s > 1) std::printf("the customer table's schema brought up to date in %.1f s\n", s);
   }
   const std::int64_t have = RECORDS(ARCUST);
   if (have == 0) {

@@ -53,13 +53,26 @@ int CustomerPages::search(const std::string& text, int rows) {
   };
   const std::string line = "(\"CustomerName\" || ' ' || \"Address\" || " + opt("Address2") + " || " + opt("City") +
                            " || " + opt("State") + " || ' ' || \"Zip\")";
+  const std::string shown = " AND \"CustomerID\" <> 0 AND (\"Active\" = 1 OR \"Active\" <> 1)";
+  const std::string select =
+      "SELECT \"ARCUST\".\"crv_rowid\", \"crv_version\", \"CustomerID\", \"CustomerName\", \"Address\", "
+      "\"Address2\", \"City\", \"State\", \"Zip\", \"Active\"";
+  // SQLite: where its index is keyed by each customer's place in the name order, the text's
+  // first places, each read back to its row; else the index's row ids, sorted by name.
+  const bool placed =
+      sqlite && conn_.queryInt("SELECT count(*) FROM sqlite_schema WHERE name = 'ARCUST_crv_search_place'").value_or(0) > 0;
   db::Statement st = conn_.prepare(
-      "SELECT \"crv_rowid\", \"crv_version\", \"CustomerID\", \"CustomerName\", \"Address\", \"Address2\", "
-      "\"City\", \"State\", \"Zip\", \"Active\" FROM \"ARCUST\" WHERE " +
-      (sqlite ? std::string("\"crv_rowid\" IN (SELECT rowid FROM \"ARCUST_crv_search\" WHERE \"ARCUST_crv_search\" MATCH ?)")
-              : d.searchCollated(line) + " ILIKE ?") +
-      " AND \"CustomerID\" <> 0 AND (\"Active\" = 1 OR \"Active\" <> 1) ORDER BY \"crv_ci_CustomerName\", "
-      "\"CustomerID\", \"crv_rowid\" LIMIT " + std::to_string(rows + 1));
+      placed ? select +
+                   " FROM \"ARCUST_crv_search\" CROSS JOIN \"ARCUST_crv_search_place\" pl ON pl.p = "
+                   "\"ARCUST_crv_search\".rowid CROSS JOIN \"ARCUST\" ON \"ARCUST\".\"crv_rowid\" = pl.r WHERE "
+                   "\"ARCUST_crv_search\" MATCH ?" + shown + " ORDER BY \"ARCUST_crv_search\".rowid LIMIT " +
+                   std::to_string(rows + 1)
+             : select + " FROM \"ARCUST\" WHERE " +
+                   (sqlite ? std::string("\"crv_rowid\" IN (SELECT rowid FROM \"ARCUST_crv_search\" WHERE "
+                                         "\"ARCUST_crv_search\" MATCH ?)")
+                           : d.searchCollated(line) + " ILIKE ?") +
+                   shown + " ORDER BY \"crv_ci_CustomerName\", \"CustomerID\", \"crv_rowid\" LIMIT " +
+                   std::to_string(rows + 1));
   if (!st) {
     std::fprintf(stderr, "raw SQL: %s\n", conn_.lastError().detail.c_str());
     std::abort();

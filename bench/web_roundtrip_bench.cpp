@@ -927,6 +927,10 @@ void BM_SignIn(benchmark::State& state, Target* t) {
 // the sign-in, as the session's worker opens its own, and on SQLite its pages of the name
 // order and of the customers read ahead (untimed), as the session's warm-up reads them; so a
 // first search that pays for pages the warm-up left unread shows in first_ratio.
+// Each sign-in's first search is of another text in turn (first_<text>_ms beside first_ms, and
+// its raw side first_raw_<text>_ms). CRV_BENCH_COLD=1: a cold start, the database file's pages
+// dropped from the system's file cache before each sign-in (those the server's processes
+// hold mapped stay), so the first search and its raw side read them from the disk.
 // CRV_BENCH_MENU_MS: the user's pause on the menu before opening the list (a person's pace
 // leaves the warm-up quiet spells to read on in; the default, none, leaves it none).
 // SQLite: every page of the customer table and of its name order's index read once on `c`,
@@ -947,6 +951,19 @@ bool readAhead(db::Connection& c) {
   return c.queryInt("SELECT count(*) FROM \"ARCUST\" WHERE \"crv_rowid\" >= 0").has_value();
 }
 
+// The database file's pages (and its log's) dropped from the system's file cache.
+void dropFileCache(const std::string& database) {
+  if (database.rfind("sqlite:", 0) != 0) return;
+  std::string file = database.substr(7);
+  file = file.substr(0, file.find('?'));
+  for (const std::string& f : {file, file + "-wal"}) {
+    const int fd = ::open(f.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    ::close(fd);
+  }
+}
+
 void BM_Search(benchmark::State& state, Target* t, Browser::Way way) {
   if (!only(t)) {
     state.SkipWithError("the server did not start");
@@ -959,7 +976,12 @@ void BM_Search(benchmark::State& state, Target* t, Browser::Way way) {
   double ours = 0, raw = 0, first = 0, firstRaw = 0;
   int n = 0, firsts = 0;
   const int menuMs = envInt("CRV_BENCH_MENU_MS", 0);
+  const bool cold = envInt("CRV_BENCH_COLD", 0) != 0;
+  std::map<std::string, std::pair<double, double>> firstOf;  // text: ours, raw
+  std::map<std::string, int> firstsOf;
+  int iteration = 0;
   for (auto _ : state) {
+    if (cold) dropFileCache(t->database);
     RawList fresh(t->database);
     if (!readAhead(fresh.conn())) state.SkipWithError("raw: the pages could not be read ahead");
     Browser b(t->server->url());
@@ -973,7 +995,7 @@ void BM_Search(benchmark::State& state, Target* t, Browser::Way way) {
       break;
     }
     for (std::size_t i = 0; i <= texts.size() * 2; ++i) {
-      const std::string& text = texts[i % texts.size()];
+      const std::string& text = texts[(i + static_cast<std::size_t>(iteration)) % texts.size()];
       const bool rawFirst = (n + i) % 2 == 1;
       double r = 0;
       auto timeRaw = [&] {
@@ -997,6 +1019,9 @@ void BM_Search(benchmark::State& state, Target* t, Browser::Way way) {
         first += mine;
         firstRaw += r;
         ++firsts;
+        firstOf[text].first += mine;
+        firstOf[text].second += r;
+        ++firstsOf[text];
         state.SetIterationTime(mine / 1000);
       } else {
         ours += mine;
@@ -1008,8 +1033,15 @@ void BM_Search(benchmark::State& state, Target* t, Browser::Way way) {
     b.closeList();
     b.logout();
     b.until([](const json&) { return false; });  // until the session has ended
+    ++iteration;
   }
   if (n) report(state, ours, raw, n);
+  for (const auto& [text, times] : firstOf) {
+    std::string name = text;
+    std::replace(name.begin(), name.end(), ' ', '_');
+    state.counters["first_" + name + "_ms"] = times.first / firstsOf[text];
+    state.counters["first_raw_" + name + "_ms"] = times.second / firstsOf[text];
+  }
   if (firsts) {
     state.counters["first_ms"] = first / firsts;
     state.counters["first_raw_ms"] = firstRaw / firsts;

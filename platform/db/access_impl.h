@@ -104,20 +104,22 @@ struct ContainsSql {
 // row's id looked up among those the text index gives, without reading the row (many hold it,
 // and the first of them stands not far into the order).
 enum class ContainsWay : std::uint8_t { FromIndex, Walk, WalkIds };
+// `placed`: SQLite's index is keyed by place (placesThere, searchplaces.h).
 ContainsSql containsCondition(const Dialect& d, const TableSql& t, std::string_view alias, std::string_view text,
-                              ContainsWay way = ContainsWay::FromIndex);
+                              ContainsWay way = ContainsWay::FromIndex, bool placed = false);
 // The rows whose search fields contain an indexed `text`, counted from the index and no
 // further than `cap`; nothing when the database failed (its error is the connection's).
 std::optional<std::int64_t> containsMatches(Connection& c, const TableSql& t, std::string_view text, std::int64_t cap);
 // SQLite: the row ids of those rows, taken from the index in one read and no more than `cap`
 // of them, so a view that finds them few keeps them rather than asking the index again.
 std::optional<std::vector<std::int64_t>> containsRowIds(Connection& c, const TableSql& t, std::string_view text,
-                                                        std::int64_t cap);
+                                                        std::int64_t cap, bool placed = false);
 // The rows of these ids (SQLite).
 ContainsSql rowIdsCondition(const Dialect& d, std::string_view alias, const std::vector<std::int64_t>& ids);
 // SQLite: the row ids of an indexed `text` as a subquery whose one column is `column`, to
 // join a view's primary table to.
-ContainsSql containsRowIdSource(const Dialect& d, const TableSql& t, std::string_view text, std::string_view column);
+ContainsSql containsRowIdSource(const Dialect& d, const TableSql& t, std::string_view text, std::string_view column,
+                                bool placed = false);
 // Fewer rows than this holding a text are taken from the index and sorted; more, by the walk
 // where the first rows of the order show it finds a page soon, and from the index too where
 // they do not. PostgreSQL reads each row the index names to check it, SQLite does not: so

@@ -544,18 +544,15 @@ bool SqliteConnection::endTransaction(bool commit) {
 // - A statement inside a transaction keeps the pages it changes in a statement journal, which
 //   goes to a temporary file past 64 KiB. A row rewritten with its indexes passes that at
 //   once, so a posting run wrote dozens of pages to disk for each row it updated; a journal
-//   stays in memory up to 8 MiB (it is emptied after each statement). SQLite then takes the
-//   8 MiB at once for each statement that writes one; under the address checker every such
-//   block is mapped and marked afresh, which made creating a company's tables take seconds,
-//   so a checked build keeps its journals in memory in small pieces instead.
+//   stays in memory, in small pieces (it is emptied after each statement).
 void configureSqliteOnce() {
   static const bool once = [] {
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-#if defined(__SANITIZE_ADDRESS__)
+    // Kept in memory whole: spilt to a file past a limit, a statement journal that ends on
+    // a chunk's boundary is written as a write of no bytes, which this SQLite (3.40) takes for
+    // a full disk -- any statement inside a transaction that rewrote more than a few hundred
+    // KiB of existing pages (a large table dropped or emptied) failed as "disk is full".
     sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, -1);
-#else
-    sqlite3_config(SQLITE_CONFIG_STMTJRNL_SPILL, 8 << 20);
-#endif
     return true;
   }();
   (void)once;

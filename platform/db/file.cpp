@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "platform/db/access_impl.h"
+#include "platform/db/searchplaces.h"
 #include "platform/db/heldnumbers.h"
 #include "platform/db/narrow.h"
 #include "platform/db/opening.h"
@@ -1113,6 +1114,8 @@ struct BulkWriter::Pending {
   // finish(), and the rows they are for.
   std::optional<std::string> walk;
   std::vector<std::int64_t> walkRows;
+  // SQLite, inside a transaction: the contains search's places wait for finish() likewise.
+  bool places = false;
 };
 
 BulkWriter::BulkWriter(const File& file, int rowsPerStatement)
@@ -1181,13 +1184,20 @@ bool BulkWriter::flush() {
       pending_->walk = containsWalkTable(*c, t);
       if (!pending_->walk) return failFromDb(*c, s.name, &t);
     }
+    if (c->engine() == Engine::SQLite && c->inTransaction() && !s.def->searchLines.empty()) {
+      const std::optional<bool> placed = deferImportPlaces(*c, t);
+      if (!placed) return failFromDb(*c, s.name, &t);
+      pending_->places = *placed;
+    }
   }
   const bool defer = !pending_->walk->empty();
+  const bool returning = defer || pending_->places;
   const bool full = pending_->rows == perStatement_;
   if (full && pending_->fullSql.empty())
-    pending_->fullSql = bulkInsertSql(t, c->dialect(), perStatement_) + (defer ? " RETURNING \"crv_rowid\"" : "");
-  const std::string sql =
-      full ? std::string() : bulkInsertSql(t, c->dialect(), pending_->rows) + (defer ? " RETURNING \"crv_rowid\"" : "");
+    pending_->fullSql = bulkInsertSql(t, c->dialect(), perStatement_) + (returning ? " RETURNING \"crv_rowid\"" : "");
+  const std::string sql = full ? std::string()
+                               : bulkInsertSql(t, c->dialect(), pending_->rows) +
+                                     (returning ? " RETURNING \"crv_rowid\"" : "");
   pending_->rows = 0;
   if (defer && !c->execute("SELECT set_config(?, ?, true)", {Param(kContainsDeferredSetting), Param(*pending_->walk)}))
     return failFromDb(*c, s.name, &t);
@@ -1195,7 +1205,7 @@ bool BulkWriter::flush() {
   {
     Statement st = c->prepare(full ? pending_->fullSql : sql);
     ok = st && st.bind(std::span<const Param>(pending_->params));
-    if (ok && defer) {
+    if (ok && returning) {
       for (Step r; ok && (r = st.step()) != Step::Done;) {
         ok = r == Step::Row;
         if (ok) pending_->walkRows.push_back(st.int64(0));
@@ -1215,19 +1225,22 @@ bool BulkWriter::flush() {
 bool BulkWriter::finish() {
   if (!flush()) return false;
   FileState& s = enter(file_);
-  if (!pending_->walkRows.empty()) {
+  if (!pending_->walkRows.empty() || pending_->places) {
     Connection* c = liveConnection();
     if (!c) return false;
     const TableSql& t = sqlOf(s, *c);
-    std::string ids = "{";
+    const bool places = pending_->places;
+    std::string ids = places ? "[" : "{";
     for (std::size_t i = 0; i < pending_->walkRows.size(); ++i) {
       if (i) ids += ',';
       ids += std::to_string(pending_->walkRows[i]);
     }
-    ids += "}";
+    ids += places ? "]" : "}";
     const std::size_t count = pending_->walkRows.size();
-    if (!enterWalkEntries(*c, t, std::move(ids), count)) return failFromDb(*c, s.name, &t);
+    if (!(places ? placeImport(*c, t, ids, count) : enterWalkEntries(*c, t, std::move(ids), count)))
+      return failFromDb(*c, s.name, &t);
     pending_->walkRows.clear();
+    pending_->places = false;
   }
   if (rows_ > 0 && !s.def->searchLines.empty() && setAside(*s.def)) {
     // Set aside for the rows (SearchIndexesAside): made once they are all in.

@@ -48,6 +48,7 @@
 #include "platform/db/access_impl.h"
 #include "platform/db/file.h"
 #include "platform/db/search.h"
+#include "platform/db/searchplaces.h"
 
 namespace crv::db {
 
@@ -89,7 +90,64 @@ bool quietMerging(Connection& c, const std::string& fts) {
   return true;
 }
 
-bool makeSqliteSearch(Connection& c, const TableSql& t) {
+// The FTS5 table's columns, quoted, and each entry's text over a row (searchplaces.h).
+std::string ftsColumns(const Dialect& d, const TableSql& t) {
+  std::string cols;
+  for (std::size_t i = 0; i < t.def->searchLines.size(); ++i) cols += (i ? ", " : "") + d.quote(lineColumn(i));
+  return cols;
+}
+PlaceTexts placeTexts(const Dialect& d, const TableSql& t) {
+  return [&d, &t](const std::string& row) {
+    std::vector<std::string> out;
+    for (const auto& line : t.def->searchLines) out.push_back(lineSql(d, t, line, row));
+    return out;
+  };
+}
+
+// The search keyed by place: made as the declaration says, or made afresh over the rows (a
+// company keyed by row id is brought to it so), whole or not at all.
+bool makeSqlitePlaces(Connection& c, const TableSql& t, const PlacesLayout& p) {
+  const Dialect& d = c.dialect();
+  std::vector<std::string> columns;
+  for (std::size_t i = 0; i < t.def->searchLines.size(); ++i) columns.push_back(lineColumn(i));
+  const PlaceTexts texts = placeTexts(d, t);
+  const std::string source = p.name + "_src";
+  const std::string view = "CREATE VIEW " + d.quote(source) + " AS " + placesSourceSelect(d, t, p, columns, texts);
+  std::optional<std::string> have;
+  {
+    Statement st = c.prepare("SELECT sql FROM sqlite_schema WHERE type = 'view' AND name = ?");
+    if (!st) return false;
+    st.bind({Param(source)});
+    st.forEach([&](const Statement& row) { have = std::string(row.text(0)); });
+    if (c.lastError()) return false;
+  }
+  const std::string cols = ftsColumns(d, t);
+  if (have == view) {
+    // An import that committed without its end left rows unplaced: they are placed now.
+    const std::optional<std::int64_t> deferred = c.queryInt("SELECT count(*) FROM " + p.defer);
+    if (!deferred) return false;
+    if (*deferred > 0 && !c.exec("DELETE FROM " + p.defer + ";\n" + placesFill(d, t, p, cols, texts))) return false;
+    return quietMerging(c, p.name);
+  }
+  std::string ddl;
+  for (const char* suffix : {"_ai", "_ad", "_au"}) ddl += "DROP TRIGGER IF EXISTS " + d.quote(p.name + suffix) + ";\n";
+  ddl += "DROP VIEW IF EXISTS " + p.placing + ";\nDROP TABLE IF EXISTS " + p.fts + ";\nDROP VIEW IF EXISTS " + d.quote(source) +
+         ";\nDROP TABLE IF EXISTS " + p.place + ";\nDROP TABLE IF EXISTS " + p.gap + ";\nDROP TABLE IF EXISTS " + p.defer + ";\n";
+  ddl += view + ";\n";
+  ddl += "CREATE VIRTUAL TABLE " + p.fts + " USING fts5(" + cols + ", content=" + quoteText(source) +
+         ", content_rowid='crv_place', tokenize='trigram');\n";
+  ddl += placesDdl(d, t, p, cols, texts);
+  ddl += placesFill(d, t, p, cols, texts);
+  // One text: its statements all or nothing (Connection::exec).
+  if (c.exec(ddl) && quietMerging(c, p.name)) return true;
+  // A company keyed by row id keeps that layout, which serves its searches (placesThere),
+  // until an open brings it over; one made now has no search without it.
+  if (!have) return false;
+  c.clearError();
+  return true;
+}
+
+bool makeSqliteSearch(Connection& c, const TableSql& t, bool rowIds = false) {
   const Dialect& d = c.dialect();
   const std::string fts = searchTable(*t.def);
   const std::string rowid = d.quote(kRowIdColumn);
@@ -103,6 +161,8 @@ bool makeSqliteSearch(Connection& c, const TableSql& t) {
     viewCols += ", " + lineSql(d, t, lines[i], "") + " AS " + d.quote(lineColumn(i));
   }
   const std::string source = fts + "_src";
+  const std::optional<PlacesLayout> places = placesLayout(d, t, fts);
+  if (places && !rowIds) return makeSqlitePlaces(c, t, *places);
   const std::string view = "CREATE VIEW " + d.quote(source) + " AS SELECT " + rowid + viewCols + " FROM " + t.table;
 
   // Made as the declaration says, or made afresh and filled from the table's rows.
@@ -127,6 +187,9 @@ bool makeSqliteSearch(Connection& c, const TableSql& t) {
   }
   std::string ddl;
   for (const char* suffix : {"_ai", "_ad", "_au"}) ddl += "DROP TRIGGER IF EXISTS " + d.quote(fts + suffix) + ";\n";
+  if (places)
+    ddl += "DROP VIEW IF EXISTS " + places->placing + ";\nDROP TABLE IF EXISTS " + places->place +
+           ";\nDROP TABLE IF EXISTS " + places->gap + ";\nDROP TABLE IF EXISTS " + places->defer + ";\n";
   ddl += "DROP TABLE IF EXISTS " + q + ";\n";
   ddl += "DROP VIEW IF EXISTS " + d.quote(source) + ";\n";
   ddl += view + ";\n";
@@ -141,6 +204,21 @@ bool makeSqliteSearch(Connection& c, const TableSql& t) {
 }
 
 }  // namespace
+
+bool makeRowIdSearch(Connection& c, const TableSql& t) { return makeSqliteSearch(c, t, true); }
+
+std::optional<bool> deferImportPlaces(Connection& c, const TableSql& t) {
+  const std::optional<bool> placed = placesThere(c, t);
+  if (!placed || !*placed) return placed;
+  if (!deferPlaces(c, *placesLayout(c.dialect(), t, searchTable(*t.def)), true)) return std::nullopt;
+  return true;
+}
+
+bool placeImport(Connection& c, const TableSql& t, const std::string& ids, std::size_t count) {
+  const Dialect& d = c.dialect();
+  const std::optional<PlacesLayout> p = placesLayout(d, t, searchTable(*t.def));
+  return !p || placeImportedRows(c, t, *p, ftsColumns(d, t), placeTexts(d, t), ids, count);
+}
 
 // An extension is installed once per database, and a company may be one schema of a database
 // shared with others, so it goes into a schema of its own that every company reaches by name;
@@ -1896,6 +1974,18 @@ std::string_view searchText(std::string_view text) {
 
 bool containsIndexed(std::string_view text) { return searchLength(searchText(text)) >= kContainsIndexedLength; }
 
+namespace {
+// SQLite: the row ids of an indexed text, as a SELECT of one column named `column` whose one
+// parameter is the text's phrase.
+std::string ftsRowIds(const Dialect& d, const TableSql& t, bool placed, std::string_view column) {
+  const std::string fts = d.quote(searchTable(*t.def));
+  if (placed)
+    if (const std::optional<PlacesLayout> p = placesLayout(d, t, searchTable(*t.def)))
+      return placedRowIds(d, *p, std::string(column));
+  return "SELECT rowid AS " + d.quote(column) + " FROM " + fts + " WHERE " + fts + " MATCH ?";
+}
+}  // namespace
+
 bool makeSearchIndex(Connection& c, const TableSql& t) {
   if (t.def->searchLines.empty()) return true;
   return c.engine() == Engine::SQLite ? makeSqliteSearch(c, t) : makePostgresSearch(c, t);
@@ -1919,12 +2009,10 @@ std::optional<std::int64_t> containsMatches(Connection& c, const TableSql& t, st
 }
 
 std::optional<std::vector<std::int64_t>> containsRowIds(Connection& c, const TableSql& t, std::string_view text,
-                                                        std::int64_t cap) {
+                                                        std::int64_t cap, bool placed) {
   const Dialect& d = c.dialect();
-  const ContainsSql cs = containsCondition(d, t, "", text);
-  const std::string fts = d.quote(searchTable(*t.def));
-  Statement st =
-      c.prepare("SELECT rowid FROM " + fts + " WHERE " + fts + " MATCH ? LIMIT " + std::to_string(cap));
+  const ContainsSql cs = containsCondition(d, t, "", text, ContainsWay::FromIndex, placed);
+  Statement st = c.prepare(ftsRowIds(d, t, placed, "rowid") + " LIMIT " + std::to_string(cap));
   if (!st) return std::nullopt;
   st.bind(std::span<const Param>(cs.params));
   std::vector<std::int64_t> ids;
@@ -1937,12 +2025,29 @@ std::optional<std::vector<std::int64_t>> containsRowIds(Connection& c, const Tab
   return ids;
 }
 
-ContainsSql containsRowIdSource(const Dialect& d, const TableSql& t, std::string_view text, std::string_view column) {
-  const std::string fts = d.quote(searchTable(*t.def));
+ContainsSql containsRowIdSource(const Dialect& d, const TableSql& t, std::string_view text, std::string_view column,
+                                bool placed) {
   ContainsSql out;
-  out.sql = "SELECT rowid AS " + d.quote(column) + " FROM " + fts + " WHERE " + fts + " MATCH ?";
+  out.sql = ftsRowIds(d, t, placed, column);
   out.params.emplace_back(ftsPhrase(searchText(text)));
   return out;
+}
+
+std::optional<PlacesWalk> containsPlacesWalk(const Dialect& d, const TableSql& t, std::string_view text,
+                                             const std::string& alias) {
+  text = searchText(text);
+  if (!containsIndexed(text)) return std::nullopt;
+  const std::optional<PlacesLayout> p = placesLayout(d, t, searchTable(*t.def));
+  if (!p) return std::nullopt;
+  const std::string pl = d.quote("crv_pl"), pb = d.quote("crv_pb");
+  PlacesWalk w;
+  w.from = p->fts + " CROSS JOIN " + p->place + " " + pl + " ON " + pl + ".p = " + p->fts + ".rowid AND " + p->fts + " MATCH ?";
+  w.params.emplace_back(ftsPhrase(text));
+  w.rowId = pl + ".r";
+  w.order = p->fts + ".rowid";
+  w.boundFrom = "SELECT " + pb + ".p FROM " + t.table + " " + d.quote(alias) + " CROSS JOIN " + p->place + " " + pb +
+                " ON " + pb + ".r = " + qualified(d, alias, kRowIdColumn);
+  return w;
 }
 
 ContainsSql rowIdsCondition(const Dialect& d, std::string_view alias, const std::vector<std::int64_t>& ids) {
@@ -1960,7 +2065,7 @@ ContainsSql rowIdsCondition(const Dialect& d, std::string_view alias, const std:
 }
 
 ContainsSql containsCondition(const Dialect& d, const TableSql& t, std::string_view alias, std::string_view text,
-                              ContainsWay way) {
+                              ContainsWay way, bool placed) {
   ContainsSql out;
   text = searchText(text);
   const std::string rowid = qualified(d, alias, kRowIdColumn);
@@ -1970,11 +2075,9 @@ ContainsSql containsCondition(const Dialect& d, const TableSql& t, std::string_v
   const bool asciiText = std::all_of(text.begin(), text.end(), [](char ch) { return (ch & 0x80) == 0; });
   if (containsIndexed(text) && d.engine() == Engine::SQLite &&
       (way == ContainsWay::FromIndex || way == ContainsWay::WalkIds || !asciiText)) {
-    const std::string fts = d.quote(searchTable(*t.def));
     // Walking the order's index, the id is only looked up among the text's: the unary plus
     // keeps SQLite from taking the rows through the id instead.
-    out.sql = (way == ContainsWay::WalkIds ? "+" : "") + rowid + " IN (SELECT rowid FROM " + fts + " WHERE " + fts +
-              " MATCH ?)";
+    out.sql = (way == ContainsWay::WalkIds ? "+" : "") + rowid + " IN (" + ftsRowIds(d, t, placed, "rowid") + ")";
     out.params.emplace_back(ftsPhrase(text));
     return out;
   }

@@ -10,6 +10,7 @@
 
 #include "platform/db/access_impl.h"
 #include "platform/db/search.h"
+#include "platform/db/searchplaces.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/str.h"
 #include "platform/runtime/strings.h"
@@ -319,6 +320,10 @@ struct View::Impl {
   // statements keep, which serves every text (PostgreSQL otherwise planned each of a
   // connection's first runs afresh, and a session's worker runs each only a few times).
   bool walkedSearch = false;
+  // SQLite: a search walked in its index's place order (searchplaces.h): the order, and what
+  // bounds a seek by the place of the first row past the position; else empty.
+  std::string placeOrder, placeBoundFrom;
+  bool searchPlaced = false;  // SQLite: the search's index is keyed by place
   std::vector<OrderCol> cols;
   std::size_t userCols = 0;  // order entries before the row-id tie-breakers
   std::vector<int> firstCol;
@@ -1051,6 +1056,7 @@ bool View::Impl::buildConditions(Connection& c) {
   alsoSeek.clear();
   blocks = ContainsWalk{};
   walkedSearch = false;
+  placeOrder.clear();
 
   // Ranges and filter.
   where.clear();
@@ -1104,7 +1110,24 @@ bool View::Impl::buildConditions(Connection& c) {
     if (d.engine() == Engine::PostgreSQL && orderKey >= 0 && orderKey == containsWalkKey(*pt.def))
       walked = containsWalk(c, pt, containsText, failed);
     if (failed) return failFromDb(c, pt.def->name);
-    if (walked) {
+    // SQLite, in the order its index's places follow: the text's documents from the page's
+    // position on, each one row, so a page reads a page of rows however many hold the text.
+    std::optional<bool> placed = false;
+    if (d.engine() == Engine::SQLite) placed = placesThere(c, pt);
+    if (!placed) return failFromDb(c, pt.def->name);
+    searchPlaced = *placed;
+    std::optional<PlacesWalk> inPlaces;
+    if (*placed && orderKey >= 0 && orderKey == containsWalkKey(*pt.def) &&
+        std::all_of(cols.begin(), cols.end(), [](const OrderCol& oc) { return oc.table == 0 && !oc.descending; }))
+      inPlaces = containsPlacesWalk(d, pt, containsText, tables[0].alias);
+    if (inPlaces) {
+      const std::string primary = pt.table + " " + d.quote(tables[0].alias);
+      queryFrom = inPlaces->from + " CROSS JOIN " + primary + " ON " + qualified(d, tables[0].alias, kRowIdColumn) +
+                  " = " + inPlaces->rowId + fromSql.substr(primary.size());
+      fromParams = std::move(inPlaces->params);
+      placeOrder = inPlaces->order;
+      placeBoundFrom = inPlaces->boundFrom;
+    } else if (walked) {
       walkedSearch = true;
       // Each row is looked up by its id behind a fence: on a table small enough to read whole,
       // the server would otherwise test the text on every row of it and sort what the walk
@@ -1143,7 +1166,7 @@ bool View::Impl::buildConditions(Connection& c) {
         const std::int64_t few = containsFewRows(d.engine());
         if (d.engine() == Engine::SQLite) {
           // The ids counted are the rows: the index is read once.
-          ids = containsRowIds(c, pt, containsText, few);
+          ids = containsRowIds(c, pt, containsText, few, *placed);
           if (!ids) return failFromDb(c, pt.def->name);
           if (static_cast<std::int64_t>(ids->size()) >= few) {
             way = ContainsWay::Walk;
@@ -1178,12 +1201,12 @@ bool View::Impl::buildConditions(Connection& c) {
       containsSorted = way == ContainsWay::FromIndex;
       const std::string primary = pt.table + " " + d.quote(tables[0].alias);
       ContainsSql cs = ids ? rowIdsCondition(d, tables[0].alias, *ids)
-                           : containsCondition(d, pt, tables[0].alias, containsText, way);
+                           : containsCondition(d, pt, tables[0].alias, containsText, way, *placed);
       if (sorted && !ids && d.engine() == Engine::SQLite) {
         // Each id the index gives reads its row once; as a condition, the ids would first be
         // gathered into a temporary index and each row looked up through it, which cost a fifth
         // of the page for a text thousands of rows hold.
-        ContainsSql src = containsRowIdSource(d, pt, containsText, "crv_match");
+        ContainsSql src = containsRowIdSource(d, pt, containsText, "crv_match", *placed);
         queryFrom = "(" + src.sql + ") " + d.quote("crv_m") + " CROSS JOIN " + primary + " ON " +
                     qualified(d, tables[0].alias, kRowIdColumn) + " = " + d.quote("crv_m") + "." +
                     d.quote("crv_match") + fromSql.substr(primary.size());
@@ -1232,7 +1255,7 @@ std::optional<bool> View::Impl::walkFindsPageSoon(Connection& c, const TableSql&
   constexpr int kProbeRows = 1000;
   const Dialect& d = c.dialect();
   const std::string& alias = tables[0].alias;
-  ContainsSql cs = containsCondition(d, pt, alias, containsText, ContainsWay::Walk);
+  ContainsSql cs = containsCondition(d, pt, alias, containsText, ContainsWay::Walk, searchPlaced);
   std::string order;
   for (std::size_t i = 0; i < cols.size(); ++i)
     order += (i ? ", " : "") + cols[i].expr + (cols[i].descending ? " DESC" : " ASC");
@@ -1368,6 +1391,20 @@ const WalkQuery& View::Impl::walkQuery(const Dialect& d, const WalkQuery& wanted
   for (const std::string& hi : blocks.blockHi) order += hi + (forward ? " ASC, " : " DESC, ");
   for (std::size_t i = 0; i < exprs.size(); ++i)
     order += (i ? ", " : "") + exprs[i] + ((desc[i] != !forward) ? " DESC" : " ASC");
+  // In places, the place alone: the index gives the documents in its order, and stops at a page.
+  if (!placeOrder.empty()) order = placeOrder + (forward ? " ASC" : " DESC");
+  // The places' side of a seek: from the place of the first row past the position (none past
+  // it: no place, and no row), its parameters after the rows'.
+  auto placeSeek = [&](SeekFrom from, std::size_t count, std::string& cond, std::vector<int>& params) {
+    if (placeOrder.empty()) return;
+    const bool fwd = from == SeekFrom::After || from == SeekFrom::AtOrAfter;
+    const SeekCondition sc = seekOver(exprs, desc, from, count);
+    std::string by;
+    for (std::size_t i = 0; i < exprs.size(); ++i) by += (i ? ", " : "") + exprs[i] + (fwd ? " ASC" : " DESC");
+    cond += (cond.empty() ? "" : " AND ") + placeOrder + (fwd ? " >= (" : " <= (") + placeBoundFrom + " WHERE " +
+            sc.sql + " ORDER BY " + by + " LIMIT 1)";
+    params.insert(params.end(), sc.params.begin(), sc.params.end());
+  };
   // The blocks' side of a seek, its parameters after the rows'.
   auto blockSeek = [&](SeekFrom from, std::size_t count, std::string& cond, std::vector<int>& params) {
     if (blocks.blockHi.empty()) return;
@@ -1400,6 +1437,7 @@ const WalkQuery& View::Impl::walkQuery(const Dialect& d, const WalkQuery& wanted
     for (const std::string& hi : blocks.blockHi) back += hi + (forward ? " DESC, " : " ASC, ");
     for (std::size_t i = 0; i < exprs.size(); ++i)
       back += (i ? ", " : "") + exprs[i] + ((desc[i] != forward) ? " DESC" : " ASC");
+    if (!placeOrder.empty()) back = placeOrder + (forward ? " DESC" : " ASC");
     const std::string farCond = cond.empty() ? "" : " WHERE " + cond + fromEnd(!forward);
     sql = "SELECT " + select + ", (SELECT " + columnSql(d, lead.table, fc.name, blankSql(fc)) + " FROM " +
           queryFrom + farCond + " ORDER BY " + back + " LIMIT 1) FROM " + queryFrom;
@@ -1421,6 +1459,7 @@ const WalkQuery& View::Impl::walkQuery(const Dialect& d, const WalkQuery& wanted
     std::vector<int> inner{kConditionParams};
     inner.insert(inner.end(), oc.params.begin(), oc.params.end());
     blockSeek(other, wanted.count, oc.sql, inner);
+    placeSeek(other, wanted.count, oc.sql, inner);
     sql = "SELECT " + select + ", CASE WHEN EXISTS (SELECT 1 FROM " + queryFrom + " WHERE " +
           (cond.empty() ? "" : cond + " AND ") + oc.sql + ") THEN 1 ELSE 0 END FROM " + queryFrom;
     params.insert(params.begin(), inner.begin(), inner.end());
@@ -1450,6 +1489,7 @@ const WalkQuery& View::Impl::walkQuery(const Dialect& d, const WalkQuery& wanted
     cond += (cond.empty() ? "" : " AND ") + sc.sql;
     params.insert(params.end(), sc.params.begin(), sc.params.end());
     blockSeek(wanted.from, wanted.count, cond, params);
+    placeSeek(wanted.from, wanted.count, cond, params);
     // The server does not carry a bound from one side of a join to the other: the second
     // walk, left unbounded, would read its entries from the first on every page down.
     if (!alsoSeek.empty()) {

@@ -11,8 +11,14 @@
 #include <set>
 #include <thread>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "platform/db/access_impl.h"
+#include "platform/db/search.h"
 #include "platform/db/searchmerge.h"
+#include "platform/db/searchplaces.h"
 #include "platform/db/tests/access_fixture.h"
 #include "platform/db/transaction.h"
 #include "platform/db/view.h"
@@ -164,6 +170,70 @@ class ViewTest : public AccessTest {
         out.push_back(KTC.CustomerID);
     }
     return out;
+  }
+
+  // The pages of a search for `text` in name order, forward a page at a time, each also paged back
+  // up from its first row: every one the rows that hold it, in order. `road`: the query shows the
+  // walk of the engine's structure for the order (PostgreSQL's walk table, SQLite's places).
+  void expectPagesMatch(const std::string& text, Engine engine, bool road = true) {
+    const bool pg = engine == Engine::PostgreSQL;
+    constexpr int kPage = 9;
+    {
+      SCOPED_TRACE(text);
+      const std::vector<std::int32_t> want = customersHolding(text);
+      View v(KTCUST);
+      ASSERT_TRUE(v.setOrder(KTC.KEYNAME));
+      v.setBatchSize(kPage);
+      v.setContains(text);
+      v.askFarEnd(true);
+      // Forward a page at a time; each page is also paged back up from its first row, which
+      // gives the page before it whole.
+      std::vector<std::int32_t> got;
+      ASSERT_TRUE(v.open()) << ERROR();
+      for (;;) {
+        std::vector<std::int32_t> page;
+        std::optional<ViewPosition> top;
+        while (static_cast<int>(page.size()) < kPage && v.next()) {
+          page.push_back(KTC.CustomerID);
+          if (!top) top = v.position();
+        }
+        const std::size_t start = got.size();
+        got.insert(got.end(), page.begin(), page.end());
+        if (!page.empty() && start > 0) {
+          View up(KTCUST);
+          ASSERT_TRUE(up.setOrder(KTC.KEYNAME));
+          up.setBatchSize(kPage);
+          up.setContains(text);
+          up.askOtherSide(true);
+          ASSERT_TRUE(up.openAt(*top)) << ERROR();
+          std::vector<std::int32_t> before;
+          while (static_cast<int>(before.size()) < kPage && up.previous()) before.push_back(KTC.CustomerID);
+          std::reverse(before.begin(), before.end());
+          const std::size_t from = start >= static_cast<std::size_t>(kPage) ? start - kPage : 0;
+          EXPECT_EQ(before, std::vector<std::int32_t>(got.begin() + static_cast<std::ptrdiff_t>(from),
+                                                      got.begin() + static_cast<std::ptrdiff_t>(start)));
+        }
+        if (static_cast<int>(page.size()) < kPage) break;
+        ASSERT_TRUE(v.openAt(v.position())) << ERROR();
+      }
+      EXPECT_EQ(got, want);
+      // From the far end, a page back.
+      View far(KTCUST);
+      ASSERT_TRUE(far.setOrder(KTC.KEYNAME));
+      far.setBatchSize(kPage);
+      far.setContains(text);
+      ASSERT_TRUE(far.open()) << ERROR();
+      std::vector<std::int32_t> tail;
+      while (static_cast<int>(tail.size()) < kPage && far.previous()) tail.push_back(KTC.CustomerID);
+      std::reverse(tail.begin(), tail.end());
+      EXPECT_EQ(tail, std::vector<std::int32_t>(want.end() - std::min<std::ptrdiff_t>(kPage, std::ssize(want)), want.end()));
+      if (road && pg && containsIndexed(text)) {
+        EXPECT_NE(v.querySql().find("_crv_search_w_"), std::string::npos) << "the walk table is the road";
+      }
+      if (road && !pg && containsIndexed(text)) {
+        EXPECT_NE(v.querySql().find("_crv_search_place"), std::string::npos) << "the places are the road";
+      }
+    }
   }
 
   void fill() {
@@ -963,8 +1033,9 @@ TEST_P(ViewTest, ContainsSearchFindsTheSameRowsWalkingAsFromTheIndex) {
   addCustomer("ÉCOLE du Nord", "Québec");
   addCustomer("Blacksmith_50% Inc", "Oslo");
   const TableSql& t = tableSql(KTCUST_Rec::def(), GetParam());
+  bool placed = false;  // SQLite: keyed by place, then (as a company made before places is) by row id
   auto rows = [&](std::string_view text, ContainsWay way) {
-    ContainsSql cs = containsCondition(raw().dialect(), t, "t0", text, way);
+    ContainsSql cs = containsCondition(raw().dialect(), t, "t0", text, way, placed);
     Statement st = raw().prepare("SELECT \"crv_rowid\" FROM " + t.table + " \"t0\" WHERE " + cs.sql +
                                  " ORDER BY \"crv_rowid\"");
     EXPECT_TRUE(st) << raw().lastError().detail;
@@ -974,31 +1045,39 @@ TEST_P(ViewTest, ContainsSearchFindsTheSameRowsWalkingAsFromTheIndex) {
     while (st.step() == Step::Row) out.push_back(st.int64(0));
     return out;
   };
-  for (const char* text : {"MITH", "osl", "slo 555-", "d'Q", "\"ZED", "%it%", "h_50%", "t_e", "école", "COLE d",
-                           "ébec", "' OR 1=1 --"}) {
-    SCOPED_TRACE(text);
-    const std::vector<std::int64_t> fromIndex = rows(text, ContainsWay::FromIndex);
-    EXPECT_EQ(rows(text, ContainsWay::Walk), fromIndex);
-    const std::optional<std::int64_t> counted = containsMatches(raw(), t, text, 1000);
-    ASSERT_TRUE(counted) << raw().lastError().detail;
-    EXPECT_EQ(*counted, static_cast<std::int64_t>(fromIndex.size()));
-    EXPECT_EQ(containsMatches(raw(), t, text, 1).value_or(-1), fromIndex.empty() ? 0 : 1);  // no further than asked
-    if (GetParam() == Engine::SQLite) {
-      // The ids a view keeps are the same rows, and the condition made of them finds them.
-      std::optional<std::vector<std::int64_t>> kept = containsRowIds(raw(), t, text, 1000);
-      ASSERT_TRUE(kept) << raw().lastError().detail;
-      std::sort(kept->begin(), kept->end());
-      EXPECT_EQ(*kept, fromIndex);
-      const ContainsSql byIds = rowIdsCondition(raw().dialect(), "t0", *kept);
-      Statement st = raw().prepare("SELECT \"crv_rowid\" FROM " + t.table + " \"t0\" WHERE " + byIds.sql +
-                                   " ORDER BY \"crv_rowid\"");
-      ASSERT_TRUE(st) << raw().lastError().detail;
-      st.bind(std::span<const Param>(byIds.params));
-      std::vector<std::int64_t> found;
-      while (st.step() == Step::Row) found.push_back(st.int64(0));
-      EXPECT_EQ(found, fromIndex);
-      EXPECT_EQ(containsRowIds(raw(), t, text, 1).value_or(std::vector<std::int64_t>{0, 0}).size(),
-                fromIndex.empty() ? 0u : 1u);
+  for (const bool byPlace : {true, false}) {
+    if (GetParam() == Engine::SQLite && !byPlace) {
+      ASSERT_TRUE(makeRowIdSearch(raw(), t)) << raw().lastError().detail;
+    }
+    placed = placesThere(raw(), t).value_or(false);
+    EXPECT_EQ(placed, GetParam() == Engine::SQLite && byPlace);
+    for (const char* text : {"MITH", "osl", "slo 555-", "d'Q", "\"ZED", "%it%", "h_50%", "t_e", "école", "COLE d",
+                             "ébec", "' OR 1=1 --"}) {
+      SCOPED_TRACE(text);
+      SCOPED_TRACE(placed ? "by place" : "by row id");
+      const std::vector<std::int64_t> fromIndex = rows(text, ContainsWay::FromIndex);
+      EXPECT_EQ(rows(text, ContainsWay::Walk), fromIndex);
+      const std::optional<std::int64_t> counted = containsMatches(raw(), t, text, 1000);
+      ASSERT_TRUE(counted) << raw().lastError().detail;
+      EXPECT_EQ(*counted, static_cast<std::int64_t>(fromIndex.size()));
+      EXPECT_EQ(containsMatches(raw(), t, text, 1).value_or(-1), fromIndex.empty() ? 0 : 1);  // no further than asked
+      if (GetParam() == Engine::SQLite) {
+        // The ids a view keeps are the same rows, and the condition made of them finds them.
+        std::optional<std::vector<std::int64_t>> kept = containsRowIds(raw(), t, text, 1000, placed);
+        ASSERT_TRUE(kept) << raw().lastError().detail;
+        std::sort(kept->begin(), kept->end());
+        EXPECT_EQ(*kept, fromIndex);
+        const ContainsSql byIds = rowIdsCondition(raw().dialect(), "t0", *kept);
+        Statement st = raw().prepare("SELECT \"crv_rowid\" FROM " + t.table + " \"t0\" WHERE " + byIds.sql +
+                                     " ORDER BY \"crv_rowid\"");
+        ASSERT_TRUE(st) << raw().lastError().detail;
+        st.bind(std::span<const Param>(byIds.params));
+        std::vector<std::int64_t> found;
+        while (st.step() == Step::Row) found.push_back(st.int64(0));
+        EXPECT_EQ(found, fromIndex);
+        EXPECT_EQ(containsRowIds(raw(), t, text, 1, placed).value_or(std::vector<std::int64_t>{0, 0}).size(),
+                  fromIndex.empty() ? 0u : 1u);
+      }
     }
   }
 }
@@ -1054,7 +1133,8 @@ TEST_P(ViewTest, ContainsSearchFoldsTheCaseOfEveryLetter) {
     std::sort(want.begin(), want.end());
     EXPECT_EQ(got, want);
     for (ContainsWay way : {ContainsWay::FromIndex, ContainsWay::Walk}) {
-      ContainsSql cs = containsCondition(raw().dialect(), t, "t0", k.text, way);
+      ContainsSql cs =
+          containsCondition(raw().dialect(), t, "t0", k.text, way, placesThere(raw(), t).value_or(false));
       Statement st = raw().prepare("SELECT count(*) FROM " + t.table + " \"t0\" WHERE " + cs.sql);
       ASSERT_TRUE(st) << raw().lastError().detail;
       st.bind(std::span<const Param>(cs.params));
@@ -1319,9 +1399,9 @@ TEST_P(ViewTest, ContainsSearchOfACommonTextFindsItsFirstPageEarlyOrLateInTheOrd
     ASSERT_TRUE(v.open()) << ERROR();
     const std::vector<std::string> first = names(v, 20);
     EXPECT_EQ(first, std::vector<std::string>(want.begin(), want.begin() + 20));
-    if (GetParam() == Engine::SQLite && std::string_view(text) == "steel") {
-      // Its rows start some thousands of names in: the order's index is walked to them.
-      EXPECT_NE(v.whereSql().find("+\"t0\".\"crv_rowid\" IN"), std::string::npos) << v.whereSql();
+    if (GetParam() == Engine::SQLite) {
+      // Wherever its rows stand, the index gives them in the order's places from the first.
+      EXPECT_NE(v.querySql().find("_crv_search_place"), std::string::npos) << v.querySql();
     }
     // Page down: the next page whole, from the last row shown.
     const ViewPosition last = v.position();
@@ -1589,49 +1669,8 @@ TEST_P(ViewTest, ContainsSearchPagesWholeBothWaysAtItsEdges) {
 TEST_P(ViewTest, ContainsSearchPagesMatchTheTableThroughChangesAndSplits) {
   const bool pg = GetParam() == Engine::PostgreSQL;
   auto holding = [&](const std::string& text) { return customersHolding(text); };
-  constexpr int kPage = 9;
-  auto check = [&](const std::string& text) {
-    SCOPED_TRACE(text);
-    const std::vector<std::int32_t> want = holding(text);
-    View v(KTCUST);
-    ASSERT_TRUE(v.setOrder(KTC.KEYNAME));
-    v.setBatchSize(kPage);
-    v.setContains(text);
-    // Forward a page at a time; each page is also paged back up from its first row, which
-    // gives the page before it whole.
-    std::vector<std::int32_t> got;
-    ASSERT_TRUE(v.open()) << ERROR();
-    for (;;) {
-      std::vector<std::int32_t> page;
-      std::optional<ViewPosition> top;
-      while (static_cast<int>(page.size()) < kPage && v.next()) {
-        page.push_back(KTC.CustomerID);
-        if (!top) top = v.position();
-      }
-      const std::size_t start = got.size();
-      got.insert(got.end(), page.begin(), page.end());
-      if (!page.empty() && start > 0) {
-        View up(KTCUST);
-        ASSERT_TRUE(up.setOrder(KTC.KEYNAME));
-        up.setBatchSize(kPage);
-        up.setContains(text);
-        ASSERT_TRUE(up.openAt(*top)) << ERROR();
-        std::vector<std::int32_t> before;
-        while (static_cast<int>(before.size()) < kPage && up.previous()) before.push_back(KTC.CustomerID);
-        std::reverse(before.begin(), before.end());
-        const std::size_t from = start >= static_cast<std::size_t>(kPage) ? start - kPage : 0;
-        EXPECT_EQ(before, std::vector<std::int32_t>(got.begin() + static_cast<std::ptrdiff_t>(from),
-                                                    got.begin() + static_cast<std::ptrdiff_t>(start)));
-      }
-      if (static_cast<int>(page.size()) < kPage) break;
-      ASSERT_TRUE(v.openAt(v.position())) << ERROR();
-    }
-    EXPECT_EQ(got, want);
-    if (pg) {
-      EXPECT_NE(v.querySql().find("_crv_search_w_"), std::string::npos) << "the walk table is the road";
-    }
-  };
-  const char* const texts[] = {"oak", "supply", "oak sup", "ply 01", "bergen", "lo 555", "zz top", "no such"};
+  auto check = [&](const std::string& text) { expectPagesMatch(text, GetParam()); };
+  const char* const texts[] = {"oak", "supply", "oak sup", "ply 01", "bergen", "lo 555", "zz top", "no such", "oa"};
   auto checkAll = [&] {
     for (const char* text : texts) check(text);
   };
@@ -2272,6 +2311,180 @@ TEST_P(ViewTest, ContainsSearchOfATableWithoutSearchFieldsRefusesToOpen) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, ViewTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL), engineLabel);
+
+// SQLite's search keyed by each row's place in the name order (searchplaces.h).
+using PlacesTest = ViewTest;
+
+namespace {
+
+const TableSql& customerSql() { return tableSql(KTCUST_Rec::def(), Engine::SQLite); }
+
+// Every customer has a place, the places rise with the name order, and the index holds each
+// row's texts at its place and nothing else.
+void expectPlacesInOrder(Connection& c) {
+  const TableSql& t = customerSql();
+  std::string key;
+  for (const std::string& k : t.keys[1].columns) key += (key.empty() ? "c." : ", c.") + c.dialect().quote(k);
+  const std::optional<std::int64_t> wrong = c.queryInt(
+      "SELECT count(*) FROM (SELECT pl.p, lag(pl.p) OVER (ORDER BY " + key + ") AS b FROM " + t.table +
+      " c LEFT JOIN \"KTCUST_crv_search_place\" pl ON pl.r = c.\"crv_rowid\") WHERE p IS NULL OR p <= b");
+  ASSERT_TRUE(wrong) << c.lastError().detail;
+  EXPECT_EQ(*wrong, 0) << "rows unplaced or out of order";
+  EXPECT_EQ(c.queryInt("SELECT count(*) FROM \"KTCUST_crv_search_place\""), c.queryInt("SELECT count(*) FROM " + t.table));
+  EXPECT_TRUE(c.exec("INSERT INTO \"KTCUST_crv_search\" (\"KTCUST_crv_search\", rank) VALUES ('integrity-check', 1)"))
+      << c.lastError().detail;
+}
+
+// The places made `gap` apart (1: every place next to the next), the index moved with them.
+void crowdPlaces(Connection& c, int gap) {
+  ASSERT_TRUE(c.exec("UPDATE \"KTCUST_crv_search_place\" SET p = x.np FROM (SELECT r, " + std::to_string(gap) +
+                     " * row_number() OVER (ORDER BY p) AS np FROM \"KTCUST_crv_search_place\") x WHERE "
+                     "\"KTCUST_crv_search_place\".r = x.r; INSERT INTO \"KTCUST_crv_search\" (\"KTCUST_crv_search\") "
+                     "VALUES ('rebuild')"))
+      << c.lastError().detail;
+}
+
+void importSupplies(int from, int count) {
+  Transaction t({KTCUST});
+  ASSERT_TRUE(t);
+  BulkWriter bulk(KTCUST, 100);
+  for (int i = from; i < from + count; ++i) {
+    char name[48];
+    std::snprintf(name, sizeof name, "%s %04d", i % 4 == 0 ? "Oak Supply" : i % 4 == 1 ? "Maple Supply" : "Birch Trade",
+                  (i * 37) % 400);
+    CLEAR(KTC);
+    KTC.Name = name;
+    KTC.City = i % 3 ? "Oslo" : "Bergen";
+    ASSERT_TRUE(bulk.add()) << ERROR();
+  }
+  ASSERT_TRUE(bulk.finish()) << ERROR();
+  ASSERT_TRUE(t.commit());
+}
+
+}  // namespace
+
+// Places that have run out where rows come: a row added between two adjacent places spreads
+// the rows around it (a window of them where the places either side leave room, every row
+// where even the widest window is crowded), renames move rows into crowded stretches, deletes
+// leave gaps; every page of every search stays the table's, from either end and both ways.
+TEST_P(PlacesTest, ContainsSearchSpreadsCrowdedPlacesAndKeepsEveryPage) {
+  const char* const texts[] = {"oak", "supply", "oak sup", "ply 01", "bergen", "no such", "oa"};
+  for (const int gap : {8, 1}) {
+    SCOPED_TRACE("places " + std::to_string(gap) + " apart");
+    ASSERT_TRUE(raw().exec("DELETE FROM \"KTCUST\"")) << raw().lastError().detail;
+    importSupplies(0, 300);
+    expectPlacesInOrder(raw());
+    crowdPlaces(raw(), gap);
+    for (const char* text : texts) expectPagesMatch(text, GetParam());
+    // Rows into one stretch of the order, and renamed into another, between pages.
+    for (int i = 0; i < 40; ++i) addCustomer("Oak Supply 0100 " + std::to_string(1000 + i), "Oslo");
+    // Spread: every row where even the widest window was crowded, else a window of them.
+    const std::int64_t rows = count("KTCUST");
+    const std::optional<std::int64_t> span = raw().queryInt("SELECT max(p) - min(p) FROM \"KTCUST_crv_search_place\"");
+    const std::optional<std::int64_t> moved =
+        raw().queryInt("SELECT count(*) FROM \"KTCUST_crv_search_place\" WHERE p % " + std::to_string(gap) + " <> 0");
+    ASSERT_TRUE(span && moved) << raw().lastError().detail;
+    if (gap == 1) {
+      EXPECT_GE(*span, rows * kPlaceGap);
+    } else {
+      EXPECT_LT(*span, rows * gap * 2);
+      EXPECT_GT(*moved, 0);
+    }
+    const std::vector<std::int32_t> birches = customersHolding("birch");
+    for (std::size_t i = 0; i < birches.size(); i += 4) {
+      KTC.CustomerID = birches[i];
+      ASSERT_TRUE(GET(KTCUST, KTC.KEYID));
+      KTC.Name = "Oak Supply 0200 " + KTC.Name.clip();
+      ASSERT_TRUE(PUT(KTCUST)) << ERROR();
+    }
+    expectPlacesInOrder(raw());
+    for (const char* text : texts) expectPagesMatch(text, GetParam());
+    const std::vector<std::int32_t> oaks = customersHolding("oak");
+    for (std::size_t i = 0; i < oaks.size(); i += 3) {
+      KTC.CustomerID = oaks[i];
+      ASSERT_TRUE(GET(KTCUST, KTC.KEYID));
+      ASSERT_TRUE(DELETE(KTCUST)) << ERROR();
+    }
+    expectPlacesInOrder(raw());
+    for (const char* text : texts) expectPagesMatch(text, GetParam());
+    // A page read, rows added before and after its last row and that row renamed away, then
+    // the next page read from where the first ended.
+    View v(KTCUST);
+    ASSERT_TRUE(v.setOrder(KTC.KEYNAME));
+    v.setBatchSize(10);
+    v.setContains("supply");
+    ASSERT_TRUE(v.open()) << ERROR();
+    std::int32_t last = 0;
+    for (int i = 0; i < 10 && v.next(); ++i) last = KTC.CustomerID;
+    const ViewPosition at = v.position();
+    KTC.CustomerID = last;
+    ASSERT_TRUE(GET(KTCUST, KTC.KEYID));
+    const std::string name = KTC.Name.clip();
+    addCustomer(name.substr(0, name.size() - 1), "Oslo");
+    addCustomer(name + "x", "Oslo");
+    KTC.CustomerID = last;
+    ASSERT_TRUE(GET(KTCUST, KTC.KEYID));
+    KTC.Name = "Zz " + name;
+    ASSERT_TRUE(PUT(KTCUST)) << ERROR();
+    ASSERT_TRUE(v.openAt(at)) << ERROR();
+    std::vector<std::int32_t> page;
+    for (int i = 0; i < 10 && v.next(); ++i) page.push_back(KTC.CustomerID);
+    const std::vector<std::int32_t> all = customersHolding("supply");
+    const auto from = std::find(all.begin(), all.end(), page.empty() ? 0 : page.front());
+    ASSERT_NE(from, all.end());
+    EXPECT_EQ(page, std::vector<std::int32_t>(from, from + std::min<std::ptrdiff_t>(10, all.end() - from)));
+    expectPlacesInOrder(raw());
+  }
+}
+
+// A company whose search is keyed by row id is brought to places when opened, whole: a failure
+// part way leaves the row-id layout serving every search and write until the next open brings
+// it over, and so does a kill part way.
+TEST_P(PlacesTest, AnOldLayoutIsUpgradedWholeOrNotAtAll) {
+  const TableSql& t = customerSql();
+  importSupplies(0, 300);
+  ASSERT_TRUE(makeRowIdSearch(raw(), t)) << raw().lastError().detail;
+  auto placed = [&] { return placesThere(raw(), t).value_or(false); };
+  const char* const texts[] = {"oak", "oak sup", "bergen", "oa"};
+  ASSERT_FALSE(placed());
+  for (const char* text : texts) expectPagesMatch(text, GetParam(), false);
+
+  // Fails part way (an object in the way of one of its statements).
+  ASSERT_TRUE(raw().exec("CREATE VIEW \"KTCUST_crv_search_gap\" AS SELECT 1 AS lo"));
+  ASSERT_TRUE(makeSearchIndex(raw(), t)) << raw().lastError().detail;
+  EXPECT_FALSE(placed());
+  EXPECT_FALSE(raw().inTransaction());
+  addCustomer("Oak Supply After Failure", "Oslo");
+  for (const char* text : texts) expectPagesMatch(text, GetParam(), false);
+  ASSERT_TRUE(raw().exec("DROP VIEW \"KTCUST_crv_search_gap\""));
+
+  // Killed part way, at a later moment each time until one run ends whole.
+  importSupplies(300, 5000);
+  ASSERT_TRUE(makeRowIdSearch(raw(), t)) << raw().lastError().detail;
+  int killed = 0;
+  for (int ms = 5; ms < 5000 && !placed(); ms *= 2) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      Error err;
+      std::unique_ptr<Connection> c = Connection::open(url_, &err);
+      _exit(c && makeSearchIndex(*c, t) ? 0 : 1);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    if (WIFSIGNALED(status)) ++killed;
+    for (const char* text : {"0399", "ade 03"}) expectPagesMatch(text, GetParam(), false);
+  }
+  EXPECT_GT(killed, 0) << "no run was cut short";
+  ASSERT_TRUE(makeSearchIndex(raw(), t)) << raw().lastError().detail;
+  ASSERT_TRUE(placed());
+  expectPlacesInOrder(raw());
+  for (const char* text : {"0399", "ade 03", "ply 03"}) expectPagesMatch(text, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(SQLite, PlacesTest, ::testing::Values(Engine::SQLite), engineLabel);
 
 // What the server does with a view's queries, on the engine that plans them per connection.
 using ServerPlanTest = ViewTest;
