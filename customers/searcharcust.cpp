@@ -4,6 +4,7 @@
 #include <string>
 
 #include "frame/browselist.h"
+#include "frame/customersearch.h"
 #include "frame/procedurewindow.h"
 #include "frame/searchlist.h"
 #include "platform/abc/browse.h"
@@ -48,13 +49,13 @@ class SearchProcedure {
  public:
   SearchProcedure() : View1(ARCUST) {
     Window& w = Win;
-    const int height = OPENMAX == 1 && MAXHEIGHT > 0 ? static_cast<int>(MAXHEIGHT) : 220;
+    const int height = customerSearchHeight();
     w.at(0, 0, 400, height).resizable().center();
     w.prompt("?SearchText:Prompt", "Search Text").at(6, 8);
     w.entry("?SearchText", BRW1.Text, "@s20").at(52, 7, 90, 10);
     w.button("?Go", "Go").at(146, 6, 30, 12);
     w.string("?Limited", BRW1.Limited, "@s100").at(182, 8, 212, 10);
-    w.list("?List").at(6, 24, 388, height - 48).imm().from(List1.source()).columns(List1.formats());
+    w.list("?List").at(6, kCustomerSearchListTop, 388, customerSearchListHeight()).imm().from(List1.source()).columns(List1.formats());
     w.button("?OK", "OK").at(296, height - 20, 45, 14);
     w.button("?Cancel", "Cancel").at(346, height - 20, 45, 14);
   }
@@ -70,10 +71,10 @@ class SearchProcedure {
     // the window opens: they are process-wide.
     ShowActive = SearchShowActive;
     ShowInactive = SearchShowInactive;
-    BIND("SearchShowActive", ShowActive);
-    BIND("SearchShowInactive", ShowInactive);
-    BRW1.SetFilter(
-        "ARC:CustomerID <> 0 AND ((SearchShowActive=1 AND ARC:Active=1) OR (SearchShowInactive=1 AND ARC:Active<>1))");
+    BIND(kCustomerSearchActiveName, ShowActive);
+    BIND(kCustomerSearchInactiveName, ShowInactive);
+    // As the session's warm-up runs it ahead (customersearch.h).
+    BRW1.SetFilter(kCustomerSearchFilter);
   }
 
   BrowseList List1{"?List",

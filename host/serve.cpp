@@ -25,6 +25,7 @@
 #include <random>
 #include <thread>
 
+#include "frame/customersearch.h"
 #include "frame/module.h"
 #include "frame/postingguard.h"
 #include "frame/reportrun.h"
@@ -327,6 +328,10 @@ class WarmTurn {
   bool mine_ = false;
 };
 
+// The search window's list as its first search reads it, with both its flags set: as the
+// customer list hands them to it until its user clears one of them (the user is not known yet).
+db::SearchShape customerSearchShape() { return ar::customerSearchShape(1, 1); }
+
 void warmCustomerSearch(PreparedSession& prepared, const Company& company) {
   db::releaseConnection();
   std::promise<void> done;
@@ -335,7 +340,8 @@ void warmCustomerSearch(PreparedSession& prepared, const Company& company) {
   prepared.warm = std::thread([&stop = prepared.stopWarm, &progress = prepared.warmedSoFar,
                                turnFile = prepared.warmTurnFile, done = std::move(done)]() mutable {
     const WarmTurn turn(turnFile);
-    if (!db::warmSearch(ARCUST, ARC.KEYCUSTOMERNAME, stop, nullptr, turn.mine(), &progress))
+    const db::SearchShape shape = customerSearchShape();
+    if (!db::warmSearch(ARCUST, ARC.KEYCUSTOMERNAME, stop, nullptr, turn.mine(), &progress, &shape))
       logLine("corvane: the customer search could not be made ready ahead: " + ERROR());
     done.set_value();
   });
@@ -355,7 +361,8 @@ void warmCustomerSearchOn(PreparedSession& prepared) {
       [file = prepared.warmTurnFile]() -> std::shared_ptr<void> {
         auto turn = std::make_shared<WarmTurn>(file);
         return turn->mine() ? turn : nullptr;
-      });
+      },
+      customerSearchShape());
 }
 
 // Who is signed on (the company's NETUSER rows): a user's row is written when their first

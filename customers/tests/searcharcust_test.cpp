@@ -18,6 +18,9 @@
 #include "platform/web/webdriver.h"
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
+#include "platform/db/searchwarm.h"
+#include "frame/customersearch.h"
+#include "platform/suite/crvdata/ar/arcust.h"
 
 namespace custtest {
 namespace {
@@ -142,6 +145,39 @@ TEST_F(CustomerSearchTest, ShowsAPageAndSearchesThemAll) {
       .press("?OK");
   runSearch(s, 1, 1);
   EXPECT_EQ(ar::SearchCustomerID, zed);
+}
+
+// A session's connection warmed ahead with the window's list (customersearch.h), as the
+// session's worker warms it while the password is checked: the window's first search
+// prepares no statement of its own, for either flag the window is opened with. Warmed
+// without the list, it does.
+TEST_F(CustomerSearchTest, AfterTheWarmUpTheFirstSearchPreparesNothingNew) {
+  for (const Byte inactive : {Byte{1}, Byte{0}}) {
+    for (const bool shaped : {true, false}) {
+      SCOPED_TRACE(std::string(shaped ? "the window's list" : "no list") + " inactive " + std::to_string(inactive));
+      db::closeConnection();
+      const db::SearchShape shape = ar::customerSearchShape(1, inactive);
+      db::WarmStop stop;
+      ASSERT_TRUE(db::warmSearch(ARCUST, ARC.KEYCUSTOMERNAME, stop, nullptr, false, nullptr, shaped ? &shape : nullptr))
+          << ERROR();
+      std::size_t before = 0;
+      Script s;
+      s.expectWindow("Search the Customer File")
+          .run([&] { before = db::connection()->cacheStats().compiled; })
+          .type("?SearchText", "main st")
+          .expectRows("?List", 2)
+          .run([&] {
+            const std::size_t compiled = db::connection()->cacheStats().compiled;
+            if (shaped) {
+              EXPECT_EQ(compiled, before) << "the first search prepared a statement of its own";
+            } else {
+              EXPECT_GT(compiled, before);
+            }
+          })
+          .press("?Cancel");
+      runSearch(s, 1, inactive);
+    }
+  }
 }
 
 // The window as the browser drives it: the typed text goes first, then what completes it

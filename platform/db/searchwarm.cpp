@@ -14,6 +14,7 @@
 #include "platform/db/search.h"
 #include "platform/db/view.h"
 #include "platform/runtime/errors.h"
+#include "platform/runtime/expr.h"
 
 namespace crv::db {
 
@@ -120,7 +121,8 @@ void WarmStop::stop() {
   running_->interrupt();
 }
 
-bool warmSearch(const File& table, const Key& order, WarmStop& stop, bool* cut, bool allPages, WarmProgress* progress) {
+bool warmSearch(const File& table, const Key& order, WarmStop& stop, bool* cut, bool allPages, WarmProgress* progress,
+                const SearchShape* shape) {
   if (cut) *cut = false;
   WarmProgress once;
   WarmProgress& p = progress ? *progress : once;
@@ -139,14 +141,28 @@ bool warmSearch(const File& table, const Key& order, WarmStop& stop, bool* cut, 
   // The search first: its statements, and on PostgreSQL what the server process learns.
   if (!p.searched) {
     if (const std::string text = textOfFirstRow(*c, t); !text.empty()) {
+      // The filter's names bound as the window binds them, on this thread only while it runs.
+      std::vector<Value> held;
+      if (shape) {
+        held.reserve(shape->names.size());
+        for (const auto& n : shape->names) held.push_back(n.second);
+      }
+      PUSHBIND();
+      struct Unbind {
+        ~Unbind() { POPBIND(); }
+      } unbind;
+      for (std::size_t i = 0; i < held.size(); ++i) BIND(shape->names[i].first, held[i]);
       View v(table);
       if (!v.setOrder(order)) return false;
+      if (shape && !shape->listed.empty() && !v.setListFields(shape->listed)) return false;
+      if (shape && !shape->filter.empty() && !v.setFilter(shape->filter)) return false;
       v.setContains(text);
-      constexpr int kPage = 51;
-      v.setBatchSize(kPage);
+      // A list asks for its page and one row more (whether there is more below).
+      const int page = shape ? std::max(1, shape->rows) + 1 : 51;
+      v.setBatchSize(page);
       v.askFarEnd(true);
       if (!v.open()) return run.stoppedThere(cut);
-      v.fetch(kPage, true, [] {});
+      v.fetch(page, true, [] {}, shape && !shape->listed.empty() ? View::Fields::Listed : View::Fields::All);
       v.close();
       if (run.stoppedThere(cut)) return true;
     } else if (c->lastError()) {
@@ -180,8 +196,13 @@ bool warmSearch(const File& table, const Key& order, WarmStop& stop, bool* cut, 
 }
 
 IdleWarmUp::IdleWarmUp(const File& table, const Key& order, WarmProgress& progress, std::chrono::milliseconds quiet,
-                       Turn turn)
-    : table_(table), order_(order), progress_(progress), quiet_(quiet), turn_(std::move(turn)) {
+                       Turn turn, std::optional<SearchShape> shape)
+    : table_(table),
+      order_(order),
+      progress_(progress),
+      quiet_(quiet),
+      turn_(std::move(turn)),
+      shape_(std::move(shape)) {
   thread_ = std::thread([this] { run(); });
 }
 
@@ -215,7 +236,7 @@ void IdleWarmUp::run() {
         const YieldingHold hold(quiet_, [&stop] { stop.stop(); });
         if (hold.held()) {
           ++spells_;
-          if (!warmSearch(table_, order_, stop, nullptr, true, &progress_)) {
+          if (!warmSearch(table_, order_, stop, nullptr, true, &progress_, shape_ ? &*shape_ : nullptr)) {
             // A warm-up that fails costs only its time: the search pays as it would have.
             clearError();
             progress_.done = true;

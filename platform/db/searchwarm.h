@@ -30,10 +30,15 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/db/dictionary.h"
+#include "platform/db/view.h"
+#include "platform/runtime/value.h"
 
 namespace crv::db {
 
@@ -69,15 +74,28 @@ struct WarmProgress {
   std::function<void(const std::atomic<bool>& stop)> sliceRead;  // after each slice read whole (tests)
 };
 
+// The view a search window reads its first page through, as its list sets it up: the warm-up
+// runs that very statement, so the window's first search finds it prepared (on PostgreSQL,
+// planned by the connection's server process) instead of one of its own. Its filter,
+// listed fields and page go into the statement's text, so the window and its warm-up read
+// them from one place (the window's module declares it, frame/).
+struct SearchShape {
+  std::string filter;                                // the list's filter ("": none)
+  std::vector<std::pair<std::string, Value>> names;  // what the filter's bound names hold as the window opens
+  std::vector<FieldName> listed;                     // the fields the list reads (none: whole rows)
+  int rows = 50;                                     // the rows the list shows (it asks for one more)
+};
+
 // Both engines: a search in the order `order` for a text the table's first row holds, one
-// page of it and the order's far end, as a search list reads its first page; SQLite: then
+// page of it and the order's far end, as a search list reads its first page (the list of
+// `shape` where given: else every field, no filter, 51 rows); SQLite: then
 // every page of the order's index and of the table, once, a slice of rows at a time, until
 // told to stop (without `allPages`, the search alone). False where the database failed
 // (its error is the thread's, as any read's); stopping early is no failure, and leaves no
 // error. `cut`, if given, tells whether the stop cut a statement short. `progress`, if
 // given, says what an earlier warm-up of the connection read already, and is kept up.
 bool warmSearch(const File& table, const Key& order, WarmStop& stop, bool* cut = nullptr, bool allPages = true,
-                WarmProgress* progress = nullptr);
+                WarmProgress* progress = nullptr, const SearchShape* shape = nullptr);
 
 // The warm-up going on once the session has begun, so its first search finds the pages read
 // even where its user signed in before the warm-up ahead of the sign-in was through: on a
@@ -86,12 +104,13 @@ bool warmSearch(const File& table, const Key& order, WarmStop& stop, bool* cut =
 // session that wants the connection meanwhile has it at once, with what was read, and the
 // warm-up waits for the next quiet spell. `turn`, if given, is asked before each spell: a
 // spell runs only where it gives something, held until the spell ends (another session's
-// warm-up at work gives nothing). It ends when every page is read, or when destroyed.
+// warm-up at work gives nothing). A search not yet run is run as `shape` has it (where given).
+// It ends when every page is read, or when destroyed.
 class IdleWarmUp {
  public:
   using Turn = std::function<std::shared_ptr<void>()>;
   IdleWarmUp(const File& table, const Key& order, WarmProgress& progress, std::chrono::milliseconds quiet,
-             Turn turn = {});
+             Turn turn = {}, std::optional<SearchShape> shape = std::nullopt);
   ~IdleWarmUp();
   IdleWarmUp(const IdleWarmUp&) = delete;
   IdleWarmUp& operator=(const IdleWarmUp&) = delete;
@@ -107,6 +126,7 @@ class IdleWarmUp {
   WarmProgress& progress_;
   const std::chrono::milliseconds quiet_;
   const Turn turn_;
+  const std::optional<SearchShape> shape_;
   std::mutex m_;
   std::condition_variable wake_;
   bool ending_ = false;

@@ -17,6 +17,8 @@
 #include "platform/db/searchwarm.h"
 #include "platform/db/tests/access_fixture.h"
 #include "platform/db/view.h"
+#include "platform/runtime/expr.h"
+#include "platform/runtime/value.h"
 
 namespace kt {
 namespace {
@@ -224,6 +226,81 @@ TEST_P(SearchWarmTest, AfterTheSignInTheWarmUpGivesItsConnectionToTheSessionAndR
   }
   EXPECT_EQ(connection(), mine) << "given back as it ended";
   EXPECT_EQ(pages("farm", 9, true), before);
+}
+
+// A search window's first search after the warm-up runs the statement the warm-up ran: given
+// the window's list (its filter with its bound names, the fields it shows, its page), the
+// warm-up leaves the connection with nothing new to prepare for it -- on PostgreSQL, nothing
+// new for the server process to prepare and plan -- for a text of its own and for the
+// inactive customers' flag as the window binds it. Without the list, the window's first
+// search prepares its own. Its pages are those it reads without the warm-up.
+TEST_P(SearchWarmTest, TheWarmUpRunsTheStatementOfTheWindowsFirstSearch) {
+  ASSERT_TRUE(OPEN(KTCUST)) << ERROR();
+  ASSERT_TRUE(connection()->begin(5));
+  for (int i = 0; i < 200; ++i)
+    addCustomer("Brook Farm " + std::to_string(1000 + i), i % 7 ? "Oslo" : "Bergen", i % 5 ? 1 : 0);
+  ASSERT_TRUE(connection()->commit());
+  SearchShape shape;
+  shape.filter = "KTC:CustomerID <> 0 AND ((ShowActive=1 AND KTC:Active=1) OR (ShowInactive=1 AND KTC:Active<>1))";
+  shape.names = {{"ShowActive", Value(1)}, {"ShowInactive", Value(1)}};
+  shape.listed = {KTC.CustomerID, KTC.Name, KTC.City};
+  shape.rows = 16;
+  // The window's first page as its list reads it, its flags bound in its own scope.
+  Byte showActive = 1, showInactive = 1;
+  const auto windowPage = [&](const std::string& text) {
+    PUSHBIND();
+    BIND("ShowActive", showActive);
+    BIND("ShowInactive", showInactive);
+    std::vector<std::int32_t> ids;
+    {
+      View v(KTCUST);
+      EXPECT_TRUE(v.setOrder(KTC.KEYNAME));
+      EXPECT_TRUE(v.setListFields(shape.listed));
+      EXPECT_TRUE(v.setFilter(shape.filter));
+      v.setContains(text);
+      v.setBatchSize(shape.rows + 1);
+      v.askFarEnd(true);
+      EXPECT_TRUE(v.open()) << ERROR();
+      v.fetch(shape.rows + 1, true, [&] { ids.push_back(KTC.CustomerID); }, View::Fields::Listed);
+    }
+    POPBIND();
+    return ids;
+  };
+  const bool pg = GetParam() == Engine::PostgreSQL;
+  // What the server process holds prepared, asked once ahead so the asking is prepared too.
+  const auto serverPrepared = [&]() -> std::int64_t {
+    return pg ? connection()->queryInt("SELECT count(*) FROM pg_prepared_statements").value_or(-1) : 0;
+  };
+  struct Case {
+    const char* text;
+    Byte inactive;
+  };
+  for (const Case& k : {Case{"farm", 1}, Case{"bergen", 1}, Case{"farm 10", 0}}) {
+    SCOPED_TRACE(std::string(k.text) + " inactive " + std::to_string(k.inactive));
+    showInactive = k.inactive;
+    shape.names[1].second = Value(static_cast<int>(k.inactive));
+    const std::vector<std::int32_t> cold = windowPage(k.text);
+    EXPECT_FALSE(cold.empty());
+    for (const bool shaped : {true, false}) {
+      // A new session's connection.
+      closeConnection();
+      WarmStop stop;
+      ASSERT_TRUE(warmSearch(KTCUST, KTC.KEYNAME, stop, nullptr, false, nullptr, shaped ? &shape : nullptr)) << ERROR();
+      const std::int64_t held = serverPrepared();
+      serverPrepared();
+      const std::size_t compiled = connection()->cacheStats().compiled;
+      EXPECT_EQ(windowPage(k.text), cold);
+      if (shaped) {
+        EXPECT_EQ(connection()->cacheStats().compiled, compiled) << "the window's search prepared a statement";
+        EXPECT_EQ(serverPrepared(), held);
+      } else {
+        EXPECT_GT(connection()->cacheStats().compiled, compiled) << "without the list, a statement of its own";
+        if (pg) {
+          EXPECT_GT(serverPrepared(), held);
+        }
+      }
+    }
+  }
 }
 
 // As a server starts: the search's pages are read into the database server's cache by the
