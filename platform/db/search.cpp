@@ -90,6 +90,21 @@ bool quietMerging(Connection& c, const std::string& fts) {
   return true;
 }
 
+// The text a view of the search was made with, as SQLite keeps it; nothing where there is
+// none. `failed` where the database failed.
+std::optional<std::string> storedView(Connection& c, const std::string& name, bool& failed) {
+  std::optional<std::string> have;
+  Statement st = c.prepare("SELECT sql FROM sqlite_schema WHERE type = 'view' AND name = ?");
+  if (!st) {
+    failed = true;
+    return have;
+  }
+  st.bind({Param(name)});
+  st.forEach([&](const Statement& row) { have = std::string(row.text(0)); });
+  failed = static_cast<bool>(c.lastError());
+  return have;
+}
+
 // The FTS5 table's columns, quoted, and each entry's text over a row (searchplaces.h).
 std::string ftsColumns(const Dialect& d, const TableSql& t) {
   std::string cols;
@@ -113,14 +128,9 @@ bool makeSqlitePlaces(Connection& c, const TableSql& t, const PlacesLayout& p) {
   const PlaceTexts texts = placeTexts(d, t);
   const std::string source = p.name + "_src";
   const std::string view = "CREATE VIEW " + d.quote(source) + " AS " + placesSourceSelect(d, t, p, columns, texts);
-  std::optional<std::string> have;
-  {
-    Statement st = c.prepare("SELECT sql FROM sqlite_schema WHERE type = 'view' AND name = ?");
-    if (!st) return false;
-    st.bind({Param(source)});
-    st.forEach([&](const Statement& row) { have = std::string(row.text(0)); });
-    if (c.lastError()) return false;
-  }
+  bool failed = false;
+  const std::optional<std::string> have = storedView(c, source, failed);
+  if (failed) return false;
   const std::string cols = ftsColumns(d, t);
   if (have == view) {
     // An import that committed without its end left rows unplaced: they are placed now.
@@ -166,12 +176,9 @@ bool makeSqliteSearch(Connection& c, const TableSql& t, bool rowIds = false) {
   const std::string view = "CREATE VIEW " + d.quote(source) + " AS SELECT " + rowid + viewCols + " FROM " + t.table;
 
   // Made as the declaration says, or made afresh and filled from the table's rows.
-  std::optional<std::string> have;
-  Statement st = c.prepare("SELECT sql FROM sqlite_schema WHERE type = 'view' AND name = ?");
-  if (!st) return false;
-  st.bind({Param(source)});
-  st.forEach([&](const Statement& row) { have = std::string(row.text(0)); });
-  if (c.lastError()) return false;
+  bool failed = false;
+  const std::optional<std::string> have = storedView(c, source, failed);
+  if (failed) return false;
   if (have == view) return quietMerging(c, fts);
 
   const std::string q = d.quote(fts);

@@ -21,7 +21,7 @@ std::string joined(const std::vector<std::string>& parts) {
 std::string keyOf(const Dialect& d, const PlacesLayout& p, const std::string& row) {
   std::vector<std::string> cols;
   for (const std::string& k : p.key) cols.push_back(row + d.quote(k));
-  return "(" + joined(cols) + ")";
+  return std::string("(").append(joined(cols)).append(")");
 }
 
 // The key's columns of `t.` in the order, each followed by `dir`.
@@ -31,7 +31,7 @@ std::string keyOrder(const Dialect& d, const PlacesLayout& p, const std::string&
   return joined(cols);
 }
 
-std::string placingColumn(std::size_t i) { return "c" + std::to_string(i + 1); }
+std::string placingColumn(std::size_t i) { return std::string("c").append(std::to_string(i + 1)); }
 
 }  // namespace
 

@@ -2047,7 +2047,7 @@ TEST_P(ViewTest, ContainsSearchIsExactWhileChangesWaitToBeMergedIntoTheBlocks) {
                                    "starts_with(attname, 'hi_') ORDER BY attnum");
       ASSERT_TRUE(st) << raw().lastError().detail;
       st.bind({Param("\"" + walk + "\"")});
-      st.forEach([&](const Statement& row) { keys.push_back("\"" + std::string(row.text(0)) + "\""); });
+      st.forEach([&](const Statement& row) { keys.push_back(std::string("\"").append(row.text(0)).append("\"")); });
     }
     ASSERT_GE(keys.size(), 2u);
     auto tuple = [&](const std::string& prefix, const char* side) {
@@ -2619,6 +2619,32 @@ TEST_P(ServerPlanTest, ContainsSearchOfAnyTextRunsTheStatementsPlannedForTheFirs
   EXPECT_EQ(plan.find("Seq Scan on \"" + walk + "\""), std::string::npos) << plan;
 }
 
+// The table's trigram (GIN) indexes that stand valid and ready.
+std::int64_t ginIndexes(Connection& c, const std::string& table) {
+  return c.queryInt("SELECT count(*) FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid JOIN pg_am am ON "
+                    "am.oid = c.relam WHERE i.indrelid = to_regclass(?) AND am.amname = 'gin' AND i.indisvalid "
+                    "AND i.indisready",
+                    {Param(table)})
+      .value_or(-1);
+}
+
+// The names another user's search for `text` in `order` finds, on a connection of its own,
+// sorted.
+std::vector<std::string> searchApart(const Key& order, const std::string& text) {
+  std::vector<std::string> found;
+  std::thread([&] {
+    View v(KTCUST);
+    EXPECT_TRUE(v.setOrder(order));
+    v.setContains(text);
+    EXPECT_TRUE(v.open()) << ERROR();
+    while (v.next()) found.push_back(KTC.Name.clip());
+    v.close();
+    db::closeConnection();
+  }).join();
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
 // A large import sets the search's trigram indexes aside and makes them again from every row
 // once its rows are in: after it they stand whole, valid and finding every row that holds a
 // text; an import that does not commit leaves them as they were. Meanwhile another user's
@@ -2641,42 +2667,24 @@ TEST_P(ServerPlanTest, ALargeImportMakesTheTrigramIndexesWholeAgain) {
     ASSERT_TRUE(add(1, 50, "Oak")) << ERROR();
     ASSERT_TRUE(t.commit());
   }
-  auto indexes = [&] {
-    return raw().queryInt("SELECT count(*) FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid JOIN pg_am am ON "
-                          "am.oid = c.relam WHERE i.indrelid = to_regclass(?) AND am.amname = 'gin' AND i.indisvalid "
-                          "AND i.indisready",
-                          {Param(table)})
-        .value_or(-1);
-  };
+  auto indexes = [&] { return ginIndexes(raw(), table); };
   const std::int64_t whole = indexes();
   ASSERT_GE(whole, 2);
   // Another user's search in customer-number order, which the walk table does not follow.
-  auto searchApart = [&](const std::string& text) {
-    std::vector<std::string> found;
-    std::thread([&] {
-      View v(KTCUST);
-      EXPECT_TRUE(v.setOrder(KTC.KEYID));
-      v.setContains(text);
-      EXPECT_TRUE(v.open()) << ERROR();
-      while (v.next()) found.push_back(KTC.Name.clip());
-      v.close();
-      db::closeConnection();
-    }).join();
-    return found;
-  };
+  auto byNumber = [](const std::string& text) { return searchApart(KTC.KEYID, text); };
   {
     const SearchIndexesAside aside(KTCUST, 400);
     EXPECT_TRUE(aside.aside());
     EXPECT_EQ(indexes(), 0);
     Transaction t({KTCUST});
     ASSERT_TRUE(add(1000, 400, "Pine")) << ERROR();
-    EXPECT_EQ(searchApart("oak 4").size(), 11u);  // Oak 4 and Oak 40 to 49
-    EXPECT_TRUE(searchApart("pine").empty());
+    EXPECT_EQ(byNumber("oak 4").size(), 11u);  // Oak 4 and Oak 40 to 49
+    EXPECT_TRUE(byNumber("pine").empty());
     ASSERT_TRUE(t.commit());
   }
   EXPECT_EQ(indexes(), whole);
-  EXPECT_EQ(searchApart("pine 11").size(), 100u);  // Pine 1100 to 1199
-  EXPECT_EQ(searchApart("bergen").size(), 450u);
+  EXPECT_EQ(byNumber("pine 11").size(), 100u);  // Pine 1100 to 1199
+  EXPECT_EQ(byNumber("bergen").size(), 450u);
   {
     const SearchIndexesAside aside(KTCUST, 2000);
     EXPECT_TRUE(aside.aside());
@@ -2686,8 +2694,8 @@ TEST_P(ServerPlanTest, ALargeImportMakesTheTrigramIndexesWholeAgain) {
     // Not committed: undone as it goes.
   }
   EXPECT_EQ(indexes(), whole);
-  EXPECT_TRUE(searchApart("elm").empty());
-  EXPECT_EQ(searchApart("bergen").size(), 450u);
+  EXPECT_TRUE(byNumber("elm").empty());
+  EXPECT_EQ(byNumber("bergen").size(), 450u);
   // Fewer rows coming than the table holds: kept up as they come.
   const SearchIndexesAside few(KTCUST, 10);
   EXPECT_FALSE(few.aside());
@@ -2711,30 +2719,11 @@ TEST_P(ServerPlanTest, AnImportKilledWithItsTrigramIndexesAsideLeavesTheCompanyW
     ASSERT_TRUE(bulk.finish()) << ERROR();
     ASSERT_TRUE(t.commit());
   }
-  auto indexes = [&] {
-    return raw().queryInt("SELECT count(*) FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid JOIN pg_am am ON "
-                          "am.oid = c.relam WHERE i.indrelid = to_regclass(?) AND am.amname = 'gin' AND i.indisvalid "
-                          "AND i.indisready",
-                          {Param(table)})
-        .value_or(-1);
-  };
+  auto indexes = [&] { return ginIndexes(raw(), table); };
   const std::int64_t whole = indexes();
   ASSERT_GE(whole, 1);
   // Searches in both orders: customer number (the trigram indexes' road) and name (the walk's).
-  auto search = [&](const Key& order, const std::string& text) {
-    std::vector<std::string> found;
-    std::thread([&] {
-      View v(KTCUST);
-      EXPECT_TRUE(v.setOrder(order));
-      v.setContains(text);
-      EXPECT_TRUE(v.open()) << ERROR();
-      while (v.next()) found.push_back(KTC.Name.clip());
-      v.close();
-      db::closeConnection();
-    }).join();
-    std::sort(found.begin(), found.end());
-    return found;
-  };
+  const auto search = searchApart;
   const std::vector<std::string> oak4 = {"Oak 4", "Oak 40", "Oak 41", "Oak 42", "Oak 43", "Oak 44",
                                          "Oak 45", "Oak 46", "Oak 47", "Oak 48", "Oak 49"};
   Pipe ready;
