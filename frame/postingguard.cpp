@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <cstdint>
+#include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -144,9 +146,26 @@ Lapse leaseLapsed(std::int32_t server) {
   return *held ? Lapse::Live : Lapse::Lapsed;
 }
 
+// The servers of a pass over the company's rows, each asked about once; one that could not
+// be asked about is asked again at its next row, whose failure then says why.
+class Leases {
+ public:
+  template <class Ask>
+  Lapse of(std::int32_t server, Ask ask) {
+    auto [it, fresh] = known_.try_emplace(server, Lapse::Unknown);
+    if (fresh || it->second == Lapse::Unknown) it->second = ask(server);
+    return it->second;
+  }
+  Lapse of(std::int32_t server) { return of(server, leaseLapsed); }
+
+ private:
+  std::map<std::int32_t, Lapse> known_;
+};
+
+using PlacedRow = std::pair<NETUSER_Rec, std::int64_t>;
+
 // The user's row of the company, with its position.
-db::Read userRows(std::vector<std::pair<NETUSER_Rec, std::int64_t>>& rows, std::string_view user,
-                  std::string_view company) {
+db::Read userRows(std::vector<PlacedRow>& rows, std::string_view user, std::string_view company) {
   return db::collect(
       rows, &NETUSER_Rec::KEYUSERCOMPANY,
       [&](NETUSER_Rec& k) {
@@ -156,20 +175,44 @@ db::Read userRows(std::vector<std::pair<NETUSER_Rec, std::int64_t>>& rows, std::
       [&](const NETUSER_Rec& n) { return sameText(n.UserID.str(), user) && sameText(n.CompanyID.str(), company); });
 }
 
-// Removes the company's rows that `gone` finds lapsed; a row whose server cannot be asked
-// about stays, and the answer is false.
+// The company's rows, with their positions.
+db::Read companyRows(std::vector<PlacedRow>& rows, std::string_view company) {
+  return db::collect(
+      rows, &NETUSER_Rec::KEYCOMPANYUSER, [&](NETUSER_Rec& k) { k.CompanyID = company; },
+      [&](const NETUSER_Rec& n) { return sameText(n.CompanyID.str(), company); });
+}
+
+// The user signed on here, whose row of the company is `found` (null: none): a row is written
+// where there is none. One that another server still running wrote is that server's, for the
+// user is signed on there too; the row of a server whose lease lapsed, and its posting text
+// that no run will clear, become ours. A row written outside any server stays as it is.
+bool holdRow(std::string_view user, std::string_view company, const PlacedRow* found, Leases& leases) {
+  if (!found) {
+    NETUSER_Rec n = newRow(user, company);
+    return !db::add(n).failed();
+  }
+  const NETUSER_Rec& row = found->first;
+  if (row.ServerID == serverNumber() || row.ServerID == 0) return true;
+  const Lapse lapse = leases.of(row.ServerID);
+  if (lapse == Lapse::Unknown) return false;
+  if (lapse == Lapse::Live) return true;
+  return !db::updateAt<NETUSER_Rec>(found->second, [](NETUSER_Rec& n) {
+            n.ServerID = serverNumber();
+            n.PostingText = "";
+            return true;
+          }).failed();
+}
+
+// Removes the company's rows whose server `gone(server)` finds lapsed; a row whose server
+// cannot be asked about stays, and the answer is false.
 template <class Gone>
 bool removeSignOns(std::string_view company, Gone gone) {
-  std::vector<std::pair<NETUSER_Rec, std::int64_t>> rows;
-  const std::string id(clipView(company));
-  if (db::collect(
-          rows, &NETUSER_Rec::KEYRECORDID, [](NETUSER_Rec&) {}, [](const NETUSER_Rec&) { return true; })
-          .failed())
-    return false;
+  std::vector<PlacedRow> rows;
+  if (companyRows(rows, company).failed()) return false;
+  Leases leases;
   bool all = true;
   for (const auto& [row, at] : rows) {
-    if (row.CompanyID.clip() != id) continue;
-    const Lapse lapse = gone(row);
+    const Lapse lapse = leases.of(row.ServerID, gone);
     if (lapse == Lapse::Unknown) all = false;
     if (lapse != Lapse::Lapsed) continue;
     if (db::removeAt<NETUSER_Rec>(at).failed()) return false;
@@ -184,28 +227,28 @@ void setServerNumber(std::int32_t number) { serverNo.store(number); }
 std::int32_t serverNumber() { return serverNo.load(); }
 
 bool signOn(std::string_view user, std::string_view company) {
-  std::vector<std::pair<NETUSER_Rec, std::int64_t>> rows;
+  std::vector<PlacedRow> rows;
   if (userRows(rows, user, company).failed()) return false;
-  if (rows.empty()) {
-    NETUSER_Rec n = newRow(user, company);
-    return !db::add(n).failed();
+  Leases leases;
+  return holdRow(user, company, rows.empty() ? nullptr : &rows.front(), leases);
+}
+
+bool keepSignedOn(std::span<const std::string> users, std::string_view company,
+                  const std::function<void(const std::string& user)>& failed) {
+  std::vector<PlacedRow> rows;
+  if (companyRows(rows, company).failed()) return false;
+  std::map<std::string, const PlacedRow*> byUser;
+  for (const PlacedRow& r : rows) byUser.emplace(UPPER(r.first.UserID.clip()), &r);
+  Leases leases;
+  for (const std::string& user : users) {
+    const auto it = byUser.find(UPPER(clipView(user)));
+    if (!holdRow(user, company, it == byUser.end() ? nullptr : it->second, leases)) failed(user);
   }
-  // The user signed on through another server that still runs keeps that row; the row of a
-  // server whose lease lapsed, and its posting text that no run will clear, become ours.
-  const NETUSER_Rec& row = rows.front().first;
-  if (row.ServerID == serverNumber() || row.ServerID == 0) return true;
-  const Lapse lapse = leaseLapsed(row.ServerID);
-  if (lapse == Lapse::Unknown) return false;
-  if (lapse == Lapse::Live) return true;
-  return !db::updateAt<NETUSER_Rec>(rows.front().second, [](NETUSER_Rec& n) {
-            n.ServerID = serverNumber();
-            n.PostingText = "";
-            return true;
-          }).failed();
+  return true;
 }
 
 bool signOff(std::string_view user, std::string_view company) {
-  std::vector<std::pair<NETUSER_Rec, std::int64_t>> rows;
+  std::vector<PlacedRow> rows;
   if (userRows(rows, user, company).failed()) return false;
   for (const auto& [row, at] : rows) {
     // The user's row another running server wrote (the user is signed on there too, or posts
@@ -221,15 +264,15 @@ bool signOff(std::string_view user, std::string_view company) {
 }
 
 bool clearStaleSignOns(std::string_view company) {
-  return removeSignOns(company, [](const NETUSER_Rec& n) {
-    if (n.ServerID == 0 || n.ServerID == serverNumber()) return Lapse::Lapsed;
-    return leaseLapsed(n.ServerID);
+  return removeSignOns(company, [](std::int32_t server) {
+    if (server == 0 || server == serverNumber()) return Lapse::Lapsed;
+    return leaseLapsed(server);
   });
 }
 
 bool clearOwnSignOns(std::string_view company) {
   return removeSignOns(company,
-                       [](const NETUSER_Rec& n) { return n.ServerID == serverNumber() ? Lapse::Lapsed : Lapse::Live; });
+                       [](std::int32_t server) { return server == serverNumber() ? Lapse::Lapsed : Lapse::Live; });
 }
 
 bool userSignedOn(std::string_view user) {

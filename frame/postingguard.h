@@ -22,6 +22,7 @@
 // Answers true when the run posted.
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +69,13 @@ void setServerNumber(std::int32_t number);
 std::int32_t serverNumber();
 bool signOn(std::string_view user, std::string_view company);
 bool signOff(std::string_view user, std::string_view company);
+// Every so often, for the users still signed on through this server (`signOn` of each, in one
+// read of the company's rows): a user whose row has gone (written by another server of the
+// company that signed them off there) has one again, and the row of a server whose lease
+// lapsed becomes this server's; a live server's row stays its own. False when the rows
+// cannot be read; `failed` hears of each user whose row could not be written (error state set).
+bool keepSignedOn(std::span<const std::string> users, std::string_view company,
+                  const std::function<void(const std::string& user)>& failed);
 // At a server's start: the company's rows that no live server keeps (this server's number
 // from a killed server that had it, a row written outside any server, a lapsed lease's).
 bool clearStaleSignOns(std::string_view company);

@@ -29,18 +29,23 @@ namespace {
 struct StartingAccount {
   const char* number;
   const char* description;
-  const char* type;
+  AccountKind kind;
 };
 // Every account the company settings of a new company name (host/init.cpp), of the kind each
 // is checked for: the A/R account a receivable, the bank (where receipts are banked) a checking
 // account, sales tax and refunds owed liabilities; and cash on hand, which no setting names.
 constexpr StartingAccount kStartingAccounts[] = {
-    {"1000", "Cash on Hand", "A"},         {"1010", "Operating Checking", "C"},
-    {"1200", "Accounts Receivable", "R"},  {"2150", "Customer Refunds Payable", "L"},
-    {"2200", "Sales Tax Payable", "L"},    {"3900", "Retained Earnings", "E"},
-    {"3950", "Current Earnings", "E"},     {"4000", "Sales and Contract Income", "I"},
-    {"4800", "Finance Charge Income", "I"}, {"4900", "Miscellaneous Income", "I"},
-    {"9999", "Suspense", "X"},
+    {"1000", "Cash on Hand", AccountKind::Asset},
+    {"1010", "Operating Checking", AccountKind::Checking},
+    {"1200", "Accounts Receivable", AccountKind::Receivable},
+    {"2150", "Customer Refunds Payable", AccountKind::Liability},
+    {"2200", "Sales Tax Payable", AccountKind::Liability},
+    {"3900", "Retained Earnings", AccountKind::Equity},
+    {"3950", "Current Earnings", AccountKind::Equity},
+    {"4000", "Sales and Contract Income", AccountKind::Income},
+    {"4800", "Finance Charge Income", AccountKind::Income},
+    {"4900", "Miscellaneous Income", AccountKind::Income},
+    {"9999", "Suspense", AccountKind::Other},
 };
 
 constexpr const char* kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
@@ -113,9 +118,7 @@ void must(const db::Read& r, const std::string& what) {
 }
 
 std::string typeLetter(const std::string& text) {
-  const std::string t = upper(trimmed(text));
-  for (const AccountType& a : accountTypes())
-    if (t.size() == 1 && t[0] == a.letter) return t;
+  if (const std::optional<AccountKind> kind = accountKindOf(trimmed(text))) return std::string(1, letterOf(*kind));
   std::string known;
   for (const AccountType& a : accountTypes()) known += (known.empty() ? "" : ", ") + std::string(1, a.letter) + " (" + a.meaning + ")";
   throw HostError("There is no account type \"" + text + "\"; the types are " + known + ".");
@@ -288,9 +291,11 @@ bool holdsControlCharacter(std::string_view text) {
 }
 
 const std::vector<AccountType>& accountTypes() {
-  static const std::vector<AccountType> types{
-      {'A', "asset"},     {'C', "checking account"}, {'R', "receivable"}, {'L', "liability"},
-      {'E', "equity"},    {'I', "income"},           {'X', "expense or other"}};
+  static const std::vector<AccountType> types = [] {
+    std::vector<AccountType> all;
+    for (const AccountKindName& k : kAccountKinds) all.push_back({letterOf(k.kind), k.meaning});
+    return all;
+  }();
   return types;
 }
 
@@ -300,7 +305,7 @@ void writeStartingLedger(int year) {
     CLEAR(g);
     g.Account = a.number;
     g.Description = a.description;
-    g.AccountType = a.type;
+    g.AccountType = std::string(1, letterOf(a.kind));
     must(static_cast<bool>(db::add(g)), "The ledger accounts cannot be written");
   }
   addPeriods(year, 1);
@@ -312,18 +317,17 @@ void writeStartingLedger(int year) {
   must(static_cast<bool>(db::add(b)), "The ledger batch cannot be written");
 }
 
-std::optional<std::string> ledgerAccountRefusal(const std::string& account, std::string_view kinds,
+std::optional<std::string> ledgerAccountRefusal(const std::string& account, std::optional<AccountKind> kind,
                                                 const std::string& what) {
   GLMASTER_Rec g;
   const db::Read r = db::find(g, &GLMASTER_Rec::KEYACCOUNT, [&](GLMASTER_Rec& k) { k.Account = account; });
   must(r, "The ledger accounts cannot be read");
   if (!r) return "There is no account " + account + " in the general ledger for the " + what + "; add it with `corvane account add`.";
+  if (!kind || accountKindOf(g.AccountType.str()) == *kind) return std::nullopt;
   const std::string type = upper(g.AccountType.clip());
-  if (kinds.empty() || (type.size() == 1 && kinds.find(type[0]) != std::string_view::npos)) return std::nullopt;
-  std::string wanted;
-  for (char k : kinds) wanted += (wanted.empty() ? "" : " or ") + kindText(k);
   const std::string is = type.size() == 1 ? kindText(type[0]) : "of no type";
-  return "The " + what + " must be " + wanted + ": " + account + " \"" + g.Description.clip() + "\" is " + is + ".";
+  return "The " + what + " must be " + kindText(letterOf(*kind)) + ": " + account + " \"" + g.Description.clip() +
+         "\" is " + is + ".";
 }
 
 void addLedgerBatch(const std::string& numberText, const std::string& description) {

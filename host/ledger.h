@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/suite/crvdata/gl/glmaster.h"
+
 namespace crv::host {
 
 // One kind of ledger account, by the letter the account is kept with.
@@ -18,9 +20,7 @@ struct AccountType {
   char letter;
   const char* meaning;
 };
-// A (an asset), C (a checking account: cash received is banked in it), R (a receivable
-// account: the A/R account of an invoice), L (a liability: sales tax owed, refunds payable),
-// E (equity), I (income), X (an expense or any other).
+// The suite's kinds of account (kAccountKinds, platform/suite/crvdata/gl/glmaster.h).
 const std::vector<AccountType>& accountTypes();
 
 // The ledger batch `init` makes (number 1), which the refund windows propose for a refund check.
@@ -75,8 +75,8 @@ void setTaxCode(const TaxCodeChange& change);
 std::vector<std::string> listTaxCodes();
 
 // Why `account` cannot be the company's `what` ("sales tax account"): it is not in the ledger,
-// or `kinds` (letters of accountTypes(); "" any) does not hold its type. nullopt when it can.
-std::optional<std::string> ledgerAccountRefusal(const std::string& account, std::string_view kinds,
+// or it is not of `kind` (nullopt: any kind). nullopt when it can.
+std::optional<std::string> ledgerAccountRefusal(const std::string& account, std::optional<AccountKind> kind,
                                                 const std::string& what);
 
 // The general ledger's transaction batches, which a refund check of an overpaid receipt is

@@ -424,6 +424,7 @@ class SignedOnUsers {
       const std::string user = std::move(ends_.front());
       ends_.pop_front();
       lock.unlock();
+      bool anyone = true;
       {
         std::lock_guard rows(rows_);
         auto it = count_.find(upper(user));
@@ -432,26 +433,35 @@ class SignedOnUsers {
           if (!ar::signOff(user, company_))
             logLine("corvane: " + user + " could not be marked as signed off: " + ERROR());
         }
+        anyone = !count_.empty();
       }
       lock.lock();
-      // No connection is kept while nothing is to be written.
-      if (ends_.empty()) db::closeConnection();
+      // The connection is kept for the refresh while anyone is signed on here, and no longer.
+      if (!anyone && ends_.empty()) db::closeConnection();
     }
+    lock.unlock();
+    db::closeConnection();
   }
 
   // A user signed on through another server of the company's database as well keeps the row
   // that server wrote, which goes when their sessions there end (or that server is killed and
   // another starts): every so often each user still signed on here gets a row again where
-  // theirs has gone.
+  // theirs has gone, and takes over the row of a server that was killed. The rows are read
+  // and written outside the lock, so a sign-in never waits on them: a user of the round stays
+  // signed on here until it ends, since only this thread counts ends, and a sign-in writes
+  // the row only of a user not signed on here, so of none of the round's.
   static constexpr std::chrono::seconds kRefresh{10};
   void refresh() {
+    std::vector<std::string> users;
     {
       std::lock_guard rows(rows_);
-      if (count_.empty()) return;
-      for (const auto& [user, sessions] : count_)
-        if (!ar::signOn(user, company_)) logLine("corvane: " + user + " could not be marked as signed on: " + ERROR());
+      for (const auto& [user, sessions] : count_) users.push_back(user);
     }
-    db::closeConnection();
+    if (users.empty()) return;  // the last end closed the connection
+    if (!ar::keepSignedOn(users, company_, [](const std::string& user) {
+          logLine("corvane: " + user + " could not be marked as signed on: " + ERROR());
+        }))
+      logLine("corvane: the signed-on users could not be read: " + ERROR());
   }
 
   const std::string company_;

@@ -24,33 +24,37 @@ namespace {
 // must be a receivable account, money is banked in a checking account, sales tax and refunds
 // are owed; the others need only be in the ledger.
 constexpr CompanyAccount kAccounts[] = {
-    {"--transit-account", "transit account", &SYSTEMS_Rec::TransitAccount, ""},
-    {"--cash-vault-account", "cash vault account", &SYSTEMS_Rec::CashVaultAccount, ""},
-    {"--bank-deposit-account", "bank deposit account", &SYSTEMS_Rec::BankDepositAccount, ""},
-    {"--ap-account", "accounts payable control account", &SYSTEMS_Rec::APAccount, ""},
-    {"--subcontracts-payable-account", "subcontracts payable control account", &SYSTEMS_Rec::SubcontractsPayable, ""},
-    {"--retention-payable-account", "retention payable control account", &SYSTEMS_Rec::RetentionPayable, ""},
-    {"--ar-account", "accounts receivable control account", &SYSTEMS_Rec::ARAccount, "R"},
-    {"--retention-receivable-account", "retention receivable control account", &SYSTEMS_Rec::RetentionReceivable, ""},
-    {"--labor-costs-account", "labor costs on open jobs control account", &SYSTEMS_Rec::LaborCostsOnOpenJobs, ""},
-    {"--material-costs-account", "material costs on open jobs control account", &SYSTEMS_Rec::MaterialCostsOnOpenJobs, ""},
+    {"--transit-account", "transit account", &SYSTEMS_Rec::TransitAccount, {}},
+    {"--cash-vault-account", "cash vault account", &SYSTEMS_Rec::CashVaultAccount, {}},
+    {"--bank-deposit-account", "bank deposit account", &SYSTEMS_Rec::BankDepositAccount, {}},
+    {"--ap-account", "accounts payable control account", &SYSTEMS_Rec::APAccount, {}},
+    {"--subcontracts-payable-account", "subcontracts payable control account", &SYSTEMS_Rec::SubcontractsPayable, {}},
+    {"--retention-payable-account", "retention payable control account", &SYSTEMS_Rec::RetentionPayable, {}},
+    {"--ar-account", "accounts receivable control account", &SYSTEMS_Rec::ARAccount, AccountKind::Receivable},
+    {"--retention-receivable-account", "retention receivable control account", &SYSTEMS_Rec::RetentionReceivable, {}},
+    {"--labor-costs-account", "labor costs on open jobs control account", &SYSTEMS_Rec::LaborCostsOnOpenJobs, {}},
+    {"--material-costs-account", "material costs on open jobs control account", &SYSTEMS_Rec::MaterialCostsOnOpenJobs,
+     {}},
     {"--subcontract-costs-account", "subcontract costs on open jobs control account",
-     &SYSTEMS_Rec::SubcontractCostsOnOpenJobs, ""},
+     &SYSTEMS_Rec::SubcontractCostsOnOpenJobs, {}},
     {"--equipment-costs-account", "equipment costs on open jobs control account",
-     &SYSTEMS_Rec::EquipmentCostsOnOpenJobs, ""},
-    {"--general-costs-account", "general costs on open jobs control account", &SYSTEMS_Rec::GeneralCostsOnOpenJobs, ""},
-    {"--burden-costs-account", "burden costs on open jobs control account", &SYSTEMS_Rec::BurdenCostsOnOpenJobs, ""},
-    {"--job-income-account", "job income on open jobs control account", &SYSTEMS_Rec::JobIncomeOnOpenJobs, ""},
-    {"--ar-default-account", "default A/R account of new customers and invoices", &SYSTEMS_Rec::DefaultARAccount, "R"},
-    {"--income-account", "default income account", &SYSTEMS_Rec::DefaultIncomeAccount, ""},
-    {"--sales-tax-account", "sales tax account", &SYSTEMS_Rec::SalesTaxAccount, "L"},
-    {"--checking-account", "cash account of pre-paid invoices", &SYSTEMS_Rec::DefaultCashAccount, "C"},
-    {"--cash-account", "default checking account of receipts", &SYSTEMS_Rec::CashAccount, "C"},
-    {"--drawer-cash-account", "cash on hand of the registers' drawers", &SYSTEMS_Rec::DrawerCashAccount, ""},
-    {"--bank-account", "bank account of refund checks and card payments", &SYSTEMS_Rec::BankAccount, "C"},
-    {"--finance-charge-account", "finance charge income account", &SYSTEMS_Rec::FinanceChargeAccount, ""},
-    {"--misc-income-account", "miscellaneous income account", &SYSTEMS_Rec::MiscIncomeAccount, ""},
-    {"--refunds-payable-account", "refunds payable account", &SYSTEMS_Rec::RefundsPayable, "L"},
+     &SYSTEMS_Rec::EquipmentCostsOnOpenJobs, {}},
+    {"--general-costs-account", "general costs on open jobs control account", &SYSTEMS_Rec::GeneralCostsOnOpenJobs, {}},
+    {"--burden-costs-account", "burden costs on open jobs control account", &SYSTEMS_Rec::BurdenCostsOnOpenJobs, {}},
+    {"--job-income-account", "job income on open jobs control account", &SYSTEMS_Rec::JobIncomeOnOpenJobs, {}},
+    {"--ar-default-account", "default A/R account of new customers and invoices", &SYSTEMS_Rec::DefaultARAccount,
+     AccountKind::Receivable},
+    {"--income-account", "default income account", &SYSTEMS_Rec::DefaultIncomeAccount, {}},
+    {"--sales-tax-account", "sales tax account", &SYSTEMS_Rec::SalesTaxAccount, AccountKind::Liability},
+    {"--checking-account", "cash account of pre-paid invoices", &SYSTEMS_Rec::DefaultCashAccount,
+     AccountKind::Checking},
+    {"--cash-account", "default checking account of receipts", &SYSTEMS_Rec::CashAccount, AccountKind::Checking},
+    {"--drawer-cash-account", "cash on hand of the registers' drawers", &SYSTEMS_Rec::DrawerCashAccount, {}},
+    {"--bank-account", "bank account of refund checks and card payments", &SYSTEMS_Rec::BankAccount,
+     AccountKind::Checking},
+    {"--finance-charge-account", "finance charge income account", &SYSTEMS_Rec::FinanceChargeAccount, {}},
+    {"--misc-income-account", "miscellaneous income account", &SYSTEMS_Rec::MiscIncomeAccount, {}},
+    {"--refunds-payable-account", "refunds payable account", &SYSTEMS_Rec::RefundsPayable, AccountKind::Liability},
 };
 
 // The firm's own name and address, which invoices and statements print at their head.
@@ -225,7 +229,7 @@ void checkLedgerAccounts(const CompanySettingsChange& c) {
     if (account.empty()) continue;
     const CompanyAccount* a = accountOf(option);
     if (!a) throw HostError("There is no company account " + option + ".");
-    if (auto why = ledgerAccountRefusal(account, a->kinds, std::string(a->shown))) throw HostError(*why);
+    if (auto why = ledgerAccountRefusal(account, a->kind, std::string(a->shown))) throw HostError(*why);
   }
 }
 

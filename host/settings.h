@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/runtime/str.h"
+#include "platform/suite/crvdata/gl/glmaster.h"
 #include "platform/suite/crvdata/sys/systems.h"
 
 namespace crv::host {
@@ -51,7 +52,7 @@ struct CompanyAccount {
   std::string_view option;  // "--transit-account"
   std::string_view shown;   // "transit account", as `show` names it
   Str<12> SYSTEMS_Rec::*field;
-  std::string_view kinds;   // the account types it may be (letters of accountTypes()); "" any
+  std::optional<AccountKind> kind;  // the kind of account it must be; nullopt any
 };
 // The drawer's three accounts, the twelve control accounts in the order a miscellaneous
 // receipt checks them, then the accounts the invoice and receipt windows and the posting runs

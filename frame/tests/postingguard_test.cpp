@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/db/file.h"
 #include "platform/db/lease.h"
@@ -79,6 +80,15 @@ class Guard : public ::testing::Test {
     NET.UserID = "ABC";
     NET.CompanyID = "CO1";
     return GET(NETUSER, NET.KEYUSERCOMPANY) ? NET.PostingText.clip() : std::string("(no row)");
+  }
+  // Every row: user@company:server:posting text.
+  static std::string rows() {
+    std::string out;
+    db::forAll(&NETUSER_Rec::KEYUSERCOMPANY, [&](const NETUSER_Rec& n) {
+      out += n.UserID.clip() + "@" + n.CompanyID.clip() + ":" + std::to_string(n.ServerID) + ":" +
+             n.PostingText.clip() + " ";
+    });
+    return out;
   }
   std::string alert() const { return GETINI("CO1", "Posting Alert", "(unset)", dir_ + "/NetNotify.ini"); }
   // An invoice run, which `poster`'s receipt posting stops: whether it posted all the same.
@@ -207,13 +217,6 @@ TEST_F(Guard, AServerClearsOnlyItsOwnRowsAndThoseOfAServerThatIsGone) {
   row("KLM", "", self);
   row("TUV", "", 0);  // written outside any server
   signOn("KLM", "CO2", "");
-  const auto rows = [] {
-    std::string out;
-    db::forAll(&NETUSER_Rec::KEYUSERCOMPANY, [&](const NETUSER_Rec& n) {
-      out += n.UserID.clip() + "@" + n.CompanyID.clip() + ":" + std::to_string(n.ServerID) + ":" + n.PostingText.clip() + " ";
-    });
-    return out;
-  };
 
   // Signing off another live server's user leaves the row; a killed server's user signed on
   // here takes the row over, without the posting text nobody will clear.
@@ -232,6 +235,35 @@ TEST_F(Guard, AServerClearsOnlyItsOwnRowsAndThoseOfAServerThatIsGone) {
   registerPostingRun(PostRun::InvoiceBatches, "invoice batches", [&] { return ++runs > 0; });
   EXPECT_FALSE(invoicesPostedBeside("Xavier Y."));
   EXPECT_EQ(runs, 0);
+}
+
+// A server's round over the users still signed on through it: each has a row of the company
+// again, taken over from a server that was killed (its posting text with it); another live
+// server's row stays its own with its text, a row written outside any server stays, and so do
+// the rows of users not in the round and of other companies. A second round changes nothing.
+TEST_F(Guard, TheRoundOfAServersUsersKeepsTheirRowsAndLeavesALiveServersOwn) {
+  constexpr std::int32_t self = 5, live = 7, killed = 9;
+  std::string why;
+  const auto other = db::Lease::take(ar::kServerLease, live, &why);
+  ASSERT_TRUE(other) << why;
+  ar::setServerNumber(self);
+  signOn("XYZ", "CO1", "Accounts Receivable Receipts", live);
+  signOn("QRS", "CO1", "A/R Invoice Voids", killed);
+  signOn("NOP", "CO1", "A/R Receipt Voids", killed);  // not signed on here
+  signOn("KLM", "CO1", "", self);
+  signOn("TUV", "CO1", "", 0);
+  signOn("ABC", "CO2", "", killed);
+  const std::vector<std::string> here{"ABC", "KLM", "QRS", "TUV", "XYZ"};
+  const std::string kept =
+      "ABC@CO1:5: ABC@CO2:9: KLM@CO1:5: NOP@CO1:9:A/R Receipt Voids QRS@CO1:5: TUV@CO1:0: "
+      "XYZ@CO1:7:Accounts Receivable Receipts ";
+  for (int round = 1; round <= 2; ++round) {
+    std::vector<std::string> failed;
+    ASSERT_TRUE(
+        ar::keepSignedOn(here, "CO1", [&](const std::string& user) { failed.push_back(user + ": " + ERROR()); }));
+    EXPECT_EQ(failed, std::vector<std::string>{}) << "round " << round;
+    EXPECT_EQ(rows(), kept) << "round " << round;
+  }
 }
 
 // A user signed on by their session keeps the row after posting, its text blank again.

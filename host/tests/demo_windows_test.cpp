@@ -1573,6 +1573,24 @@ TEST_F(DemoWindows, EachDesignerPrintOpensOnTheFormTheSettingsName) {
   }
 }
 
+// The monthly statements printed from their list on the statement date it offers, the prints
+// caught in `folder` (every page passing the page check): what they print. The designed form
+// shows its preview first, which is closed.
+enum class StatementForm { Standard, Designed };
+std::string printStatements(const fs::path& folder, StatementForm form) {
+  CaughtPrints prints(folder, true);
+  Script s;
+  s.expectWindow("Customer Statements")
+      .pickRow("?Browse:1", "Monthly Statements")
+      .press("?Print")
+      .expectWindow("Statement Date")
+      .press("?OK");
+  if (form == StatementForm::Designed) s.expectWindow("Print Preview").closeWindow();
+  s.expectWindow("Customer Statements").press("?Close");
+  runWithScript(s, [] { runMenuEntry(entryOf("BrowseARStatementLimits")); });
+  return prints.onlyText();
+}
+
 // An invoice saved without a due date (its customer has no terms, as a firm's own company makes
 // its customers) prints on the statement its days past due counted from its date, never from
 // day 0: the statements printed from their list on the sample, every page passing the page
@@ -1593,20 +1611,7 @@ TEST_F(DemoWindows, AStatementCountsTheDaysOfAnInvoiceWithoutADueDateFromItsDate
                            i.DueDate = 0;
                            return true;
                          }));
-  std::string text;
-  {
-    CaughtPrints prints(tmp_->path() / "no-due-date-prints", true);
-    Script s;
-    s.expectWindow("Customer Statements")
-        .pickRow("?Browse:1", "Monthly Statements")
-        .press("?Print")
-        .expectWindow("Statement Date")
-        .press("?OK")
-        .expectWindow("Customer Statements")
-        .press("?Close");
-    runWithScript(s, [] { runMenuEntry(entryOf("BrowseARStatementLimits")); });
-    text = prints.onlyText();
-  }
+  const std::string text = printStatements(tmp_->path() / "no-due-date-prints", StatementForm::Standard);
   const std::string number = open.InvoiceNo.clip();
   const std::string days = std::to_string(TODAY().value - Date(open.InvoiceDate).value);
   bool found = false;
@@ -1669,22 +1674,7 @@ TEST_F(DesignedReports, TheCompanyCommandSetsTheDesignedStatementAndTheStatement
   EXPECT_TRUE(shows(designed, "statement format: ZazaDivov (form Forms\\Statement.frm)")) << designed;
 
   signInAtCompany();
-  std::string text;
-  {
-    CaughtPrints prints(tmp_->path() / "prints", true);
-    Script s;
-    s.expectWindow("Customer Statements")
-        .pickRow("?Browse:1", "Monthly Statements")
-        .press("?Print")
-        .expectWindow("Statement Date")
-        .press("?OK")
-        .expectWindow("Print Preview")
-        .closeWindow()
-        .expectWindow("Customer Statements")
-        .press("?Close");
-    runWithScript(s, [] { runMenuEntry(entryOf("BrowseARStatementLimits")); });
-    text = prints.onlyText();
-  }
+  const std::string text = printStatements(tmp_->path() / "prints", StatementForm::Designed);
   for (const char* want : {"STATEMENT", "Harbor Ridge Contracting, Inc.", "Reference", "Current", "Amount Due",
                            "Rainier Medical Plaza", "Receipt 6120", "-328.00", "$327.00"})
     EXPECT_TRUE(shows(text, want)) << want << "\n" << text;

@@ -10,13 +10,20 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <thread>
 
+// The resolver's headers, which httplib brings in, name their own DELETE; the table layer's
+// is meant below.
+#undef DELETE
+
+#include "frame/postingguard.h"
 #include "host/company.h"
 #include "host/menu.h"
 #include "host/tests/host_fixture.h"
+#include "platform/db/lease.h"
 #include "platform/db/rows.h"
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/cs/csbatch.h"
@@ -384,13 +391,20 @@ void signOnRoad(const fs::path& dir) {
   EXPECT_EQ(signedOnUsers(dir), "");
 }
 
-TEST(ServeTest, TheServerSignsItsUsersOnAndOffAndASecondOneLeavesThem) {
-  testing::TempFolder tmp;
+// A company of its own in `tmp`/co, on SQLite: its folder, empty when it could not be made.
+fs::path newCompany(const testing::TempFolder& tmp) {
   const fs::path pw = testing::writePasswordFile(tmp.path(), kPassword);
   const fs::path dir = tmp.path() / "co";
-  ASSERT_EQ(testing::runCorvane({"init", dir.string(), "--name", "Tideline Builders", "--password-file", pw.string()})
-                .exitCode,
-            0);
+  const auto made =
+      testing::runCorvane({"init", dir.string(), "--name", "Tideline Builders", "--password-file", pw.string()});
+  EXPECT_EQ(made.exitCode, 0) << made.err;
+  return made.exitCode == 0 ? dir : fs::path();
+}
+
+TEST(ServeTest, TheServerSignsItsUsersOnAndOffAndASecondOneLeavesThem) {
+  testing::TempFolder tmp;
+  const fs::path dir = newCompany(tmp);
+  ASSERT_FALSE(dir.empty());
   signOnRoad(dir);
 }
 
@@ -404,6 +418,86 @@ TEST(ServeTest, TheServerSignsItsUsersOnAndOffOnAPostgresServer) {
       {"init", dir.string(), "--name", "Tideline Builders", "--db", schema.url(), "--password-file", pw.string()});
   ASSERT_EQ(made.exitCode, 0) << made.err;
   signOnRoad(dir);
+}
+
+// Each signed-on user's row: the server that wrote it and its posting text.
+using SignOnRows = std::map<std::string, std::pair<std::int32_t, std::string>>;
+SignOnRows signOnRows(const fs::path& dir) {
+  Company company = loadCompany(dir);
+  connectCompany(company);
+  SignOnRows rows;
+  const bool read = !db::forAll(&NETUSER_Rec::KEYUSERCOMPANY, [&](const NETUSER_Rec& n) {
+                       rows[n.UserID.clip()] = {n.ServerID, n.PostingText.clip()};
+                     }).failed();
+  db::closeConnection();
+  if (!read) rows["(unreadable)"] = {};
+  return rows;
+}
+
+// The rows once `done` holds of them, or after half a minute (three of the server's rounds).
+SignOnRows signOnRowsOnce(const fs::path& dir, const std::function<bool(const SignOnRows&)>& done) {
+  SignOnRows rows = signOnRows(dir);
+  for (int i = 0; i < 300 && !done(rows); ++i) {
+    std::this_thread::sleep_for(100ms);
+    rows = signOnRows(dir);
+  }
+  return rows;
+}
+
+// Every round the server writes again the row of a user still signed in through it whose row
+// has gone, and takes over the row of a server that has gone, with the posting text no run of
+// it will clear; a running server's row stays that server's, with its posting text.
+TEST(ServeTest, TheServerKeepsItsUsersRowsAndLeavesThoseOfARunningServer) {
+  testing::TempFolder tmp;
+  const fs::path dir = newCompany(tmp);
+  ASSERT_FALSE(dir.empty());
+  const auto clerk = testing::runCorvane({"user", "add", dir.string(), "KL", "--name", "Kim Lee", "--password-stdin"},
+                                         std::string(kPassword) + "\n");
+  ASSERT_EQ(clerk.exitCode, 0) << clerk.err;
+  const std::string id = loadCompany(dir).companyId;
+  testing::Server server(dir);
+  ASSERT_THAT(server.url(), ::testing::StartsWith("http://127.0.0.1:")) << server.output();
+  Browser adm(server.url()), kl(server.url());
+  ASSERT_EQ(adm.login("ADM", kPassword), 200) << adm.error;
+  ASSERT_EQ(kl.login("KL", kPassword), 200) << kl.error;
+  for (Browser* b : {&adm, &kl})
+    ASSERT_FALSE(b->until([](const json& m) { return m.value("type", "") == "open"; }).empty()) << b->ended;
+  SignOnRows rows = signOnRows(dir);
+  const std::int32_t self = rows["ADM"].first;
+  ASSERT_NE(self, 0);
+  ASSERT_EQ(rows, (SignOnRows{{"ADM", {self, ""}}, {"KL", {self, ""}}}));
+
+  // Another server, running, has signed the administrator on and posts; the clerk's row went.
+  const std::int32_t other = self == 7 ? 8 : 7;
+  Company company = loadCompany(dir);
+  connectCompany(company);
+  std::string why;
+  std::unique_ptr<db::Lease> running = db::Lease::take(ar::kServerLease, other, &why);
+  ASSERT_TRUE(running) << why;
+  const auto userRow = [&](const char* user) {
+    return [user, &id](NETUSER_Rec& k) {
+      k.UserID = user;
+      k.CompanyID = id;
+    };
+  };
+  ASSERT_TRUE(db::update(&NETUSER_Rec::KEYUSERCOMPANY, userRow("ADM"), [&](NETUSER_Rec& n) {
+    n.ServerID = other;
+    n.PostingText = "Accounts Receivable Receipts";
+    return true;
+  }));
+  ASSERT_TRUE(db::remove(&NETUSER_Rec::KEYUSERCOMPANY, userRow("KL")));
+  db::closeConnection();
+  rows = signOnRowsOnce(dir, [](const SignOnRows& r) { return r.contains("KL"); });
+  EXPECT_EQ(rows, (SignOnRows{{"ADM", {other, "Accounts Receivable Receipts"}}, {"KL", {self, ""}}}))
+      << "the clerk, still signed in, was not signed on again, or the running server's row was taken";
+
+  // That server is gone: its row becomes this server's.
+  running.reset();
+  rows = signOnRowsOnce(dir, [&](const SignOnRows& r) { return r.contains("ADM") && r.at("ADM").first == self; });
+  EXPECT_EQ(rows, (SignOnRows{{"ADM", {self, ""}}, {"KL", {self, ""}}}));
+
+  EXPECT_EQ(server.stop(), 0);
+  EXPECT_EQ(signOnRows(dir), SignOnRows{});
 }
 
 // A signed-in user's menu, with the window named by `entry` opened from it: that window.

@@ -236,7 +236,7 @@ class PostingRun {
     if (tax.empty()) return refuse(name + " has no sales tax account.");
     const std::optional<std::string> type = accountTypeOf(tax);
     if (!type) return refuse(name + ": the sales tax account " + tax + " is not in the ledger.");
-    if (*type != "L" && *type != "l")
+    if (accountKindOf(*type) != AccountKind::Liability)
       refuse(name + ": the sales tax account " + tax + " is not a liability account (its type is " +
              (type->empty() ? std::string("blank") : *type) + "); the tax collected is owed, so it posts to a liability account.");
   }

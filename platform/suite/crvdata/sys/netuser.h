@@ -1,6 +1,7 @@
 #pragma once
 // The NetUser table; sys.h gathers its family. ServerID: the lease number of the server whose
-// session wrote the row (frame/postingguard.h), 0 for a row written outside any server.
+// session wrote the row (frame/postingguard.h), 0 for a row written outside any server. A
+// server reads its company's rows by KEYCOMPANYUSER.
 #include "platform/db/dictionary.h"
 
 namespace crv {
@@ -14,7 +15,8 @@ namespace crv {
   F(ServerID, LONG)
 #define NETUSER_KEYS(K)                                    \
   K(KEYRECORDID, "+RecordID", "primary autoinc")           \
-  K(KEYUSERCOMPANY, "+UserID,+CompanyID", "unique nocase")
+  K(KEYUSERCOMPANY, "+UserID,+CompanyID", "unique nocase") \
+  K(KEYCOMPANYUSER, "+CompanyID,+UserID", "nocase")
 CRV_DECLARE_TABLE(NETUSER, NET)
 
 }  // namespace crv

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -246,6 +247,7 @@ TEST(DataTables, KeysFollowTheirComponents) {
       {IMAGES_Rec::def(), "KEYTYPENUMERICID", {"Type", "NumericID", "RecordID"}, true},
       {INITEM_Rec::def(), "KEYITEMLOCBIN", {"ItemID", "LocationID", "BinID"}, true},
       {NETUSER_Rec::def(), "KEYUSERCOMPANY", {"UserID", "CompanyID"}, true},
+      {NETUSER_Rec::def(), "KEYCOMPANYUSER", {"CompanyID", "UserID"}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.table.name + ":" + c.key);
@@ -259,6 +261,16 @@ TEST(DataTables, KeysFollowTheirComponents) {
   EXPECT_TRUE(GLF.KEYFISCALPERIODDOWN.def().parts[0].descending);
   EXPECT_TRUE(ARC.KEYCUSTOMERID.def().primary && ARC.KEYCUSTOMERID.def().autoinc);
   EXPECT_TRUE(USR.KEYUSERID.def().unique);
+}
+
+// An account's type letter names its kind in either case, as the suite's windows type it;
+// a blank type or a letter that is no kind is of none.
+TEST(DataTables, AnAccountsTypeNamesItsKindInEitherCase) {
+  const std::pair<const char*, std::optional<AccountKind>> cases[] = {
+      {"L", AccountKind::Liability}, {"l", AccountKind::Liability}, {"r ", AccountKind::Receivable},
+      {"C", AccountKind::Checking},  {"X", AccountKind::Other},      {"", std::nullopt},
+      {" ", std::nullopt},           {"Z", std::nullopt},           {"LL", std::nullopt}};
+  for (const auto& [type, kind] : cases) EXPECT_EQ(accountKindOf(type), kind) << '"' << type << '"';
 }
 
 TEST(DataTables, PerUserWorkFilesAreKeyedByTheUser) {
