@@ -179,6 +179,8 @@ std::string bulkIndexing(const PlacesLayout& p, bool on) {
   return "INSERT INTO " + p.fts + " (" + p.fts + ", rank) VALUES ('hashsize', " +
          std::to_string(on ? kBulkIndexMemory : kIndexMemory) + ");\n";
 }
+// Every segment of the index merged into one.
+std::string oneSegment(const PlacesLayout& p) { return "INSERT INTO " + p.fts + " (" + p.fts + ") VALUES ('optimize');\n"; }
 }  // namespace
 
 std::string placesFill(const Dialect& d, const TableSql& t, const PlacesLayout& p, const std::string& cols,
@@ -197,7 +199,7 @@ std::string placesFill(const Dialect& d, const TableSql& t, const PlacesLayout& 
          " * i FROM " + order + ";\nDROP TABLE " + order + ";\nINSERT INTO " + p.fts + " (" + p.fts +
          ") VALUES ('delete-all');\n" + bulkIndexing(p, true) + "INSERT INTO " + p.fts + " (rowid, " + cols +
          ") SELECT pl.p, " + joined(texts("t.")) + " FROM " + p.place + " pl CROSS JOIN " + t.table + " t ON t." + rowid +
-         " = pl.r ORDER BY pl.p;\nINSERT INTO " + p.fts + " (" + p.fts + ") VALUES ('optimize');\n" + bulkIndexing(p, false);
+         " = pl.r ORDER BY pl.p;\n" + oneSegment(p) + bulkIndexing(p, false);
 }
 
 std::optional<bool> placesThere(Connection& c, const TableSql& t) {
@@ -226,11 +228,14 @@ bool placeImportedRows(Connection& c, const TableSql& t, const PlacesLayout& p, 
   std::vector<std::string> key;
   for (const std::string& k : p.key) key.push_back(d.quote(k));
   const std::string rowid = d.quote(kRowIdColumn);
+  // A large share of the table leaves segments about as large as the rest: merged into one,
+  // as a whole pass leaves it (a few seconds at a million rows, against the import's minutes).
+  const bool merge = static_cast<std::int64_t>(count) * 8 >= *all;
   return c.exec(bulkIndexing(p, true)) &&
          c.execute(placingInsert(d, p) + "SELECT " + rowid + ", " + joined(key) + " FROM " + t.table + " WHERE " + rowid +
                        " IN (SELECT value FROM json_each(?))",
                    {Param(ids)}) &&
-         c.exec(bulkIndexing(p, false));
+         (!merge || c.exec(oneSegment(p))) && c.exec(bulkIndexing(p, false));
 }
 
 }  // namespace crv::db

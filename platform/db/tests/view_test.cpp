@@ -2515,10 +2515,19 @@ void expectToldStartAndEnd(const RemakeLines& told, std::int64_t rows) {
 // its segments as filled) is made again when opened, and the opening tells its wait.
 TEST_P(PlacesTest, AWholePassLeavesOneSegmentAndAnEarlierLayoutIsMadeAgainAndTold) {
   const TableSql& t = customerSql();
-  // Enough rows that a megabyte at a time makes several segments.
-  importSupplies(0, 30000);
-  EXPECT_EQ(indexSegments(raw()), 1);
-  EXPECT_EQ(raw().queryInt("SELECT v FROM \"KTCUST_crv_search_config\" WHERE k = 'hashsize'"), kIndexMemory);
+  auto atRest = [&] {
+    EXPECT_EQ(indexSegments(raw()), 1);
+    EXPECT_EQ(raw().queryInt("SELECT v FROM \"KTCUST_crv_search_config\" WHERE k = 'hashsize'"), kIndexMemory);
+    expectPlacesInOrder(raw());
+  };
+  // A whole pass, then an import of fewer rows than were there, placed one by one: a large
+  // share of the table, merged into the one segment too.
+  importSupplies(0, 2000);
+  importSupplies(2000, 400);
+  atRest();
+  // A whole pass of more entries than a megabyte holds.
+  importSupplies(2400, 30000);
+  atRest();
   for (const char* text : {"ply 039", "oak sup", "bergen"}) expectPagesMatch(text, GetParam());
 
   // The layout before: the index declared with column sizes, filled as it was.
@@ -2532,7 +2541,7 @@ TEST_P(PlacesTest, AWholePassLeavesOneSegmentAndAnEarlierLayoutIsMadeAgainAndTol
   {
     RemakeLines told;
     ASSERT_TRUE(makeSearchIndex(raw(), t)) << raw().lastError().detail;
-    expectToldStartAndEnd(told, 30000);
+    expectToldStartAndEnd(told, 32400);
   }
   EXPECT_EQ(indexSegments(raw()), 1);
   EXPECT_EQ(raw().queryInt("SELECT count(*) FROM sqlite_schema WHERE name = 'KTCUST_crv_search_docsize'"), 0);
@@ -2543,7 +2552,7 @@ TEST_P(PlacesTest, AWholePassLeavesOneSegmentAndAnEarlierLayoutIsMadeAgainAndTol
     ASSERT_TRUE(makeSearchIndex(raw(), t)) << raw().lastError().detail;
     EXPECT_TRUE(told.lines.empty());
   }
-  // Saves after it go on a segment at a time, and every page stays the table's.
+  // Saves after it: every page stays the table's.
   for (int i = 0; i < 5; ++i) addCustomer("Oak Supply 0399 " + std::to_string(i), "Bergen");
   for (const char* text : {"ply 039", "oak sup", "bergen"}) expectPagesMatch(text, GetParam());
 }
