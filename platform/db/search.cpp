@@ -139,6 +139,7 @@ void tellRemake(const std::string& line) {
 bool remakeTold(Connection& c, const TableSql& t, const std::string& what, const std::function<bool()>& remake) {
   const std::optional<std::int64_t> rows = c.queryInt("SELECT count(*) FROM " + t.table);
   if (!rows) return false;
+  if (*rows == 0) return remake();
   const std::string name = "the search of " + t.def->name + " (" + std::to_string(*rows) + " rows)";
   tellRemake(name + ": " + what + "; the company opens once it is done");
   const auto began = std::chrono::steady_clock::now();
