@@ -752,9 +752,12 @@ void reportSizes() {
                             "tbl_name = 'ARCUST')");
     const double fts = mb("name LIKE 'ARCUST\\_crv\\_search\\_%' ESCAPE '\\' AND name NOT LIKE 'ARCUST\\_crv\\_search\\_place%' ESCAPE '\\'");
     const double places = mb("name LIKE 'ARCUST\\_crv\\_search\\_place%' ESCAPE '\\'");
-    std::printf("search %.1f MB (FTS5 index %.1f MB, places %.1f MB with their index), customer table %.1f MB with "
-                "its indexes: %.2fx\n",
-                fts + places, fts, places, table, (fts + places) / table);
+    // Each segment of the index is looked up for every trigram of a search.
+    const std::int64_t segments =
+        c.queryInt("SELECT count(DISTINCT segid) FROM \"ARCUST_crv_search_idx\"").value_or(-1);
+    std::printf("search %.1f MB (FTS5 index %.1f MB in %lld segment(s), places %.1f MB with their index), customer "
+                "table %.1f MB with its indexes: %.2fx\n",
+                fts + places, fts, static_cast<long long>(segments), places, table, (fts + places) / table);
     return;
   }
   if (c.engine() != Engine::PostgreSQL) return;

@@ -43,6 +43,7 @@
 #include "platform/db/connections.h"
 #include "platform/db/file.h"
 #include "platform/db/lease.h"
+#include "platform/db/search.h"
 #include "platform/db/searchwarm.h"
 #include "platform/report/fonts.h"
 #include "platform/runtime/errors.h"
@@ -568,6 +569,9 @@ int serveCompany(const ServeOptions& o, std::ostream& out) {
                     "(mode 0700), name it in Company.ini (CardKeyFile) and settings/QYSetup.ini, or start with "
                     "--key-in-folder to serve it as it is.");
   connectCompany(company);
+  // A search made again over all of a large company's rows (a new layout) keeps the start
+  // waiting, up to a minute: the log says so as it starts and ends.
+  db::setSearchRemakeNotice([](const std::string& line) { logLine("corvane: " + line); });
   // The schema follows the program: tables and fields added since the company was made.
   if (!db::ensureSchema()) throw HostError("The company's tables cannot be brought up to date: " + ERROR());
   // No session runs yet, unless another server serves the company from the same database:

@@ -90,16 +90,16 @@ bool quietMerging(Connection& c, const std::string& fts) {
   return true;
 }
 
-// The text a view of the search was made with, as SQLite keeps it; nothing where there is
-// none. `failed` where the database failed.
-std::optional<std::string> storedView(Connection& c, const std::string& name, bool& failed) {
+// The text a view (or table) of the search was made with, as SQLite keeps it; nothing where
+// there is none. `failed` where the database failed.
+std::optional<std::string> storedView(Connection& c, const std::string& name, bool& failed, const char* type = "view") {
   std::optional<std::string> have;
-  Statement st = c.prepare("SELECT sql FROM sqlite_schema WHERE type = 'view' AND name = ?");
+  Statement st = c.prepare("SELECT sql FROM sqlite_schema WHERE type = ? AND name = ?");
   if (!st) {
     failed = true;
     return have;
   }
-  st.bind({Param(name)});
+  st.bind({Param(type), Param(name)});
   st.forEach([&](const Statement& row) { have = std::string(row.text(0)); });
   failed = static_cast<bool>(c.lastError());
   return have;
@@ -121,6 +121,38 @@ PlaceTexts placeTexts(const Dialect& d, const TableSql& t) {
 
 // The search keyed by place: made as the declaration says, or made afresh over the rows (a
 // company keyed by row id is brought to it so), whole or not at all.
+// A company's search made again over its rows (its layout brought up to date, or an import's
+// rows placed): told, for the server's log, as it starts and as it ends.
+std::mutex noticeMutex;
+std::function<void(const std::string&)> remakeNotice;
+
+void tellRemake(const std::string& line) {
+  std::function<void(const std::string&)> tell;
+  {
+    std::lock_guard lock(noticeMutex);
+    tell = remakeNotice;
+  }
+  if (tell) tell(line);
+}
+
+// `remake` run over the table's rows, the wait told before and after (`what`: why).
+bool remakeTold(Connection& c, const TableSql& t, const std::string& what, const std::function<bool()>& remake) {
+  const std::optional<std::int64_t> rows = c.queryInt("SELECT count(*) FROM " + t.table);
+  if (!rows) return false;
+  if (*rows == 0) return remake();
+  const std::string name = "the search of " + t.def->name + " (" + std::to_string(*rows) + " rows)";
+  tellRemake(name + ": " + what + "; the company opens once it is done");
+  const auto began = std::chrono::steady_clock::now();
+  const bool ok = remake();
+  char took[32];
+  std::snprintf(took, sizeof took, "%.1f s",
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+  tellRemake(ok ? name + ": made in " + took
+                : name + ": not made (" + c.lastError().detail + ") after " + took +
+                      "; the layout it had serves it, and the next open tries again");
+  return ok;
+}
+
 bool makeSqlitePlaces(Connection& c, const TableSql& t, const PlacesLayout& p) {
   const Dialect& d = c.dialect();
   std::vector<std::string> columns;
@@ -128,15 +160,23 @@ bool makeSqlitePlaces(Connection& c, const TableSql& t, const PlacesLayout& p) {
   const PlaceTexts texts = placeTexts(d, t);
   const std::string source = p.name + "_src";
   const std::string view = "CREATE VIEW " + d.quote(source) + " AS " + placesSourceSelect(d, t, p, columns, texts);
+  const std::string cols = ftsColumns(d, t);
+  // No column sizes: they serve only ranking, which the search does not ask for, and cost a
+  // row written and deleted with every change.
+  const std::string index = "CREATE VIRTUAL TABLE " + p.fts + " USING fts5(" + cols + ", content=" + quoteText(source) +
+                            ", content_rowid='crv_place', columnsize=0, tokenize='trigram')";
   bool failed = false;
   const std::optional<std::string> have = storedView(c, source, failed);
+  const std::optional<std::string> haveIndex = storedView(c, p.name, failed, "table");
   if (failed) return false;
-  const std::string cols = ftsColumns(d, t);
-  if (have == view) {
+  if (have == view && haveIndex == index) {
     // An import that committed without its end left rows unplaced: they are placed now.
     const std::optional<std::int64_t> deferred = c.queryInt("SELECT count(*) FROM " + p.defer);
     if (!deferred) return false;
-    if (*deferred > 0 && !c.exec("DELETE FROM " + p.defer + ";\n" + placesFill(d, t, p, cols, texts))) return false;
+    if (*deferred > 0 && !remakeTold(c, t, "an import's rows are placed", [&] {
+          return c.exec("DELETE FROM " + p.defer + ";\n" + placesFill(d, t, p, cols, texts));
+        }))
+      return false;
     return quietMerging(c, p.name);
   }
   std::string ddl;
@@ -144,15 +184,16 @@ bool makeSqlitePlaces(Connection& c, const TableSql& t, const PlacesLayout& p) {
   ddl += "DROP VIEW IF EXISTS " + p.placing + ";\nDROP TABLE IF EXISTS " + p.fts + ";\nDROP VIEW IF EXISTS " + d.quote(source) +
          ";\nDROP TABLE IF EXISTS " + p.place + ";\nDROP TABLE IF EXISTS " + p.gap + ";\nDROP TABLE IF EXISTS " + p.defer + ";\n";
   ddl += view + ";\n";
-  ddl += "CREATE VIRTUAL TABLE " + p.fts + " USING fts5(" + cols + ", content=" + quoteText(source) +
-         ", content_rowid='crv_place', tokenize='trigram');\n";
+  ddl += index + ";\n";
   ddl += placesDdl(d, t, p, cols, texts);
   ddl += placesFill(d, t, p, cols, texts);
+  // A table made now has no rows to wait for.
+  if (!have) return c.exec(ddl) && quietMerging(c, p.name);
   // One text: its statements all or nothing (Connection::exec).
-  if (c.exec(ddl) && quietMerging(c, p.name)) return true;
-  // A company keyed by row id keeps that layout, which serves its searches (placesThere),
-  // until an open brings it over; one made now has no search without it.
-  if (!have) return false;
+  if (remakeTold(c, t, "being made again in a new layout", [&] { return c.exec(ddl); }) && quietMerging(c, p.name))
+    return true;
+  // A company of an earlier layout keeps it, which serves its searches (placesThere), until an
+  // open brings it over.
   c.clearError();
   return true;
 }
@@ -213,6 +254,11 @@ bool makeSqliteSearch(Connection& c, const TableSql& t, bool rowIds = false) {
 }  // namespace
 
 bool makeRowIdSearch(Connection& c, const TableSql& t) { return makeSqliteSearch(c, t, true); }
+
+void setSearchRemakeNotice(std::function<void(const std::string&)> notice) {
+  std::lock_guard lock(noticeMutex);
+  remakeNotice = std::move(notice);
+}
 
 std::optional<bool> deferImportPlaces(Connection& c, const TableSql& t) {
   const std::optional<bool> placed = placesThere(c, t);

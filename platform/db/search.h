@@ -26,6 +26,8 @@
 // is matched within the first kContainsScanLimit rows of the table in entry order only
 // (View::containsLimited() says so), which a window tells its user.
 #include <cstddef>
+#include <functional>
+#include <string>
 #include <string_view>
 
 namespace crv::db {
@@ -39,5 +41,11 @@ std::string_view searchText(std::string_view text);
 std::size_t searchLength(std::string_view text);
 // True when the index answers a search for `text`.
 bool containsIndexed(std::string_view text);
+
+// SQLite: a company's search made again over all its rows as the company is opened (brought
+// to a new layout, or an import's rows placed where one committed without its end) keeps the
+// opening waiting, about half a minute at a million rows: `notice` is told a line as it starts
+// and another as it ends (for the server's log). None by default; process-wide.
+void setSearchRemakeNotice(std::function<void(const std::string&)> notice);
 
 }  // namespace crv::db

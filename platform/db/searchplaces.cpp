@@ -172,18 +172,34 @@ std::string placesDdl(const Dialect& d, const TableSql& t, const PlacesLayout& p
   return ddl;
 }
 
+namespace {
+// The memory the index gathers its entries in before it writes them out as a segment: much
+// while many rows are indexed in one statement, FTS5's own default otherwise.
+std::string bulkIndexing(const PlacesLayout& p, bool on) {
+  return "INSERT INTO " + p.fts + " (" + p.fts + ", rank) VALUES ('hashsize', " +
+         std::to_string(on ? kBulkIndexMemory : kIndexMemory) + ");\n";
+}
+// Every segment of the index merged into one.
+std::string oneSegment(const PlacesLayout& p) { return "INSERT INTO " + p.fts + " (" + p.fts + ") VALUES ('optimize');\n"; }
+}  // namespace
+
 std::string placesFill(const Dialect& d, const TableSql& t, const PlacesLayout& p, const std::string& cols,
                        const PlaceTexts& texts) {
   const std::string rowid = d.quote(kRowIdColumn);
   // Numbered in the order as they are read through the key's index (a window function's
   // numbering sorts them again in temporary storage, which ran out at a million rows).
   const std::string order = d.quote(p.name + "_order");
+  // The index ends as one segment: a text's first page then reads one list per trigram from
+  // its start. Filled a megabyte at a time, a million rows left 13 large segments, each
+  // looked up for every trigram of every search (138 pages of index for the first page of
+  // "main st" on a new connection, against 28), and the filling took twice as long.
   return "DROP TABLE IF EXISTS " + order + ";\nCREATE TABLE " + order + " (i INTEGER PRIMARY KEY, r INTEGER NOT NULL);\n" +
          "INSERT INTO " + order + " (r) SELECT " + rowid + " FROM " + t.table + " ORDER BY " + keyOrder(d, p, "", "") +
          ";\nDELETE FROM " + p.place + ";\nINSERT INTO " + p.place + " (r, p) SELECT r, " + std::to_string(kPlaceGap) +
-         " * i FROM " + order + ";\nDROP TABLE " + order + ";\nINSERT INTO " + p.fts + " (" + p.fts + ") VALUES ('delete-all');\nINSERT INTO " + p.fts + " (rowid, " + cols +
+         " * i FROM " + order + ";\nDROP TABLE " + order + ";\nINSERT INTO " + p.fts + " (" + p.fts +
+         ") VALUES ('delete-all');\n" + bulkIndexing(p, true) + "INSERT INTO " + p.fts + " (rowid, " + cols +
          ") SELECT pl.p, " + joined(texts("t.")) + " FROM " + p.place + " pl CROSS JOIN " + t.table + " t ON t." + rowid +
-         " = pl.r ORDER BY pl.p;\n";
+         " = pl.r ORDER BY pl.p;\n" + oneSegment(p) + bulkIndexing(p, false);
 }
 
 std::optional<bool> placesThere(Connection& c, const TableSql& t) {
@@ -212,9 +228,14 @@ bool placeImportedRows(Connection& c, const TableSql& t, const PlacesLayout& p, 
   std::vector<std::string> key;
   for (const std::string& k : p.key) key.push_back(d.quote(k));
   const std::string rowid = d.quote(kRowIdColumn);
-  return c.execute(placingInsert(d, p) + "SELECT " + rowid + ", " + joined(key) + " FROM " + t.table + " WHERE " + rowid +
+  // A large share of the table leaves segments about as large as the rest: merged into one,
+  // as a whole pass leaves it (a few seconds at a million rows, against the import's minutes).
+  const bool merge = static_cast<std::int64_t>(count) * 8 >= *all;
+  return c.exec(bulkIndexing(p, true)) &&
+         c.execute(placingInsert(d, p) + "SELECT " + rowid + ", " + joined(key) + " FROM " + t.table + " WHERE " + rowid +
                        " IN (SELECT value FROM json_each(?))",
-                   {Param(ids)});
+                   {Param(ids)}) &&
+         (!merge || c.exec(oneSegment(p))) && c.exec(bulkIndexing(p, false));
 }
 
 }  // namespace crv::db

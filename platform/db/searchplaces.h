@@ -35,6 +35,10 @@ namespace crv::db {
 struct TableSql;
 
 inline constexpr std::int64_t kPlaceGap = 64;
+// What the index gathers its entries in before it writes them out as a segment: FTS5's own
+// default, and while many rows are indexed in one statement (a whole pass, an import's rows).
+inline constexpr std::int64_t kIndexMemory = std::int64_t{1} << 20;
+inline constexpr std::int64_t kBulkIndexMemory = std::int64_t{64} << 20;
 
 // The search entries' texts as SQL over a row reached by `row` ("new.", "t."), in the FTS5
 // table's column order.
@@ -63,7 +67,8 @@ std::string placesSourceSelect(const Dialect& d, const TableSql& t, const Places
 // columns, quoted, comma separated). Drops of the row-id layout's triggers come first.
 std::string placesDdl(const Dialect& d, const TableSql& t, const PlacesLayout& p, const std::string& cols,
                       const PlaceTexts& texts);
-// Every row placed afresh, kPlaceGap apart, and the index filled in place order.
+// Every row placed afresh, kPlaceGap apart, and the index filled in place order, as one
+// segment.
 std::string placesFill(const Dialect& d, const TableSql& t, const PlacesLayout& p, const std::string& cols,
                        const PlaceTexts& texts);
 

@@ -2484,6 +2484,112 @@ TEST_P(PlacesTest, AnOldLayoutIsUpgradedWholeOrNotAtAll) {
   for (const char* text : {"0399", "ade 03", "ply 03"}) expectPagesMatch(text, GetParam());
 }
 
+namespace {
+
+// The index's segments: each lists at least its first leaf.
+std::int64_t indexSegments(Connection& c) {
+  return c.queryInt("SELECT count(DISTINCT segid) FROM \"KTCUST_crv_search_idx\"").value_or(-1);
+}
+
+// The lines a search made again over every row tells while this lives.
+struct RemakeLines {
+  std::vector<std::string> lines;
+  RemakeLines() {
+    setSearchRemakeNotice([this](const std::string& line) { lines.push_back(line); });
+  }
+  ~RemakeLines() { setSearchRemakeNotice({}); }
+};
+
+void expectToldStartAndEnd(const RemakeLines& told, std::int64_t rows) {
+  ASSERT_EQ(told.lines.size(), 2u);
+  EXPECT_NE(told.lines[0].find("KTCUST (" + std::to_string(rows) + " rows)"), std::string::npos) << told.lines[0];
+  EXPECT_NE(told.lines[1].find("made in "), std::string::npos) << told.lines[1];
+}
+
+}  // namespace
+
+// Made over every row at once (an import of as many rows as were there, a company brought to
+// the layout) the index is one segment, so a text's first page reads one list per trigram
+// from its start rather than one in every segment, and the index goes back to gathering its
+// entries in a little memory. A company of the layout before (each row's column sizes kept,
+// its segments as filled) is made again when opened, and the opening tells its wait.
+TEST_P(PlacesTest, AWholePassLeavesOneSegmentAndAnEarlierLayoutIsMadeAgainAndTold) {
+  const TableSql& t = customerSql();
+  auto atRest = [&] {
+    EXPECT_EQ(indexSegments(raw()), 1);
+    EXPECT_EQ(raw().queryInt("SELECT v FROM \"KTCUST_crv_search_config\" WHERE k = 'hashsize'"), kIndexMemory);
+    expectPlacesInOrder(raw());
+  };
+  // A whole pass, then an import of fewer rows than were there, placed one by one: a large
+  // share of the table, merged into the one segment too.
+  importSupplies(0, 2000);
+  importSupplies(2000, 400);
+  atRest();
+  // A whole pass of more entries than a megabyte holds.
+  importSupplies(2400, 30000);
+  atRest();
+  for (const char* text : {"ply 039", "oak sup", "bergen"}) expectPagesMatch(text, GetParam());
+
+  // The layout before: the index declared with column sizes, filled as it was.
+  ASSERT_TRUE(raw().exec(
+      "DROP TABLE \"KTCUST_crv_search\"; CREATE VIRTUAL TABLE \"KTCUST_crv_search\" USING fts5(\"line1\", \"line2\", "
+      "content='KTCUST_crv_search_src', content_rowid='crv_place', tokenize='trigram'); INSERT INTO "
+      "\"KTCUST_crv_search\" (\"KTCUST_crv_search\") VALUES ('rebuild')"))
+      << raw().lastError().detail;
+  ASSERT_GT(indexSegments(raw()), 1) << "the fill as it was makes one segment: the test shows nothing";
+  ASSERT_GT(raw().queryInt("SELECT count(*) FROM \"KTCUST_crv_search_docsize\"").value_or(0), 0);
+  {
+    RemakeLines told;
+    ASSERT_TRUE(makeSearchIndex(raw(), t)) << raw().lastError().detail;
+    expectToldStartAndEnd(told, 32400);
+  }
+  EXPECT_EQ(indexSegments(raw()), 1);
+  EXPECT_EQ(raw().queryInt("SELECT count(*) FROM sqlite_schema WHERE name = 'KTCUST_crv_search_docsize'"), 0);
+  expectPlacesInOrder(raw());
+  // Opened again: nothing to make, nothing told.
+  {
+    RemakeLines told;
+    ASSERT_TRUE(makeSearchIndex(raw(), t)) << raw().lastError().detail;
+    EXPECT_TRUE(told.lines.empty());
+  }
+  // Saves after it: every page stays the table's.
+  for (int i = 0; i < 5; ++i) addCustomer("Oak Supply 0399 " + std::to_string(i), "Bergen");
+  for (const char* text : {"ply 039", "oak sup", "bergen"}) expectPagesMatch(text, GetParam());
+}
+
+// An import whose rows went in but whose end never ran (the transaction committed without it)
+// leaves them unplaced, out of every search; the next open places them, and says so.
+TEST_P(PlacesTest, AnImportCommittedWithoutItsEndIsMendedAtTheNextOpen) {
+  const TableSql& t = customerSql();
+  importSupplies(0, 300);
+  {
+    Transaction tr({KTCUST});
+    ASSERT_TRUE(tr);
+    BulkWriter bulk(KTCUST, 50);
+    for (int i = 0; i < 200; ++i) {
+      CLEAR(KTC);
+      KTC.Name = "Oak Supply Unended " + std::to_string(i);
+      KTC.City = "Tromso";
+      ASSERT_TRUE(bulk.add()) << ERROR();
+    }
+    ASSERT_TRUE(tr.commit());  // finish() never called
+  }
+  ASSERT_EQ(raw().queryInt("SELECT count(*) FROM \"KTCUST\" WHERE \"Name\" LIKE 'Oak Supply Unended%'"), 200);
+  EXPECT_EQ(raw().queryInt("SELECT count(*) FROM \"KTCUST_crv_search_place\""), 300) << "the import's rows were placed";
+  {
+    RemakeLines told;
+    ASSERT_TRUE(makeSearchIndex(raw(), t)) << raw().lastError().detail;
+    expectToldStartAndEnd(told, 500);
+  }
+  expectPlacesInOrder(raw());
+  EXPECT_EQ(raw().queryInt("SELECT count(*) FROM \"KTCUST_crv_search_defer\""), 0);
+  for (const char* text : {"unended", "oak sup", "tromso"}) expectPagesMatch(text, GetParam());
+  // Saves place their rows one by one again.
+  addCustomer("Oak Supply Unended After", "Tromso");
+  expectPlacesInOrder(raw());
+  expectPagesMatch("unended", GetParam());
+}
+
 INSTANTIATE_TEST_SUITE_P(SQLite, PlacesTest, ::testing::Values(Engine::SQLite), engineLabel);
 
 // What the server does with a view's queries, on the engine that plans them per connection.
