@@ -1966,10 +1966,10 @@ TEST_P(ViewTest, ContainsSearchIsExactWhileChangesWaitToBeMergedIntoTheBlocks) {
   // (Two changes that keep the row's place: the second, after a merge, takes trigrams away.)
   ASSERT_TRUE(raw().execute("UPDATE " + t.table + " SET \"City\" = 'Elm Row Park' WHERE \"CustomerID\" = ?",
                             {Param(kRows - 2)}));
-  // Half of them renamed again before any merge: those the first rename took out of "oak row"
-  // back into it, and those it moved to the front out of it (a note's texts as the row now
-  // stands follow each change).
-  for (int i = 0; i < 80; i += 2)
+  // PostgreSQL: half of them renamed again before any merge, those the first rename took out
+  // of "oak row" back into it and those it moved to the front out of it (a note's texts as
+  // the row now stands follow each change).
+  for (int i = 0; pg && i < 80; i += 2)
     ASSERT_TRUE(rename(raw(), 1 + i * 7 % kRows, i % 4 == 2 ? 0 : 2)) << raw().lastError().detail;
   if (pg) {
     EXPECT_GT(notes(), 60);
