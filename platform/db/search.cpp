@@ -1791,13 +1791,18 @@ std::optional<ContainsWalk> blockWalk(Connection& c, const TableSql& t, const Wa
   for (const std::string& h : hi) bk.push_back("crv_pb." + h);
   for (std::size_t i = 0; i < hi.size(); ++i)
     noteHi.push_back("CASE WHEN " + bk[0] + " IS NULL THEN " + rk[i] + " ELSE " + bk[i] + " END");
-  // Only the notes whose texts as they now stand hold the text are joined to their rows (and
-  // each row tested as the blocks' are): with many notes waiting (a worker behind a burst of
-  // changes, or stopped) a page reads their texts, not every noted row. Their lines are joined
-  // in one, so a text may be found across two of them: the row's own test leaves that out. A
-  // note of an earlier build, without them, is read as before.
-  const std::string nowHeld = "(crv_pn." + std::string(kNoteTexts) + " IS NULL OR crv_pn." + kNoteTexts +
-                              " LIKE (SELECT " + d.searchFold("CAST(? AS text)") + ") ESCAPE '\\')";
+  // Only the notes whose texts as they now stand hold the text are joined to their rows: with
+  // many notes waiting (a worker behind a burst of changes, or stopped) a page reads their
+  // texts, not every noted row. Folded as the rows' own test folds them (ILIKE compares the
+  // lower case of both), one line to a line of the note: a text without a line break is found
+  // within one line, and needs no test of the row (a test with ICU folds every line of it
+  // afresh, which read a page's notes slowly). A note of an earlier build, without them, is
+  // tested as before.
+  const std::string nowTexts = "crv_pn." + std::string(kNoteTexts);
+  const bool withinALine = searchText(text).find('\n') == std::string_view::npos;
+  const std::string nowHeld = "(" + nowTexts + " IS NULL OR " + nowTexts + " LIKE (SELECT " +
+                              d.searchFold("CAST(? AS text)") + ") ESCAPE '\\') AND " +
+                              (withinALine ? "(" + nowTexts + " IS NOT NULL OR " + held.sql + ")" : held.sql);
   std::vector<Param> heldParams{Param(likeAnywhere(searchText(text)))};
   heldParams.insert(heldParams.end(), held.params.begin(), held.params.end());
   auto noted = [&](bool block) {
@@ -1806,7 +1811,7 @@ std::optional<ContainsWalk> blockWalk(Connection& c, const TableSql& t, const Wa
                         " s WHERE s.g = CAST(? AS integer) AND (" + joined(hi, "s.") + ") >= (" + joined(rk, "") +
                         ") ORDER BY " + joined(hi, "s.") + " LIMIT 1) crv_pb ON true"
                   : "") +
-           " WHERE " + nowHeld + " AND " + held.sql;
+           " WHERE " + nowHeld;
   };
   out.source = "(SELECT g, " + joined(hi, "") + ", " + joined(lo, "") + ", ids, false AS crv_p FROM " + q +
                " UNION ALL SELECT CAST(? AS integer), " + joined(noteHi, "") + ", " + joined(rk, "") + ", ARRAY[crv_pr." +
