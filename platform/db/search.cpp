@@ -819,6 +819,9 @@ std::string sideTable(std::string name, const char* tag) {
   return name.replace(at, 3, tag);
 }
 
+// The notes table's column of a noted row's texts as they now stand (blockSql).
+constexpr const char* kNoteTexts = "texts_now";
+
 BlockSql blockSql(const Dialect& d, const TableSql& t, const WalkTable& w) {
   BlockSql out;
   out.q = d.quote(w.name);
@@ -979,18 +982,30 @@ BlockSql blockSql(const Dialect& d, const TableSql& t, const WalkTable& w) {
                   (w.columns[i] == kRowIdColumn ? " PRIMARY KEY" : " NOT NULL") + ", ";
     for (std::size_t i = 0; i < t.def->searchLines.size(); ++i)
       texts += (i ? ", (" : "(") + d.searchFold("crv_v.ts[" + std::to_string(i + 1) + "]") + ")";
-    // (The function that took a row out of its blocks in the writer's transaction goes.)
-    out.functions = "CREATE TABLE IF NOT EXISTS " + N + " (" + noteDefs + "ts TEXT[] NOT NULL);\nDROP FUNCTION IF EXISTS " +
-                    name("_del") + "(integer, anyelement);\n" + out.functions;
-    // A note already there is locked, not replaced: the blocks hold the row as it first says.
-    auto note = [&](const std::string& row, const std::string& from) {
+    // (The function that took a row out of its blocks in the writer's transaction goes. A
+    // notes table of an earlier build gets the column of the row's texts now; its notes, which
+    // have none, are read as before until merged.)
+    out.functions = "CREATE TABLE IF NOT EXISTS " + N + " (" + noteDefs + "ts TEXT[] NOT NULL, " + kNoteTexts +
+                    " TEXT COLLATE \"C\");\nALTER TABLE " + N + " ADD COLUMN IF NOT EXISTS " + kNoteTexts +
+                    " TEXT COLLATE \"C\";\nDROP FUNCTION IF EXISTS " + name("_del") + "(integer, anyelement);\n" +
+                    out.functions;
+    // A note already there keeps its texts (the blocks hold the row as it first says) and is
+    // locked; the row's texts as they now stand go into it beside them, folded as a search
+    // folds its text and one to a line, so a walk finds the noted rows that may hold its text
+    // without reading the rows (blockWalk). A deleted row's are empty.
+    std::string newTexts;
+    for (const auto& line : t.def->searchLines)
+      newTexts += (newTexts.empty() ? "" : ", ") + d.searchFold(lineSql(d, t, line, "NEW."));
+    newTexts = "concat_ws(chr(10), " + newTexts + ")";
+    auto note = [&](const std::string& row, const std::string& from, const std::string& now) {
       std::string oldTexts;
       for (const auto& line : t.def->searchLines) oldTexts += (oldTexts.empty() ? "" : ", ") + lineSql(d, t, line, row);
-      return "INSERT INTO " + N + " (" + joined(kq, "") + ", ts) SELECT " + joined(kq, row) + ", ARRAY[" + oldTexts +
-             "]" + from + " ON CONFLICT (" + rowId + ") DO UPDATE SET ts = EXCLUDED.ts WHERE false;";
+      return "INSERT INTO " + N + " (" + joined(kq, "") + ", ts, " + kNoteTexts + ") SELECT " + joined(kq, row) +
+             ", ARRAY[" + oldTexts + "], " + now + from + " ON CONFLICT (" + rowId + ") DO UPDATE SET " + kNoteTexts +
+             " = EXCLUDED." + kNoteTexts + ";";
     };
-    out.functions += function("_ad", "", "trigger", "", note("o.", " FROM crv_old o") + " RETURN NULL;");
-    out.functions += function("_au", "", "trigger", "", note("OLD.", "") + " RETURN NULL;");
+    out.functions += function("_ad", "", "trigger", "", note("o.", " FROM crv_old o", "''") + " RETURN NULL;");
+    out.functions += function("_au", "", "trigger", "", note("OLD.", "", newTexts) + " RETURN NULL;");
     // Merges up to crv_most notes nobody holds: each noted row out of the blocks its note
     // names and into those of the row as it now stands (none where it is gone; where its key
     // holds, only the entries of the trigrams it lost and gained), every block
@@ -1822,20 +1837,34 @@ std::optional<ContainsWalk> blockWalk(Connection& c, const TableSql& t, const Wa
   for (const std::string& h : hi) bk.push_back("crv_pb." + h);
   for (std::size_t i = 0; i < hi.size(); ++i)
     noteHi.push_back("CASE WHEN " + bk[0] + " IS NULL THEN " + rk[i] + " ELSE " + bk[i] + " END");
+  // Only the notes whose texts as they now stand hold the text are joined to their rows: with
+  // many notes waiting (a worker behind a burst of changes, or stopped) a page reads their
+  // texts, not every noted row. Folded as the rows' own test folds them (ILIKE compares the
+  // lower case of both), one line to a line of the note: a text without a line break is found
+  // within one line, and needs no test of the row (a test with ICU folds every line of it
+  // afresh, which read a page's notes slowly). A note of an earlier build, without them, is
+  // tested as before.
+  const std::string nowTexts = "crv_pn." + std::string(kNoteTexts);
+  const bool withinALine = searchText(text).find('\n') == std::string_view::npos;
+  const std::string nowHeld = "(" + nowTexts + " IS NULL OR " + nowTexts + " LIKE (SELECT " +
+                              d.searchFold("CAST(? AS text)") + ") ESCAPE '\\') AND " +
+                              (withinALine ? "(" + nowTexts + " IS NOT NULL OR " + held.sql + ")" : held.sql);
+  std::vector<Param> heldParams{Param(likeAnywhere(searchText(text)))};
+  heldParams.insert(heldParams.end(), held.params.begin(), held.params.end());
   auto noted = [&](bool block) {
     return " FROM " + notes + " crv_pn JOIN " + t.table + " crv_pr ON crv_pr." + rowId + " = crv_pn." + rowId +
            (block ? " LEFT JOIN LATERAL (SELECT " + joined(hi, "s.") + " FROM " + q +
                         " s WHERE s.g = CAST(? AS integer) AND (" + joined(hi, "s.") + ") >= (" + joined(rk, "") +
                         ") ORDER BY " + joined(hi, "s.") + " LIMIT 1) crv_pb ON true"
                   : "") +
-           " WHERE " + held.sql;
+           " WHERE " + nowHeld;
   };
   out.source = "(SELECT g, " + joined(hi, "") + ", " + joined(lo, "") + ", ids, false AS crv_p FROM " + q +
                " UNION ALL SELECT CAST(? AS integer), " + joined(noteHi, "") + ", " + joined(rk, "") + ", ARRAY[crv_pr." +
                rowId + "], true" + noted(true) + ") " + a + " CROSS JOIN LATERAL unnest(" + ids + ") " + d.quote("crv_e") +
                "(id)";
   out.params = {Param(first.g), Param(first.g)};
-  out.params.insert(out.params.end(), held.params.begin(), held.params.end());
+  out.params.insert(out.params.end(), heldParams.begin(), heldParams.end());
   for (int i = 0; i < 4; ++i) out.params.push_back(secondGram);
   out.on = a + ".g = ? AND (" + a + ".crv_p OR NOT EXISTS (SELECT 1 FROM " + notes + " crv_pn WHERE crv_pn." + rowId +
            " = " + d.quote("crv_e") + ".id))";
@@ -1869,9 +1898,9 @@ std::optional<ContainsWalk> blockWalk(Connection& c, const TableSql& t, const Wa
   out.lower = "LEAST(" + lb.lower + ", (SELECT min(" + rk[0] + ")" + noted(false) + "))";
   out.upper = "GREATEST(" + lb.upper + ", (SELECT max(" + noteHi[0] + ")" + noted(true) + "))";
   out.lowerParams = {Param(set)};
-  out.lowerParams.insert(out.lowerParams.end(), held.params.begin(), held.params.end());
+  out.lowerParams.insert(out.lowerParams.end(), heldParams.begin(), heldParams.end());
   out.upperParams = {Param(first.g), Param(set), Param(first.g)};
-  out.upperParams.insert(out.upperParams.end(), held.params.begin(), held.params.end());
+  out.upperParams.insert(out.upperParams.end(), heldParams.begin(), heldParams.end());
   out.gram = Param(first.g);
   out.rowId = d.quote("crv_e") + ".id";
   return out;

@@ -22,9 +22,11 @@ namespace crv::db {
 void searchIndexWritten(const std::string& url, const std::string& ftsTable);
 // Waits until the worker has merged what it was told of (tests and benchmarks).
 void settleSearchMerges();
-// Drops what the worker was told of and waits for the step under way: its connection is
-// closed when this returns (closeConnection(), as a session ends or its database goes). The
-// next write to an index asks for its merging again.
+// Drops what the worker was told of for SQLite and waits for the step under way: its
+// connection is closed when this returns (closeConnection(), as a session ends or its
+// database goes). The next write to an index asks for its merging again. PostgreSQL's notes
+// are merged on all the same, on the worker's own connection (closed here where idle); a fork
+// waits for the step under way and leaves the child none of the worker's connections.
 void dropSearchMerges();
 // What the worker has done since the process started (tests and benchmarks): its steps, and
 // the longest of them (the longest a save can have waited for one).

@@ -1966,11 +1966,20 @@ TEST_P(ViewTest, ContainsSearchIsExactWhileChangesWaitToBeMergedIntoTheBlocks) {
   // (Two changes that keep the row's place: the second, after a merge, takes trigrams away.)
   ASSERT_TRUE(raw().execute("UPDATE " + t.table + " SET \"City\" = 'Elm Row Park' WHERE \"CustomerID\" = ?",
                             {Param(kRows - 2)}));
+  // PostgreSQL: half of them renamed again before any merge, those the first rename took out
+  // of "oak row" back into it and those it moved to the front out of it (a note's texts as
+  // the row now stands follow each change).
+  for (int i = 0; pg && i < 80; i += 2)
+    ASSERT_TRUE(rename(raw(), 1 + i * 7 % kRows, i % 4 == 2 ? 0 : 2)) << raw().lastError().detail;
   if (pg) {
     EXPECT_GT(notes(), 60);
   }
   exact("notes waiting");
   if (pg) {
+    // Notes an earlier build left, without the rows' texts as they now stand: read as before.
+    ASSERT_TRUE(raw().exec("UPDATE \"" + notesTable + "\" SET texts_now = NULL WHERE \"crv_rowid\" % 3 = 0"))
+        << raw().lastError().detail;
+    exact("notes of an earlier build");
     // A merge cut short: its server process killed inside its transaction.
     const std::int64_t waiting = notes();
     Error err;
