@@ -111,8 +111,12 @@ struct ReportRun::FontCache {
   std::map<std::string, Entry> entries;
   // Widths and wrapped heights of the texts measured so far, by font, wrapping width and
   // text: a long report prints the same names, dates and captions line after line, and a
-  // measure is a whole text layout. Bounded: emptied when full.
-  static constexpr std::size_t MostTexts = 16384;
+  // measure is a whole text layout. Bounded: emptied when full. The texts that repeat are
+  // few (captions, dates, a customer's name on each of its lines) and are measured again
+  // soon after an emptying; most others (amounts, document numbers) are seen once, so a
+  // larger bound only held more of them: some 130 bytes each, up to 2 MB at 16,384, the
+  // cache filling further the longer the report.
+  static constexpr std::size_t MostTexts = 2048;
   std::unordered_map<std::string, int32_t> texts;
   std::string key;  // the key being looked up, its room kept from lookup to lookup
 };
@@ -247,7 +251,7 @@ class ReportRun::PageWriter {
         good = writePageBytes(bytes_, job.path, &why);
       } catch (const std::exception& e) {
         why = "cannot write " + job.path + ": " + e.what();
-        ::unlink(job.path.c_str());
+        removePageFile(job.path);
       }
       if (!good) {
         std::lock_guard lock(m_);
@@ -282,7 +286,8 @@ ReportRun::ReportRun(Report& report)
 ReportRun::~ReportRun() {
   // The writer first: a page it is still writing would otherwise outlive the removal.
   writer_.reset();
-  for (std::size_t i = owned_; i < pages_.size(); ++i) std::remove(pages_[i].c_str());
+  for (std::size_t i = owned_; i < pages_.size(); ++i) removePageFile(pages_[i]);
+  pack_.reset();  // goes once the handed-over pages are removed too
   // After the removals of the handed-over pages that may still be waiting.
   if (folderMade_) removePageFilesLater({}, folder_);
 }
@@ -825,12 +830,16 @@ std::string ReportRun::pagePath() {
       return {};
     }
     folderMade_ = true;
+    // Without a pack (its file could not be made) the pages are files of their own.
+    if (packing_) pack_ = PagePack::open(folder_);
   }
-  char name[40];
-  std::snprintf(name, sizeof name, "/page%06d", sequence_);
-  std::string path = folder_ + name + ".page";
-  for (int extra = 2; used_.count(path); ++extra) path = folder_ + name + "-" + std::to_string(extra) + ".page";
-  return path;
+  std::string path = packedPageName(folder_, sequence_);
+  if (!used_.count(path)) return path;
+  // Taken by the namer's choice of an earlier page: a file of its own.
+  path.resize(path.size() - 5);  // ".page"
+  std::string other;
+  for (int extra = 2; other.empty() || used_.count(other); ++extra) other = path + "-" + std::to_string(extra) + ".page";
+  return other;
 }
 
 bool ReportRun::finishPage() {
@@ -1013,7 +1022,8 @@ void ReportRun::cleanup() {
   // Pages still waiting are dropped, and the one being written finishes before its file
   // is removed.
   writer_->reset();
-  for (const std::string& p : pages_) std::remove(p.c_str());
+  for (const std::string& p : pages_) removePageFile(p);
+  pack_.reset();
   pages_.clear();
   info_.clear();
   used_.clear();
