@@ -111,12 +111,10 @@ struct ReportRun::FontCache {
   std::map<std::string, Entry> entries;
   // Widths and wrapped heights of the texts measured so far, by font, wrapping width and
   // text: a long report prints the same names, dates and captions line after line, and a
-  // measure is a whole text layout. Bounded: emptied when full. The texts that repeat are
-  // few (captions, dates, a customer's name on each of its lines) and are measured again
-  // soon after an emptying; most others (amounts, document numbers) are seen once, so a
-  // larger bound only held more of them: some 130 bytes each, up to 2 MB at 16,384, the
-  // cache filling further the longer the report.
-  static constexpr std::size_t MostTexts = 2048;
+  // measure is a whole text layout. Bounded: emptied when full (some 130 bytes a text, 2 MB
+  // at most; a report whose bands have known heights measures almost nothing: the aging
+  // holds one text here).
+  static constexpr std::size_t MostTexts = 16384;
   std::unordered_map<std::string, int32_t> texts;
   std::string key;  // the key being looked up, its room kept from lookup to lookup
 };
