@@ -9,6 +9,8 @@
 //                        tables are emptied and filled)
 //   CRV_BENCH_CUSTOMERS_PER_PART  the customers of each part the walks are split into (the
 //                        reports' own choice when unset)
+//   CRV_BENCH_DEFAULT_ALLOCATOR=1  the allocator's defaults, not a session's settings
+//                        (bench::allocateAsASession)
 //   CRV_BENCH_SQLITE_HEAP=1  SQLite counts its own allocations (sqlite_mb*): a lock round
 //                        each, so the times of such a run are not the figures
 //
@@ -1113,6 +1115,7 @@ void BM_AgingPostgreSQL(benchmark::State& state) { runAging(state, true); }
 }  // namespace
 
 int main(int argc, char** argv) {
+  bench::allocateAsASession();
   if (const char* v = std::getenv("CRV_BENCH_INVOICES")) gInvoices = std::atoll(v);
   // CRV_BENCH_SQLITE_HEAP: SQLite counts its allocations (sqlite_mb), at the price of a lock
   // round each one: for the memory figures, not the times.

@@ -108,6 +108,7 @@ void BM_ReportRun(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  bench::allocateAsASession();
   if (const char* c = std::getenv("CRV_BENCH_CUSTOMERS")) gCustomers = std::atoll(c);
   char tmpl[] = "/tmp/crv-reportrun-bench-XXXXXX";
   if (!mkdtemp(tmpl)) return 1;

@@ -111,7 +111,9 @@ struct ReportRun::FontCache {
   std::map<std::string, Entry> entries;
   // Widths and wrapped heights of the texts measured so far, by font, wrapping width and
   // text: a long report prints the same names, dates and captions line after line, and a
-  // measure is a whole text layout. Bounded: emptied when full.
+  // measure is a whole text layout. Bounded: emptied when full (some 130 bytes a text, 2 MB
+  // at most; a report whose bands have known heights measures almost nothing: the aging
+  // holds one text here).
   static constexpr std::size_t MostTexts = 16384;
   std::unordered_map<std::string, int32_t> texts;
   std::string key;  // the key being looked up, its room kept from lookup to lookup
@@ -247,7 +249,7 @@ class ReportRun::PageWriter {
         good = writePageBytes(bytes_, job.path, &why);
       } catch (const std::exception& e) {
         why = "cannot write " + job.path + ": " + e.what();
-        ::unlink(job.path.c_str());
+        removePageFile(job.path);
       }
       if (!good) {
         std::lock_guard lock(m_);
@@ -282,7 +284,8 @@ ReportRun::ReportRun(Report& report)
 ReportRun::~ReportRun() {
   // The writer first: a page it is still writing would otherwise outlive the removal.
   writer_.reset();
-  for (std::size_t i = owned_; i < pages_.size(); ++i) std::remove(pages_[i].c_str());
+  for (std::size_t i = owned_; i < pages_.size(); ++i) removePageFile(pages_[i]);
+  pack_.reset();  // goes once the handed-over pages are removed too
   // After the removals of the handed-over pages that may still be waiting.
   if (folderMade_) removePageFilesLater({}, folder_);
 }
@@ -825,12 +828,16 @@ std::string ReportRun::pagePath() {
       return {};
     }
     folderMade_ = true;
+    // Without a pack (its file could not be made) the pages are files of their own.
+    if (packing_) pack_ = PagePack::open(folder_);
   }
-  char name[40];
-  std::snprintf(name, sizeof name, "/page%06d", sequence_);
-  std::string path = folder_ + name + ".page";
-  for (int extra = 2; used_.count(path); ++extra) path = folder_ + name + "-" + std::to_string(extra) + ".page";
-  return path;
+  std::string path = packedPageName(folder_, sequence_);
+  if (!used_.count(path)) return path;
+  // Taken by the namer's choice of an earlier page: a file of its own.
+  path.resize(path.size() - 5);  // ".page"
+  std::string other;
+  for (int extra = 2; other.empty() || used_.count(other); ++extra) other = path + "-" + std::to_string(extra) + ".page";
+  return other;
 }
 
 bool ReportRun::finishPage() {
@@ -1013,7 +1020,8 @@ void ReportRun::cleanup() {
   // Pages still waiting are dropped, and the one being written finishes before its file
   // is removed.
   writer_->reset();
-  for (const std::string& p : pages_) std::remove(p.c_str());
+  for (const std::string& p : pages_) removePageFile(p);
+  pack_.reset();
   pages_.clear();
   info_.clear();
   used_.clear();

@@ -54,6 +54,10 @@ class ReportRun {
   // is ever overwritten. May be set or cleared at any time; affects the pages still to come.
   using PageNamer = std::function<std::string(int sequence)>;
   void setPageNamer(PageNamer namer);
+  // The pages the run names itself go into one file of its own (PagePack) rather than a
+  // file each, for a run whose pages are read and removed through the page file calls
+  // alone (readPageFile, removePageFilesLater …). Set before the first page is written.
+  void packPages() { packing_ = true; }
 
   // Lays out a detail band (a header, footer or form band is drawn by the run itself and
   // is refused here). A hidden band prints nothing. False, with error() telling why, when
@@ -180,6 +184,8 @@ class ReportRun {
   PageNamer namer_;
   std::string folder_;
   bool folderMade_ = false;
+  bool packing_ = false;
+  std::unique_ptr<PagePack> pack_;  // while the run's pages are packed
   Page page_;
   bool open_ = false;
   bool pageHasFlow_ = false;

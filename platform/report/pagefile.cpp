@@ -476,6 +476,206 @@ bool decodePage(std::string_view bytes, Page& out, std::string* error) {
 
 namespace {
 
+// ---- pages packed into one file ----------------------------------------------------------
+
+// Where a packed page lies in its pack's file.
+struct Slot {
+  uint64_t at = 0;
+  uint32_t size = 0;
+  bool live = false;
+};
+
+struct Pack {
+  int fd = -1;
+  std::mutex m;
+  std::vector<Slot> slots;  // by page number, from 1
+  uint64_t end = 0;         // where the next page goes
+  std::size_t live = 0;     // pages written and not removed
+  bool writing = true;      // its PagePack stands
+  ~Pack() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+// The packs by folder. Never destroyed: removals still come while the program ends.
+struct Packs {
+  std::mutex m;
+  std::unordered_map<std::string, std::shared_ptr<Pack>> byFolder;
+  std::atomic<std::size_t> open{0};  // byFolder's size, read without the lock
+};
+
+Packs& packs() {
+  static auto* p = new Packs;
+  return *p;
+}
+
+constexpr char kPackedPrefix[] = "page", kPackedSuffix[] = ".page";
+
+// The page number a packed page's name holds (packedPageName's), or 0.
+std::size_t packedNumber(std::string_view leaf) {
+  constexpr std::size_t pre = sizeof kPackedPrefix - 1, post = sizeof kPackedSuffix - 1;
+  if (leaf.size() < pre + 6 + post || leaf.substr(0, pre) != kPackedPrefix ||
+      leaf.substr(leaf.size() - post) != kPackedSuffix)
+    return 0;
+  const std::string_view digits = leaf.substr(pre, leaf.size() - pre - post);
+  // Six digits at least, no more leading zeros than that makes: one name for each page.
+  if (digits.size() > 9 || (digits.size() > 6 && digits[0] == '0')) return 0;
+  std::size_t n = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return 0;
+    n = n * 10 + static_cast<std::size_t>(c - '0');
+  }
+  return n;
+}
+
+// A packed page: its pack, the pack's folder and the page's number there.
+struct Packed {
+  std::string folder;
+  std::shared_ptr<Pack> pack;
+  std::size_t number = 0;
+};
+
+// The open pack `path` names a page of; false when none does. The lock on the packs is held.
+bool findLocked(std::string_view path, Packed& found) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string_view::npos || (found.number = packedNumber(path.substr(slash + 1))) == 0) return false;
+  found.folder.assign(path.substr(0, slash));
+  auto it = packs().byFolder.find(found.folder);
+  if (it == packs().byFolder.end()) return false;
+  found.pack = it->second;
+  return true;
+}
+
+// The pack is dropped once nothing is written to it and nothing is left in it; both locks
+// are held.
+void dropIfDoneLocked(const Packed& p) {
+  if (p.pack->writing || p.pack->live > 0) return;
+  auto it = packs().byFolder.find(p.folder);
+  if (it == packs().byFolder.end() || it->second != p.pack) return;
+  packs().byFolder.erase(it);
+  packs().open.store(packs().byFolder.size(), std::memory_order_release);
+}
+
+// -1 when `path` is no page of an open pack; else whether the page was written.
+int writePacked(std::string_view bytes, const std::string& path, std::string* error) {
+  if (packs().open.load(std::memory_order_acquire) == 0) return -1;
+  Packed p;
+  uint64_t at = 0;
+  {
+    std::lock_guard lock(packs().m);
+    if (!findLocked(path, p)) return -1;
+    std::lock_guard own(p.pack->m);
+    at = p.pack->end;
+    p.pack->end += bytes.size();
+  }
+  // Written outside the locks: the pack's readers and its other writers go on meanwhile.
+  int saved = bytes.size() > UINT32_MAX ? EFBIG : 0;
+  for (std::size_t done = 0; saved == 0 && done < bytes.size();) {
+    const ssize_t n = ::pwrite(p.pack->fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(at + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) saved = n < 0 ? errno : EIO;
+    else done += static_cast<std::size_t>(n);
+  }
+  std::lock_guard lock(packs().m);
+  std::lock_guard own(p.pack->m);
+  Pack& pack = *p.pack;
+  if (pack.slots.size() < p.number) pack.slots.resize(p.number);
+  Slot& slot = pack.slots[p.number - 1];
+  // A page that could not be written again is gone, as its file would be.
+  if (slot.live && saved != 0) --pack.live;
+  else if (!slot.live && saved == 0) ++pack.live;
+  slot = saved == 0 ? Slot{at, static_cast<uint32_t>(bytes.size()), true} : Slot{};
+  if (saved == 0) return 1;
+  if (error) *error = "cannot write " + path + ": " + std::strerror(saved);
+  dropIfDoneLocked(p);
+  return 0;
+}
+
+// -1 when `path` is no page held in an open pack; else whether its bytes were read.
+int readPacked(const std::string& path, std::string& bytes, std::string* error) {
+  if (packs().open.load(std::memory_order_acquire) == 0) return -1;
+  Packed p;
+  Slot slot;
+  {
+    std::lock_guard lock(packs().m);
+    if (!findLocked(path, p)) return -1;
+    std::lock_guard own(p.pack->m);
+    if (p.number <= p.pack->slots.size()) slot = p.pack->slots[p.number - 1];
+  }
+  if (!slot.live) return -1;  // not in the pack: a file of that name, if any
+  bytes.resize(slot.size);
+  for (std::size_t done = 0; done < slot.size;) {
+    const ssize_t n = ::pread(p.pack->fd, bytes.data() + done, slot.size - done, static_cast<off_t>(slot.at + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (error) *error = "cannot read " + path + ": " + std::strerror(n < 0 ? errno : EIO);
+      return 0;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return 1;
+}
+
+// False when `path` is no page held in an open pack; else the page is gone.
+bool removePacked(const std::string& path) {
+  if (packs().open.load(std::memory_order_acquire) == 0) return false;
+  std::lock_guard lock(packs().m);
+  Packed p;
+  if (!findLocked(path, p)) return false;
+  std::lock_guard own(p.pack->m);
+  Pack& pack = *p.pack;
+  if (p.number > pack.slots.size() || !pack.slots[p.number - 1].live) return false;
+  pack.slots[p.number - 1] = Slot{};
+  --pack.live;
+  dropIfDoneLocked(p);
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<PagePack> PagePack::open(const std::string& folder, std::string* error) {
+  std::lock_guard lock(packs().m);
+  if (packs().byFolder.count(folder)) {
+    if (error) *error = "the pages of " + folder + " are packed already";
+    return nullptr;
+  }
+  auto pack = std::make_shared<Pack>();
+  const std::string file = folder + "/pages.pack";
+  pack->fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (pack->fd < 0) {
+    if (error) *error = "cannot make " + file + ": " + std::strerror(errno);
+    return nullptr;
+  }
+  ::unlink(file.c_str());  // open, the file serves on; the program's end takes it away
+  packs().byFolder.emplace(folder, std::move(pack));
+  packs().open.store(packs().byFolder.size(), std::memory_order_release);
+  return std::unique_ptr<PagePack>(new PagePack(folder));
+}
+
+PagePack::~PagePack() {
+  std::lock_guard lock(packs().m);
+  auto it = packs().byFolder.find(folder_);
+  if (it == packs().byFolder.end()) return;
+  const Packed p{folder_, it->second, 0};
+  std::lock_guard own(p.pack->m);
+  p.pack->writing = false;
+  dropIfDoneLocked(p);
+}
+
+std::string packedPageName(const std::string& folder, int number) {
+  char name[32];
+  std::snprintf(name, sizeof name, "/%s%06d%s", kPackedPrefix, number, kPackedSuffix);
+  return folder + name;
+}
+
+std::size_t pagePacksOpen() { return packs().open.load(std::memory_order_acquire); }
+
+void removePageFile(const std::string& path) {
+  if (!removePacked(path)) ::unlink(path.c_str());
+}
+
+namespace {
+
 // The removals of finished runs' page files, one at a time on a thread of its own. Every
 // path waiting is counted in `waiting`; a page file written again takes its path out, so a
 // new page under an old name is never lost to the old run's removal. A removal is done
@@ -495,6 +695,8 @@ class Remover {
   }
 
   void add(std::vector<std::string> paths, std::string folder) {
+    // Packed pages cost no more than a mark each: removed here and now.
+    if (pagePacksOpen() > 0) std::erase_if(paths, [](const std::string& p) { return removePacked(p); });
     std::unique_lock lock(m_);
     if (paths.empty() && jobs_.empty() && !busy_) {
       if (!folder.empty()) ::rmdir(folder.c_str());
@@ -643,6 +845,7 @@ bool writePageFile(const Page& page, const std::string& path, std::string* error
 }
 
 bool writePageBytes(std::string_view bytes, const std::string& path, std::string* error) {
+  if (const int packed = writePacked(bytes, path, error); packed >= 0) return packed == 1;
   remover().claim(path);
   // Straight to the descriptor in one write: a long report writes thousands of pages, and a
   // stream's buffer (allocated, filled, flushed in pieces) only added copies and calls.
@@ -681,12 +884,18 @@ bool writePageBytes(std::string_view bytes, const std::string& path, std::string
 }
 
 bool readPageFile(const std::string& path, Page& out, std::string* error) {
+  std::string bytes;
+  if (const int packed = readPacked(path, bytes, error); packed >= 0) {
+    std::string why;
+    if (packed == 1 && decodePage(bytes, out, &why)) return true;
+    if (packed == 1 && error) *error = path + ": " + why;
+    return false;
+  }
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) {
     if (error) *error = "cannot read " + path + ": " + std::strerror(errno);
     return false;
   }
-  std::string bytes;
   char buf[16384];
   size_t n;
   bool tooLarge = false;

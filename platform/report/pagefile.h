@@ -2,7 +2,9 @@
 // One printed page as a compact vector display list: what the report engine lays out,
 // what the previewer shows, what the printer prints and what becomes a PDF page.
 // Every position and size is in thousandths of an inch from the page's top-left corner.
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -189,12 +191,45 @@ bool readPageFile(const std::string& path, Page& out, std::string* error = nullp
 // The same for a page already encoded (encodePage).
 bool writePageBytes(std::string_view bytes, const std::string& path, std::string* error = nullptr);
 
+// A run's pages kept in one file of its own instead of a file each: creating, writing and
+// later removing a file per page was most of the cost of writing a long report's pages. Each
+// page keeps a name of its own, "<folder>/page<number>.page" as a run names its pages
+// (packedPageName), and readPageFile, writePageFile/writePageBytes, removePageFile and
+// removePageFilesLater find a packed page by that name; nothing else does (no file of that
+// name exists: opening, linking or copying it fails). So only a run whose pages are read and
+// removed through those calls packs them.
+//
+// The pack's file lies in `folder` and is unlinked at once, so a program that ends leaves
+// nothing behind; its space is the system's again when the pack is closed and its last page
+// removed. A page written again is added at the end and its name points there.
+class PagePack {
+ public:
+  // A pack for the pages named in `folder` (which must exist); null with a reason when its
+  // file cannot be made, or another pack of this process already serves the folder.
+  static std::unique_ptr<PagePack> open(const std::string& folder, std::string* error = nullptr);
+  // No more pages are written: the pack goes once its last page is removed (at once when
+  // none is left).
+  ~PagePack();
+  PagePack(const PagePack&) = delete;
+  PagePack& operator=(const PagePack&) = delete;
+
+ private:
+  explicit PagePack(std::string folder) : folder_(std::move(folder)) {}
+  std::string folder_;
+};
+// The name of the page `number` (from 1) of a run whose pages lie in `folder`.
+std::string packedPageName(const std::string& folder, int number);
+// Packs open in this process (a pack stays open while a page of it is left).
+std::size_t pagePacksOpen();
+// Removes a page at once, packed or a file of its own.
+void removePageFile(const std::string& path);
+
 // Removes a finished report's page files on a thread of the process's own, so the caller
 // need not wait for thousands of removals: exactly these paths (as they stand: give them
 // absolute), in order, then `thenFolder` when it is empty (blank: none). A path that
 // writePageFile writes again before its removal came is kept: it holds a new page now.
 // With nothing waiting, a folder alone is removed at once. Removals still waiting when the
-// program ends are done before it ends.
+// program ends are done before it ends. Packed pages are removed before the call returns.
 void removePageFilesLater(std::vector<std::string> paths, std::string thenFolder = {});
 // Waits until every removal asked for so far is done.
 void finishPageFileRemovals();

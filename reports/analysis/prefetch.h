@@ -163,6 +163,12 @@ T spareOr(Spares<T>& spares, std::vector<T>& local, Make&& make) {
   return item;
 }
 
+// The weight of items a report's walk hands to its reader ahead of it, at most (Prefetch's
+// capacity). The reader lays out pages slower than the walk reads, so the queue is full all
+// through a long report: what it holds is the walk's memory at every size. A thousand is
+// some milliseconds of the reader's work, plenty to ride out a part's first query.
+constexpr std::size_t kWalkWaitingMost = 1000;
+
 template <class T>
 class Prefetch : public WalkChannel {
  public:
@@ -343,6 +349,9 @@ class WalkingReport : public FormatReport {
     itemsPerTick_ = itemsPerTick;
     documentsTable_ = std::move(documentsTable);
     walking_ = true;
+    // A walk prints thousands of pages, all read and removed through the run's own calls:
+    // one file for them all.
+    if (reportOpened()) page().packPages();
     if (!openedConnection(tables)) {
       walk_.fail(WalkError::capture());
       return;

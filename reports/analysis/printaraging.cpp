@@ -111,8 +111,7 @@ using AgingItemPtr = std::unique_ptr<AgingItem>;
 // The aging report body: the bands, the walk with its breaks, totals and export lines.
 class AgingReport : public WalkingReport<AgingItemPtr> {
  public:
-  // A few thousand entries wait at most.
-  explicit AgingReport(report::Report& r) : WalkingReport("PrintARAging", r, "P218$PROGRESSWINDOW", 4000) {
+  explicit AgingReport(report::Report& r) : WalkingReport("PrintARAging", r, "P218$PROGRESSWINDOW", kWalkWaitingMost) {
     countedTable = &ARINV;
     previewTitle = "Calculating Totals";
     build();

@@ -106,9 +106,9 @@ std::size_t historyWeight(const HistoryItemPtr& i) { return 1 + i->customer.line
 
 class HistoryReport : public WalkingReport<HistoryItemPtr> {
  public:
-  // A few thousand lines wait at most (a customer weighs its lines).
+  // A customer weighs its lines.
   explicit HistoryReport(report::Report& r)
-      : WalkingReport("PrintARHistory", r, "P263$PROGRESSWINDOW", 4000, &historyWeight) {
+      : WalkingReport("PrintARHistory", r, "P263$PROGRESSWINDOW", kWalkWaitingMost, &historyWeight) {
     countedTable = &ARINV;
     recordsToProcess = 1000;
     build();

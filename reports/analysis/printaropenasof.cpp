@@ -65,9 +65,9 @@ std::size_t asOfWeight(const AsOfCustomer& c) { return 1 + c.lines.size(); }
 
 class OpenAsOfReport : public WalkingReport<AsOfCustomer> {
  public:
-  // A few thousand lines wait at most (a customer weighs its lines).
+  // A customer weighs its lines.
   explicit OpenAsOfReport(report::Report& r)
-      : WalkingReport("PrintAROpenAsOf", r, "P562$PROGRESSWINDOW", 4000, &asOfWeight) {
+      : WalkingReport("PrintAROpenAsOf", r, "P562$PROGRESSWINDOW", kWalkWaitingMost, &asOfWeight) {
     countedTable = &ARINV;
     build();
   }

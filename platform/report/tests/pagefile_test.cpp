@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -99,6 +102,93 @@ TEST_F(PageFileTest, EveryItemKindSurvivesAFileRoundTrip) {
   ASSERT_TRUE(readPageFile(path, back, &err)) << err;
   EXPECT_EQ(back, small);
   EXPECT_TRUE(back.items.empty());
+}
+
+// Pages packed into one file are found by their names alone: written, read, written
+// again, removed one by one or in a list; names the pack does not hold are files as ever;
+// the pack outlives its PagePack while a page is left and goes with the last.
+TEST_F(PageFileTest, PackedPagesAreFoundByTheirNamesUntilTheLastIsRemoved) {
+  const std::string folder = dir_.string();
+  const std::size_t before = pagePacksOpen();
+  std::string err;
+  std::unique_ptr<PagePack> pack = PagePack::open(folder, &err);
+  ASSERT_TRUE(pack) << err;
+  EXPECT_FALSE(PagePack::open(folder, &err)) << "one pack a folder";
+  EXPECT_EQ(pagePacksOpen(), before + 1);
+  EXPECT_TRUE(fs::is_empty(dir_)) << "the pack's file is unlinked at once";
+
+  Page p = everyKind(), small;
+  small.text(Rect{0, 0, 100, 100}, Font{}, "small");
+  std::vector<std::string> names;
+  for (int n : {1, 2, 3, 1000000}) names.push_back(packedPageName(folder, n));
+  EXPECT_EQ(names[0], folder + "/page000001.page");
+  for (const std::string& name : names) ASSERT_TRUE(writePageFile(p, name, &err)) << err;
+  // The first written again, smaller: the name reads the new page.
+  ASSERT_TRUE(writePageFile(small, names[0], &err)) << err;
+  EXPECT_TRUE(fs::is_empty(dir_));
+  Page back;
+  ASSERT_TRUE(readPageFile(names[0], back, &err)) << err;
+  EXPECT_EQ(back, small);
+  for (std::size_t i = 1; i < names.size(); ++i) {
+    ASSERT_TRUE(readPageFile(names[i], back, &err)) << err;
+    EXPECT_EQ(back, p);
+  }
+  // Names no page of a pack can have are files of their own, read and removed as files.
+  const std::vector<std::string> files = {folder + "/page0000001.page", folder + "/page000002-2.page",
+                                          folder + "/other.page", folder + "/page00004.page"};
+  for (const std::string& f : files) {
+    ASSERT_TRUE(writePageFile(p, f, &err)) << err;
+    EXPECT_TRUE(fs::exists(f)) << f;
+  }
+  ASSERT_TRUE(readPageFile(files[0], back, &err)) << err;
+  EXPECT_EQ(back, p);
+  for (const std::string& f : files) removePageFile(f);
+  EXPECT_TRUE(fs::is_empty(dir_));
+
+  removePageFile(names[0]);
+  EXPECT_FALSE(readPageFile(names[0], back, &err));
+  pack.reset();  // no more pages written: the pack stays for the three left
+  EXPECT_EQ(pagePacksOpen(), before + 1);
+  ASSERT_TRUE(readPageFile(names[3], back, &err)) << err;
+  removePageFilesLater({names[1], names[2]});
+  EXPECT_EQ(pagePacksOpen(), before + 1);
+  removePageFilesLater({names[3]}, folder);
+  EXPECT_EQ(pagePacksOpen(), before);
+  EXPECT_FALSE(readPageFile(names[3], back, &err));
+  finishPageFileRemovals();
+  EXPECT_FALSE(fs::exists(dir_)) << "the folder goes after its pages";
+}
+
+// A reader of one page while another is written and a third rewritten: each read finds a
+// whole page, never a part of one being written.
+TEST_F(PageFileTest, PackedPagesReadWhileOthersAreWrittenAreWhole) {
+  const std::string folder = dir_.string();
+  std::unique_ptr<PagePack> pack = PagePack::open(folder);
+  ASSERT_TRUE(pack);
+  Page p = everyKind();
+  const std::string first = packedPageName(folder, 1);
+  ASSERT_TRUE(writePageFile(p, first));
+  std::atomic<bool> bad{false};
+  std::thread reader([&] {
+    for (int i = 0; i < 2000 && !bad; ++i) {
+      Page back;
+      std::string why;
+      if (!readPageFile(first, back, &why) || back != p) bad = true;
+    }
+  });
+  bool written = true;
+  for (int n = 2; n < 2000 && written; ++n) {
+    written = writePageFile(p, packedPageName(folder, n));
+    if (n % 7 == 0) written = written && writePageFile(p, first);
+  }
+  reader.join();
+  EXPECT_TRUE(written);
+  EXPECT_FALSE(bad);
+  std::vector<std::string> all;
+  for (int n = 1; n < 2000; ++n) all.push_back(packedPageName(folder, n));
+  pack.reset();
+  removePageFilesLater(all);
+  EXPECT_TRUE(fs::is_empty(dir_));
 }
 
 TEST_F(PageFileTest, FiftyLinesInOneFontStayCompact) {

@@ -983,6 +983,95 @@ TEST(ReportLayout, PageGroupsClosedWhilePagesAreStillWaitingAreNumberedWhole) {
   EXPECT_EQ(at, run.pages().size());
 }
 
+// A run's pages packed into one file read back as the same pages a run of files writes,
+// page numbers of groups closed while pages still wait included; the run's folder holds no
+// page of its own; a PDF is made of them; and the pack lives on past the run while a handed-
+// over page is left, going with the last removal.
+TEST(ReportLayout, APackedRunsPagesAreThoseOfARunOfFilesAndGoWithTheirLastRemoval) {
+  const auto printGroups = [](ReportRun& run, Invoices& inv) {
+    for (int pages : {23, 1, 9}) {
+      for (int i = 0; i < pages * 5; ++i) {
+        ++inv.line;
+        ASSERT_TRUE(run.PRINT(inv.det));
+      }
+      ASSERT_TRUE(run.PRINT("invoiceftr"));
+      ASSERT_EQ(run.closePageGroup(), pages);
+    }
+  };
+  const std::size_t packsBefore = pagePacksOpen();
+  Invoices plainInv, packedInv;
+  ReportRun plain(plainInv.r);
+  printGroups(plain, plainInv);
+  std::vector<std::string> taken;
+  std::string folder;
+  {
+    ReportRun packed(packedInv.r);
+    packed.packPages();
+    printGroups(packed, packedInv);
+    ASSERT_TRUE(packed.close()) << packed.error();
+    ASSERT_EQ(packed.pages().size(), plain.pages().size());
+    EXPECT_EQ(pagePacksOpen(), packsBefore + 1);
+    folder = fs::path(packed.pages()[0]).parent_path().string();
+    for (std::size_t i = 0; i < plain.pages().size(); ++i) {
+      EXPECT_EQ(readPage(packed.pages()[i]), readPage(plain.pages()[i])) << i;
+      EXPECT_FALSE(fs::exists(packed.pages()[i])) << "no file of its own";
+    }
+    EXPECT_TRUE(fs::is_empty(folder));
+    const std::string pdf = (fs::path(tempFolder()) / "packed.pdf").string();
+    std::string why;
+    EXPECT_TRUE(pagesToPdf(packed.pages(), pdf, {}, &why)) << why;
+    EXPECT_GT(fs::file_size(pdf), 1000u);
+    fs::remove(pdf);
+    taken = packed.takePages();
+    // The run's own removal takes the one page it still owns.
+    removePageFile(taken.back());
+    Page gone;
+    EXPECT_FALSE(readPageFile(taken.back(), gone));
+    taken.pop_back();
+  }
+  // The run is gone, its handed-over pages are not.
+  EXPECT_EQ(pagePacksOpen(), packsBefore + 1);
+  EXPECT_TRUE(findText(texts(readPage(taken[0])), "Page 1 of 23"));
+  removePageFilesLater({taken.begin(), taken.begin() + 10});
+  EXPECT_EQ(pagePacksOpen(), packsBefore + 1);
+  removePageFilesLater({taken.begin() + 10, taken.end()});
+  EXPECT_EQ(pagePacksOpen(), packsBefore) << "removed at once, the last removal closing the pack";
+  Page gone;
+  EXPECT_FALSE(readPageFile(taken[0], gone));
+  finishPageFileRemovals();
+  EXPECT_FALSE(fs::exists(folder));
+}
+
+// Discarding a packed run (a cancel) drops its pages and its pack; the pages printed next
+// go into a pack of their own.
+TEST(ReportLayout, ADiscardedPackedRunLeavesNoPackBehind) {
+  const std::size_t packsBefore = pagePacksOpen();
+  Invoices inv;
+  ReportRun run(inv.r);
+  run.packPages();
+  for (int i = 0; i < 40; ++i) {
+    ++inv.line;
+    ASSERT_TRUE(run.PRINT(inv.det));
+  }
+  const std::vector<std::string> first = run.pages();
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(pagePacksOpen(), packsBefore + 1);
+  run.discard();
+  EXPECT_EQ(pagePacksOpen(), packsBefore);
+  Page gone;
+  EXPECT_FALSE(readPageFile(first[0], gone));
+  for (int i = 0; i < 12; ++i) {
+    ++inv.line;
+    ASSERT_TRUE(run.PRINT(inv.det));
+  }
+  ASSERT_TRUE(run.close());
+  EXPECT_EQ(pagePacksOpen(), packsBefore + 1);
+  EXPECT_TRUE(findText(texts(readPage(run.pages()[0])), "Page 1 of 3"));
+  EXPECT_FALSE(fs::exists(run.pages()[0]));
+  run.cleanup();
+  EXPECT_EQ(pagePacksOpen(), packsBefore);
+}
+
 TEST(ReportLayout, RemovingAFinishedRunsPagesNeverTakesANewPageUnderAnOldName) {
   const fs::path dir = fs::path(tempFolder()) / "oldremovals";
   fs::create_directories(dir / "run");
