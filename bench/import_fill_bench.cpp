@@ -18,7 +18,10 @@
 // table with its own indexes only (the search's trigram indexes, its walk table and the
 // walk table's triggers dropped before). Taking turns at going first, each on a database of
 // its own. fill_ms is ours' making of the blocks (the pass over the rows), fill_ratio that over
-// raw_ms; temp_mb the server's temporary files written during ours (raw_temp_mb during raw).
+// raw_ms; of fill_ms, fill_read_ms waiting for the rows, fill_write_ms writing the blocks,
+// fill_index_ms making the walk index; trigram_ms the trigram indexes made again after the
+// rows (not in fill_ms); temp_mb the server's temporary files written during ours
+// (raw_temp_mb during raw).
 //
 // The sizes once ours is in: search_mb counts every structure the search keeps (the walk
 // table with its index, and the customer table's trigram indexes), table_mb the customer table
@@ -81,7 +84,7 @@ bool importCustomers() {
 void BM_ImportFill(benchmark::State& state) {
   auto flag = [](const char* name) { return std::getenv(name) && std::atoi(std::getenv(name)) != 0; };
   const bool statementFill = flag("CRV_BENCH_STATEMENT_FILL"), rawTrigram = flag("CRV_BENCH_RAW_TRIGRAM");
-  double fillMs = 0, temp = 0, rawTemp = 0, statementMs = 0, statementTemp = 0;
+  double fillMs = 0, readMs = 0, writeMs = 0, indexMs = 0, trigramMs = 0, temp = 0, rawTemp = 0, statementMs = 0, statementTemp = 0;
   double searchMb = 0, tableMb = 0, walkMb = 0;
   int rounds = 0;
   bool raw = false;
@@ -106,6 +109,10 @@ void BM_ImportFill(benchmark::State& state) {
     const WalkFillStats fill = lastWalkFill();
     if (fill.rows != gRows) return "the walk table's blocks were not made from every row";
     fillMs += fill.ms;
+    readMs += fill.readMs;
+    writeMs += fill.writeMs;
+    indexMs += fill.indexMs;
+    trigramMs += fill.trigramMs;
     temp += static_cast<double>(crvbench::serverTempBytes(c) - before);
     ++rounds;
     const crvbench::CustomerSearchSizes sizes = crvbench::customerSearchSizes(c);
@@ -146,6 +153,10 @@ void BM_ImportFill(benchmark::State& state) {
   if (rounds == 0) return;
   const double n = rounds;
   state.counters["fill_ms"] = fillMs / n;
+  state.counters["fill_read_ms"] = readMs / n;
+  state.counters["fill_write_ms"] = writeMs / n;
+  state.counters["fill_index_ms"] = indexMs / n;
+  state.counters["trigram_ms"] = trigramMs / n;
   if (state.counters.count("raw_ms") && state.counters["raw_ms"] > 0)
     state.counters["fill_ratio"] = fillMs / n / state.counters["raw_ms"];
   state.counters["temp_mb"] = temp / n / 1048576.0;

@@ -1,6 +1,7 @@
 #pragma once
 // What the keyed access, the views and the text-line files share (not for the upper layers):
 // the SQL shape of each table, the thread's connection and file states, rows in memory.
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <map>
@@ -175,6 +176,17 @@ bool containsNotesWaiting(Connection& c, const TableDef& table);
 // row at once.
 bool setTrigramIndexesAside(Connection& c, const TableSql& t);
 bool makeTrigramIndexes(Connection& c, const TableSql& t);
+// PostgreSQL: whether every trigram index of the table's contains search stands (true
+// elsewhere); nothing when the database failed.
+std::optional<bool> trigramIndexesStand(Connection& c, const TableSql& t);
+// Before a search reads the table's trigram indexes: at most once in a while (for each table
+// and database, lookForTrigramIndexesEvery, 10 s unless told), whether they stand; where
+// another process set them aside and never made them again (its import cut short), they are
+// made again on a thread and connection of their own, once no writer holds the table.
+void lookForTrigramIndexes(Connection& c, const TableSql& t);
+// Sets how often that look is taken (0: at every search; the largest: never); gives the
+// setting it replaces.
+std::chrono::milliseconds lookForTrigramIndexesEvery(std::chrono::milliseconds every);
 // PostgreSQL: the schema an extension is installed in, installed now where it is missing (into
 // a schema of its own); nothing, with no error, where this login may not install it.
 std::optional<std::string> extensionSchema(Connection& c, const std::string& extension);
@@ -190,6 +202,9 @@ struct WalkFillStats {
   std::int64_t rows = 0;
   std::int64_t blocks = 0;
   bool serverTrigrams = false;  // the server's trigrams served every row
+  // Of ms: waiting for the rows, writing the blocks, making the walk index; and the trigram
+  // indexes made again after an import that set them aside (makeTrigramIndexes, not in ms).
+  double readMs = 0, writeMs = 0, indexMs = 0, trigramMs = 0;
 };
 WalkFillStats lastWalkFill();
 inline constexpr const char* kContainsDeferredSetting = "crv.search_deferred";

@@ -259,6 +259,10 @@ bool Connection::exec(std::string_view sql) {
   return true;
 }
 
+bool Connection::copyIn(std::string_view sql, std::string_view) {
+  return fail(Err::NotSupported, Error::Kind::Misuse, "This database has no COPY", std::string(sql.substr(0, 200)));
+}
+
 bool Connection::execute(std::string_view sql, std::initializer_list<Param> params) {
   Statement st = prepare(sql);
   if (!st) return false;

@@ -362,6 +362,12 @@ class Connection {
   // e.g. after rows with their own ids were imported.
   bool raiseSequence(std::string_view sequence, std::int64_t value);
 
+  // PostgreSQL: runs `sql`, a COPY ... FROM STDIN, with `data` as its input (in the format the
+  // statement names). Inside a transaction a failure undoes only the copy. SQLite: fails (80).
+  // For loading many rows at once: the server reads them with none of a statement's
+  // parameters to parse, nor a plan.
+  virtual bool copyIn(std::string_view sql, std::string_view data);
+
   // How long a statement outside begin() waits for a lock (default 10 s).
   virtual void setBusyTimeout(int milliseconds) = 0;
 

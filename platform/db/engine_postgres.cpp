@@ -190,6 +190,7 @@ class PgConnection final : public Connection {
  protected:
   std::unique_ptr<StatementImpl> compile(std::string_view sql) override;
   bool execText(std::string_view sql) override;
+  bool copyIn(std::string_view sql, std::string_view data) override;
   bool beginTransaction(int waitSeconds, const std::vector<std::string>& tables) override;
   bool endTransaction(bool commit) override;
   bool beginSnapshot(std::string_view shared) override;
@@ -563,6 +564,43 @@ bool PgConnection::execText(std::string_view text) {
   if (PQtransactionStatus(conn_) != PQTRANS_IDLE) {
     quietly("ROLLBACK");
     return fail(Err::DriverError, Error::Kind::Misuse, "Transactions are started with begin(), not by SQL text");
+  }
+  return true;
+}
+
+bool PgConnection::copyIn(std::string_view sql, std::string_view data) {
+  clearError();
+  const std::string text(sql);
+  const bool savepoint = inServerTransaction();
+  if (savepoint) {
+    Result sp(PQexec(conn_, "SAVEPOINT crv_copy"));
+    if (!succeeded(sp.get())) return failFrom(sp.get(), "SAVEPOINT");
+  } else {
+    leaveGenericPlans();
+  }
+  auto undo = [&](const PGresult* r) {
+    if (savepoint && PQstatus(conn_) == CONNECTION_OK)
+      quietly("ROLLBACK TO SAVEPOINT crv_copy; RELEASE SAVEPOINT crv_copy");
+    return failFrom(r, text);
+  };
+  Result started(PQexec(conn_, text.c_str()));
+  if (PQresultStatus(started.get()) != PGRES_COPY_IN) {
+    // Not a copy from this side: whatever it began is ended before the savepoint goes.
+    while (PGresult* r = PQgetResult(conn_)) PQclear(r);
+    return undo(started.get());
+  }
+  // Handed over in pieces: libpq keeps what the socket has not taken yet.
+  constexpr std::size_t kPiece = 1 << 20;
+  bool sent = true;
+  for (std::size_t at = 0; sent && at < data.size(); at += kPiece)
+    sent = PQputCopyData(conn_, data.data() + at, static_cast<int>(std::min(kPiece, data.size() - at))) == 1;
+  sent = PQputCopyEnd(conn_, sent ? nullptr : "the data could not be sent") == 1 && sent;
+  Result last;
+  while (PGresult* r = PQgetResult(conn_)) last.reset(r);
+  if (!sent || !succeeded(last.get())) return undo(last.get());
+  if (savepoint) {
+    Result rel(PQexec(conn_, "RELEASE SAVEPOINT crv_copy"));
+    if (!succeeded(rel.get())) return failFrom(rel.get(), "RELEASE SAVEPOINT");
   }
   return true;
 }

@@ -1,10 +1,17 @@
 // The runtime's file operations over the engines: walks of a key in batches (keyset seeks,
 // never OFFSET), reads by key and position, writes with the row-version check, numbering.
+#include <pthread.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
+#include <thread>
 #include <tuple>
 
 #include "platform/db/access_impl.h"
@@ -1290,6 +1297,109 @@ SearchIndexesAside::~SearchIndexesAside() {
   // Committed, they are there: this only looks. (A process that died before this makes them
   // when it next opens the table.)
   if (!makeTrigramIndexes(*c, sqlOf(s, *c))) c->clearError();
+}
+
+namespace {
+
+// Trigram indexes another process set aside and never made again (its import killed before
+// it ended): this process, which opened the table while they stood, looks for them now and
+// then when a search would read them, and makes them again on a thread and a connection of
+// its own, without holding the search.
+struct TrigramWatch;
+TrigramWatch& trigramWatch();
+struct TrigramWatch {
+  std::mutex mutex;
+  std::condition_variable idle;
+  // When each table (by database and name) was last looked at, and those being made now.
+  std::map<std::string, std::chrono::steady_clock::time_point> looked;
+  std::set<std::string> making;
+  std::chrono::milliseconds every{10000};
+  std::set<Connection*> working;  // the making threads' connections, cut short as the process ends
+  pid_t owner = ::getpid();
+  bool stopping = false;
+  TrigramWatch() {
+    // A process forked from this one has none of its making threads: it finds the watch free
+    // and nothing being made.
+    pthread_atfork([] { trigramWatch().mutex.lock(); }, [] { trigramWatch().mutex.unlock(); },
+                   [] {
+                     TrigramWatch& w = trigramWatch();
+                     w.owner = ::getpid();
+                     w.making.clear();
+                     w.working.clear();
+                     w.mutex.unlock();
+                   });
+  }
+  ~TrigramWatch() {
+    // A process forked from this one has none of its threads.
+    if (owner != ::getpid()) return;
+    std::unique_lock lock(mutex);
+    stopping = true;
+    for (Connection* c : working) c->interrupt();
+    idle.wait(lock, [&] { return making.empty(); });
+  }
+};
+TrigramWatch& trigramWatch() {
+  static TrigramWatch watch;
+  return watch;
+}
+
+// Makes the table's trigram indexes where they are missing, in a transaction that takes the
+// table at once or not at all: an import that still holds it (or any writer of the moment) is
+// not waited for, and no writer queues behind a wait; the next look tries again. The lock
+// is one two makers cannot share: another process making them meanwhile is left to it.
+void remakeTrigramIndexes(const std::string& url, const std::string& name, const TableDef* def) {
+  TrigramWatch& watch = trigramWatch();
+  Error err;
+  std::unique_ptr<Connection> c = Connection::open(url, &err);
+  bool stopping = true;
+  {
+    std::lock_guard lock(watch.mutex);
+    if (c) watch.working.insert(c.get());
+    stopping = watch.stopping;
+  }
+  if (c && !stopping && c->engine() == Engine::PostgreSQL && c->begin(1)) {
+    const TableSql& t = tableSql(*def, Engine::PostgreSQL);
+    if (c->exec("LOCK TABLE " + t.table + " IN SHARE ROW EXCLUSIVE MODE NOWAIT") && makeTrigramIndexes(*c, t))
+      c->commit();
+    if (c->inTransaction()) c->rollback();
+  }
+  std::lock_guard lock(watch.mutex);
+  watch.working.erase(c.get());
+  c.reset();
+  watch.making.erase(name);
+  watch.idle.notify_all();
+}
+
+}  // namespace
+
+void lookForTrigramIndexes(Connection& c, const TableSql& t) {
+  if (c.engine() != Engine::PostgreSQL || t.def->searchLines.empty()) return;
+  const std::string name = asideName(*t.def);
+  TrigramWatch& watch = trigramWatch();
+  {
+    std::lock_guard lock(watch.mutex);
+    if (watch.every == std::chrono::milliseconds::max() || watch.making.count(name)) return;
+    const auto now = std::chrono::steady_clock::now();
+    auto [at, first] = watch.looked.try_emplace(name, now);
+    if (!first && now - at->second < watch.every) return;
+    at->second = now;
+  }
+  // Set aside by this process's own import, which makes them again itself.
+  if (setAside(*t.def)) return;
+  const std::optional<bool> whole = trigramIndexesStand(c, t);
+  if (!whole) c.clearError();
+  if (whole.value_or(true)) return;
+  {
+    std::lock_guard lock(watch.mutex);
+    if (!watch.making.insert(name).second) return;
+  }
+  std::thread(remakeTrigramIndexes, database(), name, t.def).detach();
+}
+
+std::chrono::milliseconds lookForTrigramIndexesEvery(std::chrono::milliseconds every) {
+  TrigramWatch& watch = trigramWatch();
+  std::lock_guard lock(watch.mutex);
+  return std::exchange(watch.every, every);
 }
 
 bool removePositions(const File& file, std::span<const std::int64_t> positions) {

@@ -33,6 +33,7 @@
 // they are ready. A key with a descending part
 // keeps that earlier layout, filled beside its table a batch of rows at a time.
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -647,13 +648,6 @@ void arrayElement(std::string& out, std::string_view v) {
   out += '"';
 }
 
-// The walk table's type of a key column as a cast takes it (its collation is the column's).
-std::string castType(const Dialect& d, const TableSql& t, const std::string& column) {
-  std::string type = walkColumnType(d, t, column);
-  const std::size_t collate = type.find(" COLLATE ");
-  return collate == std::string::npos ? type : type.substr(0, collate);
-}
-
 // Parses the server's integer array ("{1,-2,3}") into `out`; false where it is not one.
 bool parseIntArray(std::string_view text, std::vector<std::int32_t>& out) {
   const char* p = text.data();
@@ -680,72 +674,75 @@ enum class Pass { Done, Failed, Differs };
 Pass blockPass(Connection& c, const TableSql& t, const WalkTable& w, bool ours) {
   const Dialect& d = c.dialect();
   const std::size_t keys = w.columns.size(), lines = t.def->searchLines.size();
-  std::string cols, order, into, casts, names;
+  std::string cols, order, into;
   for (std::size_t i = 0; i < keys; ++i) {
     const std::string col = d.quote(w.columns[i]);
     cols += "n." + col + ", ";
     order += (i ? ", n." : "n.") + col;
     into += ", " + d.quote("hi_" + w.columns[i]);
-    casts += ", CAST(u.h" + std::to_string(i) + " AS " + castType(d, t, w.columns[i]) + ")";
-    names += ", h" + std::to_string(i);
   }
-  for (std::size_t i = 0; i < keys; ++i) {
-    into += ", " + d.quote("lo_" + w.columns[i]);
-    casts += ", CAST(u.l" + std::to_string(i) + " AS " + castType(d, t, w.columns[i]) + ")";
-    names += ", l" + std::to_string(i);
-  }
+  for (std::size_t i = 0; i < keys; ++i) into += ", " + d.quote("lo_" + w.columns[i]);
   if (ours)
     for (const auto& line : t.def->searchLines) cols += d.searchFold(lineSql(d, t, line, "n.")) + ", ";
   cols += (ours ? "CASE WHEN n." + d.quote(kRowIdColumn) + " % 1000 = 1 THEN ARRAY(" : "ARRAY(") +
           trigramsSql(d, t, "n.") + (ours ? ") END" : ")");
-  std::string unnest = "CAST(? AS integer[])";
-  for (std::size_t i = 0; i < 2 * keys + 1; ++i) unnest += ", CAST(? AS text[])";
-  const std::string insert = "INSERT INTO " + d.quote(w.name) + " (g" + into + ", ids) SELECT u.g" + casts +
-                             ", CAST(u.i AS bigint[]) FROM unnest(" + unnest + ") u(g" + names + ", i)";
+  // The blocks go in by COPY, as lines of its text format: each value as the server gave it
+  // (each key column's own text, which its type reads back as it was), the ids as an array.
+  // A statement's parameters would be parsed twice (the arrays, then each element cast), and
+  // planned.
+  const std::string copy = "COPY " + d.quote(w.name) + " (g" + into + ", ids) FROM STDIN";
+  constexpr std::size_t kCopyBytes = 8 << 20;
 
-  // The blocks made so far, as the array literals of the insert's parameters.
+  // The blocks made so far, as the copy's lines.
   using Key = std::shared_ptr<const std::vector<std::string>>;
   struct Open {
     std::vector<std::int64_t> ids;
     Key lo, hi;
   };
-  std::vector<std::string> out(2 * keys + 2);
-  std::size_t pending = 0;
+  std::string out;
+  out.reserve(kCopyBytes + (1 << 16));
   std::int64_t blocks = 0;
-  auto startArrays = [&] {
-    for (std::string& a : out) a.assign(1, '{');
-    pending = 0;
-  };
-  startArrays();
   auto flush = [&] {
-    if (pending == 0) return true;
-    std::vector<Param> params;
-    params.reserve(out.size());
-    for (std::string& a : out) params.emplace_back(std::move(a += '}'));
-    startArrays();
-    Statement st = c.prepare(insert);
-    return st && st.bind(std::span<const Param>(params)).run();
+    if (out.empty()) return true;
+    const auto t0 = std::chrono::steady_clock::now();
+    const bool ok = c.copyIn(copy, out);
+    out.clear();
+    lastFill.writeMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    return ok;
   };
-  std::string idText;
+  // A value in the copy's text format: its backslashes and the characters that end a value
+  // or a line escaped.
+  auto field = [&](std::string_view v) {
+    out += '\t';
+    for (char ch : v) {
+      switch (ch) {
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default: out += ch;
+      }
+    }
+  };
+  auto number = [&](std::int64_t v) {
+    char buf[24];
+    out.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+  };
   auto emit = [&](std::int32_t g, Open& b) {
-    out[0] += out[0].size() > 1 ? "," : "";
-    out[0] += std::to_string(g);
-    for (std::size_t i = 0; i < keys; ++i) {
-      arrayElement(out[1 + i], (*b.hi)[i]);
-      arrayElement(out[1 + keys + i], (*b.lo)[i]);
-    }
-    idText.assign(1, '{');
+    number(g);
+    for (std::size_t i = 0; i < keys; ++i) field((*b.hi)[i]);
+    for (std::size_t i = 0; i < keys; ++i) field((*b.lo)[i]);
+    out += "\t{";
     for (std::size_t i = 0; i < b.ids.size(); ++i) {
-      if (i) idText += ',';
-      idText += std::to_string(b.ids[i]);
+      if (i) out += ',';
+      number(b.ids[i]);
     }
-    idText += '}';
-    arrayElement(out.back(), idText);
+    out += "}\n";
     b.ids.clear();
     b.lo.reset();
     b.hi.reset();
     ++blocks;
-    return ++pending < 4000 || flush();
+    return out.size() < kCopyBytes || flush();
   };
 
   std::unordered_map<std::int32_t, Open> open;
@@ -755,7 +752,13 @@ Pass blockPass(Connection& c, const TableSql& t, const WalkTable& w, bool ours) 
     Statement read = c.prepare("SELECT " + cols + " FROM " + t.table + " n ORDER BY " + order);
     if (!read) return Pass::Failed;
     read.streamRows(10000);
-    for (Step s; (s = read.step()) != Step::Done;) {
+    auto step = [&] {
+      const auto t0 = std::chrono::steady_clock::now();
+      const Step s = read.step();
+      lastFill.readMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+      return s;
+    };
+    for (Step s; (s = step()) != Step::Done;) {
       if (s != Step::Row) return Pass::Failed;
       auto key = std::make_shared<std::vector<std::string>>();
       key->reserve(keys);
@@ -796,6 +799,7 @@ Pass blockPass(Connection& c, const TableSql& t, const WalkTable& w, bool ours) 
 // transaction.
 bool streamBlocks(Connection& c, const TableSql& t, const WalkTable& w) {
   const auto began = std::chrono::steady_clock::now();
+  lastFill = WalkFillStats();
   const std::optional<bool> same = sameTrigramHash(c);
   if (!same) return false;
   bool server = !*same;
@@ -1494,6 +1498,15 @@ bool setTrigramIndexesAside(Connection& c, const TableSql& t) {
   return c.exec("SET LOCAL lock_timeout = '1s'; DROP INDEX IF EXISTS " + names);
 }
 
+std::optional<bool> trigramIndexesStand(Connection& c, const TableSql& t) {
+  if (c.engine() != Engine::PostgreSQL || t.def->searchLines.empty()) return true;
+  const std::optional<std::vector<TrigramIndex>> indexes = trigramIndexes(c, t);
+  if (!indexes) return std::nullopt;
+  const std::optional<std::int64_t> there = trigramIndexesThere(c, *indexes);
+  if (!there) return std::nullopt;
+  return *there == static_cast<std::int64_t>(indexes->size());
+}
+
 bool makeTrigramIndexes(Connection& c, const TableSql& t) {
   if (c.engine() != Engine::PostgreSQL || t.def->searchLines.empty()) return true;
   const std::optional<std::vector<TrigramIndex>> indexes = trigramIndexes(c, t);
@@ -1505,8 +1518,11 @@ bool makeTrigramIndexes(Connection& c, const TableSql& t) {
   for (const TrigramIndex& ix : *indexes) ddl += ix.ddl;
   // Built from every row at once, an index sorts its entries in memory a share at a time: the
   // server's default share spilled a million customers' entries many times over.
-  return c.exec("SELECT set_config('maintenance_work_mem', GREATEST(CAST(setting AS bigint), 262144) || 'kB', true) "
+  const auto began = std::chrono::steady_clock::now();
+  const bool made = c.exec("SELECT set_config('maintenance_work_mem', GREATEST(CAST(setting AS bigint), 262144) || 'kB', true) "
                 "FROM pg_settings WHERE name = 'maintenance_work_mem';\n" + ddl);
+  lastFill.trigramMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
+  return made;
 }
 
 namespace {
@@ -2018,7 +2034,9 @@ bool enterWalkEntries(Connection& c, const TableSql& t, std::string ids, std::si
   fresh.name += "_n";
   const BlockSql made = blockSql(d, t, fresh);
   if (!c.exec("DROP TABLE IF EXISTS " + made.q + ";\n" + made.ddl) || !streamBlocks(c, t, fresh)) return false;
+  const auto indexing = std::chrono::steady_clock::now();
   if (!c.exec("CREATE INDEX " + made.index)) return false;
+  lastFill.indexMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - indexing).count();
   // A reader that holds the table (a long read snapshot) is waited for only briefly: then the
   // blocks go into the table as it stands, its index as it is.
   std::string waited;
@@ -2082,6 +2100,7 @@ std::optional<std::int64_t> containsMatches(Connection& c, const TableSql& t, st
     inner = "SELECT 1 FROM " + fts + " WHERE " + fts + " MATCH ?";
   } else {
     inner = "SELECT 1 FROM " + t.table + " WHERE " + cs.sql;
+    lookForTrigramIndexes(c, t);
   }
   Statement st = c.prepare("SELECT count(*) FROM (" + inner + " LIMIT " + std::to_string(cap) + ") s");
   if (!st) return std::nullopt;

@@ -2234,6 +2234,21 @@ void importNumberedNames(int each, int holding) {
   importNames(names);
 }
 
+// Names holding the characters the walk table's fill escapes as it writes them (a backslash,
+// a tab, line ends), imported at once: each is found, and pages whole, in the name order.
+TEST_P(ViewTest, ContainsSearchFindsNamesWithEscapedCharactersImportedAtOnce) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 60; ++i) names.push_back("Oak\\Pine " + std::to_string(100 + i));
+  for (int i = 0; i < 30; ++i) names.push_back("Elm\tTab " + std::to_string(100 + i));
+  for (const char* name : {"Line\nEnd 1", "Carriage\rEnd 1", "Plain Oak 1"}) names.emplace_back(name);
+  ASSERT_NO_FATAL_FAILURE(importNames(names));
+  expectPagesWhole("k\\pi", "a backslash");
+  expectPagesWhole("m\tta", "a tab");
+  expectPagesWhole("e\ne", "a line end");
+  expectPagesWhole("e\re", "a carriage return");
+  expectPagesWhole("oak", "both kinds of oak");
+}
+
 TEST_P(ViewTest, ContainsSearchOfOneWordPagesWholeFromEitherEndAsItsRowsMove) {
   const int each = static_cast<int>(containsFewRows(Engine::PostgreSQL)) * 2;
   ASSERT_NO_FATAL_FAILURE(importNumberedNames(each, 60));
@@ -2816,11 +2831,12 @@ TEST_P(ServerPlanTest, ALargeImportMakesTheTrigramIndexesWholeAgain) {
   EXPECT_FALSE(few.aside());
 }
 
-// An import killed before it commits, its trigram indexes set aside: no row of it stays, the
-// company's rows are found by every search as before, and the next process to open the table
-// makes the indexes again from every row.
-TEST_P(ServerPlanTest, AnImportKilledWithItsTrigramIndexesAsideLeavesTheCompanyWholeAndSearchable) {
-  const std::string table = tableSql(KTCUST_Rec::def(), GetParam()).table;
+// Fifty customers "Oak 1" to "Oak 50" of Bergen, then another process's import of 400 with the
+// trigram indexes set aside, killed once its rows are all in and the indexes made again inside
+// its transaction. `whole`: how many trigram indexes the table had before; `whileImporting`
+// runs while the import lives.
+void killAnImportWithItsTrigramIndexesAside(const std::string& url, Connection& raw, const std::string& table,
+                                            std::int64_t& whole, const std::function<void()>& whileImporting = {}) {
   {
     Transaction t({KTCUST});
     BulkWriter bulk(KTCUST, 100);
@@ -2834,30 +2850,83 @@ TEST_P(ServerPlanTest, AnImportKilledWithItsTrigramIndexesAsideLeavesTheCompanyW
     ASSERT_TRUE(bulk.finish()) << ERROR();
     ASSERT_TRUE(t.commit());
   }
-  auto indexes = [&] { return ginIndexes(raw(), table); };
-  const std::int64_t whole = indexes();
+  whole = ginIndexes(raw, table);
   ASSERT_GE(whole, 1);
-  // Searches in both orders: customer number (the trigram indexes' road) and name (the walk's).
-  const auto search = searchApart;
-  const std::vector<std::string> oak4 = {"Oak 4", "Oak 40", "Oak 41", "Oak 42", "Oak 43", "Oak 44",
-                                         "Oak 45", "Oak 46", "Oak 47", "Oak 48", "Oak 49"};
   Pipe ready;
-  const pid_t child = spawn("import", url_, ready.fd[1], 400);
+  const pid_t child = spawn("import", url, ready.fd[1], 400);
   ready.closeWrite();
   ASSERT_TRUE(ready.awaitSignal()) << "the import wrote its rows";
+  if (whileImporting) whileImporting();
   kill(child, SIGKILL);
   EXPECT_EQ(waitExit(child), 128 + SIGKILL);
+}
+
+const std::vector<std::string> kOak4 = {"Oak 4",  "Oak 40", "Oak 41", "Oak 42", "Oak 43", "Oak 44",
+                                        "Oak 45", "Oak 46", "Oak 47", "Oak 48", "Oak 49"};
+
+// How often this process looks for missing trigram indexes, set for a test.
+struct LookEvery {
+  std::chrono::milliseconds was;
+  explicit LookEvery(std::chrono::milliseconds every) : was(lookForTrigramIndexesEvery(every)) {}
+  ~LookEvery() { lookForTrigramIndexesEvery(was); }
+};
+
+// An import killed before it commits, its trigram indexes set aside: no row of it stays, the
+// company's rows are found by every search as before, and the next process to open the table
+// makes the indexes again from every row.
+TEST_P(ServerPlanTest, AnImportKilledWithItsTrigramIndexesAsideLeavesTheCompanyWholeAndSearchable) {
+  // This process does not make them itself (the next test shows it would).
+  const LookEvery never(std::chrono::milliseconds::max());
+  const std::string table = tableSql(KTCUST_Rec::def(), GetParam()).table;
+  std::int64_t whole = 0;
+  ASSERT_NO_FATAL_FAILURE(killAnImportWithItsTrigramIndexesAside(url_, raw(), table, whole));
+  auto indexes = [&] { return ginIndexes(raw(), table); };
+  EXPECT_EQ(indexes(), 0);
   EXPECT_EQ(count("KTCUST"), 50);
+  // Searches in both orders: customer number (the trigram indexes' road) and name (the walk's).
+  const auto search = searchApart;
   const std::vector<Key> orders = {KTC.KEYID, KTC.KEYNAME};
   for (const Key& order : orders) {
-    EXPECT_EQ(search(order, "oak 4"), oak4);
+    EXPECT_EQ(search(order, "oak 4"), kOak4);
     EXPECT_TRUE(search(order, "pine").empty());
     EXPECT_EQ(search(order, "bergen").size(), 50u);
   }
+  EXPECT_EQ(indexes(), 0);
   // The indexes went with a statement of their own: the next process to open the table makes them.
   EXPECT_EQ(waitExit(spawn("open", url_)), 0);
   EXPECT_EQ(indexes(), whole);
-  for (const Key& order : orders) EXPECT_EQ(search(order, "oak 4"), oak4);
+  for (const Key& order : orders) EXPECT_EQ(search(order, "oak 4"), kOak4);
+}
+
+// A process that has the table open (a running server) when another process's import is killed
+// with the trigram indexes aside notices, at a search that would read them, and makes them
+// again on a connection of its own: the search is answered meanwhile, from the rows. While the
+// import lives, its searches neither wait for it nor make the indexes under it.
+TEST_P(ServerPlanTest, ARunningProcessMakesTheTrigramIndexesAKilledImportLeftMissing) {
+  const LookEvery always(std::chrono::milliseconds(0));
+  const std::string table = tableSql(KTCUST_Rec::def(), GetParam()).table;
+  auto indexes = [&] { return ginIndexes(raw(), table); };
+  std::int64_t whole = 0;
+  ASSERT_NO_FATAL_FAILURE(killAnImportWithItsTrigramIndexesAside(url_, raw(), table, whole, [&] {
+    for (int i = 0; i < 3; ++i) {
+      const auto began = std::chrono::steady_clock::now();
+      EXPECT_EQ(searchApart(KTC.KEYID, "oak 4"), kOak4);
+      EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(5)) << "the search waited";
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(indexes(), 0) << "made while the import held the table";
+  }));
+  EXPECT_EQ(indexes(), 0);
+  EXPECT_EQ(searchApart(KTC.KEYID, "oak 4"), kOak4);
+  // Made on a thread of their own: waited for here, a bounded while.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (indexes() < whole && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(indexes(), whole) << "the running process did not make the indexes again";
+  const std::optional<bool> stand = trigramIndexesStand(raw(), tableSql(KTCUST_Rec::def(), GetParam()));
+  EXPECT_TRUE(stand.value_or(false));
+  EXPECT_EQ(searchApart(KTC.KEYID, "oak 4"), kOak4);
+  EXPECT_EQ(searchApart(KTC.KEYID, "bergen").size(), 50u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Server, ServerPlanTest, ::testing::Values(Engine::PostgreSQL), engineLabel);
