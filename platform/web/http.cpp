@@ -1,7 +1,6 @@
 #include "platform/web/http.h"
 
 #include <boost/asio/ip/tcp.hpp>
-#include <boost/asio/posix/stream_descriptor.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -10,7 +9,6 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 #include <openssl/ssl.h>
-#include <poll.h>
 #include <strings.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -166,8 +164,8 @@ struct Link {
 };
 
 struct Server::Impl {
-  Impl(Options o, Screen s, Streamed st, Handler h, OnLoop l)
-      : opt(std::move(o)), screen(std::move(s)), streamed(std::move(st)), handler(std::move(h)), on_loop(std::move(l)),
+  Impl(Options o, Screen s, Streamed st, Handler h)
+      : opt(std::move(o)), screen(std::move(s)), streamed(std::move(st)), handler(std::move(h)),
         pool(std::max<std::size_t>(2, opt.max_threads), opt.kept_threads, opt.idle_thread_end) {}
 
   void log(const std::string& text) const {
@@ -178,7 +176,6 @@ struct Server::Impl {
   const Screen screen;
   const Streamed streamed;
   const Handler handler;
-  const OnLoop on_loop;
 
   // Declared before the loop: connections still held by it when it is destroyed count
   // themselves out here, and TLS streams need their context.
@@ -460,7 +457,7 @@ class Connection : public Link, public std::enable_shared_from_this<Connection<S
     streamed_ = srv_.streamed && srv_.streamed(*req_);
     if (streamed_) return dispatch();  // the handler counts what it takes
     parser_->body_limit(srv_.opt.max_body_bytes);
-    if (parser_->is_done()) return offer();
+    if (parser_->is_done()) return dispatch();
     readBody();
   }
 
@@ -533,128 +530,9 @@ class Connection : public Link, public std::enable_shared_from_this<Connection<S
         return self->write(std::move(res));
       }
       self->req_->body.append(self->piece(), got);
-      if (self->parser_->is_done()) return self->offer();
+      if (self->parser_->is_done()) return self->dispatch();
       self->readBody();
     });
-  }
-
-  // ---------------------------------------------------------------- on the loop
-  using Step = std::function<LoopStep(Response&)>;
-
-  // The request's body is in: the loop answers it itself when it can, else a handler thread.
-  void offer() {
-    stage = Stage::Busy;
-    lowest().expires_never();
-    if (!srv_.on_loop) return dispatch();
-    step(run([this](Response& res) { return srv_.on_loop(*req_, res); }));
-  }
-
-  // A step of the request's own; a step that throws is answered 500.
-  LoopStep run(const Step& step) {
-    try {
-      return step(*res_);
-    } catch (const std::exception& e) {
-      srv_.log(std::string("request failed: ") + e.what());
-    } catch (...) {
-      srv_.log("request failed");
-    }
-    *res_ = Response{};
-    res_->status = 500;
-    return LoopStep{LoopStep::Kind::Answer};
-  }
-
-  // On the loop: what the request's last step said comes next.
-  void step(LoopStep next) {
-    switch (next.kind) {
-      case LoopStep::Kind::Handler:
-        return dispatch();
-      case LoopStep::Kind::Answer:
-        return answerOnLoop();
-      case LoopStep::Kind::Wait:
-        return waitFor(std::move(next));
-      case LoopStep::Kind::Thread:
-        break;
-    }
-    auto then = std::make_shared<Step>(std::move(next.then));
-    if (!srv_.pool.submit([self = this->shared_from_this(), then] { self->stepOnThread(self->run(*then)); })) close();
-  }
-
-  // On a handler thread: the same, what is to wait on the loop going back to it.
-  void stepOnThread(LoopStep next) {
-    for (;;) {
-      switch (next.kind) {
-        case LoopStep::Kind::Handler:
-          return runHandler();
-        case LoopStep::Kind::Answer:
-          return answer(std::move(*res_), true);
-        case LoopStep::Kind::Wait:
-          asio::post(srv_.loop, [self = this->shared_from_this(), next = std::move(next)]() mutable {
-            self->step(std::move(next));
-          });
-          return;
-        case LoopStep::Kind::Thread:
-          next = run(next.then);
-          continue;
-      }
-    }
-  }
-
-  // The descriptors a step waits on, watched in the loop's own poll and given back (never
-  // closed: they are the caller's) the moment one fires, or when the loop ends first.
-  struct Watch {
-    explicit Watch(asio::io_context& loop) : timer(loop) {}
-    ~Watch() { letGo(); }
-    void letGo() {
-      for (auto& d : fds)
-        if (d.is_open()) d.release();
-      fds.clear();
-      timer.cancel();
-    }
-    std::vector<asio::posix::stream_descriptor> fds;
-    asio::steady_timer timer;
-    bool fired = false;
-  };
-
-  void waitFor(LoopStep next) {
-    auto watch = std::make_shared<Watch>(srv_.loop);
-    watch->fds.reserve(next.fds.size());
-    try {
-      for (int fd : next.fds) watch->fds.emplace_back(srv_.loop, fd);
-    } catch (const std::exception& e) {
-      // The loop's poll would not take one: a handler thread waits for them instead.
-      watch->letGo();
-      srv_.log(std::string("a request waits on a handler thread: ") + e.what());
-      next.kind = LoopStep::Kind::Thread;
-      next.then = [fds = next.fds, until = next.until, then = std::move(next.then)](Response& res) {
-        std::vector<pollfd> each;
-        for (int fd : fds) each.push_back(pollfd{fd, POLLIN, 0});
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
-        if (left > 0) ::poll(each.data(), each.size(), static_cast<int>(std::min<long long>(left, 1 << 30)));
-        return then(res);
-      };
-      return step(std::move(next));
-    }
-    auto then = std::make_shared<Step>(std::move(next.then));
-    auto fire = [self = this->shared_from_this(), watch, then](beast::error_code) {
-      if (watch->fired) return;  // another fired first
-      watch->fired = true;
-      watch->letGo();
-      self->step(self->run(*then));
-    };
-    for (auto& d : watch->fds) d.async_wait(asio::posix::stream_descriptor::wait_read, fire);
-    watch->timer.expires_at(next.until);
-    watch->timer.async_wait(fire);
-  }
-
-  // On the loop: the answer goes out from here (a provider's body streams on a handler thread).
-  void answerOnLoop() {
-    Response& res = *res_;
-    if (!parser_->is_done()) res.close = true;  // what is left of the body is no request
-    if (res.provider && !head_only_) {
-      if (!srv_.pool.submit([self = this->shared_from_this()] { self->streamAnswer(); })) close();
-      return;
-    }
-    write(std::move(res));
   }
 
   // ---------------------------------------------------------------- the handler
@@ -1022,9 +900,8 @@ void Server::Impl::accept() {
   });
 }
 
-Server::Server(Options options, Screen screen, Streamed streamed, Handler handler, OnLoop on_loop)
-    : impl_(std::make_shared<Impl>(std::move(options), std::move(screen), std::move(streamed), std::move(handler),
-                                   std::move(on_loop))) {}
+Server::Server(Options options, Screen screen, Streamed streamed, Handler handler)
+    : impl_(std::make_shared<Impl>(std::move(options), std::move(screen), std::move(streamed), std::move(handler))) {}
 
 Server::~Server() { stop(); }
 

@@ -16,10 +16,8 @@
 //
 // Each request passes the screen on the loop as soon as its head is in; it must not block.
 // The body (up to its limit) is then read on the loop, and the handler runs on a thread of
-// the pool with it, unless the loop takes the request itself (OnLoop): one answered from the
-// loop, waiting there on the descriptors it names, wakes no other thread. A request the
-// stream predicate names is handed over before its body is read: the handler pulls the body
-// through its reader, piece by piece, as it stores it. An
+// the pool with it. A request the stream predicate names is handed over before its body is
+// read: the handler pulls the body through its reader, piece by piece, as it stores it. An
 // answer may stream its body from a provider, also on the handler's thread. A request whose
 // body was not read whole closes its connection after its answer, so what is left of the
 // body is never taken for the next request. A handler that must wait for something (a turn
@@ -89,22 +87,6 @@ struct Response {
   void set_content_provider(std::size_t length, const std::string& type, ContentProvider p);
 };
 
-// What a request taken on the loop does next (see Server::OnLoop).
-struct LoopStep {
-  enum class Kind {
-    Handler,  // it goes to a handler thread, as a request the loop does not take
-    Answer,   // the response is its answer, sent from the loop
-    Wait,     // `then` runs on the loop once one of `fds` can be read (or has hung up), or at `until`
-    Thread,   // `then` runs on a handler thread, where it may block
-  };
-  LoopStep() = default;
-  explicit LoopStep(Kind k) : kind(k) {}
-  Kind kind = Kind::Handler;
-  std::vector<int> fds;  // Wait: the caller's own, open until `then` runs
-  std::chrono::steady_clock::time_point until{};
-  std::function<LoopStep(Response& res)> then;
-};
-
 // An answer given after the handler returned: called once, from any thread. Dropped uncalled,
 // the connection is closed unanswered.
 using Reply = std::function<void(Response&& res)>;
@@ -152,13 +134,8 @@ class Server {
   // On a handler thread. `reader` is set for a request `streamed` named, and null otherwise.
   using Handler = std::function<void(Request& req, Response& res, const ContentReader* reader, const Defer& defer)>;
   using Streamed = std::function<bool(const Request& req)>;
-  // On the loop, once a request's body is in (a streamed request's is never: it goes to its
-  // handler): takes what it can answer without blocking, so the request wakes no handler
-  // thread, and names what it would wait for (LoopStep::Wait) rather than wait. Its steps of
-  // one request run one after another; the request is the loop's until it is answered.
-  using OnLoop = std::function<LoopStep(Request& req, Response& res)>;
 
-  Server(Options options, Screen screen, Streamed streamed, Handler handler, OnLoop on_loop = {});
+  Server(Options options, Screen screen, Streamed streamed, Handler handler);
   ~Server();  // stop()
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;

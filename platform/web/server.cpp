@@ -1582,8 +1582,6 @@ struct WebServer::Impl {
   // action out, at most action_wait, and carries what the worker sent meanwhile as an
   // events poll would, so a user's move costs one request; the page's poll is not woken for
   // those messages. Without them: 202 {} at once, and everything comes by the poll.
-  // Actions are taken on the connections' loop (actionOnLoop), in the order they arrive;
-  // this is the same on a handler thread, for a server without the loop's step.
   void action(const http::Request& req, http::Response& res) {
     Answering w;
     std::unique_lock<std::mutex> lock;
@@ -1598,7 +1596,6 @@ struct WebServer::Impl {
     long long seq = -1;
     std::uint64_t after = 0;  // the events the page has
     Clock::time_point until;  // answered by then, done or not
-    bool turn = false;        // it holds the worker's read turn (on the loop)
   };
 
   // The action handed to its worker (or queued behind actions its channel has not taken
@@ -1672,83 +1669,6 @@ struct WebServer::Impl {
   // Under the session's lock: the worker's channel may be read by whoever takes the turn.
   static bool mayRead(const Session& s) {
     return !s.reading && s.read_end == Session::ReadEnd::None && s.fd >= 0 && !s.outboxFull();
-  }
-
-  // On the connections' loop: an action goes to its worker from there, and its answer is
-  // waited for in the loop's own poll, the loop holding the worker's read turn and reading
-  // the answer itself, so a page down wakes no thread of the server's but the loop (and
-  // neither the relay nor a handler thread is woken to pass it on). What would block the
-  // loop -- another holder of the turn, a channel that ended, a browser too far behind --
-  // is waited for on a handler thread, as action() waits.
-  http::LoopStep actionOnLoop(http::Request& req, http::Response& res) {
-    http::LoopStep answered{http::LoopStep::Kind::Answer};
-    if (req.method != "POST" || req.path != "/api/action") return {};
-    try {
-      auto w = std::make_shared<Answering>();
-      std::unique_lock<std::mutex> lock;
-      if (!sendAction(req, res, *w, lock)) return answered;
-      return awaitOnLoop(w, lock, res);
-    } catch (const std::exception& e) {
-      log(std::string("request failed: ") + e.what());
-    }
-    fail(res, 500, "The request failed.");
-    return answered;
-  }
-
-  // Under the session's lock, which it lets go: the answered action waits on, or is answered.
-  http::LoopStep awaitOnLoop(const std::shared_ptr<Answering>& w, std::unique_lock<std::mutex>& lock,
-                             http::Response& res) {
-    Session& s = *w->s;
-    const bool done = actionDone(s, w->seq, stopping);
-    const bool late = Clock::now() >= w->until;
-    const bool can_wait = w->turn ? s.read_end == Session::ReadEnd::None && !s.outboxFull() : mayRead(s);
-    if (!done && !late && can_wait) {
-      if (!w->turn) {
-        w->turn = true;
-        s.reading = true;
-        watch(s);
-      }
-      http::LoopStep wait{http::LoopStep::Kind::Wait};
-      wait.fds = {s.fd, s.wait_fd};
-      wait.until = w->until;
-      wait.then = [this, w](http::Response& r) { return heardOnLoop(w, r); };
-      lock.unlock();
-      return wait;
-    }
-    if (w->turn) {
-      // The turn goes back: the relay reads what comes next, and is woken to hear of a
-      // channel that ended meanwhile, as it is no longer told of it.
-      w->turn = false;
-      s.reading = false;
-      watch(s);
-      if (s.read_end != Session::ReadEnd::None) wake();
-    }
-    if (done || late) {
-      answerAction(*w, lock, res);
-      return http::LoopStep{http::LoopStep::Kind::Answer};
-    }
-    lock.unlock();
-    http::LoopStep apart{http::LoopStep::Kind::Thread};
-    apart.then = [this, w](http::Response& r) {
-      std::unique_lock relock(w->s->m);
-      awaitWorker(*w->s, relock, w->seq, w->until);
-      answerAction(*w, relock, r);
-      return http::LoopStep{http::LoopStep::Kind::Answer};
-    };
-    return apart;
-  }
-
-  // On the loop, holding the read turn: the worker's channel or the session's wake-up fired
-  // (or the time is up).
-  http::LoopStep heardOnLoop(const std::shared_ptr<Answering>& w, http::Response& res) {
-    Session& s = *w->s;
-    std::uint64_t n;
-    [[maybe_unused]] auto got = ::read(s.wait_fd, &n, sizeof n);
-    // One read: the answer and its idle message mostly come in it whole; the rest wakes the
-    // loop again at once.
-    s.take(1, cfg.log, true);
-    std::unique_lock lock(s.m);
-    return awaitOnLoop(w, lock, res);
   }
 
   // Under the session's lock (held again on return): waits until the worker has carried out
@@ -2357,8 +2277,7 @@ void WebServer::start() {
       [](const http::Request& req) { return req.method == "POST" && req.path == "/api/upload"; },
       [&d](http::Request& req, http::Response& res, const http::ContentReader* reader, const http::Defer& defer) {
         d.route(req, res, reader, defer);
-      },
-      [&d](http::Request& req, http::Response& res) { return d.actionOnLoop(req, res); });
+      });
   try {
     d.bound_port = d.http->bind();
   } catch (const std::system_error& e) {

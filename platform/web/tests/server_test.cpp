@@ -1470,56 +1470,6 @@ TEST_F(WebServerTest, AnActionIsAnsweredWithItsOutcome) {
   EXPECT_EQ(alice->next()["echo"]["seq"], 9);
 }
 
-void makeCertificate(const fs::path& cert, const fs::path& key);
-
-// An action is handed to its worker and answered on the connections' loop, not on a handler
-// thread: with every handler thread held by a waiting poll, a numbered action is answered
-// with its outcome before any poll ends, and an unnumbered one is taken; over HTTPS alike.
-TEST_F(WebServerTest, ActionsAreAnsweredWhileEveryHandlerThreadHoldsAPoll) {
-  makeCertificate(root / "cert.pem", root / "key.pem");
-  for (const bool https : {false, true}) {
-    SCOPED_TRACE(https ? "https" : "http");
-    config.max_threads = 2;  // the fewest the pool has
-    config.kept_threads = 2;
-    config.poll_timeout = 4s;
-    config.action_wait = 10s;
-    if (https) {
-      config.tls_certificate = root / "cert.pem";
-      config.tls_private_key = root / "key.pem";
-    }
-    start();
-    auto alice = signedIn("alice", "wonderland");
-    ASSERT_EQ(alice->next()["hello"], "alice");
-    std::atomic<int> polls_over{0};
-    std::vector<std::future<int>> polls;
-    for (int i = 0; i < 2; ++i)
-      polls.push_back(std::async(std::launch::async, [&, seq = alice->seq] {
-        Browser other(base_url());
-        other.cookie = alice->cookie;
-        other.csrf = alice->csrf;
-        other.seq = seq;
-        auto r = other.poll();
-        ++polls_over;
-        return r ? r->status : 0;
-      }));
-    ASSERT_TRUE(eventually([&] { return server->stats().connections >= 2; }));
-    std::this_thread::sleep_for(300ms);  // each poll waits on a handler thread of its own
-    auto r = alice->cli.Post("/api/action?after=" + std::to_string(alice->seq), alice->headers(),
-                             json{{"window", 1}, {"seq", 5}}.dump(), "application/json");
-    ASSERT_TRUE(r);
-    ASSERT_EQ(r->status, 200);
-    const json body = json::parse(r->body);
-    ASSERT_FALSE(body["messages"].empty());
-    EXPECT_EQ(body["messages"][0]["echo"]["seq"], 5);
-    EXPECT_EQ(polls_over, 0) << "the action waited for a handler thread";
-    auto taken = alice->act(json{{"window", 1}, {"note", "unnumbered"}});  // its echo ends the polls
-    ASSERT_TRUE(taken);
-    EXPECT_EQ(taken->status, 202);
-    for (auto& p : polls) EXPECT_EQ(p.get(), 200);
-    server.reset();
-  }
-}
-
 // Two answered actions of one session at once, on two connections: the second comes while
 // the first waits on the worker's channel, and waits its turn to read it. Each is answered
 // with what the worker did for it, every message in the order the worker sent it.
