@@ -2168,9 +2168,11 @@ TEST_F(WebServerTest, ACrowdOfGuessingAddressesKeepsNoRightSignInOut) {
       return std::nullopt;
     return UserInfo{user, json::object()};
   };
-  std::atomic<int> checked{0};
-  config.log = [&](const std::string& line) {
-    if (line.find("sign-in failed for 'alice'") != std::string::npos) ++checked;
+  // Held by the log as well: guesses still being checked as the server stops log after the
+  // test's own variables are gone.
+  auto checked = std::make_shared<std::atomic<int>>(0);
+  config.log = [checked](const std::string& line) {
+    if (line.find("sign-in failed for 'alice'") != std::string::npos) ++*checked;
   };
   start();
   const std::string device = setCookie(rawLogin("127.11.0.1", "alice", "wonderland"), "crv_device_");
@@ -2211,9 +2213,9 @@ TEST_F(WebServerTest, ACrowdOfGuessingAddressesKeepsNoRightSignInOut) {
   }
   done = true;
   for (auto& t : crowd) t.join();
-  std::printf("%d of the crowd's guesses were checked\n", checked.load());
+  std::printf("%d of the crowd's guesses were checked\n", checked->load());
   for (std::size_t i = 0; i < tries.size(); ++i) EXPECT_EQ(statusOf(answers[i]), 200) << tries[i].what << "\n" << answers[i];
-  EXPECT_LE(checked.load(), config.sign_in.user_budget + config.sign_in.fresh_budget + 2);
+  EXPECT_LE(checked->load(), config.sign_in.user_budget + config.sign_in.fresh_budget + 2);
 }
 
 // Once the crowd has spent both of the name's budgets, a new browser of hers is told to wait
