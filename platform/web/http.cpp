@@ -146,7 +146,9 @@ constexpr std::size_t kOtherFiles = 1024;
 // room. Its stage is kept on the loop and read there.
 struct Link {
   virtual ~Link() = default;
-  virtual void abort() = 0;  // on the loop
+  // On the loop: closes the connection, unless part of an answer is out and the rest is
+  // going (then it ends once that is out, or its browser stops taking it).
+  virtual void abort() = 0;
   // Bytes of the request arriving now (its head, then its body); zero while none has come.
   virtual std::size_t arrived() const = 0;
 
@@ -192,8 +194,11 @@ struct Server::Impl {
   tcp::acceptor acceptor{loop};
   asio::steady_timer accept_pause{loop};
   std::thread loop_thread;
+  std::promise<void> loop_over;  // the loop ran out of work
+  std::future<void> loop_ended;
   std::atomic<bool> stopping{false};
   bool started = false;
+  bool stopped = false;
   GrowingPool pool;
 
   // Under the mutex, on the loop: room for one more connection from `net`, made by closing an
@@ -340,7 +345,13 @@ class Connection : public Link, public std::enable_shared_from_this<Connection<S
     });
   }
 
-  void abort() override { close(); }
+  void abort() override {
+    beast::error_code ec;
+    std::lock_guard lock(socket_mutex_);
+    if (going_out_) return;
+    closed_ = true;
+    lowest().socket().close(ec);
+  }
   // Past the limits: answered at once where that needs no wait, and closed.
   void refuse() { srv_.refuse(lowest().socket()); }
   // The head's bytes as far as they can be told (the parser takes its complete lines from the
@@ -612,51 +623,78 @@ class Connection : public Link, public std::enable_shared_from_this<Connection<S
   // what the socket would not take at once it writes itself.
   void sendNow(Response& res) {
     const bool keep = keeps(res);
-    auto out = std::make_shared<std::string>(serialize(res, keep));
+    auto out = std::make_shared<std::string>(bytesOf(res, keep, true));
     std::size_t sent = 0;
-    bool failed = false;
-    {
-      std::lock_guard lock(socket_mutex_);
-      if (closed_) return;  // stopped meanwhile
-      const int fd = lowest().socket().native_handle();
-      while (sent < out->size()) {
-        const ssize_t n = ::send(fd, out->data() + sent, out->size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
-        if (n > 0) {
-          sent += static_cast<std::size_t>(n);
-          continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        failed = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK);
-        break;
-      }
-    }
-    asio::post(srv_.loop, [self = this->shared_from_this(), out, sent, failed, keep] {
-      if (failed) return self->close();
-      if (sent == out->size()) return keep ? self->readHead() : self->end();
-      self->lowest().expires_after(self->srv_.opt.read_timeout);
-      asio::async_write(self->stream_, asio::buffer(out->data() + sent, out->size() - sent),
-                        [self, out, keep](beast::error_code ec, std::size_t) {
-                          if (ec) return self->close();
-                          if (keep) return self->readHead();
-                          self->end();
-                        });
+    const bool fine = sendWhatFits(*out, sent);
+    asio::post(srv_.loop, [self = this->shared_from_this(), out, sent, fine, keep] {
+      if (!fine) return self->close();
+      self->sendFrom(out, sent, keep);
     });
   }
 
-  // The answer's bytes as the loop's write would send them.
-  std::string serialize(Response& res, bool keep) const {
-    bhttp::response<bhttp::string_body> msg(head_of(res, keep));
-    msg.body() = std::move(res.body);
-    msg.prepare_payload();
+  // As much of `out` past `sent` as a plain socket takes now, in one go, without waiting;
+  // false when it failed or was closed. Under the socket's mutex: a descriptor closed under
+  // the send could be another's.
+  bool sendWhatFits(const std::string& out, std::size_t& sent) {
+    std::lock_guard lock(socket_mutex_);
+    if (closed_ || (sent == 0 && srv_.stopping)) return false;  // stopped meanwhile: none begins
+    const int fd = lowest().socket().native_handle();
+    while (sent < out.size()) {
+      const ssize_t n = ::send(fd, out.data() + sent, out.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+      if (n > 0) {
+        sent += static_cast<std::size_t>(n);
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) return false;
+      break;
+    }
+    // Part out: a stop lets the rest go.
+    going_out_ = sent > 0 && sent < out.size();
+    return true;
+  }
+
+  // On the loop: an answer's bytes from `sent` on, then the next request (or the end). A
+  // plain socket takes what it can at once, as sendNow's does; the loop writes the rest as
+  // the browser takes it.
+  void sendFrom(const std::shared_ptr<std::string>& out, std::size_t sent, bool keep) {
+    if (sent == 0 && srv_.stopping) return close();
+    if constexpr (std::is_same_v<Stream, beast::tcp_stream>) {
+      if (sent < out->size() && !sendWhatFits(*out, sent)) return close();
+    }
+    if (sent == out->size()) return keep ? readHead() : end();
+    lowest().expires_after(srv_.opt.read_timeout);
+    asio::async_write(stream_, asio::buffer(out->data() + sent, out->size() - sent),
+                      [self = this->shared_from_this(), out, keep](beast::error_code ec, std::size_t) {
+                        {
+                          std::lock_guard lock(self->socket_mutex_);
+                          self->going_out_ = false;
+                        }
+                        if (ec) return self->close();
+                        if (keep) return self->readHead();
+                        self->end();
+                      });
+  }
+
+  // The one way an answer's bytes are made, whoever sends them: its head (the server's
+  // headers and its own, whether the connection is kept, the body's length) and, when
+  // `with_body`, the body that follows it (a provider's comes apart, after the head).
+  std::string bytesOf(const Response& res, bool keep, bool with_body) const {
+    bhttp::response<bhttp::empty_body> head = head_of(res, keep);
+    // An interim answer, "No Content" and "Not Modified" carry no body and say no length.
+    const bool bodiless = res.status / 100 == 1 || res.status == 204 || res.status == 304;
+    if (!bodiless) head.content_length(res.provider ? res.content_length : res.body.size());
+    with_body = with_body && !bodiless && !res.provider;
     std::string out;
-    out.reserve(msg.body().size() + 512);
-    bhttp::response_serializer<bhttp::string_body> sr(msg);
+    out.reserve(512 + (with_body ? res.body.size() : 0));
+    bhttp::response_serializer<bhttp::empty_body> sr(head);
     beast::error_code ec;
     while (!ec && !sr.is_done())
       sr.next(ec, [&](beast::error_code&, const auto& buffers) {
         for (const auto b : beast::buffers_range_ref(buffers)) out.append(static_cast<const char*>(b.data()), b.size());
         sr.consume(beast::buffer_bytes(buffers));
       });
+    if (with_body) out += res.body;
     return out;
   }
 
@@ -693,12 +731,10 @@ class Connection : public Link, public std::enable_shared_from_this<Connection<S
     Response& res = *res_;
     auto self = this->shared_from_this();
     bool keep = self->keeps(res);
-    auto head = std::make_shared<bhttp::response<bhttp::empty_body>>(head_of(res, keep));
-    head->content_length(res.content_length);
+    auto head = std::make_shared<std::string>(bytesOf(res, keep, false));
     bool ok = onLoop<bool>([self, head](auto report) {
-      auto sr = std::make_shared<bhttp::response_serializer<bhttp::empty_body>>(*head);
       self->lowest().expires_after(self->srv_.opt.read_timeout);
-      bhttp::async_write_header(self->stream_, *sr, [head, sr, report](beast::error_code ec, std::size_t) {
+      asio::async_write(self->stream_, asio::buffer(*head), [head, report](beast::error_code ec, std::size_t) {
         report(!ec);
       });
     });
@@ -743,29 +779,11 @@ class Connection : public Link, public std::enable_shared_from_this<Connection<S
     return head;
   }
 
-  // On the loop.
-  void write(Response res) {
+  // On the loop: a HEAD request's answer is its head alone.
+  void write(const Response& res) {
     stage = Stage::Busy;
     const bool keep = keeps(res);
-    auto head = head_of(res, keep);
-    auto self = this->shared_from_this();
-    lowest().expires_after(srv_.opt.read_timeout);
-    auto after = [self, keep](beast::error_code ec, std::size_t) {
-      if (ec) return self->close();
-      if (keep) return self->readHead();
-      self->end();
-    };
-    if (head_only_) {
-      head.content_length(res.provider ? res.content_length : res.body.size());
-      auto msg = std::make_shared<bhttp::response<bhttp::empty_body>>(std::move(head));
-      auto sr = std::make_shared<bhttp::response_serializer<bhttp::empty_body>>(*msg);
-      bhttp::async_write_header(stream_, *sr, [msg, sr, after](beast::error_code ec, std::size_t n) { after(ec, n); });
-      return;
-    }
-    auto msg = std::make_shared<bhttp::response<bhttp::string_body>>(std::move(head));
-    msg->body() = std::move(res.body);
-    msg->prepare_payload();
-    bhttp::async_write(stream_, *msg, [msg, after](beast::error_code ec, std::size_t n) { after(ec, n); });
+    sendFrom(std::make_shared<std::string>(bytesOf(res, keep, !head_only_)), 0, keep);
   }
 
   // The connection ends once its answer is out: the browser is told (no more is sent), and
@@ -811,6 +829,7 @@ class Connection : public Link, public std::enable_shared_from_this<Connection<S
   // (sendNow) exclude each other: a descriptor closed under the send could be another's.
   std::mutex socket_mutex_;
   bool closed_ = false;
+  bool going_out_ = false;  // under socket_mutex_: see abort()
 };
 
 template <class Stream>
@@ -950,10 +969,12 @@ void Server::start() {
   d.started = true;
   d.keep_running.emplace(d.loop.get_executor());
   d.accept();
+  d.loop_ended = d.loop_over.get_future();
   d.loop_thread = std::thread([&d] {
     for (;;) {
       try {
         d.loop.run();
+        d.loop_over.set_value();
         return;
       } catch (const std::exception& e) {
         d.log(std::string("the connection loop failed: ") + e.what());
@@ -962,7 +983,7 @@ void Server::start() {
   });
 }
 
-void Server::stop() {
+void Server::beginStop() {
   Impl& d = *impl_;
   if (!d.started || d.stopping.exchange(true)) return;
   asio::post(d.loop, [&d] {
@@ -977,12 +998,20 @@ void Server::stop() {
     }
     for (auto& l : all) l->abort();
   });
+}
+
+void Server::stop() {
+  Impl& d = *impl_;
+  if (!d.started || d.stopped) return;
+  beginStop();
   // The handlers end (the server's own stop wakes the ones that wait); what they still ask
-  // of the loop it answers, as their sockets are closed.
+  // of the loop it answers, as their sockets are closed. The loop ends once nothing is
+  // left for it to do, or after kLingerTime.
   d.pool.shutdown();
   d.keep_running.reset();
-  d.loop.stop();
+  if (d.loop_ended.wait_for(kLingerTime) != std::future_status::ready) d.loop.stop();
   if (d.loop_thread.joinable()) d.loop_thread.join();
+  d.stopped = true;
 }
 
 std::size_t Server::connections() const {

@@ -145,9 +145,13 @@ class Server {
   int bind();
   // Serves on the loop's own thread.
   void start();
-  // Refuses new connections, closes the open ones, waits for the handlers under way (they
-  // must end by themselves) and stops the loop.
+  // Refuses new connections, closes the open ones (one whose answer is partly out once the
+  // rest is, if its browser takes it within a second), waits for the handlers under way
+  // (they must end by themselves) and stops the loop.
   void stop();
+  // The first of that, without waiting: from now on no answer begins (its connection is
+  // closed instead), so a handler woken to end as the server stops sends none.
+  void beginStop();
 
   // For tests and the log: connections open now.
   std::size_t connections() const;

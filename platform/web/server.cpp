@@ -501,8 +501,10 @@ struct Session {
   }
   // What the worker has sent, taken by the holder of the read turn without waiting; at most
   // `rounds` reads. Its messages join the outbox (an idle message only moves worker_done),
-  // and whoever waits for them is told. False once the channel has ended (read_end says how).
-  bool take(int rounds, const std::function<void(const std::string&)>& log);
+  // and whoever waits for them is told: a poll that they end, and answered actions other than
+  // the reader (`answering`: the reader is one). False once the channel has ended (read_end
+  // says how).
+  bool take(int rounds, const std::function<void(const std::string&)>& log, bool answering = false);
 };
 
 // Every worker is started ahead of its user, who is written first on its channel.
@@ -512,7 +514,7 @@ struct ControlItem {
   int worker_fd = -1;
 };
 
-bool Session::take(int rounds, const std::function<void(const std::string&)>& log) {
+bool Session::take(int rounds, const std::function<void(const std::string&)>& log, bool reader_answering) {
   char buf[65536];
   for (int round = 0; round < rounds; ++round) {
     ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
@@ -536,9 +538,12 @@ bool Session::take(int rounds, const std::function<void(const std::string&)>& lo
       ::shutdown(fd, SHUT_RDWR);
       broken = true;
     }
-    bool full;
+    bool full, told = false;
     {
       std::lock_guard lock(m);
+      // A poll waiting while actions are answered would only wake to wait again: their
+      // answers carry these messages.
+      if (!texts.empty()) told = (polls > 0 && answering == 0) || answering > (reader_answering ? 1 : 0);
       for (auto& t : texts) {
         if (auto done = idleSeq(t)) {
           worker_done = std::max(worker_done, *done);
@@ -550,7 +555,7 @@ bool Session::take(int rounds, const std::function<void(const std::string&)>& lo
       if (broken) read_end = ReadEnd::Broken;
       full = outboxFull();
     }
-    if (!texts.empty()) cv.notify_all();
+    if (told) cv.notify_all();
     if (broken) return false;
     if (full) return true;
   }
@@ -1578,74 +1583,106 @@ struct WebServer::Impl {
   // events poll would, so a user's move costs one request; the page's poll is not woken for
   // those messages. Without them: 202 {} at once, and everything comes by the poll.
   void action(const http::Request& req, http::Response& res) {
+    Answering w;
+    std::unique_lock<std::mutex> lock;
+    if (!sendAction(req, res, w, lock)) return;
+    awaitWorker(*w.s, lock, w.seq, w.until);
+    answerAction(w, lock, res);
+  }
+
+  // An answered action waiting for its worker.
+  struct Answering {
+    std::shared_ptr<Session> s;
+    long long seq = -1;
+    std::uint64_t after = 0;  // the events the page has
+    Clock::time_point until;  // answered by then, done or not
+  };
+
+  // The action handed to its worker (or queued behind actions its channel has not taken
+  // yet, for the relay to send). True when its answer waits for the worker: `w` says for what,
+  // the session counts it among those answering, and `lock` holds the session's lock; false
+  // when `res` is its answer already.
+  bool sendAction(const http::Request& req, http::Response& res, Answering& w, std::unique_lock<std::mutex>& lock) {
     auto s = session(req, res, true);
-    if (!s) return;
+    if (!s) return false;
     if (req.body.size() > cfg.max_request_bytes) {
       fail(res, 413, "The request is too large.");
-      return;
+      return false;
     }
     std::uint64_t after = 0;
-    if (!afterParam(req, res, after)) return;
+    if (!afterParam(req, res, after)) return false;
     auto numbered = actionSeq(req.body);
     if (!numbered) {
       fail(res, 400, "An action is one JSON value.");
-      return;
+      return false;
     }
     const long long seq = req.has_param("after") ? *numbered : -1;
     std::string frame = encodeFrameText(req.body);
-    {
-      std::unique_lock lock(s->m);
-      if (s->worker_gone) {
-        answer(res, 410, json{{"error", "The session has ended."}, {"ended", s->end_reason}});
-        return;
-      }
-      if (s->to_worker.size() + frame.size() > kToWorkerMaxBytes) {
-        fail(res, 503, "The session is busy. Try again.");
-        return;
-      }
-      const bool queued = !s->to_worker.empty();
-      s->to_worker += frame;
-      s->last_activity = now();
-      // Nothing waits before it: it goes to the worker from here, not through the relay,
-      // which is told only of what the channel would not take.
-      if (!queued) sendToWorker(*s);
-      watch(*s);
-      if (seq >= 0) {
-        ++s->answering;
-        after = acknowledge(*s, after);
-        awaitWorker(*s, lock, seq);
-        --s->answering;
-        writeMessages(*s, after, res);
-        res.body += '}';
-        s->handed = std::max(s->handed, s->last_seq);
-        // Another answered action waiting for the read turn takes it. A poll waiting
-        // meanwhile is left asleep: every message there is went in this answer, so it would
-        // only wake to wait again, a switch of threads each page down.
-        const bool others = s->answering > 0;
-        lock.unlock();
-        if (others) s->cv.notify_all();
-        return;
-      }
+    lock = std::unique_lock(s->m);
+    if (s->worker_gone) {
+      answer(res, 410, json{{"error", "The session has ended."}, {"ended", s->end_reason}});
+      return false;
     }
-    answer(res, 202, json::object());
+    if (s->to_worker.size() + frame.size() > kToWorkerMaxBytes) {
+      fail(res, 503, "The session is busy. Try again.");
+      return false;
+    }
+    const bool queued = !s->to_worker.empty();
+    s->to_worker += frame;
+    s->last_activity = now();
+    // Nothing waits before it: it goes to the worker from here, not through the relay,
+    // which is told only of what the channel would not take.
+    if (!queued) sendToWorker(*s);
+    watch(*s);
+    if (seq < 0) {
+      lock.unlock();
+      answer(res, 202, json::object());
+      return false;
+    }
+    ++s->answering;
+    w.after = acknowledge(*s, after);
+    w.seq = seq;
+    w.until = Clock::now() + cfg.action_wait;
+    w.s = std::move(s);
+    return true;
+  }
+
+  // Under the session's lock, which it lets go: the answered action's reply, every message
+  // the worker has sent in it.
+  void answerAction(const Answering& w, std::unique_lock<std::mutex>& lock, http::Response& res) {
+    Session& s = *w.s;
+    --s.answering;
+    writeMessages(s, w.after, res);
+    res.body += '}';
+    s.handed = std::max(s.handed, s.last_seq);
+    // Another answered action waiting for the read turn takes it. A poll waiting meanwhile
+    // is left asleep: every message there is went in this answer, so it would only wake to
+    // wait again, a switch of threads each page down.
+    const bool others = s.answering > 0;
+    lock.unlock();
+    if (others) s.cv.notify_all();
+  }
+
+  static bool actionDone(const Session& s, long long seq, bool stopping) {
+    return s.worker_done >= seq || s.worker_gone || s.removed || stopping;
+  }
+  // Under the session's lock: the worker's channel may be read by whoever takes the turn.
+  static bool mayRead(const Session& s) {
+    return !s.reading && s.read_end == Session::ReadEnd::None && s.fd >= 0 && !s.outboxFull();
   }
 
   // Under the session's lock (held again on return): waits until the worker has carried out
-  // the action numbered `seq`, at most action_wait. While nobody else reads the worker's
+  // the action numbered `seq`, until `until` at most. While nobody else reads the worker's
   // channel this thread reads it itself, so the answer wakes it straight from the socket
   // rather than through the relay; the relay is not told of the channel's reads meanwhile,
   // and nobody is woken to take the turn or to give it back.
-  void awaitWorker(Session& s, std::unique_lock<std::mutex>& lock, long long seq) {
-    const auto until = Clock::now() + cfg.action_wait;
-    auto done = [&] { return s.worker_done >= seq || s.worker_gone || s.removed || stopping; };
-    auto mayRead = [&] {
-      return !s.reading && s.read_end == Session::ReadEnd::None && s.fd >= 0 && !s.outboxFull();
-    };
+  void awaitWorker(Session& s, std::unique_lock<std::mutex>& lock, long long seq, Clock::time_point until) {
+    auto done = [&] { return actionDone(s, seq, stopping); };
     bool took = false;
     while (!done()) {
-      if (!mayRead()) {
+      if (!mayRead(s)) {
         watch(s);  // what came meanwhile is the relay's while this thread waits
-        if (!s.cv.wait_until(lock, until, [&] { return done() || mayRead(); })) break;
+        if (!s.cv.wait_until(lock, until, [&] { return done() || mayRead(s); })) break;
         continue;
       }
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(until - Clock::now()).count();
@@ -1657,7 +1694,7 @@ struct WebServer::Impl {
       pollfd fds[2] = {{s.fd, POLLIN, 0}, {s.wait_fd, POLLIN, 0}};
       const int r = ::poll(fds, 2, static_cast<int>(left));
       // One read: the answer and its idle message mostly come in it whole.
-      if (r > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) s.take(1, cfg.log);
+      if (r > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) s.take(1, cfg.log, true);
       if (r > 0 && fds[1].revents) {
         std::uint64_t n;
         [[maybe_unused]] auto got = ::read(s.wait_fd, &n, sizeof n);
@@ -2287,6 +2324,7 @@ void WebServer::stop() {
   std::unique_lock guard(d.stop_mutex);
   if (!d.started || d.stopped) return;
   d.stopping = true;
+  d.http->beginStop();  // the answers of the waits woken here begin no more
   {
     std::lock_guard lock(d.table_mutex);
     for (auto& [key, s] : d.table) {

@@ -1470,6 +1470,71 @@ TEST_F(WebServerTest, AnActionIsAnsweredWithItsOutcome) {
   EXPECT_EQ(alice->next()["echo"]["seq"], 9);
 }
 
+// Two answered actions of one session at once, on two connections: the second comes while
+// the first waits on the worker's channel, and waits its turn to read it. Each is answered
+// with what the worker did for it, every message in the order the worker sent it.
+TEST_F(WebServerTest, TwoAnsweredActionsOfOneSessionAtOnceAreEachAnsweredInOrder) {
+  config.action_wait = 10s;
+  start();
+  auto alice = signedIn("alice", "wonderland");
+  ASSERT_EQ(alice->next()["hello"], "alice");
+  const std::string path = "/api/action?after=" + std::to_string(alice->seq);
+  auto send = [&](const json& action) {
+    Browser other(base_url());
+    other.cookie = alice->cookie;
+    other.csrf = alice->csrf;
+    return other.cli.Post(path, other.headers(), action.dump(), "application/json");
+  };
+  auto first = std::async(std::launch::async, [&] { return send(json{{"window", 1}, {"seq", 1}, {"slow", 300}}); });
+  std::this_thread::sleep_for(100ms);  // the first waits on the channel
+  auto second = std::async(std::launch::async, [&] { return send(json{{"window", 1}, {"seq", 2}}); });
+  auto r1 = first.get();
+  auto r2 = second.get();
+  ASSERT_TRUE(r1 && r2);
+  ASSERT_EQ(r1->status, 200);
+  ASSERT_EQ(r2->status, 200);
+  const json one = json::parse(r1->body)["messages"], two = json::parse(r2->body)["messages"];
+  ASSERT_GE(one.size(), 2u) << one.dump();
+  EXPECT_EQ(one[0]["echo"]["seq"], 1);
+  EXPECT_EQ(one[1]["late"]["seq"], 1);
+  // The second's answer holds every message since the events both were sent with.
+  ASSERT_EQ(two.size(), 3u) << two.dump();
+  EXPECT_EQ(two[0]["echo"]["seq"], 1);
+  EXPECT_EQ(two[1]["late"]["seq"], 1);
+  EXPECT_EQ(two[2]["echo"]["seq"], 2);
+}
+
+// A HEAD request is answered with the head a GET would get, its length included, and no
+// body: the kept connection's next answer starts where the head ends.
+TEST_F(WebServerTest, AHeadRequestIsAnsweredWithTheHeadAlone) {
+  start();
+  RawConnection c(server->port());
+  ASSERT_TRUE(c.connected);
+  struct Case {
+    std::string path;
+    int status;
+  };
+  for (const Case& k : {Case{"/app.js", 200}, Case{"/api/session", 401}, Case{"/nowhere.txt", 404}}) {
+    SCOPED_TRACE(k.path);
+    ASSERT_TRUE(c.send("GET " + k.path + " HTTP/1.1\r\nHost: " + host() + "\r\n\r\n"));
+    const std::string got = c.answer();
+    ASSERT_EQ(statusOf(got), k.status) << got;
+    const std::size_t body_at = got.find("\r\n\r\n") + 4;
+    const std::string length = "Content-Length: " + std::to_string(got.size() - body_at) + "\r\n";
+    ASSERT_THAT(got.substr(0, body_at), HasSubstr(length));
+
+    ASSERT_TRUE(c.send("HEAD " + k.path + " HTTP/1.1\r\nHost: " + host() + "\r\n\r\n"));
+    std::string head;
+    while (head.find("\r\n\r\n") == std::string::npos && c.readSome(head, 2000ms)) {
+    }
+    c.readSome(head, 200ms);  // anything more would be a body
+    EXPECT_EQ(statusOf(head), k.status) << head;
+    EXPECT_THAT(head, HasSubstr(length));
+    EXPECT_EQ(head.find("\r\n\r\n") + 4, head.size()) << "a body came after the head";
+    EXPECT_FALSE(c.closed);
+  }
+}
+
 // The session's cookie is found among the others a browser sends, in one Cookie header or
 // several; only its exact name and a whole id count.
 TEST_F(WebServerTest, TheSessionCookieIsFoundAmongOthers) {
@@ -2103,9 +2168,11 @@ TEST_F(WebServerTest, ACrowdOfGuessingAddressesKeepsNoRightSignInOut) {
       return std::nullopt;
     return UserInfo{user, json::object()};
   };
-  std::atomic<int> checked{0};
-  config.log = [&](const std::string& line) {
-    if (line.find("sign-in failed for 'alice'") != std::string::npos) ++checked;
+  // Held by the log as well: guesses still being checked as the server stops log after the
+  // test's own variables are gone.
+  auto checked = std::make_shared<std::atomic<int>>(0);
+  config.log = [checked](const std::string& line) {
+    if (line.find("sign-in failed for 'alice'") != std::string::npos) ++*checked;
   };
   start();
   const std::string device = setCookie(rawLogin("127.11.0.1", "alice", "wonderland"), "crv_device_");
@@ -2146,9 +2213,9 @@ TEST_F(WebServerTest, ACrowdOfGuessingAddressesKeepsNoRightSignInOut) {
   }
   done = true;
   for (auto& t : crowd) t.join();
-  std::printf("%d of the crowd's guesses were checked\n", checked.load());
+  std::printf("%d of the crowd's guesses were checked\n", checked->load());
   for (std::size_t i = 0; i < tries.size(); ++i) EXPECT_EQ(statusOf(answers[i]), 200) << tries[i].what << "\n" << answers[i];
-  EXPECT_LE(checked.load(), config.sign_in.user_budget + config.sign_in.fresh_budget + 2);
+  EXPECT_LE(checked->load(), config.sign_in.user_budget + config.sign_in.fresh_budget + 2);
 }
 
 // Once the crowd has spent both of the name's budgets, a new browser of hers is told to wait
