@@ -82,7 +82,8 @@ class ViewTest : public AccessTest {
   void expectPagesWhole(const std::string& text, const char* when) {
     const bool pg = GetParam() == Engine::PostgreSQL;
     SCOPED_TRACE(when);
-    const std::vector<std::string> want = namesOf(customersHolding(text));
+    const std::vector<std::int32_t> ids = customersHolding(text);
+    const std::vector<std::string> want = namesOf(ids);
     ASSERT_FALSE(want.empty());
     std::vector<std::string> forward, backward;
     View v(KTCUST);
@@ -103,15 +104,20 @@ class ViewTest : public AccessTest {
     EXPECT_EQ(forward, want);
     EXPECT_EQ(backward, want);
     // A page down from the middle of the text's rows, and a page up to it (a locator's jump:
-    // the row at the name, then those before it).
+    // the row at the name, then those before it). The jump is to every field of the order,
+    // the number too: both are set, or the page up would start from the number the page down
+    // left in the buffer, before the middle row wherever that number is lower.
     const std::size_t mid = want.size() / 2;
-    CLEAR(KTC);
-    KTC.Name = want[mid];
-    ASSERT_TRUE(v.openAtBuffer()) << ERROR();
+    auto jumpToMiddle = [&] {
+      CLEAR(KTC);
+      KTC.Name = want[mid];
+      KTC.CustomerID = ids[mid];
+      return v.openAtBuffer();
+    };
+    ASSERT_TRUE(jumpToMiddle()) << ERROR();
     std::vector<std::string> down, up;
     for (int i = 0; i < 10 && v.next(); ++i) down.push_back(KTC.Name.clip());
-    KTC.Name = want[mid];
-    ASSERT_TRUE(v.openAtBuffer()) << ERROR();
+    ASSERT_TRUE(jumpToMiddle()) << ERROR();
     for (int i = 0; i < 10 && v.previous(); ++i) up.push_back(KTC.Name.clip());
     std::reverse(up.begin(), up.end());
     EXPECT_EQ(down, std::vector<std::string>(want.begin() + static_cast<std::ptrdiff_t>(mid),
@@ -1966,10 +1972,10 @@ TEST_P(ViewTest, ContainsSearchIsExactWhileChangesWaitToBeMergedIntoTheBlocks) {
   // (Two changes that keep the row's place: the second, after a merge, takes trigrams away.)
   ASSERT_TRUE(raw().execute("UPDATE " + t.table + " SET \"City\" = 'Elm Row Park' WHERE \"CustomerID\" = ?",
                             {Param(kRows - 2)}));
-  // PostgreSQL: half of them renamed again before any merge, those the first rename took out
-  // of "oak row" back into it and those it moved to the front out of it (a note's texts as
-  // the row now stands follow each change).
-  for (int i = 0; pg && i < 80; i += 2)
+  // Half of them renamed again (on PostgreSQL before any merge), those the first rename took
+  // out of "oak row" back into it and those it moved to the front out of it: each row's place
+  // moves twice (SQLite), a note's texts as the row now stands follow each change (PostgreSQL).
+  for (int i = 0; i < 80; i += 2)
     ASSERT_TRUE(rename(raw(), 1 + i * 7 % kRows, i % 4 == 2 ? 0 : 2)) << raw().lastError().detail;
   if (pg) {
     EXPECT_GT(notes(), 60);
@@ -2096,6 +2102,99 @@ TEST_P(ViewTest, ContainsSearchIsExactWhileChangesWaitToBeMergedIntoTheBlocks) {
     EXPECT_EQ(notes(), 0);
   }
   exact("renamed through the program");
+}
+
+// A locator's jump inside a run of equal names goes to the name and the number both: a page
+// down from it starts at the first row at or after the two, a page up ends at the last row at
+// or before them, rows of the run on either side of the number left to the other page; and
+// so after rows were renamed out of the run and back, or into it, twice over on a connection
+// of their own (on SQLite each rename moves the row's place; the jump's bound is the place of
+// the row at the position).
+TEST_P(ViewTest, ContainsSearchJumpsToANameAndNumberInsideARunOfEqualNames) {
+  const char* const run = "Oak Same";
+  {
+    Transaction tx({KTCUST});
+    ASSERT_TRUE(tx);
+    BulkWriter bulk(KTCUST, 50);
+    auto add = [&](int id, const std::string& name) {
+      CLEAR(KTC);
+      KTC.CustomerID = id;
+      KTC.Name = name;
+      return bulk.add();
+    };
+    // The run's numbers ten apart, the names before and after it between them.
+    for (int i = 1; i <= 8; ++i) {
+      ASSERT_TRUE(add(i * 10, run)) << ERROR();
+      ASSERT_TRUE(add(i * 10 + 1, "Oak Row " + std::to_string(i))) << ERROR();
+      ASSERT_TRUE(add(i * 10 + 2, "Oak Zed " + std::to_string(i))) << ERROR();
+    }
+    ASSERT_TRUE(bulk.finish()) << ERROR();
+    ASSERT_TRUE(tx.commit());
+  }
+  const TableSql& t = tableSql(KTCUST_Rec::def(), GetParam());
+  auto rename = [&](int id, const char* name) {
+    return raw().execute("UPDATE " + t.table + " SET \"Name\" = ? WHERE \"CustomerID\" = ?", {Param(name), Param(id)});
+  };
+  // Out of the run and back; into it and out and in again; one of the run moved in it by
+  // neither (a change to its city).
+  for (const auto& [id, name] : std::vector<std::pair<int, const char*>>{
+           {40, "Oak Zed 40"}, {40, run}, {51, run}, {51, "Oak Row 51"}, {51, run}, {12, "Oak Aaa"}, {12, run}})
+    ASSERT_TRUE(rename(id, name)) << raw().lastError().detail;
+  ASSERT_TRUE(raw().execute("UPDATE " + t.table + " SET \"City\" = 'Oak Park' WHERE \"CustomerID\" = 60"));
+  // The text's rows in the order, as the search gives them from the start, and where the run
+  // stands among them.
+  std::vector<std::pair<std::string, std::int32_t>> all;
+  {
+    View v(KTCUST);
+    ASSERT_TRUE(v.setOrder(KTC.KEYNAME));
+    v.setContains("oak");
+    ASSERT_TRUE(v.open()) << ERROR();
+    while (v.next()) all.emplace_back(KTC.Name.clip(), KTC.CustomerID);
+  }
+  const auto first = std::find_if(all.begin(), all.end(), [&](const auto& r) { return r.first == run; });
+  std::vector<std::int32_t> inRun;
+  for (auto r = first; r != all.end() && r->first == run; ++r) inRun.push_back(r->second);
+  ASSERT_EQ(inRun, (std::vector<std::int32_t>{10, 12, 20, 30, 40, 50, 51, 60, 70, 80}));
+  const std::size_t runAt = static_cast<std::size_t>(first - all.begin());
+  // The rows `from` to `to` (places in `all`) as a page shows them.
+  auto names = [&](std::size_t from, std::size_t to) {
+    std::vector<std::string> out;
+    for (std::size_t i = from; i < to && i < all.size(); ++i)
+      out.push_back(all[i].first + " #" + std::to_string(all[i].second));
+    return out;
+  };
+  // Numbers at a row of the run, between two of them, before and after it all.
+  for (const std::int32_t number : {0, 10, 11, 12, 25, 40, 45, 51, 52, 80, 99}) {
+    SCOPED_TRACE(number);
+    // The rows before the position, and those at or before it.
+    const std::size_t before = runAt + static_cast<std::size_t>(std::count_if(
+                                           inRun.begin(), inRun.end(), [&](std::int32_t n) { return n < number; }));
+    const std::size_t through = before + static_cast<std::size_t>(std::count(inRun.begin(), inRun.end(), number));
+    for (const int batch : {2, 25}) {
+      SCOPED_TRACE(batch);
+      View v(KTCUST);
+      ASSERT_TRUE(v.setOrder(KTC.KEYNAME));
+      v.setBatchSize(batch);
+      v.setContains("oak");
+      auto jump = [&] {
+        CLEAR(KTC);
+        KTC.Name = run;
+        KTC.CustomerID = number;
+        return v.openAtBuffer();
+      };
+      std::vector<std::string> down, up;
+      ASSERT_TRUE(jump()) << ERROR();
+      for (int i = 0; i < 4 && v.next(); ++i) down.push_back(KTC.Name.clip() + " #" + std::to_string(KTC.CustomerID));
+      // The road: on SQLite the places, bounded by the place of the row at the position.
+      EXPECT_NE(v.querySql().find(GetParam() == Engine::SQLite ? "\"crv_pb\"" : "_crv_search_w_"), std::string::npos)
+          << v.querySql();
+      ASSERT_TRUE(jump()) << ERROR();
+      for (int i = 0; i < 4 && v.previous(); ++i) up.push_back(KTC.Name.clip() + " #" + std::to_string(KTC.CustomerID));
+      std::reverse(up.begin(), up.end());
+      EXPECT_EQ(down, names(before, before + 4));
+      EXPECT_EQ(up, names(through >= 4 ? through - 4 : 0, through));
+    }
+  }
 }
 
 // Customers named `names`, their ids in that order from 1, imported in one transaction.
