@@ -14,6 +14,8 @@
 #include <iterator>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 #include "platform/db/engine.h"
 
 namespace crv::host::testing {
@@ -111,6 +113,16 @@ fs::path writePasswordFile(const fs::path& folder, const std::string& password) 
   std::ofstream(p) << password << "\n";
   fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
   return p;
+}
+
+fs::path newCompany(const TempFolder& tmp, const std::string& password, const std::string& dbUrl) {
+  const fs::path pw = writePasswordFile(tmp.path(), password);
+  const fs::path dir = tmp.path() / "co";
+  std::vector<std::string> args{"init", dir.string(), "--name", "Tideline Builders", "--password-file", pw.string()};
+  if (!dbUrl.empty()) args.insert(args.end(), {"--db", dbUrl});
+  const RunResult made = runCorvane(args);
+  EXPECT_EQ(made.exitCode, 0) << made.err;
+  return made.exitCode == 0 ? dir : fs::path();
 }
 
 Server::Server(const fs::path& company, const std::vector<std::string>& extra, bool withLog) {

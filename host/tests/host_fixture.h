@@ -35,6 +35,11 @@ RunResult runCorvane(const std::vector<std::string>& args, const std::string& in
 // A password file (mode 0600) holding `password` and a line break.
 fs::path writePasswordFile(const fs::path& folder, const std::string& password);
 
+// `corvane init` of a company named Tideline Builders in `tmp`/co, its first user's password
+// `password`, on PostgreSQL at `dbUrl` (empty: SQLite in the folder). Its folder, or empty
+// (with the test failed and the program's words) when it could not be made.
+fs::path newCompany(const TempFolder& tmp, const std::string& password, const std::string& dbUrl = {});
+
 // `corvane serve DIR --port 0`, running until stop() or destruction. With `withLog`, the
 // program's log (its standard error) joins output().
 class Server {

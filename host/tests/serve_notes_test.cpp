@@ -61,11 +61,8 @@ TEST(ServeSearchNotesTest, AServerKilledWhileItMergesLeavesTheRestToTheNextOnPos
   const testing::PostgresSchema schema("notes");
   ASSERT_FALSE(schema.url().empty()) << schema.error() << ": run with the db_pg_server_start fixture";
   testing::TempFolder tmp;
-  const fs::path pw = testing::writePasswordFile(tmp.path(), kPassword);
-  const fs::path dir = tmp.path() / "pg";
-  const auto made = testing::runCorvane(
-      {"init", dir.string(), "--name", "Tideline Builders", "--db", schema.url(), "--password-file", pw.string()});
-  ASSERT_EQ(made.exitCode, 0) << made.err;
+  const fs::path dir = testing::newCompany(tmp, kPassword, schema.url());
+  ASSERT_FALSE(dir.empty());
 
   // The customers, entered through the program.
   {

@@ -391,19 +391,9 @@ void signOnRoad(const fs::path& dir) {
   EXPECT_EQ(signedOnUsers(dir), "");
 }
 
-// A company of its own in `tmp`/co, on SQLite: its folder, empty when it could not be made.
-fs::path newCompany(const testing::TempFolder& tmp) {
-  const fs::path pw = testing::writePasswordFile(tmp.path(), kPassword);
-  const fs::path dir = tmp.path() / "co";
-  const auto made =
-      testing::runCorvane({"init", dir.string(), "--name", "Tideline Builders", "--password-file", pw.string()});
-  EXPECT_EQ(made.exitCode, 0) << made.err;
-  return made.exitCode == 0 ? dir : fs::path();
-}
-
 TEST(ServeTest, TheServerSignsItsUsersOnAndOffAndASecondOneLeavesThem) {
   testing::TempFolder tmp;
-  const fs::path dir = newCompany(tmp);
+  const fs::path dir = testing::newCompany(tmp, kPassword);
   ASSERT_FALSE(dir.empty());
   signOnRoad(dir);
 }
@@ -412,11 +402,8 @@ TEST(ServeTest, TheServerSignsItsUsersOnAndOffOnAPostgresServer) {
   const testing::PostgresSchema schema("serve");
   ASSERT_FALSE(schema.url().empty()) << schema.error() << ": run with the db_pg_server_start fixture";
   testing::TempFolder tmp;
-  const fs::path pw = testing::writePasswordFile(tmp.path(), kPassword);
-  const fs::path dir = tmp.path() / "pg";
-  const auto made = testing::runCorvane(
-      {"init", dir.string(), "--name", "Tideline Builders", "--db", schema.url(), "--password-file", pw.string()});
-  ASSERT_EQ(made.exitCode, 0) << made.err;
+  const fs::path dir = testing::newCompany(tmp, kPassword, schema.url());
+  ASSERT_FALSE(dir.empty());
   signOnRoad(dir);
 }
 
@@ -449,7 +436,7 @@ SignOnRows signOnRowsOnce(const fs::path& dir, const std::function<bool(const Si
 // it will clear; a running server's row stays that server's, with its posting text.
 TEST(ServeTest, TheServerKeepsItsUsersRowsAndLeavesThoseOfARunningServer) {
   testing::TempFolder tmp;
-  const fs::path dir = newCompany(tmp);
+  const fs::path dir = testing::newCompany(tmp, kPassword);
   ASSERT_FALSE(dir.empty());
   const auto clerk = testing::runCorvane({"user", "add", dir.string(), "KL", "--name", "Kim Lee", "--password-stdin"},
                                          std::string(kPassword) + "\n");
