@@ -494,6 +494,8 @@ std::int32_t chooseServerNumber() {
 
 web::SessionRunner prepareCompanySession(const Company& company, const std::vector<std::string>& commandLine,
                                          bool ahead) {
+  // The process is the session's: new, and reading a little of a file that may be large.
+  db::setFileReads(db::FileReads::Copied);
   setCompanyGlobals(company);
   readCompanyNumbers();
   try {

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <climits>
 #include <cstring>
@@ -33,13 +34,18 @@ constexpr const char* kSharerCache = "PRAGMA cache_size=-1024";
 // is the system's cached copy, which every session's process and connection share, and the
 // page cache above keeps only what is being written or still lies in the write-ahead log.
 // Without it each connection keeps its own copy of every page it read, up to the cache's
-// size, and fifty sessions paging one list hold fifty copies of its index.
+// size, and fifty sessions paging one list hold fifty copies of its index. A session's new
+// process copies all the same (FileReads::Copied): its first reads through a fresh mapping
+// cost it more than the copies, and it rarely reads enough to fill its cache.
 constexpr const char* kMapping = "PRAGMA mmap_size=2147418112";
 // A read snapshot is a report's one pass over the company. Through the mapping every page it
 // passed would stay in the process's resident memory until the connection closes, so a
 // report's memory would grow with the company's size; it reads through the page cache
 // instead, which holds a bounded number of pages.
 constexpr const char* kNoMapping = "PRAGMA mmap_size=0";
+
+std::atomic<FileReads> fileReads{FileReads::Mapped};
+const char* readsPragma() { return fileReads.load(std::memory_order_relaxed) == FileReads::Mapped ? kMapping : kNoMapping; }
 
 // Waiting for another writer's lock. SQLite's own busy wait sleeps longer and longer, up to
 // 100 ms between tries; a process committing row after row holds the lock nearly all the time
@@ -440,7 +446,7 @@ bool SqliteConnection::beginSnapshot(std::string_view shared) {
     sqlite3_exec(db_, "PRAGMA query_only=0", nullptr, nullptr, nullptr);
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_exec(db_, kCache, nullptr, nullptr, nullptr);
-    sqlite3_exec(db_, kMapping, nullptr, nullptr, nullptr);
+    sqlite3_exec(db_, readsPragma(), nullptr, nullptr, nullptr);
     sharer_ = false;
     return false;
   }
@@ -514,7 +520,7 @@ bool SqliteConnection::endSnapshot() {
     }
   }
   sqlite3_exec(db_, "PRAGMA query_only=0", nullptr, nullptr, nullptr);
-  sqlite3_exec(db_, kMapping, nullptr, nullptr, nullptr);
+  sqlite3_exec(db_, readsPragma(), nullptr, nullptr, nullptr);
   return ok;
 }
 
@@ -594,7 +600,7 @@ std::unique_ptr<Connection> openSqlite(std::string_view pathView, Error* error) 
   sqlite3_finalize(st);
   if (mode != "wal" && mode != "memory") return failOpen(db, "WAL mode is not available (" + std::string(sqlite3_errmsg(db)) + ")");
   char* msg = nullptr;
-  if (sqlite3_exec(db, (std::string("PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF; ") + kCache + "; " + kMapping).c_str(),
+  if (sqlite3_exec(db, (std::string("PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF; ") + kCache + "; " + readsPragma()).c_str(),
                    nullptr, nullptr, &msg) != SQLITE_OK) {
     std::string why = msg ? msg : "settings refused";
     sqlite3_free(msg);
@@ -602,5 +608,7 @@ std::unique_ptr<Connection> openSqlite(std::string_view pathView, Error* error) 
   }
   return std::make_unique<SqliteConnection>(db);
 }
+
+void setFileReads(FileReads how) { fileReads.store(how, std::memory_order_relaxed); }
 
 }  // namespace crv::db

@@ -1257,5 +1257,46 @@ INSTANTIATE_TEST_SUITE_P(Engines, ServerEngineTest, ::testing::Values(Engine::Po
 INSTANTIATE_TEST_SUITE_P(Engines, SnapshotTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL), engineLabel);
 INSTANTIATE_TEST_SUITE_P(Engines, FoldedKeyTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL), engineLabel);
 
+
+// A session's process copies the pages it reads: its connections open unmapped and stay so
+// after a snapshot (which reads unmapped in every process); one opened before the switch
+// keeps the way it opened with, and a long-lived process's connections read mapped.
+TEST(FileReadsTest, ConnectionsReadTheWayTheirProcessChoseBeforeAndAfterASnapshot) {
+  char tmpl[] = "/tmp/crv-db-reads-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl, url = "sqlite:" + dir + "/company.db";
+  struct Back {
+    std::string dir;
+    ~Back() {
+      setFileReads(FileReads::Mapped);
+      std::filesystem::remove_all(dir);
+    }
+  } back{dir};
+  auto mapped = [](Connection& c) { return c.queryInt("PRAGMA mmap_size").value_or(-1); };
+  Error err;
+  std::unique_ptr<Connection> before = Connection::open(url, &err);
+  ASSERT_TRUE(before) << err.text;
+  ASSERT_TRUE(before->exec("CREATE TABLE t (id INTEGER PRIMARY KEY)")) << before->lastError().detail;
+  EXPECT_GT(mapped(*before), 0);
+
+  setFileReads(FileReads::Copied);
+  std::unique_ptr<Connection> session = Connection::open(url, &err);
+  ASSERT_TRUE(session) << err.text;
+  EXPECT_EQ(mapped(*session), 0);
+  EXPECT_GT(mapped(*before), 0) << "a connection keeps the way it opened with";
+  for (Connection* c : {session.get(), before.get()}) {
+    ReadSnapshot pass(c);
+    ASSERT_TRUE(pass.active());
+    EXPECT_EQ(mapped(*c), 0);
+  }
+  EXPECT_EQ(mapped(*session), 0) << "the session's connection copies after its snapshot too";
+  EXPECT_EQ(mapped(*before), 0) << "a snapshot's end gives the process's present way";
+
+  setFileReads(FileReads::Mapped);
+  std::unique_ptr<Connection> later = Connection::open(url, &err);
+  ASSERT_TRUE(later) << err.text;
+  EXPECT_GT(mapped(*later), 0);
+}
+
 }  // namespace
 }  // namespace crv::db
