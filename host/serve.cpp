@@ -42,6 +42,7 @@
 #include "platform/components/mail/settings.h"
 #include "platform/db/connections.h"
 #include "platform/db/file.h"
+#include "platform/db/filereads.h"
 #include "platform/db/lease.h"
 #include "platform/db/search.h"
 #include "platform/db/searchwarm.h"

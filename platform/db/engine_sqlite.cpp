@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "platform/db/engine_impl.h"
+#include "platform/db/filereads.h"
 #include "platform/runtime/errors.h"
 
 namespace crv::db {

@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "platform/db/engine.h"
+#include "platform/db/filereads.h"
 #include "platform/runtime/errors.h"
 
 namespace crv::db {
