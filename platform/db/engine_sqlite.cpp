@@ -35,10 +35,13 @@ constexpr const char* kSharerCache = "PRAGMA cache_size=-1024";
 // is the system's cached copy, which every session's process and connection share, and the
 // page cache above keeps only what is being written or still lies in the write-ahead log.
 // Without it each connection keeps its own copy of every page it read, up to the cache's
-// size, and fifty sessions paging one list hold fifty copies of its index. A session's new
-// process copies all the same (FileReads::Copied): its first reads through a fresh mapping
-// cost it more than the copies, and it rarely reads enough to fill its cache.
+// size, and fifty sessions paging one list hold fifty copies of its index.
 constexpr const char* kMapping = "PRAGMA mmap_size=2147418112";
+// A session's new process copies all the same (FileReads::Copied): its first reads through a
+// fresh mapping cost it more than the copies. It keeps SQLite's own small cache, as a
+// snapshot does, so fifty sessions hold 2 MB of copies each, not 16: a page it reads again
+// after that is copied again from the system's cache.
+constexpr const char* kCopiedCache = "PRAGMA cache_size=-2048";
 // A read snapshot is a report's one pass over the company. Through the mapping every page it
 // passed would stay in the process's resident memory until the connection closes, so a
 // report's memory would grow with the company's size; it reads through the page cache
@@ -46,7 +49,12 @@ constexpr const char* kMapping = "PRAGMA mmap_size=2147418112";
 constexpr const char* kNoMapping = "PRAGMA mmap_size=0";
 
 std::atomic<FileReads> fileReads{FileReads::Mapped};
-const char* readsPragma() { return fileReads.load(std::memory_order_relaxed) == FileReads::Mapped ? kMapping : kNoMapping; }
+// A connection's own cache and reading, as its process reads (outside snapshots).
+std::string ownReads() {
+  return fileReads.load(std::memory_order_relaxed) == FileReads::Mapped
+             ? std::string(kCache) + "; " + kMapping
+             : std::string(kCopiedCache) + "; " + kNoMapping;
+}
 
 // Waiting for another writer's lock. SQLite's own busy wait sleeps longer and longer, up to
 // 100 ms between tries; a process committing row after row holds the lock nearly all the time
@@ -446,8 +454,7 @@ bool SqliteConnection::beginSnapshot(std::string_view shared) {
     failFromDb(sqlite3_errcode(db_), "SELECT count(*) FROM sqlite_schema");
     sqlite3_exec(db_, "PRAGMA query_only=0", nullptr, nullptr, nullptr);
     sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    sqlite3_exec(db_, kCache, nullptr, nullptr, nullptr);
-    sqlite3_exec(db_, readsPragma(), nullptr, nullptr, nullptr);
+    sqlite3_exec(db_, ownReads().c_str(), nullptr, nullptr, nullptr);
     sharer_ = false;
     return false;
   }
@@ -509,7 +516,6 @@ void SqliteConnection::stopSharing() {
 bool SqliteConnection::endSnapshot() {
   stopSharing();
   sharer_ = false;
-  sqlite3_exec(db_, kCache, nullptr, nullptr, nullptr);
   // Nothing was written: ending it is the same either way. A query still stepping keeps
   // its own read going and may be read on, as after a commit.
   bool ok = true;
@@ -521,7 +527,7 @@ bool SqliteConnection::endSnapshot() {
     }
   }
   sqlite3_exec(db_, "PRAGMA query_only=0", nullptr, nullptr, nullptr);
-  sqlite3_exec(db_, readsPragma(), nullptr, nullptr, nullptr);
+  sqlite3_exec(db_, ownReads().c_str(), nullptr, nullptr, nullptr);
   return ok;
 }
 
@@ -601,7 +607,7 @@ std::unique_ptr<Connection> openSqlite(std::string_view pathView, Error* error) 
   sqlite3_finalize(st);
   if (mode != "wal" && mode != "memory") return failOpen(db, "WAL mode is not available (" + std::string(sqlite3_errmsg(db)) + ")");
   char* msg = nullptr;
-  if (sqlite3_exec(db, (std::string("PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF; ") + kCache + "; " + readsPragma()).c_str(),
+  if (sqlite3_exec(db, (std::string("PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=OFF; ") + ownReads()).c_str(),
                    nullptr, nullptr, &msg) != SQLITE_OK) {
     std::string why = msg ? msg : "settings refused";
     sqlite3_free(msg);

@@ -1274,6 +1274,7 @@ TEST(FileReadsTest, ConnectionsReadTheWayTheirProcessChoseBeforeAndAfterASnapsho
     }
   } back{dir};
   auto mapped = [](Connection& c) { return c.queryInt("PRAGMA mmap_size").value_or(-1); };
+  auto cache = [](Connection& c) { return c.queryInt("PRAGMA cache_size").value_or(0); };
   Error err;
   std::unique_ptr<Connection> before = Connection::open(url, &err);
   ASSERT_TRUE(before) << err.text;
@@ -1291,12 +1292,14 @@ TEST(FileReadsTest, ConnectionsReadTheWayTheirProcessChoseBeforeAndAfterASnapsho
     EXPECT_EQ(mapped(*c), 0);
   }
   EXPECT_EQ(mapped(*session), 0) << "the session's connection copies after its snapshot too";
+  EXPECT_EQ(cache(*session), -2048) << "into a small cache of its own";
   EXPECT_EQ(mapped(*before), 0) << "a snapshot's end gives the process's present way";
 
   setFileReads(FileReads::Mapped);
   std::unique_ptr<Connection> later = Connection::open(url, &err);
   ASSERT_TRUE(later) << err.text;
   EXPECT_GT(mapped(*later), 0);
+  EXPECT_EQ(cache(*later), -16384);
 }
 
 }  // namespace
