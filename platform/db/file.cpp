@@ -1380,8 +1380,10 @@ void lookForTrigramIndexes(Connection& c, const TableSql& t) {
     std::lock_guard lock(watch.mutex);
     if (watch.every == std::chrono::milliseconds::max() || watch.making.count(name)) return;
     const auto now = std::chrono::steady_clock::now();
+    // The table's opening in this process made any that were missing: a session's first
+    // search does not look again, the next after the interval does.
     auto [at, first] = watch.looked.try_emplace(name, now);
-    if (!first && now - at->second < watch.every) return;
+    if (first || now - at->second < watch.every) return;
     at->second = now;
   }
   // Set aside by this process's own import, which makes them again itself.

@@ -1668,6 +1668,26 @@ TEST_P(ViewTest, ContainsSearchPagesWholeBothWaysAtItsEdges) {
   admin_->exec("DROP SCHEMA " + d.quote(other) + " CASCADE");
 }
 
+// Supplies numbered `from` on, imported at once: three names in turn, two cities, and with
+// `phones` a phone on every 25th.
+void importSupplies(int from, int count, bool phones = false) {
+  Transaction t({KTCUST});
+  ASSERT_TRUE(t);
+  BulkWriter bulk(KTCUST, 100);
+  for (int i = from; i < from + count; ++i) {
+    char name[48];
+    std::snprintf(name, sizeof name, "%s %04d", i % 4 == 0 ? "Oak Supply" : i % 4 == 1 ? "Maple Supply" : "Birch Trade",
+                  (i * 37) % 400);
+    CLEAR(KTC);
+    KTC.Name = name;
+    KTC.City = i % 3 ? "Oslo" : "Bergen";
+    if (phones) KTC.Phone = i % 25 == 0 ? "555-" + std::to_string(i) : "";
+    ASSERT_TRUE(bulk.add()) << ERROR();
+  }
+  ASSERT_TRUE(bulk.finish()) << ERROR();
+  ASSERT_TRUE(t.commit());
+}
+
 // The search's pages, checked whole against the table itself as rows come and go: each text's
 // first page, every next page and every page back up are the rows that hold it in the name
 // order, after an import, after names changed (moving rows across the order and within their
@@ -1680,23 +1700,7 @@ TEST_P(ViewTest, ContainsSearchPagesMatchTheTableThroughChangesAndSplits) {
   auto checkAll = [&] {
     for (const char* text : texts) check(text);
   };
-  {
-    Transaction t({KTCUST});
-    ASSERT_TRUE(t);
-    BulkWriter bulk(KTCUST, 100);
-    for (int i = 0; i < 400; ++i) {
-      char name[48];
-      std::snprintf(name, sizeof name, "%s %04d", i % 4 == 0 ? "Oak Supply" : i % 4 == 1 ? "Maple Supply" : "Birch Trade",
-                    (i * 37) % 400);
-      CLEAR(KTC);
-      KTC.Name = name;
-      KTC.City = i % 3 ? "Oslo" : "Bergen";
-      KTC.Phone = i % 25 == 0 ? "555-" + std::to_string(i) : "";
-      ASSERT_TRUE(bulk.add()) << ERROR();
-    }
-    ASSERT_TRUE(bulk.finish()) << ERROR();
-    ASSERT_TRUE(t.commit());
-  }
+  importSupplies(0, 400, true);
   checkAll();
   // Names changed: one letter (the row keeps its place), to the front and to the back of the
   // order, out of a text and into it.
@@ -2465,23 +2469,6 @@ void crowdPlaces(Connection& c, int gap) {
                      "\"KTCUST_crv_search_place\".r = x.r; INSERT INTO \"KTCUST_crv_search\" (\"KTCUST_crv_search\") "
                      "VALUES ('rebuild')"))
       << c.lastError().detail;
-}
-
-void importSupplies(int from, int count) {
-  Transaction t({KTCUST});
-  ASSERT_TRUE(t);
-  BulkWriter bulk(KTCUST, 100);
-  for (int i = from; i < from + count; ++i) {
-    char name[48];
-    std::snprintf(name, sizeof name, "%s %04d", i % 4 == 0 ? "Oak Supply" : i % 4 == 1 ? "Maple Supply" : "Birch Trade",
-                  (i * 37) % 400);
-    CLEAR(KTC);
-    KTC.Name = name;
-    KTC.City = i % 3 ? "Oslo" : "Bergen";
-    ASSERT_TRUE(bulk.add()) << ERROR();
-  }
-  ASSERT_TRUE(bulk.finish()) << ERROR();
-  ASSERT_TRUE(t.commit());
 }
 
 }  // namespace
