@@ -460,14 +460,16 @@ TEST_F(ReportWalks, APartAheadOfTheReaderWaitsOnceItHoldsItsBound) {
     const char* name;
     std::size_t bound;
     std::function<std::size_t(const int&)> weight;
-    std::size_t most;  // waiting at most: four parts, each its bound and a batch or two
+    std::size_t most;  // of the later parts, waiting at most: three parts, each its bound and two batches
   };
-  const Case cases[] = {{"items of one each", 50, {}, 4 * (50 + 3 * 64)},
-                        {"items of ten each", 500, [](const int&) { return std::size_t{10}; }, 4 * (50 + 3 * 64)}};
+  const Case cases[] = {{"items of one each", 50, {}, 3 * (50 + 2 * 64)},
+                        {"items of ten each", 500, [](const int&) { return std::size_t{10}; }, 3 * (50 + 2 * 64)}};
   const std::size_t before = threadCount();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::atomic<std::size_t> given{0}, taken{0}, most{0};
+    // Only the later parts are counted: the reader's own part is unbounded by design, and on a
+    // starved reader it may pile up any number of items.
+    std::atomic<std::size_t> laterGiven{0}, taken{0}, most{0};
     std::vector<int> got;
     ChunkedWalk<int> walk(c.bound, c.weight);
     const bool ok = walk.run(
@@ -475,10 +477,14 @@ TEST_F(ReportWalks, APartAheadOfTheReaderWaitsOnceItHoldsItsBound) {
         [&](std::optional<CustomerIds> range, const std::function<void(int&&)>& give) {
           for (Long id = range->first; id <= range->second; ++id)
             for (int k = 0; k < 200; ++k) {
-              if (range->first == 0) std::this_thread::sleep_for(std::chrono::microseconds(20));
-              // Counted while the reader is still in the slow first part.
-              const std::size_t waiting = ++given - taken.load();
-              for (std::size_t m = most.load(); taken.load() < 2000 && waiting > m && !most.compare_exchange_weak(m, waiting);) {
+              if (range->first == 0) {
+                std::this_thread::sleep_for(std::chrono::microseconds(20));
+              } else {
+                // Counted while the reader is still in the slow first part, so none of the
+                // later parts' items has been taken: all of them given so far wait.
+                const std::size_t waiting = ++laterGiven;
+                for (std::size_t m = most.load(); taken.load() < 2000 && waiting > m && !most.compare_exchange_weak(m, waiting);) {
+                }
               }
               give(int(id * 1000 + k));
             }
