@@ -30,11 +30,7 @@ bool CustomerForm::ArAccountRefused() {
   const db::Read r = db::find(account, &GLMASTER_Rec::KEYACCOUNT, [](GLMASTER_Rec& k) { k.Account = ARC.ARAccount; });
   if (r.failed()) MESSAGE(r.error + " Reading GLMaster");
   if (!r) return true;
-  if (UPPER(account.AccountType.clip()) == "R") return false;
-  MESSAGE("The A/R Account specified (" + ARC.ARAccount.padded() + ") is not designated|" +
-              "as a Receivable account in Account Setup.",
-          "Invalid A/R Account", ICON::Information);
-  return true;
+  return !isReceivableAccount(ARC.ARAccount.padded(), account.AccountType.str());
 }
 
 CustomerChangeNote CustomerForm::PrepareChangeNote(bool& write) {

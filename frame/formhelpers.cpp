@@ -4,6 +4,7 @@
 #include "platform/abc/exports.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/strings.h"
+#include "platform/suite/crvdata/gl/glmaster.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys/userdef.h"
 #include "platform/suite/crvmisc/getcase.h"
@@ -38,6 +39,14 @@ bool isPlainEmailAddress(std::string_view address) {
     return part.front() != '.' && part.back() != '.' && part.find("..") == std::string_view::npos;
   };
   return dotsOk(local) && dotsOk(domain);
+}
+
+bool isReceivableAccount(std::string_view account, std::string_view accountType) {
+  if (accountKindOf(accountType) == AccountKind::Receivable) return true;
+  MESSAGE("The A/R Account specified (" + std::string(account) + ") is not designated|" +
+              "as a Receivable account in Account Setup.",
+          "Invalid A/R Account", ICON::Information);
+  return false;
 }
 
 std::string emailRecipient(std::string_view contact, std::string_view email) {

@@ -69,6 +69,11 @@ std::string emailRecipient(std::string_view contact, std::string_view email);
 // otherwise the e-mail window opens for it (ReportFilter "Email to " + recipient).
 void sendEmailTo(std::string_view contact, std::string_view email);
 
+// A document's or a customer's A/R account must be one the ledger keeps as receivable
+// (`accountType` is the account's AccountType as read). True when it is; otherwise the
+// clerk is told which account (`account`, as typed) is refused, and false.
+bool isReceivableAccount(std::string_view account, std::string_view accountType);
+
 struct LookupField {
   std::string control;            // the field ("?ARC:TaxCode")
   int procedure = 0;              // the list's number in the window's Run(n, SelectRecord)

@@ -372,20 +372,21 @@ constexpr std::array<std::array<const char*, 2>, DemoCounts::costCodes> kCostCod
 struct Account {
   const char* number;
   const char* description;
-  const char* type;  // C checking, R receivable, A asset, L liability, E equity, I income, X expense
+  AccountKind kind;
 };
+using K = AccountKind;
 constexpr std::array<Account, DemoCounts::accounts> kAccounts{{
-    {"1000", "Cash on Hand", "A"},           {"1005", "Cash in Transit", "A"},
-    {"1008", "Cash Vault", "A"},             {"1010", "Operating Checking", "C"},
-    {"1020", "Payroll Checking", "C"},
-    {"1200", "Accounts Receivable", "R"},    {"1210", "Retention Receivable", "R"},
-    {"1300", "Inventory", "A"},              {"1500", "Construction Equipment", "A"},
-    {"2000", "Accounts Payable", "L"},       {"2150", "Customer Refunds Payable", "L"},
-    {"2200", "Sales Tax Payable", "L"},      {"3900", "Retained Earnings", "E"},
-    {"3950", "Current Earnings", "E"},       {"4000", "Contract Income", "I"},
-    {"4100", "Time and Material Income", "I"}, {"4200", "Material Sales", "I"},
-    {"4300", "Equipment Rental Income", "I"}, {"4800", "Finance Charge Income", "I"},
-    {"4900", "Miscellaneous Income", "I"},   {"9999", "Suspense", "X"},
+    {"1000", "Cash on Hand", K::Asset},                  {"1005", "Cash in Transit", K::Asset},
+    {"1008", "Cash Vault", K::Asset},                    {"1010", "Operating Checking", K::Checking},
+    {"1020", "Payroll Checking", K::Checking},           {"1200", "Accounts Receivable", K::Receivable},
+    {"1210", "Retention Receivable", K::Receivable},     {"1300", "Inventory", K::Asset},
+    {"1500", "Construction Equipment", K::Asset},        {"2000", "Accounts Payable", K::Liability},
+    {"2150", "Customer Refunds Payable", K::Liability},  {"2200", "Sales Tax Payable", K::Liability},
+    {"3900", "Retained Earnings", K::Equity},            {"3950", "Current Earnings", K::Equity},
+    {"4000", "Contract Income", K::Income},              {"4100", "Time and Material Income", K::Income},
+    {"4200", "Material Sales", K::Income},               {"4300", "Equipment Rental Income", K::Income},
+    {"4800", "Finance Charge Income", K::Income},        {"4900", "Miscellaneous Income", K::Income},
+    {"9999", "Suspense", K::Other},
 }};
 
 struct Vendor {
@@ -580,7 +581,7 @@ void writeReference(Date asOf) {
     CLEAR(GLM);
     GLM.Account = a.number;
     GLM.Description = a.description;
-    GLM.AccountType = a.type;
+    GLM.AccountType = std::string(1, letterOf(a.kind));
     must(ADD(GLMASTER), "ledger accounts");
   }
   const Calendar cal(asOf);

@@ -49,10 +49,7 @@ Level BillingForm::ThisWindowClass::okChecks() {
       SELECT("?ARIB:ARAccount");
       return Level::Notify;
     }
-    if (GLM.AccountType != "R") {
-      MESSAGE("The A/R Account specified (" + ARIB.ARAccount.clip() + ") is not designated|" +
-                  "as a Receivable account in Account Setup.",
-              "Invalid A/R Account", ICON::Information);
+    if (!isReceivableAccount(ARIB.ARAccount.clip(), GLM.AccountType.str())) {
       p.wizardTo(2);
       SELECT("?ARIB:ARAccount");
       return Level::Notify;

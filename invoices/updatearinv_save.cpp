@@ -179,10 +179,7 @@ bool InvoiceForm::checksPass() {
       SELECT("?ARIB:ARAccount");
       return false;
     }
-    if (GLM.AccountType.clip() != "R") {
-      MESSAGE("The A/R Account specified (" + ARIB.ARAccount.clip() +
-                  ") is not designated|as a Receivable account in Account Setup.",
-              "Invalid A/R Account", ICON::Information);
+    if (!isReceivableAccount(ARIB.ARAccount.clip(), GLM.AccountType.str())) {
       Wizard.Go(2);
       SELECT("?ARIB:ARAccount");
       return false;

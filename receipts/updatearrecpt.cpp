@@ -528,10 +528,7 @@ class ReceiptForm {
       SELECT("?ARRB:ARAccount");
       return false;
     }
-    if (key(GLM.AccountType.str()) != "R") {
-      MESSAGE("The A/R Account specified (" + ARRB.ARAccount.clip() +
-                  ") is not designated|as a Receivable account in Account Setup.",
-              "Invalid A/R Account", ICON::Information);
+    if (!isReceivableAccount(ARRB.ARAccount.clip(), GLM.AccountType.str())) {
       SELECT("?ARRB:ARAccount");
       return false;
     }
@@ -655,7 +652,7 @@ class ReceiptForm {
       CLEAR(GLM);
       SET(GLM.KEYACCOUNT);
       while (receivables < 2 && Access::get(GLMASTER).TryNext() == Level::Benign) {
-        if (key(GLM.AccountType.str()) == "R") ++receivables;
+        if (accountKindOf(GLM.AccountType.str()) == AccountKind::Receivable) ++receivables;
       }
       p.multipleArAccounts = receivables >= 2;
       const std::string batch = " in Batch (" + std::to_string(ARBR.BatchID) + ") " + ARBR.Description.clip();

@@ -100,6 +100,26 @@ TEST(EmailRecipient, TheButtonRefusesWithoutARecipient) {
   EXPECT_EQ(ReportFilter.clip(), "unchanged");
 }
 
+// An account's kind is read as the ledger keeps it, whatever its case or padding; any other
+// kind, or none, is refused with the account named as the clerk typed it.
+TEST(ReceivableAccount, OnlyAReceivableKindPassesAndARefusalNamesTheAccount) {
+  for (const char* type : {"R", "r", "R "}) {
+    Script s;  // no message expected
+    bool ok = false;
+    runWithScript(s, [&] { ok = isReceivableAccount("1200", type); });
+    EXPECT_TRUE(ok) << '"' << type << '"';
+  }
+  for (const char* type : {"C", "A", "", "RR"}) {
+    Script s;
+    s.expectMessage("The A/R Account specified (4000) is not designated|as a Receivable account in Account Setup.",
+                    "Invalid A/R Account", ICON::Information)
+        .answer(BUTTON::OK);
+    bool ok = true;
+    runWithScript(s, [&] { ok = isReceivableAccount("4000", type); });
+    EXPECT_FALSE(ok) << '"' << type << '"';
+  }
+}
+
 class CaseChoiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
