@@ -1,7 +1,6 @@
 #pragma once
 // The resident memory of the benchmark's process, from the kernel's own count: a report
 // that streams keeps its peak flat however many rows it reads.
-#include <malloc.h>
 #include <pthread.h>
 
 #include <algorithm>
@@ -13,19 +12,18 @@
 #include <string>
 #include <thread>
 
+#include "platform/web/heap.h"
+
 namespace crv::bench {
 
-// The allocator as a session's worker process sets it (platform/web/worker.cpp): one arena
-// for every thread, blocks of 256 KB and more mapped apart, the heap's free top given back
-// past 512 KB. A report's memory and processor time are a session's only under the same
-// settings: the defaults give each thread an arena of its own and keep freed memory longer.
-// Called first thing in main, before any thread starts; CRV_BENCH_DEFAULT_ALLOCATOR=1 keeps
-// the defaults (to compare).
+// The allocator as a session's worker process sets it (web::allocateForOneSession). A
+// report's memory and processor time are a session's only under the same settings: the
+// defaults give each thread an arena of its own and keep freed memory longer. Called first
+// thing in main, before any thread starts; CRV_BENCH_DEFAULT_ALLOCATOR=1 keeps the defaults
+// (to compare).
 inline void allocateAsASession() {
   if (const char* v = std::getenv("CRV_BENCH_DEFAULT_ALLOCATOR"); v && *v && std::string(v) != "0") return;
-  ::mallopt(M_ARENA_MAX, 1);
-  ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-  ::mallopt(M_TRIM_THRESHOLD, 512 * 1024);
+  web::allocateForOneSession();
 }
 
 // A line of /proc/self/status in kilobytes ("VmRSS:" the resident size now, "VmHWM:" its

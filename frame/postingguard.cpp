@@ -152,9 +152,9 @@ class Leases {
  public:
   template <class Ask>
   Lapse of(std::int32_t server, Ask ask) {
-    auto [it, fresh] = known_.try_emplace(server, Lapse::Unknown);
-    if (fresh || it->second == Lapse::Unknown) it->second = ask(server);
-    return it->second;
+    Lapse& known = known_.try_emplace(server, Lapse::Unknown).first->second;
+    if (known == Lapse::Unknown) known = ask(server);
+    return known;
   }
   Lapse of(std::int32_t server) { return of(server, leaseLapsed); }
 

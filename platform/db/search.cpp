@@ -120,8 +120,6 @@ PlaceTexts placeTexts(const Dialect& d, const TableSql& t) {
   };
 }
 
-// The search keyed by place: made as the declaration says, or made afresh over the rows (a
-// company keyed by row id is brought to it so), whole or not at all.
 // A company's search made again over its rows (its layout brought up to date, or an import's
 // rows placed): told, for the server's log, as it starts and as it ends.
 std::mutex noticeMutex;
@@ -154,6 +152,8 @@ bool remakeTold(Connection& c, const TableSql& t, const std::string& what, const
   return ok;
 }
 
+// The search keyed by place: made as the declaration says, or made afresh over the rows (a
+// company keyed by row id is brought to it so), whole or not at all.
 bool makeSqlitePlaces(Connection& c, const TableSql& t, const PlacesLayout& p) {
   const Dialect& d = c.dialect();
   std::vector<std::string> columns;
@@ -168,6 +168,7 @@ bool makeSqlitePlaces(Connection& c, const TableSql& t, const PlacesLayout& p) {
                             ", content_rowid='crv_place', columnsize=0, tokenize='trigram')";
   bool failed = false;
   const std::optional<std::string> have = storedView(c, source, failed);
+  if (failed) return false;
   const std::optional<std::string> haveIndex = storedView(c, p.name, failed, "table");
   if (failed) return false;
   if (have == view && haveIndex == index) {

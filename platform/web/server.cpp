@@ -502,9 +502,9 @@ struct Session {
   // What the worker has sent, taken by the holder of the read turn without waiting; at most
   // `rounds` reads. Its messages join the outbox (an idle message only moves worker_done),
   // and whoever waits for them is told: a poll that they end, and answered actions other than
-  // the reader (`answering`: the reader is one). False once the channel has ended (read_end
+  // the reader (`reader_answering`: the reader is one). False once the channel has ended (read_end
   // says how).
-  bool take(int rounds, const std::function<void(const std::string&)>& log, bool answering = false);
+  bool take(int rounds, const std::function<void(const std::string&)>& log, bool reader_answering = false);
 };
 
 // Every worker is started ahead of its user, who is written first on its channel.

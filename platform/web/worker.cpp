@@ -36,19 +36,6 @@ void resetSignals() {
   ::signal(SIGPIPE, SIG_IGN);
 }
 
-// A session's memory is counted once per signed-in user, so its allocator keeps little
-// besides what the session holds. Its threads take turns (one window works while the others
-// wait for their user, the channel's reader only between two actions), so they share the
-// heap the worker inherited from the launcher: a second arena would keep free memory and a
-// top of heap of its own for each session. A large block (a report's page, a long reply)
-// goes back to the system when freed: glibc otherwise raises the size it maps separately
-// after each such block and from then on keeps blocks of that size in the heap.
-void allocateForOneSession() {
-  ::mallopt(M_ARENA_MAX, 1);
-  ::mallopt(M_MMAP_THRESHOLD, 256 * 1024);
-  ::mallopt(M_TRIM_THRESHOLD, 512 * 1024);
-}
-
 // The threads of this process.
 std::size_t threadCount() {
   std::error_code ec;
