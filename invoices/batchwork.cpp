@@ -15,6 +15,7 @@
 #include "platform/abc/filemanager.h"
 #include "platform/abc/relation.h"
 #include "platform/abc/relationupkeep.h"
+#include "platform/db/engine.h"
 #include "platform/db/file.h"
 #include "platform/db/rows.h"
 #include "platform/db/transaction.h"
@@ -591,6 +592,111 @@ void batchListOpeningRepairs() {
   // session is entering now stay. No header is ever made up for them: a line without its
   // invoice is not an invoice.
   if (abc::ClearOrphans(ARINVB) < 0) report(" Deleting ARDetB");
+}
+
+namespace {
+
+// The batch made for invoices found in no batch.
+constexpr const char* kBatchForStrays = "Found Without a Batch";
+
+// The unposted invoices whose batch number names no batch, and what a new batch takes: the
+// next free number and the end of the users' order.
+struct Strays {
+  std::vector<Long> invoices;
+  UShort freeBatch = 0;
+  ULong nextSort = 1;
+};
+// The invoices' batch numbers are asked of the database each once, so a list over a large batch
+// opens as fast as before; the invoices themselves are read only when a number names no batch.
+std::string findStrays(Strays& out) {
+  std::vector<std::string> batches;
+  std::vector<bool> taken(65536, false);
+  db::Read r = db::forAll(&ARBATCH_Rec::KEYBATCHID, [&](const ARBATCH_Rec& b) {
+    batches.push_back(std::to_string(b.BatchID));
+    taken[b.BatchID] = true;
+    out.nextSort = std::max<ULong>(out.nextSort, b.SortID + 1);
+  });
+  if (r.failed()) return r.error + " Reading ARBatch";
+  for (UShort id = 1; id != 0 && out.freeBatch == 0; ++id)
+    if (!taken[id]) out.freeBatch = id;
+  db::Connection* c = db::connection();
+  if (!c) return {};
+  const db::Dialect& d = c->dialect();
+  db::Statement st = c->prepare("SELECT DISTINCT " + d.quote("BatchNo") + " FROM " + d.quote("ARINVB"));
+  std::vector<std::string> lost;
+  const bool read = st && st.forEach([&](const db::Statement& row) {
+    const std::string number = CLIP(std::string(row.text(0)));
+    if (std::find(batches.begin(), batches.end(), number) == batches.end()) lost.push_back(number);
+  });
+  if (!read) return c->lastError().text + " Reading ARInvB";
+  for (const std::string& number : lost) {
+    r = db::forEach(
+        &ARINVB_Rec::KEYBATCHNO, [&](ARINVB_Rec& k) { k.BatchNo = number; },
+        [&](const ARINVB_Rec& i) { return i.BatchNo.clip() == number; },
+        [&](const ARINVB_Rec& i) { out.invoices.push_back(i.InvoiceID); });
+    if (r.failed()) return r.error + " Reading ARInvB";
+  }
+  return {};
+}
+
+}  // namespace
+
+// An unposted invoice whose batch is blank or gone is in no list: never shown, printed or posted.
+// It is never deleted here: it goes into a batch made for it, where the clerk sees it and moves
+// it to its own batch, and the clerk is told.
+void placeInvoicesWithoutBatch() {
+  if (!ensureOpen(ARBATCH) || !ensureOpen(ARINVB)) return;
+  Strays seen;
+  if (const std::string failed = findStrays(seen); !failed.empty()) {
+    MESSAGE(failed);
+    return;
+  }
+  if (seen.invoices.empty()) return;
+  std::string failure;
+  Strays strays;
+  ARBATCH_Rec batch;
+  CLEAR(batch);
+  {
+    // Read again once the tables are held: another user's list may have placed them meanwhile.
+    db::Transaction t({ARBATCH, ARINVB});
+    if (!t) return report(" Saving ARBatch");
+    const auto place = [&]() -> std::string {
+      if (std::string failed = findStrays(strays); !failed.empty()) return failed;
+      if (strays.invoices.empty() || strays.freeBatch == 0) return {};
+      batch.BatchID = strays.freeBatch;
+      batch.Description = kBatchForStrays;
+      batch.UserID = USERID;
+      batch.DefaultInvoiceType = "T";
+      batch.WarnPrepaid = 1;
+      batch.SortID = strays.nextSort;
+      if (const db::Read r = db::add(batch); r.failed()) return r.error + " Inserting ARBatch";
+      const std::string number = std::to_string(batch.BatchID);
+      for (const Long id : strays.invoices) {
+        const db::Read r = db::update(&ARINVB_Rec::KEYINVOICEID, [id](ARINVB_Rec& k) { k.InvoiceID = id; },
+                                      [&number](ARINVB_Rec& row) {
+                                        row.BatchNo = number;
+                                        return true;
+                                      });
+        if (r.failed()) return r.error + " Saving ARInvB";
+      }
+      if (!t.commit()) return ERROR() + " Saving ARInvB";
+      return {};
+    };
+    failure = place();
+  }
+  if (!failure.empty()) {
+    MESSAGE(failure);
+    return;
+  }
+  const std::size_t n = strays.invoices.size();
+  if (n == 0 || batch.BatchID == 0) return;
+  const bool one = n == 1;
+  MESSAGE((one ? std::string("An unposted invoice was") : std::to_string(n) + " unposted invoices were") +
+              " found in no batch: no batch list showed, printed or posted " + (one ? "it" : "them") + ".|" +
+              (one ? "It is" : "They are") + " now in batch " + std::to_string(batch.BatchID) + " (" +
+              kBatchForStrays + "); please check " + (one ? "it and move it to its" : "them and move them to their") +
+              " own batch.",
+          "Invoices Without a Batch", ICON::Information);
 }
 
 void renumberUnpostedLines() {

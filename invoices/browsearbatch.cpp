@@ -56,6 +56,7 @@
 namespace crv::ar {
 
 void batchListOpeningRepairs();    // batchwork.cpp
+void placeInvoicesWithoutBatch();  // batchwork.cpp
 void batchListLeftoverCardWork();  // batchwork.cpp
 void renumberUnpostedLines();      // batchwork.cpp
 void batchListOpeningChecks();     // batchwork.cpp
@@ -729,6 +730,7 @@ class BatchList {
 
     Level SetUp() override {
       batchListOpeningRepairs();
+      placeInvoicesWithoutBatch();
       BrowseClass& b1 = p.BRW1;
       b1.Init("?Browse:1", p.BatchRows.source(), p.BatchView, *this, Relate::get(ARBATCH));
       p.BatchRows.bind(b1);

@@ -130,6 +130,11 @@ Level InvoiceForm::ThisWindowClass::SetUp() {
 }
 
 void InvoiceForm::ThisWindowClass::PrimeFields() {
+  // Every invoice primed here belongs to the batch the caption names: the one the list primed
+  // the first invoice with (the batch in the caption when it primed none).
+  if (!p.PrimedBatch)
+    p.PrimedBatch = !ARIB.BatchNo.blank() ? ARIB.BatchNo.clip() : ARB.BatchID ? std::to_string(ARB.BatchID) : "";
+  ARIB.BatchNo = *p.PrimedBatch;
   ARIB.Type = 0;
   ARIB.DiscountExpires = TODAY();
   ARIB.InvoiceDate = TODAY();

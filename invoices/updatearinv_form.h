@@ -4,6 +4,7 @@
 // (updatearinv_entry.cpp), the line list and the order of the lines (updatearinv_lines.cpp),
 // the checks of OK and what is written with the invoice (updatearinv_save.cpp), and the wiring
 // (updatearinv.cpp).
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -188,6 +189,9 @@ class InvoiceForm {
   std::string Notice;
   // The batch a time-and-material invoice went into, for the reminder once the form closes.
   std::string TMBatchNo;
+  // The batch of the first new invoice, as the caller's list primed it: a repeated insert's
+  // further invoices come cleared and go into the same batch.
+  std::optional<std::string> PrimedBatch;
   struct {
     Long invoice = 0;
     LineSnapshot lines;

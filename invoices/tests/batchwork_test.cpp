@@ -173,7 +173,8 @@ TEST_F(BatchWork, LeftOverReversalsAreClaimedBeforeTheyAreSent) {
   EXPECT_EQ(company.count("CSHEADB"), 1) << "the sale waits for the reversal still claimed";
 }
 
-TEST_F(BatchWork, FinanceChargesCarryTheirSubtotalAndCountOnlyWhatWasWritten) {
+// Customer 1 owes 1000.00 at 18 % a year, and batch 3 takes the charges.
+void chargedCustomer() {
   EntryCompany::addBatch(3, "Charges");
   OPEN(ARCUST);
   CLEAR(ARC);
@@ -183,6 +184,23 @@ TEST_F(BatchWork, FinanceChargesCarryTheirSubtotalAndCountOnlyWhatWasWritten) {
   ARC.FinanceCharge = 18;
   ASSERT_TRUE(PUT(ARCUST));
   CLOSE(ARCUST);
+}
+
+// The one charge the run writes into batch 3: its amount.
+std::string chargeWritten() {
+  Script s;
+  s.expectMessage("The system created one finance charge invoice|in the highlighted batch.", "Invoice Created")
+      .answer(BUTTON::OK);
+  runWithScript(s, [] { EXPECT_EQ(ar::createFinanceChargesIn(3, false), 1); });
+  OPEN(ARINVB);
+  SET(ARINVB);
+  const std::string amount = NEXT(ARINVB) ? Decimal(ARIB.Amount).toString(2) : "none";
+  CLOSE(ARINVB);
+  return amount;
+}
+
+TEST_F(BatchWork, FinanceChargesCarryTheirSubtotalAndCountOnlyWhatWasWritten) {
+  chargedCustomer();
   TestCompany::add(ARINV, [] {
     ARI.CustomerID = 1;
     ARI.InvoiceNo = "OLD1";
@@ -191,18 +209,31 @@ TEST_F(BatchWork, FinanceChargesCarryTheirSubtotalAndCountOnlyWhatWasWritten) {
     ARI.DueDate = DATE(1, 1, 2020);
     ARI.PayStatusFlag = "O";
   });
-  Script s;
-  s.expectMessage("The system created one finance charge invoice|in the highlighted batch.", "Invoice Created")
-      .answer(BUTTON::OK);
-  runWithScript(s, [] { EXPECT_EQ(ar::createFinanceChargesIn(3, false), 1); });
+  EXPECT_EQ(chargeWritten(), "15.00");
   EXPECT_EQ(company.count("ARINVB", "\"BatchNo\" = '3' AND \"Type\" = 0 AND \"InvoiceNo\" = '1001'"), 1);
-  OPEN(ARINVB);
-  SET(ARINVB);
-  ASSERT_TRUE(NEXT(ARINVB));
-  EXPECT_EQ(Decimal(ARIB.Amount).toString(2), "15.00");
-  EXPECT_EQ(Decimal(ARIB.PreTaxAmount).toString(2), "15.00");
+  EXPECT_EQ(company.count("ARINVB", "\"PreTaxAmount\" = 1500"), 1);
   EXPECT_EQ(company.count("ARDETB", "\"FinanceCharge\" = 1"), 1);
   EXPECT_EQ(company.count("SYSTEMS", "\"NextARInvoice\" = 1002"), 1);
+}
+
+// An invoice saved without a due date (its customer has no terms) is overdue from its own date,
+// as every aging counts it: the one billed today earns no interest yet, the one billed 40 days
+// ago does (400.00 at 1.5 % a month).
+TEST_F(BatchWork, FinanceChargesCountAnInvoiceWithoutADueDateOverdueFromItsOwnDate) {
+  chargedCustomer();
+  const struct {
+    int daysOld;
+    int amount;
+  } billed[] = {{0, 600}, {40, 400}};
+  for (const auto& b : billed)
+    TestCompany::add(ARINV, [&] {
+      ARI.CustomerID = 1;
+      ARI.InvoiceNo = "OWN" + std::to_string(b.daysOld);
+      ARI.Amount = b.amount;
+      ARI.InvoiceDate = TODAY() - b.daysOld;
+      ARI.PayStatusFlag = "O";
+    });
+  EXPECT_EQ(chargeWritten(), "6.00");
 }
 
 }  // namespace
