@@ -31,7 +31,8 @@ namespace {
 
 bool ensureOpen(const db::File& f) { return db::isOpen(f) || OPEN(f); }
 
-// What the customer's open posted invoices due before today still hold outside retention:
+// What the customer's open posted invoices due before today (one without a due date from its own
+// date, as every aging counts it) still hold outside retention:
 // interest is never charged on retention held (the finance-charge billing and the invoice
 // form's charge line leave it out too). Empty when the invoices could not be read; the error
 // state then says why.
@@ -42,7 +43,7 @@ std::optional<Decimal> overdueOf(Long customer) {
       &ARINV_Rec::KEYCUSTOMERID, [&](ARINV_Rec& k) { k.CustomerID = customer; },
       [&](const ARINV_Rec& i) { return i.CustomerID == customer; },
       [&](const ARINV_Rec& i) {
-        if (i.Voided || (i.DueDate != 0 && i.DueDate >= today)) return;
+        if (i.Voided || agingDate(i) >= today) return;
         const InvoiceSettlement s = settlementOf(i);
         if (!s.paid()) overdue += s.openAmount;
       });

@@ -192,14 +192,15 @@ db::Read financeChargeThisMonth(Long customerId, Date today) {
   return financeChargeIn<ARINV_Rec, ARDETAIL_Rec>(customerId, today);
 }
 
-// What the customer's posted, unpaid invoices due before `today` still hold outside retention.
+// What the customer's posted, unpaid invoices due before `today` (one without a due date from its
+// own date, as every aging counts it) still hold outside retention.
 db::Read overdueOf(Long customerId, Date today, Decimal& overdue) {
   overdue = Decimal(0);
   return db::forEach(
       &ARINV_Rec::KEYCUSTOMERID, [&](ARINV_Rec& k) { k.CustomerID = customerId; },
       [&](const ARINV_Rec& i) { return i.CustomerID == customerId; },
       [&](const ARINV_Rec& i) {
-        if (i.Posted != 1 || i.Voided || i.DueDate >= today.value) return;
+        if (i.Posted != 1 || i.Voided || agingDate(i) >= today) return;
         // The suite's one paid rule; open retention is never charged interest.
         const InvoiceSettlement s = settlementOf(i);
         if (!s.paid()) overdue += s.openAmount;

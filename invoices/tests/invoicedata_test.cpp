@@ -114,6 +114,27 @@ TEST_F(InvoiceDataTest, FinanceChargesBillOverduePostedInvoicesOnly) {
   EXPECT_TRUE(again[0].billedThisMonth);
 }
 
+// A customer without terms has its invoices saved without a due date: each is overdue from its own
+// date, as every aging counts it, so one billed today earns no interest yet.
+TEST_F(InvoiceDataTest, AnInvoiceWithoutADueDateIsOverdueFromItsOwnDate) {
+  const Date today = TODAY();
+  const Long own = company.addCustomer("Own Yard", d("18"), d("500"));
+  const struct {
+    int daysOld;
+    const char* amount;
+  } billed[] = {{0, "100"}, {20, "400"}};
+  for (const auto& b : billed)
+    company.exec("UPDATE \"ARINV\" SET \"DueDate\" = 0, \"InvoiceDate\" = " + std::to_string(today - b.daysOld) +
+                 " WHERE \"InvoiceID\" = " + std::to_string(company.addPosted(own, d(b.amount), today)));
+  company.addBatch(7, "Finance");
+  FinanceChargeOptions o;
+  o.batch = 7;
+  const std::vector<FinanceChargeCandidate> c = financeChargeCandidates(o);
+  ASSERT_EQ(c.size(), 1u);
+  EXPECT_EQ(c[0].overdue, d("400"));
+  EXPECT_EQ(overdueBalance(own, today), d("400")) << "the invoice form's finance-charge line";
+}
+
 TEST_F(InvoiceDataTest, FinanceChargeBasisWithAndWithoutCompoundInterest) {
   const Date today = TODAY();
   const Long c1 = company.addCustomer("Owes Charges", d("12"), d("1000"), d("1000"));

@@ -26,6 +26,7 @@
 #include "platform/suite/crvdata/jc/jcheader.h"
 #include "platform/suite/crvdata/jc/jcmanager.h"
 #include "platform/suite/crvdata/sys/systems.h"
+#include "platform/suite/crvmisc/invoicestatus.h"
 
 namespace crv::ar::analysis {
 
@@ -39,7 +40,7 @@ int AgingDays::column(long d) const {
 
 void AgingDays::put(AgingEntry& e, const Decimal& open) const {
   Decimal* cols[] = {&e.current, &e.past1, &e.past2, &e.past3, &e.past4};
-  *cols[column(e.dueDate)] = open;
+  *cols[column(e.agingDate)] = open;
 }
 
 AgingDays companyAgingDays() {
@@ -72,6 +73,27 @@ std::string salesRepInitials(std::string_view name) {
   for (std::size_t i = 1; i < s.size() && out.size() < 3; ++i)
     if (s[i - 1] == ' ' && s[i] != ' ') out += s[i];
   return out;
+}
+
+void invoiceDateLimits(Sql& q, const ARLIMITS_Rec& f, long today) {
+  if (f.SelectedDates != 1) return;
+  if (f.DateLimitType.clip() == "I") {
+    q.where("i.\"InvoiceDate\" BETWEEN ? AND ?",
+            {static_cast<std::int64_t>(f.DateFrom.value), static_cast<std::int64_t>(f.DateTo.value)});
+    return;
+  }
+  const std::string aged = agingDateSql("i");
+  const std::string choice = f.LabelFormat.clip();
+  long a = 0, b = 0;
+  if (choice == "User") {
+    q.where(aged + " BETWEEN ? AND ?",
+            {static_cast<std::int64_t>(f.DateFrom.value), static_cast<std::int64_t>(f.DateTo.value)});
+  } else if (parsePeriodChoice(choice, a, b)) {
+    // The period texts the format form builds from the company's aging days ("1-30",
+    // "31-45", "121+" …): d = today - the aging date, a <= d (<= b).
+    q.where(aged + " <= ?", {static_cast<std::int64_t>(today - a)});
+    if (b >= 0) q.where(aged + " >= ?", {static_cast<std::int64_t>(today - b)});
+  }
 }
 
 bool parsePeriodChoice(const std::string& text, long& from, long& to) {
@@ -262,21 +284,7 @@ class InvoiceStream : public DocumentStream {
     if (f.SelectedFP != 0)
       q.where("i.\"FPPosted\" BETWEEN ? AND ?", {static_cast<std::int64_t>(Decimal(f.FPFrom).toDouble()),
                                                 static_cast<std::int64_t>(Decimal(f.FPTo).toDouble())});
-    if (f.SelectedDates == 1) {
-      long a = 0, b = 0;
-      const std::string choice = f.LabelFormat.clip();
-      if (f.DateLimitType.clip() == "I") {
-        q.where("i.\"InvoiceDate\" BETWEEN ? AND ?", {static_cast<std::int64_t>(f.DateFrom.value),
-                                                      static_cast<std::int64_t>(f.DateTo.value)});
-      } else if (choice == "User") {
-        q.where("i.\"DueDate\" BETWEEN ? AND ?", {static_cast<std::int64_t>(f.DateFrom.value),
-                                                  static_cast<std::int64_t>(f.DateTo.value)});
-      } else if (parsePeriodChoice(choice, a, b)) {
-        // Days past due d = today - due: a <= d (<= b).
-        q.where("i.\"DueDate\" <= ?", {static_cast<std::int64_t>(sel.days.today - a)});
-        if (b >= 0) q.where("i.\"DueDate\" >= ?", {static_cast<std::int64_t>(sel.days.today - b)});
-      }
-    }
+    invoiceDateLimits(q, f, sel.days.today);
     prepare(q, picks, "i", "InvoiceID");
   }
 
@@ -290,6 +298,7 @@ class InvoiceStream : public DocumentStream {
     e.invRecStr = no.empty() ? std::string("Invoice") : std::string("Inv. ").append(no);
     e.invoiceDate = static_cast<Long>(r.num(5));
     e.dueDate = static_cast<Long>(r.num(6));
+    e.agingDate = agingDate(Date(e.dueDate), Date(e.invoiceDate));
     e.fpLabel = r.view(7);
     e.salesRep = salesRepInitials(r.view(8));
     const Decimal amount = r.money(9), retention = r.money(10), discount = r.money(11), discRec = r.money(12),
@@ -346,7 +355,7 @@ class ReceiptStream : public DocumentStream {
     if (!startEntry(r, 14, "Receipt")) return false;
     AgingEntry& e = head_;
     e.jobId = r.view(2);
-    e.dueDate = static_cast<Long>(r.num(3));
+    e.dueDate = e.agingDate = static_cast<Long>(r.num(3));
     e.fpLabel = r.view(4);
     e.invRecStr = receiptText(r.view(5), r.view(6), e.recordNo);
     const Decimal amount = r.money(7), discTaken = r.money(8), retPaid = r.money(9), refund = r.money(10);
@@ -420,7 +429,7 @@ struct Order {
   }
   bool within(const AgingEntry& a, const AgingEntry& b) const {
     if (int c = a.type.compare(b.type)) return c < 0;
-    if (a.dueDate != b.dueDate) return a.dueDate < b.dueDate;
+    if (a.agingDate != b.agingDate) return a.agingDate < b.agingDate;
     return a.invRecStr < b.invRecStr;
   }
 };

@@ -37,7 +37,8 @@ struct AgingEntry {
   Long recordNo = 0;
   std::string invRecStr;
   std::string fpLabel;
-  Long dueDate = 0;
+  Long dueDate = 0;    // as printed: the invoice's due date (blank when it has none), the receipt's date
+  Long agingDate = 0;  // what it is aged and ordered by: crv::agingDate of an invoice, a receipt's date
   std::string dr;
   Decimal current, past1, past2, past3, past4, discount, retention;
   std::string salesRep;
@@ -82,5 +83,12 @@ bool forEachAgingEntry(const AgingSelection& sel, const std::function<void(Aging
 // The due-date choice of a format ("User", "1-30", "121+", …) as days past due: false for a
 // text that names no period (no limit).
 bool parsePeriodChoice(const std::string& text, long& from, long& to);
+
+struct Sql;
+// The format's date limits ("Select Dates:") of the invoices under the alias "i", for the
+// reports that select them so (aging, history): by invoice date, or else by the date each is
+// aged from (crv::agingDate, its due date or for one without, its own date) within the range or
+// within the due-date choice's days past due as of `today`.
+void invoiceDateLimits(Sql& q, const ARLIMITS_Rec& f, long today);
 
 }  // namespace crv::ar::analysis

@@ -16,6 +16,7 @@
 #include "platform/suite/crvdata/ar/limlist.h"
 #include "platform/suite/crvdata/gl/gltgrpp.h"
 #include "platform/suite/crvdata/jc/jcheader.h"
+#include "platform/suite/crvmisc/invoicestatus.h"
 
 namespace crv::ar::analysis {
 
@@ -90,7 +91,7 @@ bool forEachAsOfCustomer(const AsOfSelection& sel, const std::function<void(AsOf
       " " + linkAmount("CASE WHEN " + kInvoiceLinkPosted + " THEN r.\"AmountReceived\" + r.\"DiscountTaken\" ELSE 0 END") +
       ", " + linkAmount("CASE WHEN " + kInvoiceLinkPosted + " THEN r.\"DiscountTaken\" ELSE 0 END") + ", " +
       linkAmount("CASE WHEN " + kInvoiceLinkPosted + " THEN r.\"RetentionReceived\" ELSE 0 END") +
-      ", COALESCE(b.rel, 0)"
+      ", COALESCE(b.rel, 0), i.\"InvoiceDate\""
       " FROM \"ARINV\" i" + customerJoin("i") +
       // The releases carry their invoice's customer, so that they join in the invoices' own
       // order (customer, invoice) and the rows stream without a sort of the whole result.
@@ -139,7 +140,7 @@ bool forEachAsOfCustomer(const AsOfSelection& sel, const std::function<void(AsOf
   auto put = [&](AsOfLine& l) {
     AgingDays d = sel.days;
     d.today = sel.date;
-    l.age[static_cast<std::size_t>(d.column(l.date))] = l.open;
+    l.age[static_cast<std::size_t>(d.column(l.agingDate))] = l.open;
   };
   auto printable = [](const AsOfLine& l) {
     if (!l.column.isZero()) return true;
@@ -177,6 +178,7 @@ bool forEachAsOfCustomer(const AsOfSelection& sel, const std::function<void(AsOf
         l.period = r.text(4).empty() ? std::to_string(r.num(3)) : r.text(4);
         l.jobId = r.text(5);
         l.date = static_cast<Long>(r.num(6));
+        l.agingDate = agingDate(Date(l.date), Date(static_cast<std::int32_t>(r.num(16))));
         const Decimal amount = r.money(7), retention = r.money(8), discount = r.money(9);
         const Decimal released = r.money(15);  // the document's, on each of its rows
         Decimal R = r.money(12) + released, U = r.money(13), V = r.money(14) + released;
@@ -208,7 +210,7 @@ bool forEachAsOfCustomer(const AsOfSelection& sel, const std::function<void(AsOf
         l.receipt = true;
         l.recordNo = static_cast<Long>(r.num(1));
         l.jobId = r.text(2);
-        l.date = static_cast<Long>(r.num(3));
+        l.date = l.agingDate = static_cast<Long>(r.num(3));
         l.period = r.text(5).empty() ? std::to_string(r.num(4)) : r.text(5);
         l.text = receiptText(r.text(6), r.text(7), l.recordNo);
         const Decimal amount = r.money(8), discTaken = r.money(9), retPaid = r.money(10);

@@ -32,7 +32,8 @@ struct AsOfLine {
   std::string text;   // "Inv. …", "Rcpt. Ck# …"
   std::string period;  // the posting period's label (its number when blank)
   std::string jobId;
-  Long date = 0;  // due date or receipt date
+  Long date = 0;       // due date (blank when the invoice has none) or receipt date, as printed
+  Long agingDate = 0;  // what it is aged by: crv::agingDate of an invoice, a receipt's date
   Decimal open;   // the aged amount
   std::array<Decimal, 5> age;
   Decimal discount;   // the discount part (to the discount totals)

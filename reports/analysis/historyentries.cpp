@@ -30,27 +30,6 @@ std::string custKey(const ARLIMITS_Rec& f, const std::string& doc) {
                                     : "upper(c.\"CustomerName\"), " + doc + ".\"CustomerID\"";
 }
 
-void dateConditions(Sql& q, const HistorySelection& sel) {
-  const ARLIMITS_Rec& f = sel.format;
-  if (f.SelectedDates != 1) return;
-  if (f.DateLimitType.clip() == "I") {
-    q.where("i.\"InvoiceDate\" BETWEEN ? AND ?",
-            {static_cast<std::int64_t>(f.DateFrom.value), static_cast<std::int64_t>(f.DateTo.value)});
-    return;
-  }
-  const std::string choice = f.LabelFormat.clip();
-  long a = 0, b = 0;
-  if (choice == "User") {
-    q.where("i.\"DueDate\" BETWEEN ? AND ?",
-            {static_cast<std::int64_t>(f.DateFrom.value), static_cast<std::int64_t>(f.DateTo.value)});
-  } else if (parsePeriodChoice(choice, a, b)) {
-    // The period texts the format form builds from the company's aging days ("1-30",
-    // "31-45", "121+" …): a to b days past due, or a and more.
-    q.where("i.\"DueDate\" <= ?", {static_cast<std::int64_t>(sel.today - a)});
-    if (b >= 0) q.where("i.\"DueDate\" >= ?", {static_cast<std::int64_t>(sel.today - b)});
-  }
-}
-
 void discountRetention(const Decimal& d, const Decimal& r, Decimal& value, std::string& flag) {
   const bool hd = !d.isZero(), hr = !r.isZero();
   const char mark = hd && hr ? 'B' : hd ? 'D' : hr ? 'R' : '\0';
@@ -114,7 +93,7 @@ bool forEachHistoryCustomer(const HistorySelection& sel, const std::function<voi
   if (f.SelectedFP == 1)
     iq.where("i.\"FPPosted\" BETWEEN ? AND ?", {static_cast<std::int64_t>(Decimal(f.FPFrom).toDouble()),
                                                static_cast<std::int64_t>(Decimal(f.FPTo).toDouble())});
-  dateConditions(iq, sel);
+  invoiceDateLimits(iq, sel.format, sel.today);
   customerConditions(iq, f, "i", picks, sel.chunk);
   iq.text += " ORDER BY " + custKey(f, "i") + ", i.\"InvoiceDate\", i.\"InvoiceID\"";
 

@@ -20,6 +20,7 @@
 #include "platform/suite/crvdata/ar/arspinv.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys/systems.h"
+#include "platform/suite/crvmisc/invoicestatus.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/ui.h"
 #include "reports/statements/statementcore.h"
@@ -88,11 +89,11 @@ void Build::customer() {
     if (v.open()) {
       while (v.next()) {
         if (ARI.CustomerID != ARC.CustomerID || ARI.Posted != 1) continue;
-        if (!statement::inAgingRange(ARL.HistoricalAging, ARI.DueDate, today, days, true)) continue;
+        if (!statement::inAgingRange(ARL.HistoricalAging, agingDate(ARI), today, days, true)) continue;
         if (!jobPasses(ARI.JobID.view())) continue;
         const statement::InvoiceAmounts a = statement::invoiceAmounts();
         readFailed(a.failure, "ARInvRec");
-        bands[statement::agingBand(ARI.DueDate, asOf, days)] += a.balance;
+        bands[statement::agingBand(agingDate(ARI), asOf, days)] += a.balance;
         retention += a.retained;
         if (process == 'C') {
           if (a.balance.isZero() && a.retained.isZero() && ARI.StatementPrinted == 0) markInvoices.push_back(ARI.InvoiceID);

@@ -37,6 +37,7 @@
 #include "platform/suite/crvdata/sys/userfile.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvmisc/attachments.h"
+#include "platform/suite/crvmisc/invoicestatus.h"
 #include "platform/ui/dialogs.h"
 #include "reports/statements/statementcore.h"
 #include "reports/statements/statements.h"
@@ -358,7 +359,7 @@ bool StatementRun::customerQualifies() {
                          (Decimal(ARI.AmountReconciled) + Decimal(ARI.DiscountReconciled));
     const Decimal ret = Decimal(ARI.Retention) - Decimal(ARI.RetentionReconciled) - Decimal(ARI.RetentionBillingsApplied);
     if ((open.isZero() && ret.isZero())) continue;
-    if (statement::inAgingRange(ARL.HistoricalAging, ARI.DueDate, today, days, false)) return true;
+    if (statement::inAgingRange(ARL.HistoricalAging, agingDate(ARI), today, days, false)) return true;
   }
   return false;
 }
@@ -366,7 +367,7 @@ bool StatementRun::customerQualifies() {
 bool StatementRun::invoicePasses(bool qualified) {
   const char process = ARL.StatementProcess.view().empty() ? 'U' : ARL.StatementProcess.view()[0];
   if (ARL.HistoricalAging != 0 && !qualified && ARL.ChangeOrders == 0 && process != 'H' &&
-      !statement::inAgingRange(ARL.HistoricalAging, ARI.DueDate, today, days, false))
+      !statement::inAgingRange(ARL.HistoricalAging, agingDate(ARI), today, days, false))
     return false;
   if (ARL.SelectedJobs != 0 || !jobUd.empty()) {
     if (ARL.SelectedJobs == 1 && (compareText(ARI.JobID.view(), ARL.JobFrom.view()) < 0 ||
@@ -390,7 +391,7 @@ bool StatementRun::invoicePasses(bool qualified) {
     const double acct = Decimal::fromText(ARI.ARAccount.clip()).toDouble();
     if (acct < Decimal(ARL.RefFrom).toDouble() || acct > Decimal(ARL.RefTo).toDouble()) return false;
   }
-  if (ARL.PayStatusUnposted == 1 && ARI.DueDate > asOf) return false;
+  if (ARL.PayStatusUnposted == 1 && agingDate(ARI) > asOf) return false;
   return true;
 }
 
@@ -442,7 +443,7 @@ void StatementRun::statementBody(bool fromFormat) {
         const statement::InvoiceAmounts a = statement::invoiceAmounts();
         warnIfFailed(a.failure, "ARInvRec");
         const int pastDue = statement::daysPastDue(ARI.DueDate, ARI.InvoiceDate, asOf, a.balance);
-        t.aging[statement::agingBand(ARI.DueDate, asOf, days)] += a.balance;
+        t.aging[statement::agingBand(agingDate(ARI), asOf, days)] += a.balance;
         t.agingRetention += a.retained;
         t.totalDue += a.balance;
         t.invBalance += a.balance;

@@ -26,6 +26,7 @@
 #include "platform/suite/crvdata/ar/limlist.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys/systems.h"
+#include "platform/suite/crvmisc/invoicestatus.h"
 #include "reports/statements/statements.h"
 
 namespace crv::ar {
@@ -293,7 +294,7 @@ Decimal workFileDiscountAllowed(const ReceiptAmounts& a) {
 }
 
 int daysPastDue(Date due, Date invoiceDate, Date asOf, const Decimal& balance) {
-  const Date from = due.value != 0 ? due : invoiceDate;
+  const Date from = agingDate(due, invoiceDate);
   if (balance.isZero() || from.value == 0) return 0;
   const long d = asOf.value - from.value;
   return d > 0 ? static_cast<int>(d) : 0;

@@ -52,9 +52,9 @@ ReceiptAmounts receiptAmounts();
 Decimal statementDiscountAllowed(const ReceiptAmounts& a);
 // … and as the work file stores it (retention tested before the discount).
 Decimal workFileDiscountAllowed(const ReceiptAmounts& a);
-// Days past due as of `asOf` of an invoice due on `due` and dated `invoiceDate`; 0 when not
-// yet due or nothing is owed. An invoice saved without a due date (its customer has no terms)
-// is due from its date; one with neither date has no count (0), never one from day 0.
+// Days past due as of `asOf` of an invoice due on `due` and dated `invoiceDate`, counted from
+// the date it is aged from (crv::agingDate); 0 when not yet due or nothing is owed. One with
+// neither date has no count (0), never one from day 0.
 int daysPastDue(Date due, Date invoiceDate, Date asOf, const Decimal& balance);
 
 // city, ", ", state, "  ", zip (state and zip alone when the city is blank).

@@ -86,6 +86,51 @@ TEST_F(AgingReport, EachOpenAmountFallsInTheColumnOfItsDaysPastDue) {
   EXPECT_NE(text.find("Grand Totals"), std::string::npos);
 }
 
+// An invoice saved without a due date (its customer has no terms) is aged from its own date, as
+// the statement counts its days: billed today it is current. The due-date choices take it by
+// that date too, and its due date prints blank.
+TEST_F(AgingReport, AnInvoiceWithoutADueDateIsAgedAndChosenByItsOwnDate) {
+  struct Case {
+    int daysOld;
+    const char* amount;
+    int column;         // 0 current .. 4 over
+    bool in31To60;      // kept by the due-date choice "31-60"
+  };
+  const Case cases[] = {{0, "100.00", 0, false}, {45, "200.00", 2, true}, {100, "300.00", 4, false}};
+  addCustomer(1, "Own Yard Account");
+  for (const Case& c : cases)
+    addInvoice(1, 0, c.amount, [&] {
+      ARI.DueDate = 0;
+      ARI.InvoiceDate = today - c.daysOld;
+    });
+  for (const bool chosen : {false, true}) {
+    SCOPED_TRACE(chosen ? "due-date choice 31-60" : "all");
+    ARL.LimitID = format([&] {
+      ARL.SelectedDates = chosen ? 1 : 0;
+      ARL.DateLimitType = "D";
+      ARL.LabelFormat = "31-60";
+    });
+    GET(ARLIMITS, ARL.KEYLIMITID);
+    analysis::AgingSelection sel;
+    sel.format = ARL;
+    sel.days.today = today;
+    std::size_t listed = 0;
+    ASSERT_TRUE(analysis::forEachAgingEntry(sel, [&](const analysis::AgingEntry& e, bool) {
+      ++listed;
+      for (const Case& c : cases) {
+        if (today - c.daysOld != e.invoiceDate) continue;
+        EXPECT_TRUE(!chosen || c.in31To60) << c.daysOld << " days old";
+        EXPECT_EQ(e.dueDate, 0);
+        const Decimal cols[] = {e.current, e.past1, e.past2, e.past3, e.past4};
+        for (int i = 0; i < 5; ++i)
+          EXPECT_EQ(cols[i].toString(2), i == c.column ? std::string(c.amount) : "0.00")
+              << c.daysOld << " days old, column " << i;
+      }
+    }));
+    EXPECT_EQ(listed, chosen ? 1u : std::size(cases));
+  }
+}
+
 // The page check (on for these tests) holds the headings, names and figures to their columns;
 // here what it cannot see: one date picture, commas between thousands, a long name cut short
 // in its column and given whole in its totals caption.

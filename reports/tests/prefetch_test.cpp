@@ -640,6 +640,12 @@ void ReportWalks::splitWalksPrintWhatWholeWalksPrint() {
          ARL.CustomerFrom = 23;
          ARL.CustomerTo = 160;
        }, true, true},
+      {"by id, 31 to 60 days past due", [] {
+         ARL.PrintOrder = "I";
+         ARL.SelectedDates = 1;
+         ARL.DateLimitType = "D";
+         ARL.LabelFormat = "31-60";
+       }, true, true},
       {"by id, job before customer", [] {
          ARL.PrintOrder = "I";
          ARL.SortDetailByJob = 2;

@@ -1,6 +1,7 @@
 #pragma once
 // When a posted invoice is paid, and what a customer owes: one rule for every place that asks
-// (the posting runs, receipt entry, reconciliation, the pay-status fill, the customer form).
+// (the posting runs, receipt entry, reconciliation, the pay-status fill, the customer form); and
+// the date an invoice is aged from, for every place that ages one.
 //
 // An invoice's amount holds its retention. What is received against it is kept in three
 // figures: `AmountReconciled` (cash received, retention received included),
@@ -22,6 +23,8 @@
 
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 
 namespace crv {
 
@@ -50,6 +53,21 @@ OpenFigures openFiguresOf(const ARINV_Rec& invoice, bool withPending = false);
 inline bool invoicePaid(const ARINV_Rec& invoice) { return settlementOf(invoice).paid(); }
 // 'P' or 'O' by the rule.
 inline const char* payStatusOf(const ARINV_Rec& invoice) { return invoicePaid(invoice) ? "P" : "O"; }
+
+// The date an invoice is aged from: its due date, or, for one saved without a due date (its
+// customer has no terms, as every customer of a new company has until a clerk sets them), its
+// own date, as what is billed without terms is due the day it is billed. An invoice billed today
+// is current, never aged from day 0. Its days past due, the aging columns and aging ranges of the
+// statements, their work file and the aging reports, the reports' past-due choices and the
+// finance charges' overdue test all count from it. An invoice with neither date has none (0).
+inline Date agingDate(Date dueDate, Date invoiceDate) { return dueDate.value != 0 ? dueDate : invoiceDate; }
+inline Date agingDate(const ARINV_Rec& invoice) { return agingDate(Date(invoice.DueDate), Date(invoice.InvoiceDate)); }
+// The same date in SQL, of the invoice row (`ARINV`) under `alias`, for the reports that select
+// and age their invoices in their queries.
+inline std::string agingDateSql(std::string_view alias) {
+  const std::string a(alias);
+  return "CASE WHEN " + a + ".\"DueDate\" <> 0 THEN " + a + ".\"DueDate\" ELSE " + a + ".\"InvoiceDate\" END";
+}
 
 // A contract billing — a progress billing (type 2: a share of the job's contract, its retention
 // held inside the amount) or a final retention billing (type 3: retention held on the job's
