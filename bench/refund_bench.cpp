@@ -12,8 +12,9 @@
 // and refunds payable accounts and the batch once, per refund in a transaction of its own reads
 // the receipt's links (and the invoice of each, for what it holds pending) and the checks
 // already written for it, marks the receipt refunded (reading back its customer, period and
-// amount, and checking that much is open), reads the period's label and the payee, and
-// inserts the check's group and its two lines ("raw_ms"). "ratio" is ours / raw.
+// amount, and checking that much is open), reads the period's label and the payee, inserts
+// the check's group and its two lines, reads the last line of the receipt's ledger entry and
+// adds the refund's two ledger lines after it ("raw_ms"). "ratio" is ours / raw.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -39,6 +40,7 @@
 #include "platform/suite/crvdata/ar/arrcpt.h"
 #include "platform/suite/crvdata/gl/glbatch.h"
 #include "platform/suite/crvdata/gl/glfiscal.h"
+#include "platform/suite/crvdata/gl/gltrans.h"
 #include "platform/suite/crvdata/gl/gltransb.h"
 #include "platform/suite/crvdata/gl/gltransgroup.h"
 #include "platform/suite/crvdata/globals.h"
@@ -61,7 +63,7 @@ std::string gFolder;
 constexpr Long kBatch = 7;
 
 const std::vector<File>& tables() {
-  static const std::vector<File> t = {SYSTEMS, ARCUST, ARRCPT, ARINV, ARINVREC, GLBATCH, GLFISCAL, GLTRANSGROUP, GLTRANSB};
+  static const std::vector<File> t = {SYSTEMS, ARCUST, ARRCPT, ARINV, ARINVREC, GLBATCH, GLFISCAL, GLTRANSGROUP, GLTRANSB, GLTRANS};
   return t;
 }
 
@@ -152,12 +154,14 @@ void rawRefunds(const std::vector<std::pair<Long, Decimal>>& refunds) {
   }
   static crvbench::RawTable groupT = crvbench::rawTable(GLTRANSGROUP_Rec::def());
   static crvbench::RawTable lineT = crvbench::rawTable(GLTRANSB_Rec::def());
+  static crvbench::RawTable ledgerT = crvbench::rawTable(GLTRANS_Rec::def());
+  Long ledgerId = 0;
   std::map<std::int64_t, std::string> labels;
   UShort groupNo = 0;
   Long lineId = 0;
   for (const auto& [receipt, amount] : refunds) {
-    if (!c->begin(30, {"ARRCPT", "GLTRANSGROUP", "GLTRANSB"})) die("raw begin");
-    std::int64_t customer = 0, period = 0;
+    if (!c->begin(30, {"ARRCPT", "GLTRANSGROUP", "GLTRANSB", "GLTRANS"})) die("raw begin");
+    std::int64_t customer = 0, period = 0, receiptDate = 0;
     // What a correct refund must know of the receipt before it writes: its links (each
     // invoice it still holds pending gives that back as open) and the checks already written
     // for it.
@@ -186,11 +190,12 @@ void rawRefunds(const std::vector<std::pair<Long, Decimal>>& refunds) {
       Statement st = c->prepare("UPDATE " + rawName("ARRCPT") + " SET " + rawName("RefundAmount") + " = ?, " +
                                 rawName("RefundBatch") + " = ? WHERE " + rawName("ReceiptNumber") + " = ? AND " +
                                 rawName("VoidID") + " = 0 AND " + rawName("RefundAmount") + " = 0 RETURNING " +
-                                rawColumns({"CustomerID", "FPPosted", "Amount"}));
+                                rawColumns({"CustomerID", "FPPosted", "Amount", "ReceiptDate"}));
       st.bind({rawMoney(amount, 15, 2), rawInt(kBatch), rawInt(receipt)});
       if (st.step() != Step::Row) die("raw: the receipt cannot be refunded");
       customer = st.int64(0);
       period = st.int64(1);
+      receiptDate = st.int64(3);
       if (crvbench::rawDecimal(st, 2, 15, 2) - applied - checks < amount) die("raw: less is open than the refund");
     }
     if (!labels.count(period)) {
@@ -257,6 +262,34 @@ void rawRefunds(const std::vector<std::pair<Long, Decimal>>& refunds) {
       t.CustomerID = credit ? static_cast<Long>(customer) : 0;
       t.UserID = credit ? USERID.str() : std::string();
       crvbench::rawInsert(lineT, &t);
+    }
+    // The refund's ledger lines, numbered after the receipt's own entry: the refund off the
+    // customer's credit on A/R, into refunds payable.
+    Long lineNo = 0;
+    {
+      Statement st = c->prepare("SELECT COALESCE(MAX(" + rawName("LineNo") + "), 0) FROM " + rawName("GLTRANS") +
+                                " WHERE " + rawName("SubsidiaryCode") + " = ? AND " + rawName("TransDate") +
+                                " >= ? AND " + rawName("JournalID") + " = 'CR' AND " + rawName("JournalNo") + " = ?");
+      st.bind({crv::db::Param(std::to_string(customer)), rawInt(receiptDate), rawInt(receipt)});
+      if (st.step() == Step::Row) lineNo = static_cast<Long>(st.int64(0));
+    }
+    for (const bool toPayable : {true, false}) {
+      GLTRANS_Rec l;
+      CLEAR(l);
+      l.RecordID = ++ledgerId;
+      l.FiscalPeriod = Decimal(period);
+      l.FiscalPeriodLabel = labels[period];
+      l.JournalID = "CR";
+      l.JournalNo = receipt;
+      l.LineNo = ++lineNo;
+      l.TransDate = TODAY();
+      l.Account = toPayable ? payable : std::string("1200");
+      l.SubsidiaryID = "C";
+      l.SubsidiaryCode = std::to_string(customer);
+      l.Description = "A/R Receipt " + std::to_string(receipt) + " refunded by check";
+      l.DebitCredit = toPayable ? "C" : "D";
+      l.Amount = amount;
+      crvbench::rawInsert(ledgerT, &l);
     }
     if (!c->commit()) die("raw commit");
   }

@@ -14,6 +14,7 @@
 #include "platform/suite/crvdata/gl/glbatch.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/ui/ui.h"
+#include "receipts/reconcilebrowse.h"
 #include "receipts/updatearrecpt_apply.h"
 
 namespace crv::ar {
@@ -174,9 +175,7 @@ class OverpayWindow {
                    " has not been fully reconciled. How do you wish to treat the unreconciled amount of $" + amount + "?";
       p.CheckText = "During the Receipts Posting process, an instant check in the amount of $" + amount +
                     " payable to Customer " + std::to_string(OverpayCustomerID) +
-                    " will be created in the general ledger transaction batch indicated below. After the receipt has "
-                    "been posted, you can print and post the instant check by selecting Transactions from the "
-                    "General Ledger menu.";
+                    " will be created in the general ledger transaction batch indicated below." + kInstantCheckWaits;
       bool anyTagged = false;
       for (const OpenInvoiceRow& q : OpenInvoiceQueue) {
         if (Decimal(q.TQReceivedAmt).isZero()) continue;

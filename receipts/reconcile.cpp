@@ -17,6 +17,7 @@
 #include "platform/suite/crvdata/ar/arrcpt.h"
 #include "platform/suite/crvdata/gl/glbatch.h"
 #include "platform/suite/crvdata/gl/glfiscal.h"
+#include "platform/suite/crvdata/gl/gltrans.h"
 #include "platform/suite/crvdata/gl/gltransb.h"
 #include "platform/suite/crvdata/gl/gltransgroup.h"
 #include "platform/suite/crvdata/sys/systems.h"
@@ -374,14 +375,14 @@ bool RefundRun::post(Long receipt, const Decimal& amount, Long glBatch, std::str
   }
   // The applications are read again inside the transaction that writes the check: another
   // user may have applied the receipt, or refunded it, since the list was loaded.
-  db::Transaction t({ARRCPT, ARINVREC, ARINV, GLTRANSGROUP, GLTRANSB, ARCUST});
+  db::Transaction t({ARRCPT, ARINVREC, ARINV, GLTRANSGROUP, GLTRANSB, GLTRANS, ARCUST});
   if (!t) {
     error = std::string(CLIP(ERROR()));
     return false;
   }
   // The receipt is read once, for the change that marks it: what is open is worked out from
   // it, its links and its earlier checks before it is written.
-  std::optional<RefundCheck> check;
+  std::optional<CreditRefund> refund;
   std::string refused;  // why it cannot be refunded now, when that is what stopped it
   db::Read readFailed;  // a read under the change that failed
   const char* what = "";
@@ -420,7 +421,8 @@ bool RefundRun::post(Long receipt, const Decimal& amount, Long glBatch, std::str
         if (r.VoidID != 0 || !Decimal(r.RefundAmount).isZero()) return false;
         r.RefundAmount = amount;
         r.RefundBatch = glBatch;
-        check = RefundCheck{receipt, r.CustomerID, glBatch, r.FPPosted, amount};
+        refund = CreditRefund{
+            {receipt, r.CustomerID, glBatch, r.FPPosted, amount}, r.ARAccount.clip(), r.JobID.clip(), r.ReceiptDate};
         return true;
       });
   if (readFailed.failed()) {
@@ -435,11 +437,11 @@ bool RefundRun::post(Long receipt, const Decimal& amount, Long glBatch, std::str
     error = "Receipt " + std::to_string(receipt) + " is no longer on file.";
     return false;
   }
-  if (marked.failed() && marked.code && !check) {
+  if (marked.failed() && marked.code && !refund) {
     error = std::string(CLIP(marked.error)) + " Getting ARRcpt";
     return false;
   }
-  if (!marked || !writeRefundCheck(*check, run.ledger)) {
+  if (!marked || !writeCreditRefund(*refund, run.ledger)) {
     error = marked.failed() && marked.code ? std::string(CLIP(marked.error))
             : marked && ERRORCODE()        ? std::string(CLIP(ERROR()))
                                            : "Receipt " + std::to_string(receipt) + " cannot be refunded.";
@@ -447,7 +449,7 @@ bool RefundRun::post(Long receipt, const Decimal& amount, Long glBatch, std::str
   }
   // The refund pays back cash no invoice holds; the balance is written afresh all the same,
   // so what the customer's record says is what its invoices say after every reconciling step.
-  if (!refreshBalances({check->customerId})) {
+  if (!refreshBalances({refund->check.customerId})) {
     error = std::string(CLIP(ERROR()));
     return false;
   }

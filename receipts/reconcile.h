@@ -57,9 +57,10 @@ struct ReconcilePosting {
 ReconcilePosting postReconciliation(Long receiptNumber);
 
 // Refunds `amount` of the receipt by an instant check in the ledger batch `glBatch`: the
-// receipt's refund amount and batch and the check are written together in one transaction,
-// so a receipt never carries a refund without its check (a mark not yet posted lives only in
-// the list). False, with nothing written and the reason in `error`, when there is nothing to
+// receipt's refund amount and batch, the check and the receipt's ledger entry that takes the
+// amount off the customer's credit on A/R (writeCreditRefund) are written together in one
+// transaction, so a receipt never carries a refund without its check, and A/R keeps the
+// aging's figure (a mark not yet posted lives only in the list). False, with nothing written and the reason in `error`, when there is nothing to
 // refund, no refunds payable account is set up, the batch does not exist or a write failed.
 // What is open is read again inside the transaction: when less than `amount` is open now
 // (another user applied or refunded the receipt since `amount` was read), nothing is written

@@ -255,9 +255,7 @@ class ReconcileList {
     DISPLAY();
     // One outcome, one message: completion only when everything marked was posted.
     if (problems.empty()) {
-      MESSAGE("The selected receipts have now been permanently |reconciled to the selected invoices and/or "
-              "refunded|using GL Instant Checks.",
-              "Reconciliation Process Complete", ICON::Tick);
+      MESSAGE(kReconciliationComplete, "Reconciliation Process Complete", ICON::Tick);
     } else if (posted == 0) {
       MESSAGE("No receipts were posted:" + problems, "Reconciliation", ICON::Exclamation);
     } else {
@@ -412,8 +410,7 @@ class RefundQuestion {
           "When the Post button is pressed, an instant check in the amount of " +
           std::string(CLIP(EDITCURRENCY(RefundCheckAmount, "Amount", "").str())) + " payable to Customer " +
           std::to_string(RefundCustomerID) +
-          " will be created in the general ledger transaction batch indicated below. After the receipt has been "
-          "posted, you can print and post the instant check by selecting Transactions from the General Ledger menu.");
+          " will be created in the general ledger transaction batch indicated below." + kInstantCheckWaits);
       p.find();
       DISPLAY();
     }

@@ -20,6 +20,16 @@ inline Decimal ReconcileRowAmount;
 inline Decimal ReconcileRowRetention;
 inline Decimal ReconcileRowDiscount;
 
+// Where the refund questions say an instant check waits once written, after naming its
+// batch: the program writes it there and the suite's general ledger prints and posts it.
+inline constexpr const char* kInstantCheckWaits =
+    " The check waits in that batch, unposted, until the general ledger prints and posts it.";
+
+// The word of a posting of the list in which everything marked was posted.
+inline constexpr const char* kReconciliationComplete =
+    "The selected receipts have now been permanently |reconciled to the selected invoices and/or refunded|using GL "
+    "Instant Checks.";
+
 void ReconcileBrowse();
 void ConfirmReconcile();
 void ConfirmRefund();

@@ -1,5 +1,6 @@
 #include "platform/suite/crvmisc/postreceipts.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <set>
@@ -32,6 +33,7 @@
 #include "platform/suite/crvdata/sys/images.h"
 #include "platform/suite/crvdata/sys/notes.h"
 #include "platform/suite/crvdata/sys/systems.h"
+#include "platform/suite/crvmisc/companysettings.h"
 #include "platform/suite/crvmisc/invoicestatus.h"
 #include "platform/suite/crvmisc/posting.h"
 #include "platform/suite/crvmisc/postingkit.h"
@@ -50,6 +52,36 @@ using posting::Period;
 
 const char* const kEntryOwner = "ARRcptB";
 const char* const kPostedOwner = "ARRcpt";
+
+// What every ledger row of a receipt's entry ("CR", under the receipt's number) carries: its
+// posting's rows and those of a refund of its credit later alike.
+struct ReceiptEntry {
+  Long receipt = 0;
+  Long customer = 0;
+  std::string who;  // the customer's id, or the source of a miscellaneous receipt
+  Date date = 0;
+  Short period = 0;
+  std::string periodLabel;
+  std::string jobId, costCode, description;
+};
+
+void fillReceiptRow(GLTRANS_Rec& g, const ReceiptEntry& e, Long lineNo, const posting::LedgerLine& line) {
+  CLEAR(g);
+  g.FiscalPeriod = Decimal(static_cast<long>(e.period));
+  g.FiscalPeriodLabel = e.periodLabel;
+  g.JournalID = "CR";
+  g.JournalNo = e.receipt;
+  g.LineNo = lineNo;
+  g.TransDate = e.date;
+  g.Account = line.account;
+  g.SubsidiaryID = e.customer ? "C" : "";
+  g.SubsidiaryCode = e.customer ? e.who : std::string();
+  g.JobID = e.jobId;
+  g.CostCode = e.costCode.substr(0, 10);
+  g.Description = e.description.substr(0, 60);
+  g.DebitCredit = line.amount > Decimal(0) ? "D" : "C";
+  g.Amount = line.amount.abs();
+}
 
 class ReceiptRun : public posting::BatchPostingRun<ReceiptRun, ReceiptPostingResult> {
   friend BatchPostingRun;
@@ -178,9 +210,7 @@ class ReceiptRun : public posting::BatchPostingRun<ReceiptRun, ReceiptPostingRes
       else if (!accountKnown(credit)) refuse(name + ": the credit account " + credit + " is not in the ledger.");
       if (!r.JobID.blank() && !job(r.JobID.str())) refuse(name + ": job " + r.JobID.clip() + " is not on file.");
     } else {
-      const std::string ar = arAccountOf(r);
-      if (ar.empty()) refuse(name + " has no A/R account.");
-      else if (!accountKnown(ar)) refuse(name + ": the A/R account " + ar + " is not in the ledger.");
+      checkReceivableAccount(name, arAccountOf(r));
     }
     if (!periods_.empty()) {
       const Period* p = periodOf(r.ReceiptDate);
@@ -217,8 +247,7 @@ class ReceiptRun : public posting::BatchPostingRun<ReceiptRun, ReceiptPostingRes
         refuse(name + ": invoice " + inv.InvoiceNo.clip() + " is not held by it; open the receipt and apply it again.");
         continue;
       }
-      if (!accountKnown(invoiceArOf(inv, r)))
-        refuse(name + ": the A/R account " + invoiceArOf(inv, r) + " of invoice " + inv.InvoiceNo.clip() + " is not in the ledger.");
+      checkReceivableAccount(name, invoiceArOf(inv, r), " of invoice " + inv.InvoiceNo.clip());
       const Decimal adjusted = inv.WriteOffThisReceipt;
       if (!adjusted.isZero() && invoiceIncomeOf(inv).empty())
         refuse(name + ": invoice " + inv.InvoiceNo.clip() + " has no income account for its write-off.");
@@ -312,11 +341,9 @@ class ReceiptRun : public posting::BatchPostingRun<ReceiptRun, ReceiptPostingRes
     } else {
       Decimal applied;  // cash the links take, an increase included
       if (!postLinks(r, fp, applied, name)) return false;
-      // What the invoices did not take stays with the customer as a credit on A/R, or goes
-      // to refunds payable when an instant check pays it back.
-      const Decimal rest = amount - applied;
-      ledger_.add(sys_.RefundsPayable.clip(), -refund);
-      ledger_.add(arAccountOf(r), -(rest - refund));
+      // What the invoices did not take stays with the customer as a credit on A/R, or is
+      // owed in refunds payable when an instant check pays it back.
+      addOverpayment(ledger_, arAccountOf(r), sys_.RefundsPayable.clip(), amount - applied, refund);
       if (!refund.isZero() && !writeRefundCheck({r.ReceiptNumber, r.CustomerID, r.RefundBatchID, fp, refund}))
         return failed(name + ": its refund check could not be written");
     }
@@ -466,29 +493,20 @@ class ReceiptRun : public posting::BatchPostingRun<ReceiptRun, ReceiptPostingRes
   }
 
   bool writeLedger(const ARRCPTB_Rec& r, const Period* period, const std::string& name) {
-    GLTRANS_Rec& g = *ledgerRow_;
     Long lineNo = 0;
-    const std::string who = r.CustomerID ? std::to_string(r.CustomerID) : r.MiscSource.clip();
-    const std::string description = ("A/R Receipt " + std::to_string(r.ReceiptNumber) + " " + r.CheckNumber.clip()).substr(0, 60);
+    ReceiptEntry e;
+    e.receipt = r.ReceiptNumber;
+    e.customer = r.CustomerID;
+    e.who = r.CustomerID ? std::to_string(r.CustomerID) : r.MiscSource.clip();
+    e.date = r.ReceiptDate;
+    e.period = period ? period->number : Short(0);
+    e.periodLabel = period ? period->label : std::string();
+    e.jobId = r.JobID.clip();
+    e.costCode = r.CostCode.clip();
+    e.description = "A/R Receipt " + std::to_string(r.ReceiptNumber) + " " + r.CheckNumber.clip();
     for (const posting::LedgerLine& line : ledger_.lines()) {
-      const std::string& account = line.account;
-      const Decimal& value = line.amount;
-      if (value.isZero()) continue;
-      CLEAR(g);
-      g.FiscalPeriod = Decimal(static_cast<long>(period ? period->number : 0));
-      g.FiscalPeriodLabel = period ? period->label : std::string();
-      g.JournalID = "CR";
-      g.JournalNo = r.ReceiptNumber;
-      g.LineNo = ++lineNo;
-      g.TransDate = r.ReceiptDate;
-      g.Account = account;
-      g.SubsidiaryID = r.CustomerID ? "C" : "";
-      g.SubsidiaryCode = r.CustomerID ? who : std::string();
-      g.JobID = r.JobID;
-      g.CostCode = r.CostCode.clip().substr(0, 10);
-      g.Description = description;
-      g.DebitCredit = value > Decimal(0) ? "D" : "C";
-      g.Amount = value.abs();
+      if (line.amount.isZero()) continue;
+      fillReceiptRow(*ledgerRow_, e, ++lineNo, line);
       if (!ledger_out_->add()) return failed("The ledger entry of " + name + " could not be written"), false;
       ++result_.ledgerRows;
     }
@@ -525,13 +543,19 @@ ReceiptPostingResult postReceiptBatches(const std::vector<Long>& batchIds) {
   return run.go();
 }
 
+void addOverpayment(posting::Ledger& ledger, const std::string& ar, const std::string& payable, const Decimal& rest,
+                    const Decimal& refund) {
+  ledger.add(payable, -refund);
+  ledger.add(ar, refund - rest);
+}
+
 bool readRefundLedger(RefundLedger& out, bool& found) {
-  SYSTEMS_Rec s;
-  const db::Read r = db::first(s, &SYSTEMS_Rec::KEYRECORDID, [](SYSTEMS_Rec&) {}, [](const SYSTEMS_Rec&) { return true; });
+  SYSTEMS_Rec& s = out.company;
+  const db::Read r = ar::readCompanySettings(s);
   if (r.failed()) return false;
   found = bool(r);
-  out.bank = found ? s.BankAccount.clip() : std::string();
-  out.payable = found ? s.RefundsPayable.clip() : std::string();
+  out.bank = s.BankAccount.clip();
+  out.payable = s.RefundsPayable.clip();
   return true;
 }
 
@@ -541,18 +565,29 @@ bool writeRefundCheck(const RefundCheck& check) {
   return readRefundLedger(ledger, found) && writeRefundCheck(check, ledger);
 }
 
+namespace {
+
+// The label of fiscal period `fp`, read once for a run of refunds; null when it could not be
+// read (the error state says why).
+const std::string* periodLabel(Short fp, RefundLedger& ledger) {
+  auto known = ledger.periodLabels.find(fp);
+  if (known == ledger.periodLabels.end()) {
+    GLFISCAL_Rec f;
+    const db::Read period = db::find(f, &GLFISCAL_Rec::KEYFISCALPERIOD, [&](GLFISCAL_Rec& k) { k.FiscalPeriod = fp; });
+    if (period.failed()) return nullptr;
+    known = ledger.periodLabels.emplace(fp, period ? f.PeriodLabel.clip() : std::string()).first;
+  }
+  return &known->second;
+}
+
+}  // namespace
+
 bool writeRefundCheck(const RefundCheck& check, RefundLedger& ledger) {
   const std::string& bank = ledger.bank;
   const std::string& payable = ledger.payable;
-  auto known = ledger.periodLabels.find(check.fiscalPeriod);
-  if (known == ledger.periodLabels.end()) {
-    GLFISCAL_Rec f;
-    const db::Read period =
-        db::find(f, &GLFISCAL_Rec::KEYFISCALPERIOD, [&](GLFISCAL_Rec& k) { k.FiscalPeriod = check.fiscalPeriod; });
-    if (period.failed()) return false;
-    known = ledger.periodLabels.emplace(check.fiscalPeriod, period ? f.PeriodLabel.clip() : std::string()).first;
-  }
-  const std::string& label = known->second;
+  const std::string* known = periodLabel(check.fiscalPeriod, ledger);
+  if (!known) return false;
+  const std::string& label = *known;
 
   GLTRANSGROUP_Rec g;
   CLEAR(g);
@@ -637,6 +672,44 @@ void registerReceiptBatchPosting() {
     }
     return r.posted;
   });
+}
+
+bool writeCreditRefund(const CreditRefund& refund, RefundLedger& ledger) {
+  const RefundCheck& check = refund.check;
+  if (!writeRefundCheck(check, ledger)) return false;
+  ReceiptEntry e;
+  e.receipt = check.receiptNumber;
+  e.customer = check.customerId;
+  e.who = std::to_string(check.customerId);
+  e.date = TODAY();
+  e.period = check.fiscalPeriod;
+  const std::string* label = periodLabel(check.fiscalPeriod, ledger);
+  if (!label) return false;
+  e.periodLabel = *label;
+  e.jobId = refund.jobId;
+  e.description = "A/R Receipt " + std::to_string(check.receiptNumber) + " refunded by check";
+  // The refund's lines follow the receipt's own entry, which is dated the receipt's day: the
+  // customer's rows from that day on.
+  Long lineNo = 0;
+  const db::Read read = db::forEach(
+      &GLTRANS_Rec::KEYSUBSIDIARYCODE,
+      [&](GLTRANS_Rec& k) {
+        k.SubsidiaryCode = e.customer ? e.who : std::string();
+        k.TransDate = refund.receiptDate;
+      },
+      [&](const GLTRANS_Rec& g) { return g.SubsidiaryCode.clip() == (e.customer ? e.who : std::string()); },
+      [&](const GLTRANS_Rec& g) {
+        if (g.JournalNo == e.receipt && key(g.JournalID.str()) == "CR") lineNo = std::max<Long>(lineNo, g.LineNo);
+      });
+  if (read.failed()) return false;
+  Ledger entry;
+  addOverpayment(entry, ar::arAccountOr(refund.arAccount, ledger.company), ledger.payable, Decimal(0), check.amount);
+  for (const posting::LedgerLine& line : entry.lines()) {
+    GLTRANS_Rec g;
+    fillReceiptRow(g, e, ++lineNo, line);
+    if (!db::add(g)) return false;
+  }
+  return true;
 }
 
 }  // namespace crv

@@ -25,8 +25,9 @@
 // - balanced ledger rows: cash debited with the amount; the invoices' A/R accounts credited
 //   with what they received and were discounted or written off; discounts and write-offs
 //   debited to the invoice's income account, an increase credited to it; an unapplied
-//   remainder credited to A/R (the customer's credit) or, when refunded, to refunds payable;
-//   a miscellaneous receipt credits its credit account (a job's income account);
+//   remainder as `addOverpayment` puts it (the customer's credit on A/R, what a check refunds
+//   in refunds payable); a miscellaneous receipt credits its credit account (a job's income
+//   account);
 // - the customers' balances, the batches' last posting date; the unposted rows are deleted.
 //
 // A receipt still being entered (its form holds the reserved row) is left in its batch and
@@ -37,6 +38,8 @@
 
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/types.h"
+#include "platform/suite/crvdata/sys/systems.h"
+#include "platform/suite/crvmisc/postingkit.h"
 
 namespace crv {
 
@@ -51,6 +54,17 @@ struct ReceiptPostingResult {
 
 // Posts the receipt batches with these ids (in this order).
 ReceiptPostingResult postReceiptBatches(const std::vector<Long>& batchIds);
+
+// The ledger lines (debits positive) of a receipt's unapplied cash `rest`, of which `refund`
+// is paid back by an instant check: what is not refunded stays on the receipt's A/R account
+// `ar` as the customer's credit (A/R then holds what the aging shows: the open invoices less
+// the open credits), and what is refunded is owed to the customer in refunds payable
+// (`payable`) until the check, which debits it, pays it out. The receipt's posting adds its
+// rest and refund; a refund of a posted receipt's credit later adds a rest of 0, which moves
+// the refund from the credit its posting left on A/R to refunds payable. Both roads so end
+// with the same balances: A/R at the aging, refunds payable settled by the check.
+void addOverpayment(posting::Ledger& ledger, const std::string& ar, const std::string& payable, const Decimal& rest,
+                    const Decimal& refund);
 
 // The instant refund check of a posted receipt: one unposted ledger group in `glBatch` with a
 // credit to the bank account and a debit to refunds payable (both from the company
@@ -68,12 +82,30 @@ bool writeRefundCheck(const RefundCheck& check);
 // accounts, and the labels of the periods its checks fall in (kept as they are met).
 struct RefundLedger {
   std::string bank, payable;
+  SYSTEMS_Rec company;  // the row they come from (the A/R account of a receipt that names none)
   std::map<Short, std::string> periodLabels;
 };
 // The accounts from the company row: false when the database failed (the error state says
 // why); `found` tells whether there is a company row.
 bool readRefundLedger(RefundLedger& out, bool& found);
 bool writeRefundCheck(const RefundCheck& check, RefundLedger& ledger);
+
+// A posted receipt's credit refunded later ("Reconcile Posted Receipts"): its check, and the
+// receipt's own A/R account (blank: the company's), job and date, where its posting left the
+// credit.
+struct CreditRefund {
+  RefundCheck check;
+  std::string arAccount;
+  std::string jobId;
+  Date receiptDate = 0;
+};
+// Writes the check (writeRefundCheck) and the receipt's ledger entry of the refund, posted in
+// the check's fiscal period on today's date under the receipt's own journal number ("CR", its
+// lines numbered after the receipt's): `addOverpayment` with no new cash, so the refund comes
+// off the customer's credit on A/R into refunds payable, which the check pays. In the caller's
+// transaction when one is open; false when a row could not be read or written (the error
+// state says why).
+bool writeCreditRefund(const CreditRefund& refund, RefundLedger& ledger);
 
 // Registers the run for POSTTYPE 3: it posts the batches in TAGQUE and, when they cannot be
 // posted, tells the user why ("Posting", exclamation icon).

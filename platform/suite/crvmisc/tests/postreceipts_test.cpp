@@ -439,6 +439,19 @@ TEST(ReceiptPostingRefusals, RefusesWhatCannotPostAndWritesNothing) {
          PUT(ARRCPTB);
        },
        "checking account 9999"},
+      {"A/R account not a receivable one",
+       [](ReceiptCompany&, Long) {
+         ARRB.ARAccount = "4000";
+         PUT(ARRCPTB);
+       },
+       "the A/R account 4000 is not a receivable account"},
+      {"the invoice's A/R account not a receivable one",
+       [](ReceiptCompany& c, Long) {
+         readInvoice(c.invoice);
+         ARI.ARAccount = "4100";
+         PUT(ARINV);
+       },
+       "the A/R account 4100 of invoice"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
