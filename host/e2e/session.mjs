@@ -2,7 +2,7 @@
 // profile of its own (gone afterwards), the page it shows, and the administrator's sign-in.
 // The runner (run.mjs) gives the server's address and the user in CRV_E2E_* variables.
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { createRequire } from 'node:module';
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import os from 'node:os';
@@ -108,4 +108,94 @@ export function pdfText(file) {
   const r = spawnSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' });
   assert.equal(r.status, 0, r.stderr);
   return r.stdout;
+}
+
+// A new sale at the counter: Point of Sale from the menu, its first register chosen; the
+// register list and the sale window, the product code field ready for a scan.
+export async function newSale(page) {
+  await control(windowIn(page, 'Corvane Accounts Receivable'), '?Open:PointOfSale').click();
+  const registers = windowIn(page, 'Select a Cash Register');
+  await control(registers, '?SELECT').click();
+  const sale = windowIn(page, 'Adding a Cash Register Sale');
+  const code = control(sale, '?ENTEREDCODE');
+  await code.waitFor();
+  await settled(page);
+  return { registers, sale, code };
+}
+
+// A company folder served by `corvane serve` on a free port: the server and the address it gives.
+export async function serveCompany(folder) {
+  const server = spawn(process.env.CRV_CORVANE, ['serve', folder, '--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+  const at = await new Promise((resolve, reject) => {
+    let out = '';
+    server.stdout.on('data', (chunk) => {
+      out += chunk;
+      const m = /Open (\S+)/.exec(out);
+      if (m) resolve(m[1]);
+    });
+    server.on('exit', (code) => reject(new Error(`corvane serve ended (${code})`)));
+  });
+  return { server, at };
+}
+
+// Stops a server serveCompany started, once it has ended.
+export async function stopServer(server) {
+  if (!server || server.exitCode !== null) return;
+  server.kill('SIGTERM');
+  await new Promise((r) => server.once('exit', r));
+}
+
+// Typed into a window's field as a person types, then Tab, and the answer waited for.
+export async function typeInto(page, w, id, text) {
+  const c = control(w, id);
+  const input = (await c.locator('input').count()) ? c.locator('input').first() : c;
+  await input.click();
+  await input.fill(text);
+  await page.keyboard.press('Tab');
+  await settled(page, 250);
+}
+
+// The open preview's pages saved as a PDF under the proposed name, not viewed, and the preview
+// closed: the file, in the results folder as `name`.pdf.
+export async function pdfFromPreview(page, name) {
+  const preview = windowIn(page, 'Print Preview');
+  await preview.waitFor();
+  await control(preview, '?Page').locator('img').waitFor();
+  await screenshot(page, `${name}-preview`);
+  await control(preview, '?PDF').click();
+  const save = page.getByRole('dialog', { name: 'PDF File Name and Location' });
+  await save.waitFor();
+  await save.getByRole('button', { name: 'Save' }).click();
+  const view = page.getByRole('alertdialog');
+  await view.waitFor();
+  const downloading = page.waitForEvent('download', { timeout: 60000 });
+  await view.getByRole('button', { name: 'No' }).click();
+  const saved = path.join(results, `${name}.pdf`);
+  await (await downloading).saveAs(saved);
+  await control(preview, '?Close').click().catch(() => {});
+  await preview.waitFor({ state: 'detached' }).catch(() => {});
+  return saved;
+}
+
+// One line typed into a trade invoice's line form from its "Insert" and saved; the form the line
+// form may offer next for another line is cancelled.
+export async function addInvoiceLine(page, form, { description, quantity = '1', price, taxable }) {
+  await control(form, '?LineInsert').click();
+  const line = windowIn(page, 'Adding a Line Item');
+  await control(line, '?ARDB:Description').waitFor();
+  await typeInto(page, line, '?ARDB:Description', description);
+  await typeInto(page, line, '?ARDB:Quantity', quantity);
+  await typeInto(page, line, '?ARDB:UnitPrice', price);
+  const box = control(line, '?ARDB:Taxable');
+  if ((await box.isChecked()) !== taxable) {
+    await box.click();
+    await settled(page, 250);
+  }
+  await control(line, '?OK').click();
+  await settled(page, 250);
+  if (await line.count()) {
+    await control(line, '?Cancel').click();
+    await line.waitFor({ state: 'detached' });
+    await settled(page, 250);
+  }
 }

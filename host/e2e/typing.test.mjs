@@ -8,7 +8,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import path from 'node:path';
-import { closeBrowser, control as ctl, openBrowser, saveAnswering, screenshot, settled, signIn, windowIn } from './session.mjs';
+import { closeBrowser, control as ctl, newSale, openBrowser, saveAnswering, screenshot, settled, signIn, windowIn } from './session.mjs';
 
 let session;
 let page;
@@ -37,13 +37,7 @@ async function anyMessage() {
 }
 
 test('codes scanned one after another each add their line to the sale', async () => {
-  await ctl(win('Corvane Accounts Receivable'), '?Open:PointOfSale').click();
-  const registers = win('Select a Cash Register');
-  await ctl(registers, '?SELECT').click();
-  const sale = win('Adding a Cash Register Sale');
-  const code = ctl(sale, '?ENTEREDCODE');
-  await code.waitFor();
-  await settled(page);
+  const { registers, sale, code } = await newSale(page);
   const lines = ctl(sale, '?LIST');
   const scan = (text) => page.keyboard.type(text).then(() => page.keyboard.press('Enter'));
 

@@ -406,15 +406,14 @@ ChangedControls changedControls(const Window& w, const std::vector<Change>& list
       case Change::What::Focus: focusChanged = true; break;
       case Change::What::Destroyed: out.destroyed.push_back(c.feq); break;
       default:
-        if (done.insert(c.feq).second) {
-          if (const Control* ctl = w.find(c.feq)) {
-            add(*ctl);
-            // A container's children change with it (shown, hidden, enabled).
-            if (c.prop == PROP::Hide || c.prop == PROP::Disable || c.what == Change::What::Choice) {
-              for (const Control* other : w.controls()) {
-                for (const Control* p = other->parent(); p; p = p->parent()) {
-                  if (p == ctl && done.insert(other->feq()).second) add(*other);
-                }
+        if (const Control* ctl = w.find(c.feq)) {
+          if (done.insert(c.feq).second) add(*ctl);
+          // A container's children change with it (shown, hidden, enabled), even when the
+          // container itself already went for another of its changes (a new caption first).
+          if (c.prop == PROP::Hide || c.prop == PROP::Disable || c.what == Change::What::Choice) {
+            for (const Control* other : w.controls()) {
+              for (const Control* p = other->parent(); p; p = p->parent()) {
+                if (p == ctl && done.insert(other->feq()).second) add(*other);
               }
             }
           }

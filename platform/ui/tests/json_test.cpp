@@ -93,6 +93,24 @@ TEST(Json, ChangesCarryTheChangedControlsAndWhatTheyContain) {
   EXPECT_EQ(j["destroyed"], json::array({9}));
 }
 
+// A window that captions a group and then disables (or hides) it, in one round: the group's
+// children go again, so the browser draws them as the server now takes them.
+TEST(Json, AContainerChangedAgainAfterItsTextSendsItsChildren) {
+  for (const PROP second : {PROP::Disable, PROP::Hide}) {
+    Window w("P9$CHG2", "Changes");
+    Control& g = w.group("?Panel", "Invoices");
+    w.within(g, [&] { w.button("?Insert", "&Insert"); });
+    g.text("Invoices can only be modified by user PAT");
+    if (second == PROP::Disable) g.disable();
+    else g.hide();
+    const json j = wire::changes(w, {{Change::What::Property, g.feq(), PROP::Text},
+                                     {Change::What::Property, g.feq(), second}});
+    ASSERT_EQ(j["controls"].size(), 2u) << static_cast<int>(second);
+    EXPECT_EQ(j["controls"][1]["id"], "?Insert");
+    EXPECT_EQ(j["controls"][1][second == PROP::Disable ? "enabled" : "visible"], false);
+  }
+}
+
 TEST(Json, TheTextSentIsTheTreeWithItsMembersInOrderAndAnyTextMadeSafe) {
   Queue<Row2> q;
   const std::vector<std::string> names = {"O\"Brien \\ Sons", "Tab\there", std::string("Caf\xe9 bad"), "Zoë Ltd"};

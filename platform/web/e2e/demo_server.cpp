@@ -163,7 +163,11 @@ void Showcase() {
       w.textBox("?Notes", notes).at(10, 22, 120, 40);
       w.progressBar("?Progress").at(10, 70, 120, 10).progress(60);
       w.image("?Picture", "demo.png").at(140, 22, 80, 60).stretch();
-      w.group("?Group", "Group").at(10, 86, 120, 40);
+      // Captioned again and disabled in one round, as a list disables the panel of another
+      // user's batch: its button must then show disabled.
+      w.within(w.group("?Group", "Group").at(10, 86, 120, 40),
+               [&] { w.button("?InGroup", "In &group").at(16, 98, 50, 14); });
+      w.button("?Lock", "&Lock").at(140, 124, 40, 12);
       w.box("?Box").at(140, 90, 40, 30).colors(COLOR::Navy, RGB(220, 230, 250));
       w.line("?Line").at(190, 90, 30, 30);
     });
@@ -215,6 +219,9 @@ void Showcase() {
                                 "trailer<</Root 1 0 R>>\n%%EOF\n";
           w.statusText(2, driver().showDocument(pdf.string()) ? "Sent to this browser" : "Not sent");
           std::filesystem::remove(pdf, ec);
+        } else if (f == w.feq("?Lock")) {
+          w["?Group"].text("Locked group");
+          w["?Group"].disable();
         } else if (f == w.feq("?Pop")) {
           const int p = POPUP("[~preview.ico]Copy|Cut|-|~Paste|+Tick");
           w.statusText(2, "Popup " + std::to_string(p));
@@ -291,6 +298,7 @@ void Counter() {
   w.entry("?Typed", typed, "@s20").at(40, 22, 60, 10);
   w.combo("?Who", who, "Abbott|Rainier|Ruston").at(104, 22, 80, 12);
   w.entry("?Next", next).at(40, 38, 60, 10);
+  w.button("?Fill", "&Fill").at(104, 60, 50, 14);
   w.button("?Close", "Close").at(160, 60, 50, 14);
   w.open();
   while (w.accept()) {
@@ -311,6 +319,13 @@ void Counter() {
       PRESSKEY(KEY::Down);
     } else if (f == w.feq("?Who")) {
       w.statusText(1, "Took " + who.clip());
+    } else if (f == w.feq("?Fill")) {
+      // A button that proposes an amount and puts the focus on it (a tender's Cash).
+      next = "46.33";
+      DISPLAY("?Next");
+      SELECT("?Next");
+    } else if (f == w.feq("?Next")) {
+      w.statusText(1, "Next " + next.clip());
     }
   }
 }
@@ -326,6 +341,12 @@ void Menu() {
       w.separator();
       w.item("?Menu:Quit", "E&xit");
     });
+    // Two entries with one letter, and a submenu.
+    w.within(w.menu("?ViewMenu", "&View"), [&] {
+      w.item("?Menu:Counter", "&Counter");
+      w.item("?Menu:CustomerList", "&Customer List");
+      w.within(w.menu("?MoreMenu", "&More"), [&] { w.item("?Menu:Showcase", "&Showcase"); });
+    });
   });
   w.button("?Customers", "&Customers").at(4, 6, 60, 16);
   w.button("?Showcase", "&Showcase").at(70, 6, 60, 16);
@@ -338,11 +359,12 @@ void Menu() {
     if (EVENT() != EVENT::Accepted) continue;
     const int f = ACCEPTED();
     if (f == w.feq("?Quit") || f == w.feq("?Menu:Quit")) break;
-    if (f == w.feq("?Customers") || f == w.feq("?Menu:Customers")) START([] { sample::BrowseCustomers(); });
-    if (f == w.feq("?Showcase")) Showcase();
+    if (f == w.feq("?Customers") || f == w.feq("?Menu:Customers") || f == w.feq("?Menu:CustomerList"))
+      START([] { sample::BrowseCustomers(); });
+    if (f == w.feq("?Showcase") || f == w.feq("?Menu:Showcase")) Showcase();
     if (f == w.feq("?Files")) Files();
     if (f == w.feq("?Designer")) Designer();
-    if (f == w.feq("?Counter")) Counter();
+    if (f == w.feq("?Counter") || f == w.feq("?Menu:Counter")) Counter();
   }
 }
 

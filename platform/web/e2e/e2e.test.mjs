@@ -143,6 +143,11 @@ test('draws every kind of control, and answers a message box by its button', asy
   await page.keyboard.press(' ');
   await w.locator('.win-status', { hasText: 'Accepted ?Odd' }).waitFor();
   await shot('04-other-tab');
+  // A group captioned again and disabled: the button in it shows disabled too.
+  assert.equal(await ctl(w, '?InGroup').isDisabled(), false);
+  await ctl(w, '?Lock').click();
+  await ctl(w, '?Group').filter({ hasText: 'Locked group' }).waitFor();
+  await page.waitForFunction(() => document.querySelector('[data-id="?InGroup"]').disabled, null, { timeout: 5000 });
 
   await ctl(w, '?Close').click();
   await w.waitFor({ state: 'detached' });
@@ -309,6 +314,94 @@ test('a field cleared after each code takes every code scanned; a name list left
   assert.equal(await focusedId(), '?Next');
   await ctl(w, '?Close').click();
   await w.waitFor({ state: 'detached' });
+});
+
+test('a field the program fills and then selects is replaced by what is typed into it', async () => {
+  await ctl(win('Corvane Demo'), '?Counter').click();
+  const w = win('Counter');
+  await w.waitFor();
+  const next = ctl(w, '?Next');
+  // By Tab, and by Enter: the keys typed after the fill take the field's place.
+  for (const leave of ['Tab', 'Enter']) {
+    await ctl(w, '?Fill').click();
+    await page.waitForFunction(() => document.activeElement?.dataset.id === '?Next' && document.activeElement.value === '46.33');
+    for (const key of '50') await page.keyboard.press(key);
+    assert.equal(await next.inputValue(), '50');
+    await page.keyboard.press(leave);
+    await w.locator('.win-status', { hasText: 'Next 50' }).waitFor();
+    await ctl(w, '?Next').fill('');
+  }
+  await ctl(w, '?Close').click();
+  await w.waitFor({ state: 'detached' });
+});
+
+test("the menu bar by keys: Alt and a menu's letter, its entries' letters, arrows, Enter, Escape", async () => {
+  const menu = win('Corvane Demo');
+  const lit = () => page.evaluate(() => document.activeElement?.getAttribute('role') === 'menuitem'
+    ? document.activeElement.textContent : null);
+  const shown = (id) => menu.locator(`[data-id="${id}"] > ul.menu:not([hidden])`);
+  const closed = async () => assert.equal(await menu.locator('ul.menu:not([hidden])').count(), 0, 'no menu is open');
+  await menu.locator('.win-title').click();
+
+  // Alt+V opens the View menu on its first entry; two entries with "C": the letter lights each
+  // in turn and Enter picks the lit one.
+  await page.keyboard.press('Alt+v');
+  await shown('?ViewMenu').waitFor();
+  assert.equal(await lit(), 'Counter');
+  await page.keyboard.press('c');
+  assert.equal(await lit(), 'Customer List');
+  await page.keyboard.press('c');
+  assert.equal(await lit(), 'Counter');
+  // A key that is no entry's does nothing, not even a button's of the window (Coun&ter).
+  await page.keyboard.press('Alt+t');
+  await page.keyboard.press('q');
+  assert.equal(await lit(), 'Counter');
+  await page.keyboard.press('Enter');
+  const counter = win('Counter');
+  await counter.waitFor();
+  await closed();
+  await ctl(counter, '?Close').click();
+  await counter.waitFor({ state: 'detached' });
+
+  // Down and Up pass the separator and go round; Left and Right go along the bar; Escape closes.
+  await menu.locator('.win-title').click();
+  await page.keyboard.press('Alt+f');
+  await shown('?FileMenu').waitFor();
+  assert.equal(await lit(), 'Customers');
+  await page.keyboard.press('ArrowDown');
+  assert.equal(await lit(), 'Exit');
+  await page.keyboard.press('ArrowDown');
+  assert.equal(await lit(), 'Customers');
+  await page.keyboard.press('ArrowUp');
+  assert.equal(await lit(), 'Exit');
+  await page.keyboard.press('ArrowRight');
+  await shown('?ViewMenu').waitFor();
+  assert.equal(await shown('?FileMenu').count(), 0);
+  assert.equal(await lit(), 'Counter');
+  await page.keyboard.press('ArrowLeft');
+  await shown('?FileMenu').waitFor();
+  await page.keyboard.press('Escape');
+  await closed();
+  assert.equal(await lit(), null, 'the focus has left the menu');
+
+  // Into a submenu and out with the arrows; its entry by its letter with Alt.
+  await page.keyboard.press('Alt+v');
+  await page.keyboard.press('ArrowUp');
+  assert.equal(await lit(), 'More');
+  await page.keyboard.press('ArrowRight');
+  await shown('?MoreMenu').waitFor();
+  assert.equal(await lit(), 'Showcase');
+  await page.keyboard.press('ArrowLeft');
+  assert.equal(await shown('?MoreMenu').count(), 0);
+  assert.equal(await lit(), 'More');
+  await page.keyboard.press('m');
+  await shown('?MoreMenu').waitFor();
+  await page.keyboard.press('Alt+s');
+  const showcase = win('Every Control');
+  await showcase.waitFor();
+  await closed();
+  await ctl(showcase, '?Close').click();
+  await showcase.waitFor({ state: 'detached' });
 });
 
 test('knows the icon of every button and list row the procedures draw', async () => {

@@ -150,9 +150,15 @@ export function stripAmpersand(text) {
   return (text ?? '').replace(/&(&?)/g, '$1');
 }
 
+// The letter caption() underlines: after the first "&" that is not doubled.
 export function accessKey(text) {
-  const m = /(?:^|[^&])&([^&])/.exec(text ?? '');
-  return m ? m[1].toUpperCase() : '';
+  const s = text ?? '';
+  for (let i = 0; i + 1 < s.length; i += 1) {
+    if (s[i] !== '&') continue;
+    if (s[i + 1] !== '&') return s[i + 1].toUpperCase();
+    i += 1;
+  }
+  return '';
 }
 
 // ---- built-in icons: a few drawn here by name; any other name shows nothing.

@@ -213,6 +213,7 @@ function onKey(e) {
   const w = activeWindow();
   if (!w) return;
   const code = d.keyCode(e);
+  if (menuKey(w, e, code)) return;
   const mods = d.modifiers(e);
   const ctl = w.ctlOf(document.activeElement);
   // A key on a tab or a prompt belongs to the field the window has the focus on.
@@ -596,6 +597,10 @@ class Win {
     if (changes.focus !== undefined) {
       this.focus = changes.focus;
       if (done >= userAt) this.wantFocus = changes.focus;
+      // Put there by the program (a button that fills a field and selects it), not as the
+      // answer to the user's own move into it: the field's text is selected, as a desktop
+      // field selects it on taking the focus, so what is typed next replaces it.
+      if (done > userAt) this.programFocusAt = done;
     }
   }
 
@@ -603,7 +608,8 @@ class Win {
   // moved on since (or a refused field takes it back).
   ready() {
     for (const c of this.ctls.values()) c.scrolling = false;
-    if (this.el.inert || dialogs.active()) return;
+    // The user is in a menu of the window: the focus stays there until it closes.
+    if (this.el.inert || dialogs.active() || this.openMenu()) return;
     const forced = this.forced;
     this.forced = false;
     if (!forced && done < userAt) return;
@@ -620,11 +626,14 @@ class Win {
     }
     const want = this.ctls.get(this.wantFocus);
     const now = this.ctlOf(document.activeElement);
-    if (want && now !== want && want.focusEl && !want.el.hidden) {
+    const placed = this.programFocusAt > userAt;
+    this.programFocusAt = 0;
+    if (want && (now !== want || placed) && want.focusEl && !want.el.hidden) {
       programmatic = true;
       try {
-        want.focusEl.focus({ preventScroll: false });
+        if (now !== want) want.focusEl.focus({ preventScroll: false });
         if (forced) want.focusEl.select?.();
+        else if (selectsOnFocus(want) && document.activeElement === want.focusEl) want.focusEl.select();
       } finally {
         programmatic = false;
       }
@@ -720,7 +729,7 @@ class Win {
     programmatic = true;
     try {
       c.focusEl.focus();
-      if (c.kind === 'Entry' || c.kind === 'Spin' || c.kind === 'Combo' || c.kind === 'DropCombo') c.focusEl.select();
+      if (selectsOnFocus(c)) c.focusEl.select();
     } finally {
       programmatic = false;
     }
@@ -826,8 +835,15 @@ class Win {
     if (c?.focusEl && done < userAt) this.focusHere(c);
   }
 
-  // Alt+letter: the button or field whose caption (or prompt) has that access key.
+  // Alt+letter: the menu of the menu bar with that access key, else the button or field whose
+  // caption (or prompt) has it. A menu's entries answer to their letters only while it is open
+  // (menuKey).
   mnemonic(letter) {
+    const bar = this.barEntries().find((c) => d.accessKey(c.data.text) === letter);
+    if (bar) {
+      bar.pick();
+      return true;
+    }
     const list = [...this.ctls.values()].sort((a, b) => a.data.feq - b.data.feq);
     for (let i = 0; i < list.length; i += 1) {
       const c = list[i];
@@ -841,15 +857,49 @@ class Win {
         }
         continue;
       }
-      if (['Button', 'Check', 'Radio', 'Tab', 'Item'].includes(c.kind)) {
+      if (['Button', 'Check', 'Radio', 'Tab'].includes(c.kind)) {
         this.commit();
-        this.act({ action: c.kind === 'Item' ? 'menu' : 'press', control: c.data.feq });
+        this.act({ action: 'press', control: c.data.feq });
         // Alt+letter on a tab goes on to the tab's first field once it shows.
         if (c.kind === 'Tab') this.toTabField = c.data.feq;
         return true;
       }
     }
     return false;
+  }
+
+  // The entries of a menu (the menu bar's when none is given) that can be chosen, in order.
+  menuEntries(menu) {
+    return [...this.ctls.values()].filter((c) => c instanceof MenuCtl && c.data.parent === menu.data.feq && c.button
+      && !c.el.hidden && c.data.enabled)
+      .sort((a, b) => a.data.feq - b.data.feq);
+  }
+
+  barEntries() {
+    const bar = [...this.ctls.values()].find((c) => c.kind === 'MenuBar');
+    return bar ? this.menuEntries(bar) : [];
+  }
+
+  // The innermost menu showing, if any.
+  openMenu() {
+    let open = null;
+    for (const c of this.ctls.values()) {
+      if (c.kind === 'Menu' && !c.menuEl.hidden && (!open || open.el.contains(c.el))) open = c;
+    }
+    return open;
+  }
+
+  // A menu closed: the focus goes back to the field the window has it on.
+  leaveMenus() {
+    closeMenus(this);
+    const c = this.ctls.get(this.focus);
+    programmatic = true;
+    try {
+      if (c?.focusEl && this.canFocus(c)) c.focusEl.focus();
+      else this.el.focus?.();
+    } finally {
+      programmatic = false;
+    }
   }
 
   // Each field is named by the prompt just before it, for screen readers.
@@ -878,6 +928,10 @@ function el(tag, className) {
 }
 
 const hasFlag = (data, f) => (data.flags || []).includes(f);
+
+// A one-line field given the focus by a move (Tab, Enter, the program) has its text selected,
+// so that what is typed replaces it; a text box keeps its caret.
+const selectsOnFocus = (c) => ['Entry', 'Spin', 'Combo', 'DropCombo'].includes(c.kind);
 
 class Ctl {
   constructor(win, data) {
@@ -1499,6 +1553,7 @@ class MenuCtl extends Ctl {
     const b = el('button');
     b.type = 'button';
     b.setAttribute('role', 'menuitem');
+    b.tabIndex = -1;
     li.append(b);
     this.button = b;
     if (this.kind === 'Menu') {
@@ -1513,25 +1568,26 @@ class MenuCtl extends Ctl {
         this.open(this.menuEl.hidden);
       });
     } else {
-      b.addEventListener('click', () => {
-        closeMenus(this.win);
-        this.win.commit();
-        this.win.act({ action: 'menu', control: this.data.feq });
-      });
+      b.addEventListener('click', () => this.pick());
     }
-    li.addEventListener('keydown', (e) => {
-      if (e.key === 'Escape') {
-        closeMenus(this.win);
-        e.stopPropagation();
-      }
-    });
     return li;
+  }
+  // A menu opens (its first entry lit); an item is chosen: the menus close, the focus goes
+  // back to the window's field and the program hears of the choice.
+  pick() {
+    if (this.kind === 'Menu') {
+      this.open(true);
+      return;
+    }
+    this.win.leaveMenus();
+    this.win.commit();
+    this.win.act({ action: 'menu', control: this.data.feq });
   }
   open(on) {
     if (on) closeMenus(this.win, this);
     this.menuEl.hidden = !on;
     this.button.setAttribute('aria-expanded', String(on));
-    if (on) this.menuEl.querySelector('button')?.focus();
+    if (on) (this.win.menuEntries(this)[0]?.button ?? this.button).focus();
   }
   positioned() {
     return false;
@@ -1545,6 +1601,75 @@ class MenuCtl extends Ctl {
     }
   }
 }
+
+// A key while a menu of the window is open, as a desktop menu takes it: Up and Down (Home,
+// End) move through its entries, Enter picks the lit one, Escape closes it (a submenu back to
+// its parent), Left and Right go to the neighbouring menu of the bar (into and out of a
+// submenu), and an entry's letter, with Alt or without, picks it; of two entries with one
+// letter the letter lights each in turn and Enter picks. No key of an open menu goes on to
+// the window. False when no menu is open.
+function menuKey(w, e, code) {
+  const menu = w.openMenu();
+  if (!menu) return false;
+  if (['Shift', 'Control', 'Alt', 'Meta', 'AltGraph', 'CapsLock'].includes(e.key)) return true;
+  if (e.ctrlKey || e.metaKey) return true; // the browser's own shortcuts
+  e.preventDefault();
+  e.stopPropagation();
+  const entries = w.menuEntries(menu);
+  const lit = entries.findIndex((c) => c.button === document.activeElement);
+  const light = (i) => entries[((i % entries.length) + entries.length) % entries.length]?.button.focus();
+  const parent = w.ctls.get(menu.data.parent);
+  const sub = parent?.kind === 'Menu';
+  const across = (dir) => {
+    let top = menu;
+    while (w.ctls.get(top.data.parent)?.kind === 'Menu') top = w.ctls.get(top.data.parent);
+    const bar = w.barEntries().filter((c) => c.kind === 'Menu');
+    const at = bar.indexOf(top);
+    if (at >= 0 && bar.length) bar[(((at + dir) % bar.length) + bar.length) % bar.length].open(true);
+  };
+  switch (e.key) {
+    case 'ArrowDown': light(lit + 1); return true;
+    case 'ArrowUp': light(lit < 0 ? -1 : lit - 1); return true;
+    case 'Home': light(0); return true;
+    case 'End': light(-1); return true;
+    case 'Enter':
+    case ' ':
+      if (lit >= 0) entries[lit].pick();
+      return true;
+    case 'Escape':
+      if (sub) {
+        menu.open(false);
+        menu.button.focus();
+      } else {
+        w.leaveMenus();
+      }
+      return true;
+    case 'ArrowRight':
+      if (lit >= 0 && entries[lit].kind === 'Menu') entries[lit].open(true);
+      else across(1);
+      return true;
+    case 'ArrowLeft':
+      if (sub) {
+        menu.open(false);
+        menu.button.focus();
+      } else {
+        across(-1);
+      }
+      return true;
+    default:
+      break;
+  }
+  const letter = (code >= 0x41 && code <= 0x5a) || (code >= 0x30 && code <= 0x39) ? String.fromCharCode(code) : '';
+  const named = letter ? entries.filter((c) => d.accessKey(c.data.text) === letter) : [];
+  if (named.length === 1) named[0].pick();
+  else if (named.length > 1) (named.find((c) => entries.indexOf(c) > lit) ?? named[0]).button.focus();
+  return true;
+}
+
+// Space lets a button go on its key's release: not a menu entry's (Space picked it already).
+document.addEventListener('keyup', (e) => {
+  if (e.key === ' ' && e.target?.getAttribute?.('role') === 'menuitem') e.preventDefault();
+}, true);
 
 function closeMenus(win, except) {
   for (const c of win.ctls.values()) {
