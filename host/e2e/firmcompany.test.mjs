@@ -10,13 +10,13 @@
 // company was made with, and a receipt voided, which gives its customer back the payment before.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { randomBytes } from 'node:crypto';
 import { fileURLToPath } from 'node:url';
 import os from 'node:os';
 import path from 'node:path';
-import { closeBrowser, control, openBrowser, pdfText, results, screenshot, signIn, windowIn } from './session.mjs';
+import { closeBrowser, control, openBrowser, pdfFromPreview as previewPdfFile, pdfText, screenshot, serveCompany, signIn, stopServer, windowIn } from './session.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const corvane = process.env.CRV_CORVANE;
@@ -75,27 +75,7 @@ function query(sql) {
 }
 
 // The preview's pages as a PDF, saved under the proposed name, not viewed: its text.
-async function pdfFromPreview(name) {
-  const preview = win('Print Preview');
-  await preview.waitFor();
-  await ctl(preview, '?Page').locator('img').waitFor();
-  await shot(`${name}-preview`);
-  await ctl(preview, '?PDF').click();
-  const save = page.getByRole('dialog', { name: 'PDF File Name and Location' });
-  await save.waitFor();
-  await save.getByRole('button', { name: 'Save' }).click();
-  const view = page.getByRole('alertdialog');
-  await view.waitFor();
-  const downloading = page.waitForEvent('download', { timeout: 60000 });
-  await view.getByRole('button', { name: 'No' }).click();
-  const download = await downloading;
-  const saved = path.join(results, `firm-${name}.pdf`);
-  await download.saveAs(saved);
-  const text = pdfText(saved);
-  await ctl(preview, '?Close').click().catch(() => {});
-  await preview.waitFor({ state: 'detached' }).catch(() => {});
-  return text;
-}
+const pdfFromPreview = async (name) => pdfText(await previewPdfFile(page, `firm-${name}`));
 
 // Every control of a window with its id and what it shows: what a failing step saw.
 async function controlsOf(w) {
@@ -139,16 +119,8 @@ before(async () => {
     assert.equal(r.status, 0, `corvane ${argv.join(' ')}: ${r.stderr}`);
   }
   assert.ok(serveArgs, 'the README serves the company');
-  server = spawn(corvane, [...serveArgs, '--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
-  const url = await new Promise((resolve, reject) => {
-    let out = '';
-    server.stdout.on('data', (chunk) => {
-      out += chunk;
-      const m = /Open (\S+)/.exec(out);
-      if (m) resolve(m[1]);
-    });
-    server.on('exit', (code) => reject(new Error(`corvane serve ended (${code})`)));
-  });
+  let url;
+  ({ server, at: url } = await serveCompany(serveArgs[1]));
   session = await openBrowser({ viewport: { width: 1400, height: 950 } });
   ({ page } = session);
   await signIn(page, { at: url, user: 'ADM', password });
@@ -161,10 +133,7 @@ after(async () => {
     await page.getByText('You have signed out.').waitFor();
   }
   await closeBrowser(session);
-  if (server && server.exitCode === null) {
-    server.kill('SIGTERM');
-    await new Promise((r) => server.once('exit', r));
-  }
+  await stopServer(server);
   rmSync(root, { recursive: true, force: true });
 });
 
@@ -564,6 +533,13 @@ test('the second day: an over-payment refunded into the ledger batch, a voided r
   assert.deepEqual(query(`SELECT "RefundAmount", "RefundBatch" FROM "ARRCPT" WHERE "ReceiptNumber" = ${overpaid}`)
     .map(([amount, batch]) => [cents(amount), Number(batch)]), [[100, 1]]);
   assert.deepEqual(query('SELECT "BatchID", "CheckAmount" FROM "GLTRANSGROUP"').map(([b, a]) => [b.trim(), cents(a)]), [['1', 100]]);
+  // The refund takes the 100.00 off his credit on A/R into refunds payable, which the check,
+  // waiting unposted in the batch, pays from the bank.
+  assert.deepEqual(query(`SELECT "Account", "DebitCredit", "Amount" FROM "GLTRANS" WHERE "JournalID" = 'CR'
+    AND "JournalNo" = ${overpaid} AND "Description" LIKE '%refunded%' ORDER BY "LineNo"`)
+    .map(([a, dc, v]) => [a, dc, cents(v)]), [['2150', 'C', 100], ['1200', 'D', 100]]);
+  assert.deepEqual(query('SELECT "Account", "Kind", "Amount" FROM "GLTRANSB" ORDER BY "LineNo"')
+    .map(([a, k, v]) => [a, String.fromCharCode(Number(k)), cents(v)]), [['1010', 'C', 100], ['2150', 'D', 100]]);
 
   // The dentist's second check voided: the one before it, of the same day, is his last payment again.
   assert.deepEqual(await lastPaymentOf(menu, 0), { date: today, amount: 196, owes: 0 });

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -54,6 +55,7 @@
 #include "platform/suite/crvdata/ar/arinvrec.h"
 #include "platform/suite/crvdata/ar/arrcpt.h"
 #include "platform/suite/crvdata/ar/arrcptb.h"
+#include "platform/suite/crvdata/ar/arspcust.h"
 #include "platform/suite/crvdata/ap/apinvb.h"
 #include "platform/suite/crvdata/cs/csbatch.h"
 #include "platform/suite/crvdata/jc/jcphase.h"
@@ -76,6 +78,12 @@
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
 #include "reports/designer/designerprint.h"
+#include "platform/suite/crvdata/ar/arbatchr.h"
+#include "platform/suite/crvdata/gl/glbatch.h"
+#include "platform/suite/crvdata/gl/gltransb.h"
+#include "platform/suite/crvdata/gl/gltransgroup.h"
+#include "reports/analysis/agingentries.h"
+#include "receipts/reconcilebrowse.h"
 #include "draws/drawfigures.h"
 #include "draws/drawprint.h"
 
@@ -173,9 +181,11 @@ std::map<std::string, std::string> companyFilesOf(const fs::path& company, const
 // company's own files typed as the form's name (by its name in the folder, by its path from the
 // forms folder and by its full path), the key file, the other users' folders. The form only
 // ever lands in the forms folder, under a name ending in ".frm"; every file of the company is
-// as it was and the company still opens.
+// as it was and the company still opens. The sample as it was made: every form in its folder
+// that it did not ship is one this test saved, whatever forms other tests made in theirs.
 TEST_F(DemoWindows, AFormTypedAsAFileOfTheCompanyNeverReplacesIt) {
-  signIn("ADM");
+  const fs::path folder = freshCopy("forms-typed");
+  signIn("ADM", folder);
   UserChange nobody;
   nobody.userId = "NOR";
   nobody.fullName = "No Rights";
@@ -183,7 +193,7 @@ TEST_F(DemoWindows, AFormTypedAsAFileOfTheCompanyNeverReplacesIt) {
   nobody.passwordHash = "not-a-password-hash";
   addUser(nobody);
   TearDown();
-  signIn("NOR");
+  signIn("NOR", folder);
   const fs::path root = company_.folder.root;
   const fs::path keys = tmp_->path() / "keys";
   ASSERT_FALSE(fs::is_empty(keys));
@@ -243,7 +253,7 @@ TEST_F(DemoWindows, AFormTypedAsAFileOfTheCompanyNeverReplacesIt) {
   for (const fs::path& p : testing::filesContaining(keys, "crv-report-form")) ADD_FAILURE() << p;
   // The company still opens, and its administrator still signs in.
   TearDown();
-  signIn("ADM");
+  signIn("ADM", folder);
 }
 
 // Every other road that writes a file under a name a user typed or a save dialog answered,
@@ -1630,6 +1640,239 @@ TEST_F(DemoWindows, AStatementCountsTheDaysOfAnInvoiceWithoutADueDateFromItsDate
   EXPECT_TRUE(found) << number << "\n" << text;
 }
 
+// The head each figure of a printed line stands under, as pdftotext lays the page out: `heads`
+// are found left to right on the first line holding them all, and a figure belongs to the head
+// whose middle is nearest its own. The line after the heads is `below` lines down from them,
+// or with `below` 0 each line that holds `mark`. Each line's figures, left to right, with the
+// index of their head.
+using FiguresUnder = std::vector<std::pair<std::string, int>>;
+std::vector<FiguresUnder> figuresUnder(const std::string& text, const std::vector<std::string>& heads, int below,
+                                       const std::string& mark = {}) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  std::vector<FiguresUnder> out;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::vector<double> middles;
+    std::size_t from = 0;
+    for (const std::string& h : heads) {
+      const std::size_t at = lines[i].find(h, from);
+      if (at == std::string::npos) break;
+      middles.push_back(at + h.size() / 2.0);
+      from = at + h.size();
+    }
+    if (middles.size() != heads.size()) continue;
+    const auto under = [&](const std::string& line) {
+      FiguresUnder figures;
+      for (std::size_t at = line.find_first_not_of(' '); at != std::string::npos;
+           at = line.find_first_not_of(' ', at)) {
+        const std::size_t end = std::min(line.find(' ', at), line.size());
+        const double middle = (at + end) / 2.0;
+        const auto nearest = std::min_element(middles.begin(), middles.end(), [&](double a, double b) {
+          return std::abs(a - middle) < std::abs(b - middle);
+        });
+        figures.emplace_back(line.substr(at, end - at), static_cast<int>(nearest - middles.begin()));
+        at = end;
+      }
+      return figures;
+    };
+    if (below > 0) {
+      std::size_t next = i + 1;
+      for (int n = 0; next < lines.size(); ++next)
+        if (lines[next].find_first_not_of(' ') != std::string::npos && ++n == below) break;
+      if (next < lines.size()) out.push_back(under(lines[next]));
+    } else {
+      for (std::size_t k = i + 1; k < lines.size(); ++k)
+        if (lines[k].find(mark) != std::string::npos) out.push_back(under(lines[k]));
+    }
+    break;
+  }
+  return out;
+}
+
+Long customerIdOf(const std::string& name);
+
+// A firm's own company, as `init` makes it without the sample: its customers have no terms until
+// a clerk sets them, so the invoice form saves their invoices without a due date. Typed in and
+// posted, such an invoice is aged from its own date wherever invoices are aged, as the statement
+// counts its days: billed today it is current, billed 45 days ago it is 31 to 60 days old, on the
+// statement's page (its aging block), in the designed statement's work file, on the aging report
+// and on the as-of report. The prints are kept in CRV_DEMO_PRINTS when that names a folder.
+TEST_F(DemoWindows, AnInvoiceOfACustomerWithoutTermsIsAgedFromItsOwnDateOnEveryAging) {
+  TempFolder own;
+  InitOptions o;
+  o.folder = own.path() / "firm";
+  o.asOf = DATE(6, 30, 2025);
+  o.keyFolder = own.path() / "keys";
+  initCompany(o, kPassword);
+  signIn("ADM", o.folder);
+
+  struct Billed {
+    const char* date;
+    const char* price;
+    const char* amount;
+    int column;  // 0 current .. 4 over 90 days
+  };
+  const Billed billed[] = {{"6/30/25", "100", "100.00", 0}, {"5/16/25", "200", "200.00", 2}};
+
+  Script customer;
+  customer.expectWindow("Customer Entry")
+      .press("?Insert")
+      .expectWindow("Adding a Customer  (New)")
+      .type("?ARC:CustomerName", "Own Yard Account")
+      .press("?OK")
+      .expectWindow("Customer Entry")
+      .press("?Close");
+  runWithScript(customer, [] { ar::callProcedure("BrowseARCust"); });
+  const Long id = customerIdOf("Own Yard Account");
+  ASSERT_NE(id, 0);
+
+  const std::string adding = "Adding a Trade Invoice in Batch (1) First billing";
+  Script invoices;
+  invoices.expectWindow("Accounts Receivable Invoices")
+      .press("?BatchInsert")
+      .expectWindow("Adding an AR Invoice Batch")
+      .type("?ARB:BatchID", "1")
+      .type("?ARB:Description", "First billing")
+      .check("?ARB:ReInsert", false)
+      .press("?OK")
+      .expectWindow("Accounts Receivable Invoices")
+      .pickRow("?Browse:1", "First billing");
+  for (const Billed& b : billed)
+    invoices.press("?Insert")
+        .expectWindow("Invoice Type")
+        .press("?Trade")
+        .expectWindow(adding)
+        .type("?ARIB:InvoiceDate", b.date)
+        .type("?EnteredCustomer", std::to_string(id))
+        .expectText("?LOCALCUSTOMERNAME", "Own Yard Account")
+        .expectText("?ARIB:DueDate", "")
+        .press("?LineInsert")
+        .expectWindow("Adding a Line Item")
+        .type("?ARDB:Description", "Yard clean-up")
+        .type("?ARDB:UnitPrice", b.price)
+        .press("?OK")
+        .expectWindow(adding)
+        .press("?OK")
+        .expectWindow("Accounts Receivable Invoices");
+  invoices.press("?Post")
+      .expectMessage("2 invoices totalling 300.00 were posted from batch 1.", "Posting Complete")
+      .answer(BUTTON::OK)
+      .press("?Close");
+  runWithScript(invoices, [] { ar::callProcedure("BrowseARBatch"); });
+  int withoutDueDate = 0;
+  ASSERT_FALSE(db::forAll(&ARINV_Rec::KEYINVOICEID, [&](const ARINV_Rec& i) {
+                 withoutDueDate += i.CustomerID == id && i.Posted == 1 && Date(i.DueDate).value == 0;
+               }).failed());
+  ASSERT_EQ(withoutDueDate, 2) << "posted as the form saved them: no due date";
+
+  // The statement from the customer form, on the statement date it offers (today).
+  const auto printStatement = [&](Script& s) {
+    s.expectWindow("Customer Entry")
+        .pickRow("?Browse:1", "Own Yard Account")
+        .press("?Change")
+        .expectWindow("Changing a Customer  (Own Yard Account)")
+        .press("?Tab:5")
+        .press("?PRINTSTATEMENT")
+        .expectWindow("Statement Date")
+        .press("?OK");
+  };
+  {
+    CaughtPrints prints(own.path() / "statement", true);
+    Script s;
+    printStatement(s);
+    s.expectWindow("Changing a Customer  (Own Yard Account)")
+        .press("?Cancel")
+        .expectWindow("Customer Entry")
+        .press("?Close");
+    runWithScript(s, [] { ar::callProcedure("BrowseARCust"); });
+    const std::string text = prints.onlyText();
+    // The aging block at the foot of the page: each amount under its band, nothing older.
+    const auto block = figuresUnder(text, {"Current", "1 to 30 Days", "31 to 60 Days", "61 to 90 Days", "Over 90 Days",
+                                           "Retention", "Total Due"}, 1);
+    ASSERT_EQ(block.size(), 1u) << text;
+    const FiguresUnder want{{billed[0].amount, 0}, {"0.00", 1}, {billed[1].amount, 2}, {"0.00", 3},
+                            {"0.00", 4},          {"0.00", 5}, {"$300.00", 6}};
+    EXPECT_EQ(block[0], want) << text;
+  }
+
+  // The designed statement (the sample's form) over its work file.
+  TearDown();
+  fs::create_directories(o.folder / "Forms");
+  fs::copy_file(tmp_->path() / "pristine" / "Forms" / "Statement.frm", o.folder / "Forms" / "Statement.frm");
+  const auto set = testing::runCorvane({"company", "set", o.folder.string(), "--statement-format", "ZazaDivov",
+                                        "--statement-form", "Forms\\Statement.frm"});
+  ASSERT_EQ(set.exitCode, 0) << set.err;
+  signIn("ADM", o.folder);
+  {
+    CaughtPrints prints(own.path() / "designed", true);
+    Script s;
+    printStatement(s);
+    s.expectWindow("Print Preview")
+        .closeWindow()
+        .expectWindow("Changing a Customer  (Own Yard Account)")
+        .press("?Cancel")
+        .expectWindow("Customer Entry")
+        .press("?Close");
+    runWithScript(s, [] { ar::callProcedure("BrowseARCust"); });
+    ARSPCUST_Rec work;
+    ASSERT_TRUE(db::first(
+        work, &ARSPCUST_Rec::KEYUSERCUSTOMER,
+        [&](ARSPCUST_Rec& k) {
+          k.UserID = "ADM";
+          k.CustomerID = id;
+        },
+        [&](const ARSPCUST_Rec& w) { return w.UserID.clip() == "ADM" && w.CustomerID == id; }));
+    const Decimal bands[] = {work.Aging0, work.Aging1, work.Aging2, work.Aging3, work.Aging4};
+    for (int i = 0; i < 5; ++i) {
+      const Billed* in = nullptr;
+      for (const Billed& b : billed)
+        if (b.column == i) in = &b;
+      EXPECT_EQ(bands[i].toString(2), in ? in->amount : "0.00") << "work file band " << i;
+    }
+  }
+
+  // The aging and the as-of report, each from a format saved in its list and printed from it.
+  const struct {
+    const char* procedure;
+    const char* list;
+    const char* form;
+    std::function<void(Script&)> fill;
+  } reports[] = {
+      {"BrowseARAgingLimits", "AR Aging & History Reports", "Adding an AR Aging Report  (New)", {}},
+      {"BrowseARAsOfLimits", "AR Open AS-OF Report", "Adding an AR AS OF Report  (New)",
+       [](Script& s) { s.type("?ARL:HistoricalFP", "6").type("?ARL:HistoricalDate", "6/30/25"); }},
+  };
+  for (const auto& r : reports) {
+    SCOPED_TRACE(r.procedure);
+    CaughtPrints prints(own.path() / r.procedure, true);
+    Script s;
+    s.expectWindow(r.list).press("?Insert").expectWindow(r.form).type("?ARL:ReportTitle", "Open items");
+    if (r.fill) r.fill(s);
+    s.press("?OK")
+        .expectWindow(r.list)
+        .pickRow("?Browse:1", "Open items")
+        .press("?Print")
+        .expectWindow(r.list)
+        .press("?Close");
+    runWithScript(s, [&] { ar::callProcedure(r.procedure); });
+    const std::string text = prints.onlyText();
+    // Each invoice's line: its amount under the head of its column.
+    const auto lines = figuresUnder(text, {"Current", "Days", "Days", "Days", "Days"}, 0, "Inv. ");
+    ASSERT_EQ(lines.size(), 2u) << text;
+    for (const Billed& b : billed) {
+      int found = 0;
+      for (const FiguresUnder& line : lines)
+        for (const auto& [figure, head] : line)
+          if (figure == b.amount) {
+            ++found;
+            EXPECT_EQ(head, b.column) << b.date << "\n" << text;
+          }
+      EXPECT_EQ(found, 1) << b.amount << "\n" << text;
+    }
+  }
+}
+
 // ---- the designed reports --------------------------------------------------------------------
 
 bool shows(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
@@ -2001,7 +2244,8 @@ TEST_F(DemoWindows, AnOrderPrintsOnTheSamplesFormAndOnAFormMadeInTheDesigner) {
 }
 
 // Invoices → "Reprint Invoices" asks for the customer first, as the customer form hands it
-// over; closing the customer list reprints nothing.
+// over; closing the customer list reprints nothing. The preview's PDF button then asks where,
+// as a session's does, offering the one invoice's own name.
 TEST_F(DemoWindows, TheMenusReprintAsksForTheCustomerFirst) {
   signIn("ADM");
   ARINV_Rec first;
@@ -2016,6 +2260,12 @@ TEST_F(DemoWindows, TheMenusReprintAsksForTheCustomerFirst) {
   runWithScript(closed, [] { runMenuEntry(entryOf("LimitReprintInvoices")); });
 
   PDFFILENAME = "";
+  // The save dialog is the session's (the process-wide one another test may have left, or
+  // none, is not what a user meets).
+  SessionPdfDialogs dialogs;
+  const std::string chosen = ar::userOutputFile("Reprinted invoice.pdf");
+  fs::remove(chosen);
+  std::string offered;
   Script s;
   s.expectWindow("Customer Entry")
       .pickRow("?Browse:1", name)
@@ -2024,11 +2274,17 @@ TEST_F(DemoWindows, TheMenusReprintAsksForTheCustomerFirst) {
       .expectText("?LOC:CustomerName", "(" + std::to_string(customer.CustomerID) + ") " + name)
       .press("?Print")
       .expectWindow("Print Preview")
-      .press("?PDF");
+      .run([&] { offered = PDFFILENAME.clip(); });
+  pdfFromThePreview(s, chosen);
   runWithScript(s, [] { runMenuEntry(entryOf("LimitReprintInvoices")); });
-  // The PDF of the one invoice reprinted is named after it (and handed on, not kept).
-  EXPECT_NE(PDFFILENAME.clip().find("Invoice " + first.InvoiceNo.clip() + " from"), std::string::npos)
-      << PDFFILENAME.clip();
+  // The PDF of the one invoice reprinted is offered under its name, and made where the user
+  // said.
+  EXPECT_NE(offered.find("Invoice " + first.InvoiceNo.clip() + " from"), std::string::npos) << offered;
+  EXPECT_EQ(PDFFILENAME.clip(), chosen);
+  ASSERT_TRUE(fs::exists(chosen));
+  const std::string text = pdfTextOf(chosen);
+  EXPECT_NE(text.find(first.InvoiceNo.clip()), std::string::npos) << text;
+  EXPECT_NE(text.find(name), std::string::npos) << text;
 }
 
 // The reports that read the posted invoices' pay status fill it first when an invoice has
@@ -2442,5 +2698,309 @@ TEST_F(DemoWindows, TheSaleWindowShowsThePaintsPicture) {
   runWithScript(s, [] { ar::callProcedure("PointOfSale"); });
 }
 
+
+// ---- An over-payment refunded: A/R stays where the aging is, whichever road refunds it ------
+
+// A company made without the sample, so its ledger holds only what its windows and runs
+// wrote: customer 1 with invoices 1001 and 1002 of 500.00 each, posted by the invoice posting
+// run (A/R debited), and the receipt batch "Deposits".
+class RefundRoads : public DemoWindows {
+ protected:
+  void SetUp() override { makeCompany(""); }
+  // The company on `database` (empty: SQLite in its folder).
+  void makeCompany(const std::string& database) {
+    InitOptions o;
+    o.folder = tmp_->path() / ("plain-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    o.database = database;
+    o.asOf = DATE(6, 30, 2025);
+    o.keyFolder = tmp_->path() / "keys";
+    fs::remove_all(o.folder);
+    initCompany(o, kPassword);
+    signIn("ADM", o.folder);
+    ARCUST_Rec c;
+    CLEAR(c);
+    c.CustomerID = 1;
+    c.CustomerName = "Puget Sound Dental";
+    c.Active = 1;
+    ASSERT_TRUE(db::add(c));
+    ARBATCH_Rec b;
+    CLEAR(b);
+    b.BatchID = 1;
+    b.Description = "Service Calls";
+    ASSERT_TRUE(db::add(b));
+    for (const char* number : {"1001", "1002"}) {
+      ARINVB_Rec inv;
+      CLEAR(inv);
+      inv.BatchNo = "1";
+      inv.CustomerID = 1;
+      inv.InvoiceNo = number;
+      inv.InvoiceDate = DATE(6, 2, 2025);
+      inv.DueDate = DATE(7, 2, 2025);
+      inv.Amount = Decimal(500);
+      inv.PreTaxAmount = Decimal(500);
+      inv.ARAccount = "1200";
+      inv.IncomeAccount = "4000";
+      ASSERT_TRUE(db::add(inv));
+      ARDETB_Rec line;
+      CLEAR(line);
+      line.InvoiceID = inv.InvoiceID;
+      line.Quantity = Decimal(1);
+      line.Amount = Decimal(500);
+      line.Description = "Service call";
+      line.IncomeAccount = "4000";
+      ASSERT_TRUE(db::add(line));
+    }
+    const InvoicePostingResult posted = postInvoiceBatches({1});
+    ASSERT_TRUE(posted.posted) << (posted.reasons.empty() ? "" : posted.reasons.front());
+    ARBATCHR_Rec r;
+    CLEAR(r);
+    r.BatchID = 1;
+    r.Description = "Deposits";
+    r.DefaultAccount = "1010";
+    ASSERT_TRUE(db::add(r));
+  }
+
+  // The ledger's balance of each account, debits positive: the posted entries and, with
+  // `waiting`, the checks waiting unposted in ledger batches as they will post.
+  static std::map<std::string, Decimal> balances(bool waiting) {
+    std::map<std::string, Decimal> b;
+    EXPECT_FALSE(db::forAll(&GLTRANS_Rec::KEYRECORDID, [&](const GLTRANS_Rec& g) {
+                   if (g.Account.blank()) return;  // a job's cost, no account's
+                   b[g.Account.clip()] += g.DebitCredit.clip() == "D" ? Decimal(g.Amount) : -Decimal(g.Amount);
+                 }).failed());
+    if (!waiting) return b;
+    EXPECT_FALSE(db::forAll(&GLTRANSB_Rec::KEYRECORDID, [&](const GLTRANSB_Rec& t) {
+                   b[t.Account.clip()] += t.Kind == 'D' ? Decimal(t.Amount) : -Decimal(t.Amount);
+                 }).failed());
+    return b;
+  }
+  // What the aging shows owed: every open invoice and, less, every open credit.
+  static Decimal agingTotal() {
+    ar::analysis::AgingSelection sel;
+    ARLIMITS_Rec& f = sel.format;
+    CLEAR(f);
+    f.ReportType = "A";
+    f.ReportFormat = "D";
+    f.PrintOrder = "I";
+    f.SortDetailByJob = 1;
+    f.TradeInvoices = f.TMBillings = f.ProgressBillings = f.SelectedInvoices = 1;
+    f.InvoiceReceipts = f.ProgressBillingReceipts = 1;
+    sel.days = ar::analysis::companyAgingDays();
+    Decimal total;
+    EXPECT_TRUE(ar::analysis::forEachAgingEntry(sel, [&](ar::analysis::AgingEntry& e, bool) {
+      total += e.current + e.past1 + e.past2 + e.past3 + e.past4;
+    }));
+    return total;
+  }
+
+  // A cheque of 750.00 for invoice 1001 of 500.00, typed in the receipt form and applied to
+  // it (1002 stays open); the 250.00 it pays over is credited to the customer (`refundOnTheForm` false) or
+  // refunded by an instant check in ledger batch 1; then the batch is posted.
+  static void overpayAndPost(bool refundOnTheForm) {
+    Script s;
+    s.expectWindow("Receipts Entry")
+        .pickRow("?LIST", 1)
+        .press("?INSERT:2")
+        .expectWindow("Receipt Type")
+        .press("?InvoiceReceipt")
+        .expectWindow("Adding a Receipt in Batch (1) Deposits")
+        .type("?EnteredCustomer", "1")
+        .expectText("?LocalCustomer", "Puget Sound Dental")
+        .type("?ARRB:CheckNumber", "8841")
+        .type("?ARRB:Amount", "750.00")
+        .pickRow("?InvoiceList", 1)
+        .press("?Reconcile")
+        .expectText("?AMOUNTNOTYETRECONCILED", "250.00")
+        .press("?OK")
+        .expectWindow("Overpayment Handling")
+        .choose("?Option1", refundOnTheForm ? 2 : 1);
+    if (refundOnTheForm)
+      s.expectText("?CheckText",
+                   "During the Receipts Posting process, an instant check in the amount of $250.00 payable to "
+                   "Customer 1 will be created in the general ledger transaction batch indicated below. The check "
+                   "waits in that batch, unposted, until the general ledger prints and posts it.")
+          .expectText("?GLBatchID", "1");
+    s.press("?Proceed")
+        .expectWindow("Receipts Entry")
+        .expectRows("?BROWSE:1", 1)
+        .press("?POSTBUTTON")
+        .expectMessage("One receipt totalling 750.00 was posted from batch 1.", "Posting Complete", ICON::Information)
+        .answer(BUTTON::OK)
+        .expectWindow("Receipts Entry")
+        .press("?CLOSE");
+    runWithScript(s, [] { runMenuEntry(entryOf("BrowseARRecpt")); });
+  }
+
+  // "Reconcile Posted Receipts": "Refund Selected Receipt" on the only row, its check
+  // proposed into ledger batch 1 ("General Journal"), "Proceed".
+  static Script& markRefund(Script& s, const std::string& prompt = kRefundPrompt) {
+    return s.expectWindow("Reconcile Posted Receipts")
+        .expectRows("?BROWSE:1", 1)
+        .press("?REFUND:2")
+        .expectWindow("Select a General Ledger Transaction Batch")
+        .expectText("?PROMPT1", prompt)
+        .expectText("?GLBATCHID", "1")
+        .expectText("?GLB:DESCRIPTION", "General Journal")
+        .press("?PROCEED")
+        .expectWindow("Reconcile Posted Receipts");
+  }
+  // The refund marked and posted.
+  static void refundFromTheList(const std::string& prompt = kRefundPrompt) {
+    Script s;
+    markRefund(s, prompt)
+        .press("?POST")
+        .expectWindow("Posting Control")
+        .press("?PROCEED")
+        .expectMessage(ar::kReconciliationComplete, "Reconciliation Process Complete", ICON::Tick)
+        .answer(BUTTON::OK)
+        .expectRows("?BROWSE:1", 0)
+        .press("?CLOSE");
+    runWithScript(s, [] { runMenuEntry(entryOf("ReconcileBrowse")); });
+  }
+
+  // What the batch question says of a check of `amount` (as shown) to `customer`.
+  static std::string refundPrompt(const std::string& amount, Long customer) {
+    return "When the Post button is pressed, an instant check in the amount of $" + amount + " payable to Customer " +
+           std::to_string(customer) +
+           " will be created in the general ledger transaction batch indicated below. The check waits in that batch, "
+           "unposted, until the general ledger prints and posts it.";
+  }
+  inline static const std::string kRefundPrompt = refundPrompt("250.00", 1);
+
+  template <class Rec, class Key>
+  static int rowsOf(Key Rec::*key) {
+    int n = 0;
+    EXPECT_FALSE(db::forAll(key, [&](const Rec&) { ++n; }).failed());
+    return n;
+  }
+
+  // The accounts a refund touches, as they stand.
+  struct Figures {
+    Decimal ar, payable, bank, arWithChecks, payableWithChecks, bankWithChecks, aging;
+    bool operator==(const Figures&) const = default;
+    friend std::ostream& operator<<(std::ostream& o, const Figures& f) {
+      return o << "A/R " << f.ar.toString(2) << ", refunds payable " << f.payable.toString(2) << ", bank "
+               << f.bank.toString(2) << "; with the waiting checks: A/R " << f.arWithChecks.toString(2)
+               << ", refunds payable " << f.payableWithChecks.toString(2) << ", bank " << f.bankWithChecks.toString(2)
+               << "; aging " << f.aging.toString(2);
+    }
+  };
+  // Where the company stands once the 250.00 is refunded, by either road: A/R at the aging
+  // (invoice 1002 open, the credit gone), whether or not the waiting check is counted; the
+  // refund owed in refunds payable until its check is posted, which settles it and takes the
+  // money out of the bank.
+  static Figures refunded() {
+    return {Decimal(500), Decimal(-250), Decimal(750), Decimal(500), Decimal(0), Decimal(500), Decimal(500)};
+  }
+  static Figures figures() {
+    std::map<std::string, Decimal> posted = balances(false), all = balances(true);
+    return {posted["1200"], posted["2150"], posted["1010"], all["1200"], all["2150"], all["1010"], agingTotal()};
+  }
+};
+
+// The road of the sample's cheque 6120: the over-payment is left as the customer's credit and
+// refunded later from "Reconcile Posted Receipts". A/R is where the aging is before and after,
+// whether or not the waiting check is counted; the refund is owed in refunds payable until the
+// check, which waits unposted in its batch, pays it.
+TEST_F(RefundRoads, ACreditRefundedLaterLeavesARWhereTheAgingIs) {
+  overpayAndPost(false);
+  const Figures credited = figures();
+  EXPECT_EQ(credited.aging, Decimal(250)) << "invoice 1002 open, less the credit";
+  EXPECT_EQ(credited.ar, credited.aging);
+  EXPECT_EQ(credited.bank, Decimal(750));
+
+  refundFromTheList();
+  EXPECT_EQ(figures(), refunded());
+  EXPECT_EQ(rowsOf(&GLTRANSGROUP_Rec::KEYGROUPNO), 1);
+  // The refund's entry follows the receipt's own, under its number: lines numbered on, dated
+  // the day of the refund in the receipt's period, as its check is.
+  std::vector<std::tuple<Long, std::string, std::string, Decimal, Date>> entry;
+  Long receipt = 0;
+  EXPECT_FALSE(db::forAll(&ARRCPT_Rec::KEYRECEIPTNUMBER, [&](const ARRCPT_Rec& r) { receipt = r.ReceiptNumber; }).failed());
+  EXPECT_FALSE(db::forAll(&GLTRANS_Rec::KEYRECORDID, [&](const GLTRANS_Rec& g) {
+                 if (g.JournalID.clip() == "CR" && g.JournalNo == receipt)
+                   entry.emplace_back(g.LineNo, g.Account.clip(), g.DebitCredit.clip(), Decimal(g.Amount), g.TransDate);
+               }).failed());
+  std::sort(entry.begin(), entry.end());
+  using Line = std::tuple<Long, std::string, std::string, Decimal, Date>;
+  const Date today = TODAY();
+  EXPECT_EQ(entry, (std::vector<Line>{{1, "1010", "D", Decimal(750), today},
+                                      {2, "1200", "C", Decimal(750), today},
+                                      {3, "2150", "C", Decimal(250), today},
+                                      {4, "1200", "D", Decimal(250), today}}));
+}
+
+// The later road on a PostgreSQL server.
+class RefundRoadsPostgres : public RefundRoads {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(schema_.url().empty()) << schema_.error() << ": run with the db_pg_server_start fixture";
+    makeCompany(schema_.url());
+  }
+  const testing::PostgresSchema schema_{"refunds"};
+};
+
+TEST_F(RefundRoadsPostgres, ACreditRefundedLaterLeavesARWhereTheAgingIs) {
+  overpayAndPost(false);
+  refundFromTheList();
+  EXPECT_EQ(figures(), refunded());
+}
+
+// The same refund chosen on the receipt form ends with the same balances.
+TEST_F(RefundRoads, ARefundChosenOnTheReceiptFormEndsAsALaterOneDoes) {
+  overpayAndPost(true);
+  EXPECT_EQ(figures(), refunded());
+}
+
+// A refund given up writes nothing: Cancel in the batch question, and a refund marked but the
+// list closed without posting, leave the receipt, its credit and the ledger as they were.
+TEST_F(RefundRoads, ARefundGivenUpWritesNothing) {
+  overpayAndPost(false);
+  const std::map<std::string, Decimal> before = balances(true);
+  Script s;
+  s.expectWindow("Reconcile Posted Receipts")
+      .press("?REFUND:2")
+      .expectWindow("Select a General Ledger Transaction Batch")
+      .expectText("?PROMPT1", kRefundPrompt)
+      .press("?CANCEL");
+  markRefund(s)
+      .press("?POST")
+      .expectWindow("Posting Control")
+      .press("?CANCEL")
+      .expectWindow("Reconcile Posted Receipts")
+      .press("?CLOSE");
+  runWithScript(s, [] { runMenuEntry(entryOf("ReconcileBrowse")); });
+  EXPECT_EQ(balances(true), before);
+  EXPECT_EQ(rowsOf(&GLTRANSGROUP_Rec::KEYGROUPNO), 0);
+  EXPECT_EQ(rowsOf(&GLTRANSB_Rec::KEYRECORDID), 0);
+  bool refunded = false;
+  EXPECT_FALSE(db::forAll(&ARRCPT_Rec::KEYRECEIPTNUMBER, [&](const ARRCPT_Rec& r) {
+                 refunded = refunded || !Decimal(r.RefundAmount).isZero() || r.RefundBatch != 0;
+               }).failed());
+  EXPECT_FALSE(refunded);
+  EXPECT_EQ(agingTotal(), Decimal(250)) << "the credit is still the customer's";
+}
+
+// The sample's cheque 6120, refunded from "Reconcile Posted Receipts". The sample's posted
+// history was written without its ledger entries, so its A/R account is not the aging's figure
+// to begin with; the refund moves both alike, and what it owes in refunds payable its check pays.
+class SampleChequeRefund : public RefundRoads {
+ protected:
+  void SetUp() override { signIn("ADM", freshCopy("refund-6120")); }
+};
+
+TEST_F(SampleChequeRefund, TheRefundOfCheque6120MovesAROnlyAsTheAgingMoves) {
+  const PartAppliedCheque cheque = partAppliedCheque();
+  ASSERT_GT(cheque.open, Decimal());
+  const Figures before = figures();
+  refundFromTheList(refundPrompt(amountText(cheque.open), customerIdOf("Rainier Medical Plaza")));
+  const Figures after = figures();
+  EXPECT_EQ(after.aging - before.aging, cheque.open) << "the credit is no longer the customer's";
+  EXPECT_EQ(after.ar - before.ar, after.aging - before.aging);
+  EXPECT_EQ(after.arWithChecks - before.arWithChecks, after.aging - before.aging);
+  EXPECT_EQ(after.payable - before.payable, -cheque.open);
+  EXPECT_EQ(after.payableWithChecks, before.payableWithChecks);
+  EXPECT_EQ(after.bankWithChecks - before.bankWithChecks, -cheque.open);
+}
 }  // namespace
 }  // namespace crv::host

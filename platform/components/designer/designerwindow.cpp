@@ -86,6 +86,7 @@ std::optional<std::string> pickSavedForm(std::string_view reportType) {
   w.list("?Forms").at(4, 4, 212, 120).from(source).columns({Col("Saved Form", 200)});
   w.button("?Open", "&Open").def().at(110, 130, 50, 14);
   w.button("?Cancel", "Cancel").at(166, 130, 50, 14);
+  w.cancelControl(w.feq("?Cancel"));
   std::optional<std::string> chosen;
   w.open();
   w["?Forms"].setSelected(1);

@@ -11,7 +11,9 @@
 // Bands print in this order: the title once before the first row; the page header at the
 // top of each page; for each row, the group headers whose group value changed (outer groups
 // first), then the details; the group footers when a group ends (inner first) and at the
-// end; the summary after the last row; the page footer at the foot of each page.
+// end; the summary after the last row; the page footer at the foot of each page. Every band
+// prints: several of a kind print in the form's order, page headers (and page footers) stacked
+// one under the other.
 #include <cstdint>
 #include <optional>
 #include <string>

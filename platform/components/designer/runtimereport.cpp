@@ -58,11 +58,13 @@ std::vector<TreeEntry> parseFieldTree(std::string_view text) {
 
 struct CRuntimeReport::Compiled {
   std::deque<Expression> expressions;  // referred to by the controls' sources
-  report::Id title = 0, summary = 0;
+  // A form may hold several bands of one kind (two titles, two headers of one group …): each
+  // prints, in the order the form lists them.
+  std::vector<report::Id> titles, summaries;
   std::vector<report::Id> details;
   struct Group {
     Expression by;
-    report::Id header = 0, footer = 0;
+    std::vector<report::Id> headers, footers;
     std::string last;
   };
   std::vector<Group> groups;  // outer first
@@ -122,12 +124,20 @@ void CRuntimeReport::buildReport() {
   report_.title = ReportName.empty() ? ReportType : ReportName;
   const int32_t pw = report_.pageWidth(), ph = report_.pageHeight();
   const int32_t width = pw - form_.marginLeft - form_.marginRight;
-  const FormBand* header = form_.band(BandKind::PageHeader);
-  const FormBand* footer = form_.band(BandKind::PageFooter);
-  const int32_t hh = header ? header->height : 0, fh = footer ? footer->height : 0;
+  // The page header bands stand one under the other at the top of each page, the page footer
+  // bands likewise at its foot: a second one the user added prints below the first.
+  auto heightOf = [&](BandKind kind) {
+    int32_t h = 0;
+    for (const FormBand& b : form_.bands) {
+      if (b.kind == kind) h += b.height;
+    }
+    return h;
+  };
+  const int32_t hh = heightOf(BandKind::PageHeader), fh = heightOf(BandKind::PageFooter);
 
-  auto addObjects = [&](report::Id band, const FormBand& b) {
-    for (const FormObject& o : b.objects) {
+  auto addObjects = [&](report::Id band, const FormBand& b, int32_t down = 0) {
+    for (FormObject o : b.objects) {
+      o.at.y += down;
       switch (o.kind) {
         case ObjectKind::Field:
         case ObjectKind::Text: {
@@ -178,9 +188,20 @@ void CRuntimeReport::buildReport() {
     }
   };
 
-  if (header) addObjects(report_.setHeader(report::Rect{form_.marginLeft, form_.marginTop, width, hh}), *header);
-  if (footer) {
-    addObjects(report_.setFooter(report::Rect{form_.marginLeft, ph - form_.marginBottom - fh, width, fh}), *footer);
+  auto addStacked = [&](report::Id band, BandKind kind) {
+    int32_t down = 0;
+    for (const FormBand& b : form_.bands) {
+      if (b.kind != kind) continue;
+      addObjects(band, b, down);
+      down += b.height;
+    }
+  };
+  if (form_.band(BandKind::PageHeader)) {
+    addStacked(report_.setHeader(report::Rect{form_.marginLeft, form_.marginTop, width, hh}), BandKind::PageHeader);
+  }
+  if (form_.band(BandKind::PageFooter)) {
+    addStacked(report_.setFooter(report::Rect{form_.marginLeft, ph - form_.marginBottom - fh, width, fh}),
+               BandKind::PageFooter);
   }
   report_.setDetailArea(
       report::Rect{form_.marginLeft, form_.marginTop + hh, width, ph - form_.marginTop - form_.marginBottom - hh - fh});
@@ -192,10 +213,10 @@ void CRuntimeReport::buildReport() {
     if (b.newPage) report_.setPageBefore(id, true);
     switch (b.kind) {
       case BandKind::Title:
-        c.title = id;
+        c.titles.push_back(id);
         break;
       case BandKind::Summary:
-        c.summary = id;
+        c.summaries.push_back(id);
         break;
       case BandKind::Detail:
         c.details.push_back(id);
@@ -207,10 +228,10 @@ void CRuntimeReport::buildReport() {
           if (existing.by.text() == b.groupBy) g = &existing;
         }
         if (!g) {
-          c.groups.push_back({parseExpression(b.groupBy), 0, 0, {}});
+          c.groups.push_back({parseExpression(b.groupBy), {}, {}, {}});
           g = &c.groups.back();
         }
-        (b.kind == BandKind::GroupHeader ? g->header : g->footer) = id;
+        (b.kind == BandKind::GroupHeader ? g->headers : g->footers).push_back(id);
         break;
       }
       default:
@@ -239,7 +260,9 @@ int CRuntimeReport::ProcessData(std::int64_t recordsToProcess) {
       SaveRecord();
       const bool first = recordsRead_ == 0;
       ++recordsRead_;
-      if (first && c.title) run.PRINT(c.title);
+      if (first) {
+        for (report::Id t : c.titles) run.PRINT(t);
+      }
       std::size_t changed = c.groups.size();
       std::vector<std::string> values;
       for (std::size_t i = 0; i < c.groups.size(); ++i) {
@@ -249,13 +272,13 @@ int CRuntimeReport::ProcessData(std::int64_t recordsToProcess) {
       if (!first && changed < c.groups.size()) {
         RestorePrevious();
         for (std::size_t i = c.groups.size(); i-- > changed;) {
-          if (c.groups[i].footer) run.PRINT(c.groups[i].footer);
+          for (report::Id f : c.groups[i].footers) run.PRINT(f);
         }
         RestoreRecord();
       }
       for (std::size_t i = changed; i < c.groups.size(); ++i) {
         c.groups[i].last = values[i];
-        if (c.groups[i].header) run.PRINT(c.groups[i].header);
+        for (report::Id h : c.groups[i].headers) run.PRINT(h);
       }
       for (report::Id d : c.details) run.PRINT(d);
     }
@@ -264,9 +287,9 @@ int CRuntimeReport::ProcessData(std::int64_t recordsToProcess) {
   if (recordsRead_ > 0) {
     RestoreRecord();
     for (std::size_t i = c.groups.size(); i-- > 0;) {
-      if (c.groups[i].footer) run.PRINT(c.groups[i].footer);
+      for (report::Id f : c.groups[i].footers) run.PRINT(f);
     }
-    if (c.summary) run.PRINT(c.summary);
+    for (report::Id t : c.summaries) run.PRINT(t);
   }
   run.close();
   pages_ = run.takePages();

@@ -14,6 +14,7 @@
 #include "platform/components/designer/runtimereport.h"
 #include "platform/db/file.h"
 #include "platform/report/layout.h"
+#include "platform/report/tests/pagewords.h"
 #include "platform/report/tests/shellrun.h"
 #include "platform/runtime/expr.h"
 #include "platform/runtime/files.h"
@@ -419,6 +420,90 @@ TEST_F(DesignerTest, TheDesignerOpensASavedFormAndPreviewsIt) {
       .answer(1)
       .press("?Close");
   ui::runWithScript(t, [&] { EXPECT_EQ(none.EditPage(), 2); });
+}
+
+// Esc gives up the Open Form list as its Cancel does: the designer goes on with the form it had.
+TEST_F(DesignerTest, EscGivesUpOpenForm) {
+  ASSERT_TRUE(sampleForm().save(forms + "/b.frm"));
+  Engine e;
+  e.ReportType = "SampleFM";
+  e.ReportName = "New report";
+  ui::Script s;
+  s.expectWindow("Report Designer - New report")
+      .press("?Open")
+      .expectWindow("Open Form")
+      .key(ui::KEY::Esc)
+      .expectWindow("Report Designer - New report")
+      .expectRows("?Bands", 0)
+      .press("?Close");
+  ui::runWithScript(s, [&] { EXPECT_EQ(e.EditPage(), 2); });
+  EXPECT_EQ(e.FullFileName, "");
+}
+
+// A second band of a kind a page has once (a second page header, a second title) added in the
+// designer prints with the first: the headers stacked one under the other on every page, the
+// titles one after the other before the first row.
+TEST_F(DesignerTest, ASecondPageHeaderOrTitleAddedInTheDesignerPrints) {
+  const std::string form = forms + "/two.frm";
+  FormFile f = sampleForm();
+  f.bands.insert(f.bands.begin() + 1, FormBand{BandKind::PageHeader, "head", 300, "", false,
+                                               {FormObject::label("Alpha", {0, 0, 2000, 200})}});
+  ASSERT_TRUE(f.save(form));
+  Engine e;
+  e.FullFileName = form;
+  e.pdf = dir + "/two.pdf";
+  for (int i = 0; i < 60; ++i) e.rows.push_back({i < 30 ? "Acme" : "Birch", "Nails", i});
+  ASSERT_TRUE(e.LoadReport());
+  ui::Script s;
+  s.expectWindow("Report Designer - Sales by Customer")
+      .choose("?BandKind", "Page Header")
+      .type("?BandHeight", "250")
+      .press("?AddBand")
+      .choose("?ObjectKind", "Label")
+      .type("?Expression", "Bravo")
+      .type("?X", "0")
+      .type("?Y", "0")
+      .type("?W", "2000")
+      .type("?H", "200")
+      .press("?AddObject")
+      .choose("?BandKind", "Title")
+      .type("?BandHeight", "250")
+      .press("?AddBand")
+      .choose("?ObjectKind", "Label")
+      .type("?Expression", "Charlie")
+      .press("?AddObject")
+      .press("?Save")
+      .press("?Preview")
+      .press("?Close");
+  ui::runWithScript(s, [&] { EXPECT_EQ(e.EditPage(), 1); });
+  auto saved = FormFile::load(form);
+  ASSERT_TRUE(saved);
+  ASSERT_EQ(saved->bands.size(), 8u);
+  ASSERT_TRUE(EXISTS(e.pdf));
+  const std::string text = pdfText(e.pdf);
+  ASSERT_NE(text.find("Birch"), std::string::npos) << text;
+  for (int page : {1, 2}) {
+    const auto words = report::testkit::pageWords(e.pdf, page);
+    const auto alpha = report::testkit::findWord(words, "Alpha"), bravo = report::testkit::findWord(words, "Bravo");
+    ASSERT_FALSE(alpha.text.empty()) << page;
+    ASSERT_FALSE(bravo.text.empty()) << page;
+    // The second header stands under the first, by the first's height, at the same left.
+    EXPECT_NEAR(bravo.top - alpha.top, 300, 20) << page;
+    EXPECT_NEAR(bravo.left, alpha.left, 5) << page;
+    // The rows begin below both headers.
+    for (const auto& w : words) {
+      if (w.text == "Nails") {
+        EXPECT_GT(w.top, bravo.bottom) << page;
+      }
+    }
+  }
+  // Both titles, once, in the form's order, before the first row.
+  const auto first = text.find("Sales by Customer"), second = text.find("Charlie");
+  ASSERT_NE(first, std::string::npos) << text;
+  ASSERT_NE(second, std::string::npos) << text;
+  EXPECT_LT(first, second);
+  EXPECT_LT(second, text.find("Customer: Acme"));
+  EXPECT_EQ(text.find("Charlie", second + 1), std::string::npos) << text;
 }
 
 // A form named to be printed (by a user, or kept by a record) is read only when it is a form
