@@ -13,14 +13,17 @@
 //
 // --burst K: each guesser sends K wrong passwords at once each second. --new-per-second R:
 // besides the crowd, R new addresses (127.22.x.y) a second each send ADM one wrong password
-// (a crowd that never runs out of clean addresses). --code A,B,…: the right sign-ins carry
+// (a crowd that never runs out of clean addresses). --names made-up: each of the crowd's wrong
+// passwords comes under a new made-up three-letter name instead of ADM. --pace answered: each
+// guesser sends its next K as soon as the last are answered (a tenth of a second later when one
+// was refused), not once a second. --code A,B,…: the right sign-ins carry
 // sign-in codes from `corvane user unlock`, one each in turn. --port P: sign in to a server
 // already running on 127.0.0.1:P (`corvane serve`) instead of one of the tool's own; its ADM's
 // and KL's passwords must be the tool's (Pass-word-2026, Karen-Liu-2026).
 //
 //   signin_crowd [--guessers 150] [--seconds 40] [--after 15] [--every 5] [--who ADM|KL]
-//                [--from new|fixed|device] [--burst 1] [--new-per-second 0] [--code A,B]
-//                [--port P]
+//                [--from new|fixed|device] [--burst 1] [--new-per-second 0] [--names adm|made-up]
+//                [--pace second|answered] [--code A,B] [--port P]
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -37,6 +40,7 @@
 #include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -137,6 +141,8 @@ int main(int argc, char** argv) {
   const int burst = std::stoi(option(argc, argv, "--burst", "1"));
   const int newPerSecond = std::stoi(option(argc, argv, "--new-per-second", "0"));
   const int serverPort = std::stoi(option(argc, argv, "--port", "0"));
+  const std::string names = option(argc, argv, "--names", "adm");
+  const std::string pace = option(argc, argv, "--pace", "second");
   std::vector<std::string> codes;
   for (std::string rest = option(argc, argv, "--code", ""); !rest.empty();) {
     const std::size_t comma = rest.find(',');
@@ -144,10 +150,12 @@ int main(int argc, char** argv) {
     rest = comma == std::string::npos ? "" : rest.substr(comma + 1);
   }
   if (guessers < 0 || guessers > 60000 || seconds < 0 || seconds > 600 || after < 0 || after > 600 ||
-      burst < 1 || burst > 16 || newPerSecond < 0 || newPerSecond > 50 || serverPort < 0 || serverPort > 65535 ||
-      (who != "ADM" && who != "KL") || (from != "new" && from != "fixed" && from != "device")) {
+      burst < 1 || burst > 64 || newPerSecond < 0 || newPerSecond > 50 || serverPort < 0 || serverPort > 65535 ||
+      (who != "ADM" && who != "KL") || (from != "new" && from != "fixed" && from != "device") ||
+      (names != "adm" && names != "made-up") || (pace != "second" && pace != "answered")) {
     std::fprintf(stderr, "usage: signin_crowd [--guessers N] [--seconds S] [--after S] [--every S] [--who ADM|KL] "
-                         "[--from new|fixed|device] [--burst K] [--new-per-second R] [--code A,B] [--port P]\n");
+                         "[--from new|fixed|device] [--burst K] [--new-per-second R] [--names adm|made-up] "
+                         "[--pace second|answered] [--code A,B] [--port P]\n");
     return 2;
   }
   const std::map<std::string, std::string> passwords = {{"ADM", "Pass-word-2026"}, {"KL", "Karen-Liu-2026"}};
@@ -201,26 +209,42 @@ int main(int argc, char** argv) {
   std::map<int, long> crowdAnswers;
   std::atomic<bool> stop{false};
   const auto start = Clock::now();
+  // The name a guess comes under: ADM, or a new made-up one each time (never ADM or KL).
+  const auto nameFor = [&names](std::mt19937& random) {
+    if (names == "adm") return std::string("ADM");
+    std::uniform_int_distribution<int> letter('A', 'Z');
+    for (;;) {
+      std::string name{static_cast<char>(letter(random)), static_cast<char>(letter(random)), static_cast<char>(letter(random))};
+      if (name != "ADM") return name;
+    }
+  };
   std::vector<std::thread> crowd;
   for (int i = 0; i < guessers; ++i)
     crowd.emplace_back([&, i] {
       const std::string address = "127.20." + std::to_string(i / 250) + "." + std::to_string(i % 250 + 1);
-      for (int round = 0; round < seconds && !stop && Clock::now() < start + std::chrono::seconds(seconds); ++round) {
+      const int rounds = pace == "second" ? seconds : 1000 * seconds;
+      for (int round = 0; round < rounds && !stop && Clock::now() < start + std::chrono::seconds(seconds); ++round) {
         const auto next = start + std::chrono::seconds(round + 1);
+        std::atomic<bool> refused{false};
         std::vector<std::thread> at;
         for (int k = 1; k < burst; ++k)
           at.emplace_back([&, k] {
-            const Answer a = signIn(port, address, "ADM", "guess-" + std::to_string(round) + "-" + std::to_string(k), "", 20s);
+            std::mt19937 random(static_cast<unsigned>((i * 64 + k) * 1000 + round));
+            const Answer a = signIn(port, address, nameFor(random), "guess-" + std::to_string(round) + "-" + std::to_string(k), "", 20s);
+            if (a.status != 401) refused = true;
             std::lock_guard lock(m);
             ++crowdAnswers[a.status];
           });
-        const Answer a = signIn(port, address, "ADM", "guess-" + std::to_string(round), "", 20s);
+        std::mt19937 random(static_cast<unsigned>(i * 64 * 1000 + round));
+        const Answer a = signIn(port, address, nameFor(random), "guess-" + std::to_string(round), "", 20s);
+        if (a.status != 401) refused = true;
         {
           std::lock_guard lock(m);
           ++crowdAnswers[a.status];
         }
         for (auto& t : at) t.join();
-        std::this_thread::sleep_until(next);
+        if (pace == "second") std::this_thread::sleep_until(next);
+        else if (refused) std::this_thread::sleep_for(100ms);
       }
     });
   // New addresses, each guessing once.

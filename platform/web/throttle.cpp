@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 
 #include <algorithm>
+#include <system_error>
 #include <tuple>
 #include <utility>
 
@@ -24,6 +25,15 @@ constexpr std::chrono::seconds kBusyWait{1};
 
 SignInThrottle::SignInThrottle(SignInLimits limits) : limits_(limits) {
   limits_.checks_at_once = std::max<std::size_t>(1, limits_.checks_at_once);
+}
+
+SignInThrottle::~SignInThrottle() {
+  {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+  }
+  timer_cv_.notify_all();
+  if (timer_.joinable()) timer_.join();
 }
 
 SignInThrottle::Clock::duration SignInThrottle::waitFor(const Records& records, const std::string& key, int free,
@@ -64,20 +74,95 @@ int SignInThrottle::count(const Records& records, const std::string& key, int Re
   return it == records.end() ? 0 : it->second.*field;
 }
 
+namespace {
+
+// What is left of a count that loses one every `refill` since `since`.
+int leftAt(int spent, SignInThrottle::Clock::time_point since, SignInThrottle::Clock::duration refill,
+           SignInThrottle::Clock::time_point now) {
+  if (spent <= 0 || refill <= SignInThrottle::Clock::duration::zero() || now <= since) return std::max(spent, 0);
+  return static_cast<int>(spent - std::min<long long>((now - since) / refill, spent));
+}
+
+// Names counted for one address at most: enough to tell a crowd's addresses apart by how much
+// each sends (the count is forgotten with the record in any case, forget_after after its last).
+constexpr int kNamesCounted = 1000;
+
+}  // namespace
+
+int SignInThrottle::namesOf(const Records& records, const std::string& key) const {
+  auto it = records.find(key);
+  if (it == records.end()) return 0;
+  const Budget& n = it->second.names;
+  return leftAt(n.spent, n.since, limits_.name_refill, latest_);
+}
+
+void SignInThrottle::countName(const std::string& name, const Attempt& attempt, Clock::time_point now) {
+  if (!attempt.device.empty() || pairs_.count(pairKey(name, attempt))) return;
+  const auto add = [&](Records& records, const std::string& key) {
+    Record& r = at(records, key, now);
+    Budget& n = r.names;
+    const int left = leftAt(n.spent, n.since, limits_.name_refill, now);
+    if (left < n.spent) n.since += limits_.name_refill * (n.spent - left);
+    if (left == 0) n.since = now;
+    n.spent = std::min(left + 1, kNamesCounted);
+    r.last_named = now;
+  };
+  add(addresses_, attempt.address);
+  if (const std::string prefix = prefixOf(attempt.address); !prefix.empty()) add(prefixes_, prefix);
+}
+
+SignInThrottle::Standing SignInThrottle::standing(const Waiter& w) const {
+  const auto order = static_cast<std::int64_t>(w.ticket);
+  if (w.rank == Known) return {0, 0, Known, order};
+  int names = namesOf(addresses_, w.attempt.address);
+  if (!w.prefix.empty()) names = std::max(names, namesOf(prefixes_, w.prefix));
+  return {1, names > limits_.free_names ? names : 0, w.rank, w.rank == FirstTry ? -order : order};
+}
+
+std::list<SignInThrottle::Waiter>::iterator SignInThrottle::bestOf(Line& line) const {
+  auto best = line.waiters.begin();
+  Standing top = standing(*best);
+  for (auto w = std::next(best); w != line.waiters.end(); ++w)
+    if (const Standing s = standing(*w); s < top) best = w, top = s;
+  return best;
+}
+
+std::list<SignInThrottle::Waiter>::iterator SignInThrottle::worstOf(Line& line) const {
+  auto worst = line.waiters.begin();
+  Standing bottom = standing(*worst);
+  for (auto w = std::next(worst); w != line.waiters.end(); ++w)
+    if (const Standing s = standing(*w); s > bottom) worst = w, bottom = s;
+  return worst;
+}
+
 SignInThrottle::Record& SignInThrottle::at(Records& records, const std::string& key, Clock::time_point now) {
   auto it = records.find(key);
   if (it != records.end()) return it->second;
   if (records.size() >= limits_.max_records) {
     sweepOld(records, now);
-    if (records.size() >= limits_.max_records) {
-      auto oldest = records.end();
-      for (auto i = records.begin(); i != records.end(); ++i)
-        if (!busy(i->second) && (oldest == records.end() || i->second.last_failure < oldest->second.last_failure))
-          oldest = i;
-      if (oldest != records.end()) records.erase(oldest);
-    }
+    if (records.size() >= limits_.max_records) dropOldest(records, now);
   }
   return records.emplace(key, Record{}).first->second;
+}
+
+// An eighth of the records go at once, those heard of longest ago first and those of an
+// address the user signed in from last: a crowd sending a new name with every sign-in makes a
+// record each time, and looking through them all for each one would hold every sign-in up.
+void SignInThrottle::dropOldest(Records& records, Clock::time_point now) {
+  using Age = std::tuple<bool, Clock::time_point, Records::iterator>;
+  std::vector<Age> ages;
+  ages.reserve(records.size());
+  for (auto i = records.begin(); i != records.end(); ++i) {
+    const Record& r = i->second;
+    if (!busy(r)) ages.emplace_back(r.known_until > now, std::max({r.last_failure, r.last_asked, r.last_named}), i);
+  }
+  const std::size_t n = std::min(ages.size(), std::max<std::size_t>(1, limits_.max_records / 8));
+  if (n == 0) return;
+  const auto older = [](const Age& a, const Age& b) {
+    return std::tie(std::get<0>(a), std::get<1>(a)) < std::tie(std::get<0>(b), std::get<1>(b));
+  };
+  std::nth_element(ages.begin(), ages.begin() + static_cast<std::ptrdiff_t>(n - 1), ages.end(), older);
+  for (std::size_t k = 0; k < n; ++k) records.erase(std::get<2>(ages[k]));
 }
 
 std::string SignInThrottle::pairKey(const std::string& name, const Attempt& attempt) {
@@ -244,35 +329,51 @@ bool SignInThrottle::displaceFor(const std::string& name, Draw& draw, Answers& a
   auto line = lines_.find(name);
   if (line == lines_.end()) return false;
   auto& waiters = line->second.waiters;
-  for (auto w = waiters.end(); w != waiters.begin();) {
-    --w;
-    if (w->rank == Known) break;
+  auto victim = waiters.end();
+  Standing bottom{};
+  for (auto w = waiters.begin(); w != waiters.end(); ++w) {
+    if (w->rank == Known) continue;
     auto p = pairs_.find(pairKey(w->name, w->attempt));
     if (p == pairs_.end() || p->second.draw == Draw::None) continue;
-    draw = p->second.draw;
-    drop(line, w, Admission{Refusal::Busy, kBusyWait}, answers);
-    if (waiters.empty()) lines_.erase(line);
-    return true;
+    if (const Standing s = standing(*w); victim == waiters.end() || s > bottom) victim = w, bottom = s;
   }
-  return false;
+  if (victim == waiters.end()) return false;
+  draw = pairs_.find(pairKey(victim->name, victim->attempt))->second.draw;
+  drop(line, victim, Admission{Refusal::Busy, kBusyWait}, answers);
+  if (waiters.empty()) lines_.erase(line);
+  return true;
 }
 
-// The lines are full in all: the newcomer takes the place of the worst waiting in the longest
-// line when that one is of a lower rank, or of the same rank in a line longer than its own by
-// two, so a crowd guessing one name keeps no other name out. False when it may not.
+// The lines are full in all: the newcomer takes the place of the worst waiting of all when that
+// one yields to it (a crowd sending many names does), else of the worst waiting in the
+// longest line when that is its own and the newcomer goes before it, or of the same class in
+// a line longer than its own by two, so a crowd guessing one name keeps no other name out.
+// False when it may not.
 bool SignInThrottle::makeRoom(const Waiter& newcomer, Answers& answers) {
-  auto longest = lines_.end();
-  for (auto it = lines_.begin(); it != lines_.end(); ++it)
-    if (longest == lines_.end() || it->second.waiters.size() > longest->second.waiters.size()) longest = it;
-  if (longest == lines_.end()) return false;
-  auto own = lines_.find(newcomer.name);
-  const std::size_t mine = own == lines_.end() ? 0 : own->second.waiters.size();
-  auto victim = std::prev(longest->second.waiters.end());
-  const bool lower = victim->rank > newcomer.rank || (longest == own && before(newcomer, *victim));
-  const bool longer = victim->rank == newcomer.rank && longest != own && longest->second.waiters.size() > mine + 1;
-  if (!lower && !longer) return false;
-  drop(longest, victim, Admission{Refusal::Busy, kBusyWait}, answers);
-  if (longest->second.waiters.empty()) lines_.erase(longest);
+  const Standing mine = standing(newcomer);
+  auto longest = lines_.end(), worstLine = lines_.end();
+  std::list<Waiter>::iterator longestWorst, worst;
+  Standing bottom{};
+  for (auto it = lines_.begin(); it != lines_.end(); ++it) {
+    const auto w = worstOf(it->second);
+    if (const Standing s = standing(*w); worstLine == lines_.end() || s > bottom) worstLine = it, worst = w, bottom = s;
+    if (longest == lines_.end() || it->second.waiters.size() > longest->second.waiters.size()) longest = it, longestWorst = w;
+  }
+  if (worstLine == lines_.end()) return false;
+  auto line = worstLine;
+  auto victim = worst;
+  if (!yields(bottom, mine)) {
+    auto own = lines_.find(newcomer.name);
+    const std::size_t size = own == lines_.end() ? 0 : own->second.waiters.size();
+    const Standing last = standing(*longestWorst);
+    const bool lower = longest == own && mine < last;
+    const bool longer = sameClass(last, mine) && longest != own && longest->second.waiters.size() > size + 1;
+    if (!lower && !longer) return false;
+    line = longest;
+    victim = longestWorst;
+  }
+  drop(line, victim, Admission{Refusal::Busy, kBusyWait}, answers);
+  if (line->second.waiters.empty()) lines_.erase(line);
   return true;
 }
 
@@ -286,24 +387,26 @@ bool SignInThrottle::placeFor(Rank rank) const {
 
 void SignInThrottle::serveLines(Answers& answers) {
   while (static_cast<std::size_t>(running_) < limits_.checks_at_once && !lines_.empty()) {
-    // A known browser's sign-in first, then a first try; then the name whose turn is the
-    // longest ago, among those whose first has a check place of its address's own free; then
-    // as within a line (the newest first try first: a crowd's burst came before it).
+    // A known browser's sign-in first, then the class (a first try of an address that sent
+    // few names first); then the name whose turn is the longest ago, among those whose best
+    // has a check place of its address's own free; then as within a line (the newest first
+    // try first: a crowd's burst came before it).
     auto pick = lines_.end();
-    auto rank = [](const auto& it) {
-      const Waiter& w = it->second.waiters.front();
-      return std::tuple(w.rank, it->second.last_served, w.rank == FirstTry ? ~w.ticket : w.ticket);
-    };
+    std::list<Waiter>::iterator picked;
+    std::tuple<int, int, int, std::uint64_t, std::int64_t> top{};
     for (auto it = lines_.begin(); it != lines_.end(); ++it) {
-      const Attempt& front = it->second.waiters.front().attempt;
-      if (front.device.empty() && count(addresses_, front.address, &Record::checking) >= limits_.checks_per_address)
+      const auto best = bestOf(it->second);
+      const Attempt& first = best->attempt;
+      if (first.device.empty() && count(addresses_, first.address, &Record::checking) >= limits_.checks_per_address)
         continue;
-      if (!placeFor(it->second.waiters.front().rank)) continue;
-      if (pick == lines_.end() || rank(it) < rank(pick)) pick = it;
+      if (!placeFor(best->rank)) continue;
+      const auto [known, names, rank, order] = standing(*best);
+      const auto key = std::tuple(known, names, rank, it->second.last_served, order);
+      if (pick == lines_.end() || key < top) pick = it, picked = best, top = key;
     }
     if (pick == lines_.end()) return;
-    Waiter w = std::move(pick->second.waiters.front());
-    pick->second.waiters.pop_front();
+    Waiter w = std::move(*picked);
+    pick->second.waiters.erase(picked);
     --waiting_;
     if (w.attempt.device.empty()) {
       if (auto a = addresses_.find(w.attempt.address); a != addresses_.end() && a->second.waiting > 0) --a->second.waiting;
@@ -325,8 +428,10 @@ std::optional<SignInThrottle::Admission> SignInThrottle::admit(const Attempt& at
   std::optional<Admission> result;
   {
     std::lock_guard lock(mutex_);
+    latest_ = std::max(latest_, now);
     expire(answers);
     Claim c = assess(name, attempt, now);
+    countName(name, attempt, now);
     if (c.refusal) {
       result = c.refusal;
     } else if (c.displace && !displaceFor(name, c.draw, answers)) {
@@ -336,11 +441,11 @@ std::optional<SignInThrottle::Admission> SignInThrottle::admit(const Attempt& at
       const bool ownPlace = !attempt.device.empty() ||
                             count(addresses_, attempt.address, &Record::checking) < limits_.checks_per_address;
       const std::string prefix = attempt.device.empty() ? prefixOf(attempt.address) : std::string();
-      Waiter w{next_ticket_++, attempt, name, c.rank, now, Clock::now() + limits_.queue_wait, std::move(turn)};
+      Waiter w{next_ticket_++, attempt, name, prefix, c.rank, now, Clock::now() + limits_.queue_wait, std::move(turn)};
       if (waiting_ == 0 && placeFor(c.rank) && ownPlace) {
         run(attempt, now);
         result = Admission{};
-      } else if (limits_.queue_wait <= Clock::duration::zero() ||
+      } else if (closed_ || limits_.queue_wait <= Clock::duration::zero() ||
                  (attempt.device.empty() &&
                   (static_cast<std::size_t>(count(addresses_, attempt.address, &Record::waiting)) >= limits_.max_waiting_per_address ||
                    (!prefix.empty() &&
@@ -354,10 +459,17 @@ std::optional<SignInThrottle::Admission> SignInThrottle::admit(const Attempt& at
           ++at(addresses_, attempt.address, now).waiting;
           if (!prefix.empty()) ++at(prefixes_, prefix, now).waiting;
         }
-        auto& waiters = lines_[name].waiters;
-        auto place = std::find_if(waiters.begin(), waiters.end(), [&](const Waiter& o) { return before(w, o); });
-        waiters.insert(place, std::move(w));
+        const Clock::time_point deadline = w.deadline;
+        lines_[name].waiters.push_back(std::move(w));
         ++waiting_;
+        if (!timer_.joinable()) {
+          try {
+            timer_ = std::thread([this] { timerLoop(); });
+          } catch (const std::system_error&) {
+            // No thread to be had now: the next sign-in, check or forgetOld ends the waits.
+          }
+        }
+        if (deadline < timer_until_) timer_cv_.notify_one();
         serveLines(answers);
       }
     }
@@ -375,8 +487,10 @@ SignInThrottle::Clock::duration SignInThrottle::begin(const Attempt& attempt, Cl
   Clock::duration wait = Clock::duration::zero();
   {
     std::lock_guard lock(mutex_);
+    latest_ = std::max(latest_, now);
     expire(answers);
     const Claim c = assess(name, attempt, now);
+    countName(name, attempt, now);
     if (c.refusal && c.refusal->refusal == Refusal::Slowed && c.rank != Known) markAsked(name, attempt, now);
     const bool placeFree = waiting_ == 0 && placeFor(c.rank) &&
                            (!attempt.device.empty() ||
@@ -402,6 +516,7 @@ void SignInThrottle::finish(const Attempt& attempt, Outcome outcome, Clock::time
   Answers answers;
   {
     std::lock_guard lock(mutex_);
+    latest_ = std::max(latest_, now);
     Record& p = at(pairs_, pair, now);
     Record& a = at(addresses_, attempt.address, now);
     const std::string prefix = attempt.device.empty() ? prefixOf(attempt.address) : std::string();
@@ -436,10 +551,11 @@ void SignInThrottle::finish(const Attempt& attempt, Outcome outcome, Clock::time
       if (attempt.device.empty()) p.known_until = now + limits_.known_address_for;
     }
     // A record that holds nothing is dropped, so good sign-ins leave no trace.
-    auto tidy = [now](Records& records, const std::string& key) {
+    auto tidy = [this, now](Records& records, const std::string& key) {
       auto it = records.find(key);
       if (it != records.end() && it->second.failures == 0 && !busy(it->second) && it->second.budget.spent == 0 &&
-          it->second.fresh.spent == 0 && !it->second.asked && it->second.known_until <= now)
+          it->second.fresh.spent == 0 && !it->second.asked && it->second.known_until <= now &&
+          leftAt(it->second.names.spent, it->second.names.since, limits_.name_refill, now) == 0)
         records.erase(it);
     };
     tidy(users_, name);
@@ -462,15 +578,18 @@ std::size_t SignInThrottle::waiting(const std::string& address) {
 void SignInThrottle::sweepOld(Records& records, Clock::time_point now) {
   for (auto it = records.begin(); it != records.end();) {
     const Record& r = it->second;
-    const bool old = now - std::max(r.last_failure, r.last_asked) >= limits_.forget_after && r.known_until <= now;
+    const bool old =
+        now - std::max({r.last_failure, r.last_asked, r.last_named}) >= limits_.forget_after && r.known_until <= now;
     it = !busy(r) && old ? records.erase(it) : std::next(it);
   }
 }
 
 void SignInThrottle::forgetOld(Clock::time_point now) {
+  std::lock_guard ending(expiring_);
   Answers answers;
   {
     std::lock_guard lock(mutex_);
+    latest_ = std::max(latest_, now);
     sweepOld(users_, now);
     sweepOld(addresses_, now);
     sweepOld(prefixes_, now);
@@ -504,12 +623,44 @@ void SignInThrottle::dropWaiting() {
   Answers answers;
   {
     std::lock_guard lock(mutex_);
+    closed_ = true;
     for (auto line = lines_.begin(); line != lines_.end(); ++line)
       while (!line->second.waiters.empty())
         drop(line, line->second.waiters.begin(), Admission{Refusal::Busy, kBusyWait}, answers);
     lines_.clear();
   }
+  timer_cv_.notify_all();
+  // Whatever the timer was telling is told before this returns.
+  if (timer_.joinable() && timer_.get_id() != std::this_thread::get_id()) timer_.join();
   tell(answers);
+}
+
+void SignInThrottle::timerLoop() {
+  for (;;) {
+    {
+      std::unique_lock lock(mutex_);
+      for (;;) {
+        if (closed_) return;
+        // Each line is in the order it came, so its first waiter's deadline is its earliest.
+        Clock::time_point next = Clock::time_point::max();
+        for (const auto& [name, line] : lines_) next = std::min(next, line.waiters.front().deadline);
+        timer_until_ = next;
+        if (next <= Clock::now()) break;
+        if (next == Clock::time_point::max()) timer_cv_.wait(lock);
+        else timer_cv_.wait_until(lock, next);
+      }
+      timer_until_ = Clock::time_point::max();
+    }
+    // Taken in the order forgetOld takes them; a wait that ends is told before it returns.
+    std::lock_guard ending(expiring_);
+    Answers answers;
+    {
+      std::lock_guard lock(mutex_);
+      if (closed_) return;
+      expire(answers);
+    }
+    tell(answers);
+  }
 }
 
 }  // namespace crv::web

@@ -38,17 +38,25 @@
 // a sign-in of a browser the user signed in with (a device, or an address the user signed in
 // from, see known_address_for) comes before any other, and an address's first try at a name
 // (a new browser looks like that) before a retry or a guess from an address with wrong
-// passwords on record. Within a name's line the known come first, then first tries (the
-// newest first), then the rest in the order they came. A first try that finds the name's budgets taken by sign-ins still waiting
-// takes the place of the last of them (told the server is busy, its guess never checked):
-// a crowd that asked first keeps no new browser of the user waiting behind its guesses, and a
-// guess is charged only when it is checked. The lines are bounded per address, per IPv6 /48
-// and in all (when they are full, a better sign-in takes the place of the worst waiting of the
-// longest line), and a wait is bounded in time; past either, a sign-in is told at once that
-// the server is busy. Of several check places, a retry or a guess from an address with wrong
-// passwords on record never takes the last: a new browser of the user waits for no guess.
+// passwords on record. An address (or IPv6 /48) that has sent sign-ins under more names of
+// late than a browser of one user would (free_names) is a guesser, whatever the names and
+// whether they are users: its sign-ins, those it sent earlier too, rank below those of
+// addresses that sent fewer (the more names the lower), so a crowd making names up (each a
+// first try) neither keeps a new browser out of the line nor goes before it. The known come
+// first in any case; among sign-ins from addresses alike, first tries (the newest first) go
+// before the rest (in the order they came). A first try that finds the name's budgets taken by sign-ins still waiting takes the
+// place of the worst of them (told the server is busy, its guess never checked): a crowd that
+// asked first keeps no new browser of the user waiting behind its guesses, and a guess is
+// charged only when it is checked. The lines are bounded per address, per IPv6 /48 and in all
+// (when they are full, a better sign-in takes the place of the worst waiting of the longest
+// line, or of the worst waiting of all when that ranks lower), and a wait is bounded in time;
+// past either, a sign-in is told that the server is busy: at once when the line is full, and
+// when its wait ends by a timer of the throttle's own, whether or not anything else happens
+// meanwhile. Of several check places, a retry or a guess from an address with wrong passwords
+// on record never takes the last: a new browser of the user waits for no guess.
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -57,6 +65,8 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -66,6 +76,10 @@ struct SignInLimits {
   int free_user_failures = 3;      // wrong passwords for one name from one address or device
   int free_address_failures = 10;  // from one address, whatever the names (an office may share one)
   int free_prefix_failures = 30;   // from one IPv6 /48 (a site), whatever its /64s and the names
+  // Names one address (or /48) may send sign-ins under of late and still rank as a new
+  // browser; one name of its count is forgotten every name_refill (see above).
+  int free_names = 1;
+  std::chrono::seconds name_refill{60};
   // Wrong passwords for one name from any address (not a device) draw on the name's budget,
   // one refilled every user_budget_refill; while it is spent, an address with a wrong
   // password on record waits for the next refill (see above).
@@ -82,7 +96,7 @@ struct SignInLimits {
   std::chrono::seconds first_delay{2};
   std::chrono::seconds max_delay{300};
   std::chrono::seconds forget_after{3600};  // a record with no failure for this long is dropped
-  std::size_t max_records = 100000;         // per kind; the oldest go first beyond this
+  std::size_t max_records = 100000;  // per kind; the oldest go first beyond this (an address the user signed in from last)
   // An address the user signed in from is known for the name this long: its sign-ins for the
   // name are counted for that address and the name alone, as a device's are (a user who signs
   // in from a fixed address without keeping cookies is not kept out by others' guesses).
@@ -120,10 +134,13 @@ class SignInThrottle {
     std::string device;
   };
   // Called once with a waiting attempt's admission or refusal, from the thread that freed its
-  // place (or that ended its wait); not under the throttle's lock.
+  // place (or the throttle's timer, for a wait that ended); not under the throttle's lock.
   using Turn = std::function<void(const Admission&)>;
 
   explicit SignInThrottle(SignInLimits limits = {});
+  ~SignInThrottle();
+  SignInThrottle(const SignInThrottle&) = delete;
+  SignInThrottle& operator=(const SignInThrottle&) = delete;
 
   // Admits a sign-in attempt or refuses it, now; or (nullopt) puts it in line, and `turn`
   // gets its answer later. `now` dates what the attempt records; the wait itself runs on the
@@ -140,9 +157,11 @@ class SignInThrottle {
   // Unknown (the check itself failed) counts for nothing. Waiting attempts whose turn has
   // come are answered.
   void finish(const Attempt& attempt, Outcome outcome, Clock::time_point now);
-  // Drops old records and answers the waits that have lasted too long (Busy).
+  // Drops old records and answers the waits that have lasted too long (Busy), if the timer has
+  // not yet.
   void forgetOld(Clock::time_point now);
-  // Answers every waiting attempt Busy (the server stops).
+  // Answers every waiting attempt Busy (the server stops); from then on no sign-in waits, and
+  // no answer comes from the timer.
   void dropWaiting();
   // The administrator lets the user in again: the name's budget and what every address and
   // device owes for the name are forgotten (not what the addresses owe as such).
@@ -181,31 +200,53 @@ class SignInThrottle {
     Draw draw = Draw::None;  // a pair's sign-in under way draws on this
     bool asked = false;      // a pair's: the address has tried the name before
     Clock::time_point known_until{};  // a pair's: the user signed in from there
+    Budget names;  // an address's, a /48's: names tried of late (spent), one forgotten every name_refill
+    Clock::time_point last_named{};
   };
   static bool busy(const Record& r) {
     return r.claims > 0 || r.checking > 0 || r.waiting > 0 || r.budget.claimed > 0 || r.fresh.claimed > 0;
   }
   using Records = std::map<std::string, Record>;
-  // A sign-in's rank in its name's line: the known, then first tries (newest first), then the
-  // rest (oldest first).
+  // A sign-in's rank as it came: the known, then first tries (newest first), then the rest
+  // (oldest first).
   enum Rank : unsigned char { Known = 0, FirstTry = 1, Other = 2 };
   struct Waiter {
     std::uint64_t ticket;
     Attempt attempt;
     std::string name;  // the user name folded
+    std::string prefix;  // its address's /48, "" for none (or a device)
     Rank rank;
     Clock::time_point now;
     Clock::time_point deadline;  // real time
     Turn turn;
   };
-  static bool before(const Waiter& a, const Waiter& b) {
-    if (a.rank != b.rank) return a.rank < b.rank;
-    return a.rank == FirstTry ? a.ticket > b.ticket : a.ticket < b.ticket;
+  // A waiter's standing, the lower the better: known or not, then the names its address (or
+  // /48) has sent of late when they are more than free_names (0 otherwise), then its rank;
+  // those three are its class. Within a class the order of its rank (the last). The names
+  // change while it waits, so the standing is asked when it is needed.
+  using Standing = std::tuple<int, int, int, std::int64_t>;
+  Standing standing(const Waiter& w) const;
+  static bool sameClass(const Standing& a, const Standing& b) {
+    return std::get<0>(a) == std::get<0>(b) && std::get<1>(a) == std::get<1>(b) && std::get<2>(a) == std::get<2>(b);
+  }
+  // Whether a waiter of standing `w` gives its place up to a newcomer of standing `n` whatever
+  // their names' lines: to a known browser's sign-in if it is none; to an address that sent
+  // few names if its own sent many (twice as many at least, so a crowd's addresses do not
+  // take each other's places over and over); to a first try if it is a retry and both
+  // addresses sent few.
+  static bool yields(const Standing& w, const Standing& n) {
+    if (std::get<0>(w) != std::get<0>(n)) return std::get<0>(w) > std::get<0>(n);
+    const int many = std::get<1>(w), few = std::get<1>(n);
+    if (many != few) return many > 0 && 2 * few <= many;
+    return many == 0 && std::get<2>(w) > std::get<2>(n);
   }
   struct Line {
-    std::list<Waiter> waiters;  // best first
+    std::list<Waiter> waiters;  // in the order they came
     std::uint64_t last_served = 0;  // the turn the name was last served in
   };
+  // The best and the worst waiter of a line (not empty).
+  std::list<Waiter>::iterator bestOf(Line& line) const;
+  std::list<Waiter>::iterator worstOf(Line& line) const;
   using Answers = std::vector<std::pair<Turn, Admission>>;
   // What admitting an attempt now would take, or why it cannot be.
   struct Claim {
@@ -216,12 +257,17 @@ class SignInThrottle {
   };
 
   Record& at(Records& records, const std::string& key, Clock::time_point now);
+  void dropOldest(Records& records, Clock::time_point now);
   Clock::duration waitFor(const Records& records, const std::string& key, int free, Clock::time_point now) const;
   // The wait the budget makes (refilled first), zero when it has room.
   static Clock::duration budgetWait(Budget& b, int size, Clock::duration refill, Clock::time_point now);
   // Charges a failure to the budget; false when it is spent already.
   static bool charge(Budget& b, int size, Clock::duration refill, Clock::time_point now);
   static int count(const Records& records, const std::string& key, int Record::*field);
+  // Names the address or /48 sent sign-ins under of late, as at `latest_`.
+  int namesOf(const Records& records, const std::string& key) const;
+  // A name the address has not tried before (no record for the pair) counts for it and its /48.
+  void countName(const std::string& name, const Attempt& attempt, Clock::time_point now);
   static std::string pairKey(const std::string& name, const Attempt& attempt);
   static std::string prefixOf(const std::string& address);
   bool clean(const std::string& name, const Attempt& attempt) const;
@@ -242,9 +288,17 @@ class SignInThrottle {
   bool displaceFor(const std::string& name, Draw& draw, Answers& answers);
   bool makeRoom(const Waiter& newcomer, Answers& answers);
   static void tell(Answers& answers);
+  // The timer's thread: each wait is ended at its deadline (started with the first wait).
+  void timerLoop();
 
   SignInLimits limits_;
+  std::mutex expiring_;  // held by who ends waits (the timer, forgetOld) until they are told; before mutex_
   std::mutex mutex_;
+  std::condition_variable timer_cv_;
+  std::thread timer_;
+  Clock::time_point timer_until_ = Clock::time_point::max();  // what the timer waits for
+  bool closed_ = false;  // dropWaiting, or the end: nothing waits any more
+  Clock::time_point latest_{};  // the latest `now` given, for the names' count
   std::uint64_t next_ticket_ = 1;
   std::uint64_t served_ = 0;  // counts the lines' turns, so the one served longest ago goes next
   std::size_t waiting_ = 0;

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -252,6 +254,31 @@ TEST(SignInThrottleBudget, TheSixtyFoursOfASiteAreOneGuesser) {
   EXPECT_EQ(throttle.begin({"zed", "2001:db8:3::/64"}, now), 0s);
 }
 
+// The records are bounded: past max_records the oldest go, an address the user signed in from
+// last, so a crowd sending a new name with each wrong password washes out nothing the server
+// knows of her: once guessers have spent her name's budgets, a new address waits while hers
+// is checked at once.
+TEST(SignInThrottleBudget, ACrowdMakingNamesUpWashesNoKnownAddressOut) {
+  SignInLimits limits;
+  limits.max_records = 16;
+  limits.user_budget = 1;
+  limits.fresh_budget = 1;
+  SignInThrottle throttle(limits);
+  auto now = Clock::time_point{} + 1000h;
+  ASSERT_EQ(throttle.begin({"alice", "10.0.5.1"}, now), 0s);
+  throttle.finish({"alice", "10.0.5.1"}, Outcome::Succeeded, now);
+  for (int i = 0; i < 200; ++i) {
+    now += 1s;
+    const std::string name = "n" + std::to_string(i), address = "10.0.6." + std::to_string(i + 1);
+    if (throttle.begin({name, address}, now) == 0s) throttle.finish({name, address}, Outcome::Failed, now);
+  }
+  for (const char* guesser : {"10.0.7.1", "10.0.7.2", "10.0.7.3"})
+    if (throttle.begin({"alice", guesser}, now) == 0s) throttle.finish({"alice", guesser}, Outcome::Failed, now);
+  EXPECT_GT(throttle.begin({"alice", "10.0.7.9"}, now), 0s) << "a new address, past both budgets";
+  ASSERT_EQ(throttle.begin({"alice", "10.0.5.1"}, now), 0s) << "hers, known still";
+  throttle.finish({"alice", "10.0.5.1"}, Outcome::Succeeded, now);
+}
+
 TEST_F(ThrottleTest, SaysWhenAnAttemptOnlyWaitsForARunningCheck) {
   bool busy = true;
   ASSERT_EQ(throttle.begin({"alice", "10.0.0.1"}, now, &busy), 0s);
@@ -366,6 +393,65 @@ TEST(SignInQueue, AWaitHasItsEnd) {
   ASSERT_EQ(line.refused.size(), 1u);
   EXPECT_EQ(line.refused[0], std::pair(std::string("y"), SignInThrottle::Refusal::Busy));
   EXPECT_EQ(line.throttle.waiting(""), 0u);
+}
+
+// A wait ends at its limit by itself, though no other sign-in comes and no check ends: the
+// sign-in is told the server is busy and leaves the line.
+TEST(SignInQueue, AWaitEndsAtItsLimitWithNothingElseHappening) {
+  std::mutex m;
+  std::condition_variable told;
+  std::optional<SignInThrottle::Refusal> answer;
+  SignInLimits limits;
+  limits.checks_at_once = 1;
+  limits.queue_wait = 100ms;
+  SignInThrottle throttle(limits);
+  const auto now = Clock::now();
+  ASSERT_TRUE(throttle.admit({"x", "10.3.4.1"}, now, nullptr).has_value()) << "checked at once";
+  ASSERT_FALSE(throttle.admit({"y", "10.3.4.2"}, now, [&](const SignInThrottle::Admission& a) {
+    std::lock_guard lock(m);
+    answer = a.refusal;
+    told.notify_all();
+  }));
+  {
+    std::unique_lock lock(m);
+    ASSERT_TRUE(told.wait_for(lock, 60s, [&] { return answer.has_value(); })) << "the wait never ended";
+    EXPECT_EQ(*answer, SignInThrottle::Refusal::Busy);
+  }
+  EXPECT_EQ(throttle.waiting(""), 0u);
+  throttle.finish({"x", "10.3.4.1"}, Outcome::Unknown, now);
+}
+
+// An address sending sign-ins under many names is a guesser whatever the names: its sign-ins
+// rank below a new browser's first try, the more names the lower, even those it sent while
+// its names were still few. With the line full of theirs, a new browser of a user takes the
+// place of one of them and is checked next; an address that tried two names takes the place
+// of one that tried four and goes before it, and nobody else's sign-in is lost.
+TEST(SignInQueue, AnAddressSendingManyNamesRanksBelowANewBrowser) {
+  SignInLimits limits;
+  limits.checks_at_once = 1;
+  limits.max_waiting = 12;
+  SignInLine line(limits);
+  line.ask({"zzz", "10.10.0.1"});  // being checked
+  for (int a = 1; a <= 3; ++a)
+    for (int n = 0; n < 4; ++n) line.ask({"g" + std::to_string(a) + std::to_string(n), "10.10.1." + std::to_string(a)});
+  ASSERT_EQ(line.throttle.waiting(""), 12u);
+  ASSERT_THAT(line.refused, ::testing::IsEmpty());
+  line.ask({"ab", "10.10.2.1"});  // a user's second try under another name
+  line.ask({"ab2", "10.10.2.1"});
+  ASSERT_EQ(line.refused.size(), 2u) << "two of the guessers' made room";
+  line.ask({"kl", "10.10.3.1"});  // a new browser of KL's
+  line.ask({"adm", "10.10.3.2", "device-1"});  // a browser that signed in as ADM before
+  ASSERT_EQ(line.refused.size(), 4u);
+  for (const auto& [user, why] : line.refused) {
+    EXPECT_THAT(user, ::testing::StartsWith("g")) << "a guesser gives its place up";
+    EXPECT_EQ(why, SignInThrottle::Refusal::Busy);
+  }
+  for (int i = 0; i < 20 && !line.checking.empty(); ++i) line.finishOne(Outcome::Failed);
+  ASSERT_EQ(line.order.size(), 13u);
+  EXPECT_EQ(line.order[1], "adm");
+  EXPECT_EQ(line.order[2], "kl");
+  EXPECT_THAT(std::vector<std::string>(line.order.begin() + 3, line.order.begin() + 5),
+              ::testing::UnorderedElementsAre("ab", "ab2"));
 }
 
 // Names take turns: a crowd guessing one name from many addresses cannot keep another name's
