@@ -1,5 +1,6 @@
 #include "frame/postingguard.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -32,29 +33,89 @@ namespace {
 
 bool sameText(std::string_view a, std::string_view b) { return UPPER(clipView(a)) == UPPER(clipView(b)); }
 
-// The first other user of this company who is posting now. A user table that cannot be read
-// stops the posting too: the guard cannot tell that nobody else posts.
+// This process's server (serverNumber()).
+std::atomic<std::int32_t> serverNo{0};
+
+// Whether the server that wrote a row has gone (its lease on the database is free).
+enum class Lapse { Live, Lapsed, Unknown };
+Lapse leaseLapsed(std::int32_t server) {
+  const std::optional<bool> held = db::Lease::held(kServerLease, server);
+  if (!held) return Lapse::Unknown;
+  return *held ? Lapse::Live : Lapse::Lapsed;
+}
+
+// The servers of a pass over the company's rows, each asked about once; one that could not
+// be asked about is asked again at its next row, whose failure then says why.
+class Leases {
+ public:
+  template <class Ask>
+  Lapse of(std::int32_t server, Ask ask) {
+    Lapse& known = known_.try_emplace(server, Lapse::Unknown).first->second;
+    if (known == Lapse::Unknown) known = ask(server);
+    return known;
+  }
+  Lapse of(std::int32_t server) { return of(server, leaseLapsed); }
+
+ private:
+  std::map<std::int32_t, Lapse> known_;
+};
+
+// Whether a row still stands for a session: one written outside any server, or by this
+// server, does; another server's only while that server holds its lease. The row of a killed
+// server holds nothing (no posting, no batch), whether or not a server has cleared it yet.
+Lapse rowLapsed(const NETUSER_Rec& row, Leases& leases) {
+  if (row.ServerID == 0 || row.ServerID == serverNumber()) return Lapse::Live;
+  return leases.of(row.ServerID);
+}
+
+// The first other user of this company who is posting now. A user table that cannot be read,
+// or a server that cannot be asked about, stops the posting too: the guard cannot tell that
+// nobody else posts.
 struct Scan {
   bool failed = false;
   std::optional<NETUSER_Rec> busy;
 };
 Scan otherPoster() {
   Scan s;
-  NETUSER_Rec found;
+  std::vector<NETUSER_Rec> posting;
   const db::Read r = db::forAll(&NETUSER_Rec::KEYRECORDID, [&](const NETUSER_Rec& n) {
-    if (sameText(n.UserID.str(), USERID.str())) return true;
-    if (n.Company.clip() != COMPANYID.clip()) return true;
-    if (n.PostingText.blank()) return true;
-    found = n;
-    return false;
+    if (sameText(n.UserID.str(), USERID.str())) return;
+    if (n.Company.clip() != COMPANYID.clip()) return;
+    if (n.PostingText.blank()) return;
+    posting.push_back(n);
   });
   if (r.failed()) {
     ui::MESSAGE(r.error + " Reading NetUser");
     s.failed = true;
-  } else if (r && !found.PostingText.blank()) {
-    s.busy = found;
+    return s;
+  }
+  Leases leases;
+  for (const NETUSER_Rec& n : posting) {
+    const Lapse lapse = rowLapsed(n, leases);
+    if (lapse == Lapse::Lapsed) continue;
+    if (lapse == Lapse::Unknown) {
+      ui::MESSAGE(ERROR() + " Asking about the company's servers");
+      s.failed = true;
+      return s;
+    }
+    s.busy = n;
+    return s;
   }
   return s;
+}
+
+// A served session posts only while its server holds its lease: the other servers take the
+// rows of a server whose lease is free for a killed one's, so a posting text written meanwhile
+// would stop nobody. A server whose lease connection dropped takes it again within moments.
+bool ownServerHeld() {
+  if (serverNumber() == 0) return true;
+  const std::optional<bool> held = db::Lease::held(kServerLease, serverNumber());
+  if (held && *held) return true;
+  ui::MESSAGE(held ? std::string("This server has lost its hold on the company's database for a moment, so the other "
+                                 "servers cannot see a posting started now.  Please try again in a few seconds.")
+                   : ERROR() + " Asking about the company's servers",
+              "Posting Not Started", ui::ICON::Exclamation);
+  return false;
 }
 
 // The user's row; nothing when there is none or it cannot be read (the guard then takes the
@@ -134,33 +195,6 @@ void endOwnText(bool made) {
   });
   if (r.failed()) ui::MESSAGE(r.error + " Saving NetUser");
 }
-
-// This process's server (serverNumber()).
-std::atomic<std::int32_t> serverNo{0};
-
-// Whether the server that wrote a row has gone (its lease on the database is free).
-enum class Lapse { Live, Lapsed, Unknown };
-Lapse leaseLapsed(std::int32_t server) {
-  const std::optional<bool> held = db::Lease::held(kServerLease, server);
-  if (!held) return Lapse::Unknown;
-  return *held ? Lapse::Live : Lapse::Lapsed;
-}
-
-// The servers of a pass over the company's rows, each asked about once; one that could not
-// be asked about is asked again at its next row, whose failure then says why.
-class Leases {
- public:
-  template <class Ask>
-  Lapse of(std::int32_t server, Ask ask) {
-    Lapse& known = known_.try_emplace(server, Lapse::Unknown).first->second;
-    if (known == Lapse::Unknown) known = ask(server);
-    return known;
-  }
-  Lapse of(std::int32_t server) { return of(server, leaseLapsed); }
-
- private:
-  std::map<std::int32_t, Lapse> known_;
-};
 
 using PlacedRow = std::pair<NETUSER_Rec, std::int64_t>;
 
@@ -276,11 +310,11 @@ bool clearOwnSignOns(std::string_view company) {
 }
 
 bool userSignedOn(std::string_view user) {
-  const db::Read r = db::exists(&NETUSER_Rec::KEYUSERCOMPANY, [&](NETUSER_Rec& k) {
-    k.UserID = user;
-    k.CompanyID = COMPANYID;
-  });
-  return r || r.failed();
+  std::vector<PlacedRow> rows;
+  if (userRows(rows, user, COMPANYID.clip()).failed()) return true;
+  Leases leases;
+  return std::any_of(rows.begin(), rows.end(),
+                     [&](const PlacedRow& r) { return rowLapsed(r.first, leases) != Lapse::Lapsed; });
 }
 
 bool PostingGuard(std::string_view runName, Byte postType, const std::function<void()>& afterPosting) {
@@ -302,6 +336,12 @@ bool PostingGuard(std::string_view runName, Byte postType, const PostingSteps& s
   if (const Scan scan = otherPoster(); scan.failed || scan.busy) {
     endOwnText(made);
     if (scan.busy) tellBusy(*scan.busy);
+    return false;
+  }
+  // Asked with the text saved: from here the other servers see it for as long as this one
+  // holds its lease.
+  if (!ownServerHeld()) {
+    endOwnText(made);
     return false;
   }
 

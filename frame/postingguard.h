@@ -9,13 +9,18 @@
 // - nothing at all when no batch is tagged (TAGQUE empty): a hand-off whose tagging was
 //   cancelled never starts a run;
 // - another user of the same company whose NETUSER row carries a posting text stops it:
-//   "Right now <first name> <initial>. is posting <text>. ..." ("Another Posting In Process");
+//   "Right now <first name> <initial>. is posting <text>. ..." ("Another Posting In Process"),
+//   unless the row's server has gone (its lease lapsed: a killed server's row holds nothing,
+//   cleared or not);
 // - "Posting Alert" in the COMPANYID section of CONTROLPATH\NetNotify.ini := "0";
 // - the user's own NETUSER row gets the run's name as its posting text. A user without a row
 //   (a run outside a served session) has one made for the run and removed after it, so the
 //   guard holds for every user and nobody stays signed on for having posted. Two users who
 //   pass the scan at the same moment both see each other once their texts are saved: both
 //   are stopped, neither posts, and either may try again;
+// - a served session's server must hold its lease once the text is saved ("Posting Not
+//   Started" otherwise): while a server's lease connection is down the others take its rows
+//   for a killed server's, and it takes the lease again within moments (host/serve.cpp);
 // - PREPOSTBACKUP when the user's backup-before-posting flag is set;
 // - POSTTYPE := the run, POSTINGCONTROL; on 99 POSTTYPE := 0 and `afterPosting` runs;
 // - the posting text is cleared again, whether the run posted or not.
@@ -59,8 +64,8 @@ bool PostingGuard(std::string_view runName, Byte postType, const PostingSteps& s
 // of the server that wrote it (its lease on the database, platform/db/lease.h), and a server
 // removes only its own rows and those of a server whose lease has lapsed (one that was
 // killed); a row of a server that still runs stays, and so does its posting text. The "in use"
-// questions of the batch and register lists ask only about a holder who is signed on. Each
-// answers false on a failure of the table (error state set).
+// questions of the batch and register lists ask only about a holder who is signed on, through
+// a server that still runs. Each answers false on a failure of the table (error state set).
 //
 // This process's server: its lease number, set before it forks its helpers so that its
 // sessions' workers write it too; 0 outside a server (a command, a test).
@@ -81,8 +86,10 @@ bool keepSignedOn(std::span<const std::string> users, std::string_view company,
 bool clearStaleSignOns(std::string_view company);
 // At a server's orderly stop, once its sessions have ended: its own rows.
 bool clearOwnSignOns(std::string_view company);
-// The user is signed on to COMPANYID. A table that cannot be read counts as signed on: the
-// claim is asked about rather than taken over unasked.
+// The user is signed on to COMPANYID: a row written outside any server, by this server, or by
+// a server that still holds its lease (a killed server's row, not yet cleared, signs nobody
+// on). A table or a lease that cannot be read counts as signed on: the claim is asked about
+// rather than taken over unasked.
 bool userSignedOn(std::string_view user);
 
 // The word a batch run ends with, "Posting Complete": "One receipt totalling 100.00 was posted

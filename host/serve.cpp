@@ -200,15 +200,36 @@ std::optional<web::UserInfo> authenticateUser(const std::string& user, const std
     db::closeConnection();
     throw web::CompanyUnavailable(why);
   };
-  if (!OPEN(USERFILE)) unavailable("the users (USERFILE) cannot be opened");
-  CLEAR(USR);
-  USR.UserID = *id;
-  if (GET(USERFILE, USR.KEYUSERID)) {
-    found = true;
-    hash = USR.PasswordHash.clip();
-  } else if (ERRORCODE() != Err::RecordNotFound) {
-    unavailable("the users (USERFILE) cannot be read");
+  // The row is read on a connection an earlier check gave back where there is one (a new
+  // connection is a new server process on PostgreSQL, its catalog read afresh: a crowd
+  // signing in opened one a check). One given back may have gone meanwhile (the database
+  // server restarted): the read is made once more on a new one before the company is
+  // taken for unavailable.
+  for (int attempt = 0;; ++attempt) {
+    const auto failed = [&](const std::string& what) {
+      if (attempt > 0) unavailable(what);
+      CLEAR(USR);
+      CLOSE(USERFILE);
+      db::closeConnection();
+    };
+    if (!OPEN(USERFILE)) {
+      failed("the users (USERFILE) cannot be opened");
+      continue;
+    }
+    CLEAR(USR);
+    USR.UserID = *id;
+    if (GET(USERFILE, USR.KEYUSERID)) {
+      found = true;
+      hash = USR.PasswordHash.clip();
+    } else if (ERRORCODE() != Err::RecordNotFound) {
+      failed("the users (USERFILE) cannot be read");
+      continue;
+    }
+    break;
   }
+  // The check takes a while and no statement: the connection goes back meanwhile, for the
+  // other checks of a crowd (a renewed hash takes one again).
+  db::releaseConnection();
   if (!found) {
     crypto::verifyPassword(crypto::decoyPasswordHash(), password);
   } else if (crypto::verifyPassword(hash, password)) {
@@ -224,8 +245,9 @@ std::optional<web::UserInfo> authenticateUser(const std::string& user, const std
   }
   CLEAR(USR);
   CLOSE(USERFILE);
-  // Server threads come and go; none keeps a connection between sign-ins.
-  db::closeConnection();
+  // Server threads come and go; the connection stays for the next check (no more than the
+  // process's few idle ones are kept).
+  db::releaseConnection();
   return who;
 }
 
@@ -380,13 +402,19 @@ class SignedOnUsers {
   SignedOnUsers& operator=(const SignedOnUsers&) = delete;
 
   // On a sign-in's check thread, before the session's worker hears of its user.
+  // The row is written on a connection an earlier sign-in gave back where there is one (kept
+  // while anyone is signed on here: the last end closes them all); one that has gone
+  // meanwhile is left for a new one, and the row written again.
   void began(const std::string& user) {
     {
       std::lock_guard lock(rows_);
-      if (++count_[upper(user)] == 1 && !ar::signOn(user, company_))
-        logLine("corvane: " + user + " could not be marked as signed on: " + ERROR());
+      if (++count_[upper(user)] == 1 && !ar::signOn(user, company_)) {
+        db::closeConnection();
+        if (!ar::signOn(user, company_))
+          logLine("corvane: " + user + " could not be marked as signed on: " + ERROR());
+      }
     }
-    db::closeConnection();
+    db::releaseConnection();
   }
   void ended(const std::string& user) {
     {
@@ -474,6 +502,69 @@ class SignedOnUsers {
   std::deque<std::string> ends_;
   bool quit_ = false;
   std::thread writer_;
+};
+
+// The server's lease on the company's database, kept. A PostgreSQL lease lasts only as long
+// as its connection: once that has dropped, the other servers take this server's rows for a
+// killed server's (its users' posting texts stop nobody, the batches they hold look free,
+// their rounds take over the rows of users signed on through both). Every second the keeper
+// looks, and takes the lease again under the same number; until it holds it the sessions start
+// no posting (the posting guard asks the database), and the next round of the signed-on users
+// writes their rows again where another server removed them.
+class LeaseKeeper {
+ public:
+  explicit LeaseKeeper(std::unique_ptr<db::Lease> lease) : lease_(std::move(lease)) {}
+  ~LeaseKeeper() { stop(); }
+  LeaseKeeper(const LeaseKeeper&) = delete;
+  LeaseKeeper& operator=(const LeaseKeeper&) = delete;
+  void start() {
+    thread_ = std::thread([this] { run(); });
+  }
+  void stop() {
+    {
+      std::lock_guard lock(mutex_);
+      quit_ = true;
+    }
+    wake_.notify_one();
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  static constexpr std::chrono::seconds kLook{1};
+  void run() {
+    std::unique_lock lock(mutex_);
+    while (!wake_.wait_for(lock, kLook, [&] { return quit_; })) {
+      lock.unlock();
+      look();
+      lock.lock();
+    }
+  }
+  void look() {
+    if (lease_ && lease_->holding()) return;
+    if (!lost_)
+      logLine("corvane: this server's hold on the company's database was lost; its users start no posting until it "
+              "holds it again");
+    lost_ = true;
+    lease_.reset();
+    std::string why;
+    lease_ = db::Lease::take(ar::kServerLease, ar::serverNumber(), &why);
+    if (!lease_) {
+      if (why != why_) logLine("corvane: this server cannot take its hold on the company's database again yet: " + why);
+      why_ = why;
+      return;
+    }
+    logLine("corvane: this server holds its place on the company's database again");
+    lost_ = false;
+    why_.clear();
+  }
+
+  std::unique_ptr<db::Lease> lease_;  // only the keeper's thread uses it once started
+  bool lost_ = false;
+  std::string why_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool quit_ = false;
+  std::thread thread_;
 };
 
 // This server's number among those of the company's database: one that no running server
@@ -650,11 +741,13 @@ int serveCompany(const ServeOptions& o, std::ostream& out) {
     throw HostError(std::string("The server cannot start: ") + e.what());
   }
   std::string why;
-  const std::unique_ptr<db::Lease> lease = db::Lease::take(ar::kServerLease, ar::serverNumber(), &why);
+  std::unique_ptr<db::Lease> lease = db::Lease::take(ar::kServerLease, ar::serverNumber(), &why);
   if (!lease) {
     server.stop();
     throw HostError("The server cannot hold its place on the company's database (" + why + "); start it again.");
   }
+  LeaseKeeper keeper(std::move(lease));
+  keeper.start();
   signedOn.start();
   // After a restart the server's cache is empty and the first searches would wait on the
   // disk: the search's pages are read ahead, beside the first sessions, on a connection of

@@ -266,6 +266,78 @@ TEST_F(Guard, TheRoundOfAServersUsersKeepsTheirRowsAndLeavesALiveServersOwn) {
   }
 }
 
+// Whose posting text stops a run, and who holds a batch "in use", as the row's server stands:
+// a row written outside any server, this server's and a running server's stand for a session;
+// the row of a killed server (its lease free), which no server has cleared yet, holds nothing.
+TEST_F(Guard, AKilledServersRowHoldsNoPostingAndNoBatch) {
+  constexpr std::int32_t self = 5, live = 7, killed = 9;
+  std::string why;
+  const auto own = db::Lease::take(ar::kServerLease, self, &why);
+  ASSERT_TRUE(own) << why;
+  const auto other = db::Lease::take(ar::kServerLease, live, &why);
+  ASSERT_TRUE(other) << why;
+  ar::setServerNumber(self);
+  int runs = 0;
+  registerPostingRun(PostRun::InvoiceBatches, "invoice batches", [&] { return ++runs > 0; });
+  const struct {
+    const char* what;
+    std::int32_t server;
+    bool stands;
+  } cases[] = {
+      {"outside any server", 0, true},
+      {"this server", self, true},
+      {"a running server", live, true},
+      {"a killed server", killed, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    signOn("XYZ", "CO1", "Accounts Receivable Receipts", c.server);
+    EXPECT_EQ(ar::userSignedOn("XYZ"), c.stands);
+    runs = 0;
+    if (c.stands) {
+      EXPECT_FALSE(invoicesPostedBeside("Xavier Y."));
+      EXPECT_EQ(runs, 0);
+    } else {
+      EXPECT_TRUE(ar::PostingGuard(ar::PostingRunName::Invoices, PostRun::InvoiceBatches));
+      EXPECT_EQ(runs, 1);
+    }
+    EXPECT_EQ(ownText(), "(no row)");
+    CLEAR(NET);
+    NET.UserID = "XYZ";
+    NET.CompanyID = "CO1";
+    ASSERT_TRUE(GET(NETUSER, NET.KEYUSERCOMPANY));
+    ASSERT_TRUE(DELETE(NETUSER));
+  }
+}
+
+// A server whose lease is not held (its connection dropped, not yet taken again) starts no
+// posting: the other servers would take its users' posting texts for a killed server's. Once
+// it holds its lease again, the run goes.
+TEST_F(Guard, AServerWithoutItsLeaseStartsNoPosting) {
+  constexpr std::int32_t self = 5;
+  ar::setServerNumber(self);
+  ASSERT_TRUE(ar::signOn("ABC", "CO1"));
+  int runs = 0;
+  registerPostingRun(PostRun::InvoiceBatches, "invoice batches", [&] { return ++runs > 0; });
+  Script s;
+  s.expectMessage("This server has lost its hold on the company's database for a moment, so the other servers cannot "
+                  "see a posting started now.  Please try again in a few seconds.",
+                  "Posting Not Started", ICON::Exclamation)
+      .answer(BUTTON::OK);
+  bool posted = true;
+  runWithScript(s, [&] { posted = ar::PostingGuard(ar::PostingRunName::Invoices, PostRun::InvoiceBatches); });
+  EXPECT_FALSE(posted);
+  EXPECT_EQ(runs, 0);
+  EXPECT_EQ(ownText(), "");
+
+  std::string why;
+  const auto own = db::Lease::take(ar::kServerLease, self, &why);
+  ASSERT_TRUE(own) << why;
+  EXPECT_TRUE(ar::PostingGuard(ar::PostingRunName::Invoices, PostRun::InvoiceBatches));
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(ownText(), "");
+}
+
 // A user signed on by their session keeps the row after posting, its text blank again.
 TEST_F(Guard, ASignedOnUserKeepsTheRowAfterTheRun) {
   ASSERT_TRUE(ar::signOn("ABC", "CO1"));

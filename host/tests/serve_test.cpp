@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -23,8 +24,10 @@
 #include "host/company.h"
 #include "host/menu.h"
 #include "host/tests/host_fixture.h"
+#include "platform/db/engine.h"
 #include "platform/db/lease.h"
 #include "platform/db/rows.h"
+#include "platform/suite/crvdata/ar/arbatch.h"
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/cs/csbatch.h"
 #include "platform/suite/crvdata/sys/netuser.h"
@@ -508,6 +511,29 @@ std::string registerHolder(const fs::path& dir) {
   return r ? b.InUseBy.clip() : "(unreadable)";
 }
 
+// The sample company on the test PostgreSQL server at `url`, made in `tmp`/one and copied to
+// `tmp`/two as on machines of their own, each command of `then` (its arguments after the
+// folder) run on it before the copy. Empty folders, with the test failed, when it could not be.
+struct TwoFolders {
+  fs::path one, two;
+};
+TwoFolders sampleInTwoFolders(const testing::TempFolder& tmp, const std::string& url,
+                              const std::vector<std::vector<std::string>>& then = {}) {
+  const fs::path pw = testing::writePasswordFile(tmp.path(), kPassword);
+  const fs::path one = tmp.path() / "one", two = tmp.path() / "two";
+  const auto made = testing::runCorvane({"init", one.string(), "--demo", "--db", url, "--password-file", pw.string()});
+  EXPECT_EQ(made.exitCode, 0) << made.err;
+  if (made.exitCode != 0) return {};
+  for (std::vector<std::string> command : then) {
+    command.insert(command.begin() + 2, one.string());
+    const auto done = testing::runCorvane(command);
+    EXPECT_EQ(done.exitCode, 0) << done.err;
+    if (done.exitCode != 0) return {};
+  }
+  fs::copy(one, two, fs::copy_options::recursive);
+  return {one, two};
+}
+
 // Several servers on one PostgreSQL database, each from a folder of its own as on machines of
 // their own: the clerk tags a register for its posting through one; the other's stop and its
 // start again leave her signed on, so the administrator, through the other server, is asked
@@ -518,12 +544,8 @@ TEST(ServeTest, SeveralServersOnOnePostgresDatabaseSignOffOnlyTheirOwnUsers) {
   const testing::PostgresSchema schema("servers");
   ASSERT_FALSE(schema.url().empty()) << schema.error() << ": run with the db_pg_server_start fixture";
   testing::TempFolder tmp;
-  const fs::path pw = testing::writePasswordFile(tmp.path(), kPassword);
-  const fs::path one = tmp.path() / "one", two = tmp.path() / "two";
-  const auto made = testing::runCorvane(
-      {"init", one.string(), "--demo", "--db", schema.url(), "--password-file", pw.string()});
-  ASSERT_EQ(made.exitCode, 0) << made.err;
-  fs::copy(one, two, fs::copy_options::recursive);
+  const auto [one, two] = sampleInTwoFolders(tmp, schema.url());
+  ASSERT_FALSE(one.empty());
   const std::string id = loadCompany(one).companyId;
 
   auto first = std::make_unique<testing::Server>(one);
@@ -602,6 +624,163 @@ TEST(ServeTest, SeveralServersOnOnePostgresDatabaseSignOffOnlyTheirOwnUsers) {
   EXPECT_EQ(signedOnUsers(one), "ADM@" + id + " ");
   EXPECT_EQ(first->stop(), 0);
   EXPECT_EQ(signedOnUsers(one), "");
+}
+
+// The invoice batches a user holds ("in use"), by number.
+std::string batchesHeldBy(const fs::path& dir, const std::string& user) {
+  Company company = loadCompany(dir);
+  connectCompany(company);
+  std::string held;
+  const bool read = !db::forAll(&ARBATCH_Rec::KEYBATCHID, [&](const ARBATCH_Rec& b) {
+                       if (b.InUseBy.clip() == user) held += std::to_string(b.BatchID) + " ";
+                     }).failed();
+  db::closeConnection();
+  return read ? held : "(unreadable)";
+}
+
+// The next message box the session shows: its caption and lines (and its dialog in `dialog`).
+std::string nextMessage(Browser& b, json* dialog = nullptr) {
+  const auto got = b.until([](const json& m) { return m.value("type", "") == "message"; });
+  if (got.empty() || got.back().value("type", "") != "message") return "(none; session " + b.ended + ")";
+  const json& box = got.back();
+  if (dialog) *dialog = box["dialog"];
+  return box["box"].value("caption", "") + ": " + box["box"]["lines"].dump();
+}
+
+// Two servers on one PostgreSQL database. The clerk, through the second, posts the invoice
+// batch she tagged, and that server is killed inside the run: her row keeps its posting text
+// and the batch stays hers, for no server clears them until one starts. Through the first, the
+// administrator tags the same batch without being asked about her, and posts it.
+TEST(ServeTest, AServerKilledInsideAPostingStopsNoPostingThroughAnotherOnPostgres) {
+  const testing::PostgresSchema schema("killpost");
+  ASSERT_FALSE(schema.url().empty()) << schema.error() << ": run with the db_pg_server_start fixture";
+  testing::TempFolder tmp;
+  const auto [one, two] = sampleInTwoFolders(tmp, schema.url(), {{"user", "set", "KL", "--grant", "post-invoices"}});
+  ASSERT_FALSE(one.empty());
+
+  testing::Server first(one);
+  auto second = std::make_unique<testing::Server>(two);
+  ASSERT_THAT(first.url(), ::testing::StartsWith("http://127.0.0.1:")) << first.output();
+  ASSERT_THAT(second->url(), ::testing::StartsWith("http://127.0.0.1:")) << second->output();
+
+  // The clerk tags the first batch through the second server.
+  Browser clerk(second->url());
+  ASSERT_EQ(clerk.login("KL", kPassword), 200) << clerk.error;
+  const json batches = openFromMenu(clerk, "BrowseARBatch", "Accounts Receivable Invoices");
+  ASSERT_FALSE(batches.empty()) << clerk.ended;
+  ASSERT_EQ(clerk.act(json{{"window", batches["window"]}, {"action", "pickRow"}, {"control", "?Browse:1"}, {"row", 1}}), 202);
+  ASSERT_EQ(clerk.act(json{{"window", batches["window"]}, {"action", "press"}, {"control", "?Tag"}}), 202);
+  std::string held;
+  for (int i = 0; i < 100 && (held = batchesHeldBy(one, "KL")).empty(); ++i) std::this_thread::sleep_for(100ms);
+  ASSERT_FALSE(held.empty()) << "the clerk's tag did not hold the batch";
+
+  // The ledger's rows held by the test: her run waits inside, its posting text saved.
+  db::Error err;
+  std::unique_ptr<db::Connection> c = db::Connection::open(schema.url(), &err);
+  ASSERT_TRUE(c) << err.text;
+  ASSERT_TRUE(c->begin(5));
+  ASSERT_TRUE(c->exec("LOCK TABLE \"GLTRANS\" IN ACCESS EXCLUSIVE MODE")) << c->lastError().detail;
+  ASSERT_EQ(clerk.act(json{{"window", batches["window"]}, {"action", "press"}, {"control", "?Post"}}), 202);
+  std::unique_ptr<db::Connection> watch = db::Connection::open(schema.url(), &err);
+  ASSERT_TRUE(watch) << err.text;
+  std::optional<std::int64_t> waiting;
+  for (int i = 0; i < 600 && !waiting; ++i) {
+    waiting = watch->queryInt("SELECT pid FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND "
+                              "pid <> pg_backend_pid() LIMIT 1");
+    if (!waiting) std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_TRUE(waiting) << "the clerk's run never reached the ledger";
+  SignOnRows rows = signOnRows(one);
+  ASSERT_EQ(rows["KL"].second, "Accounts Receivable Invoices");
+  const std::int32_t killedServer = rows["KL"].first;
+
+  // The second server is killed in the middle of her run; the database server ends the run's
+  // connection, which nobody reads any more, and the lease's.
+  ::kill(second->pid(), SIGKILL);
+  second->stop();
+  second.reset();
+  ASSERT_TRUE(watch->execute("SELECT pg_terminate_backend(?)", {db::Param(*waiting)})) << watch->lastError().detail;
+  ASSERT_TRUE(c->rollback());
+  {
+    Company company = loadCompany(one);
+    connectCompany(company);
+    std::optional<bool> leased = true;
+    for (int i = 0; i < 100 && leased.value_or(true); ++i) {
+      leased = db::Lease::held(ar::kServerLease, killedServer);
+      if (leased.value_or(true)) std::this_thread::sleep_for(50ms);
+    }
+    db::closeConnection();
+    ASSERT_EQ(leased, std::optional<bool>(false)) << "the killed server's lease is still held";
+  }
+  // What the killed run left: her row with its text, the batch hers; nothing was posted.
+  EXPECT_EQ(signOnRows(one)["KL"], (std::pair<std::int32_t, std::string>{killedServer, "Accounts Receivable Invoices"}));
+  EXPECT_EQ(batchesHeldBy(one, "KL"), held);
+
+  // Through the first server the administrator tags that batch, asked nothing, and posts it.
+  Browser admin(first.url());
+  ASSERT_EQ(admin.login("ADM", kPassword), 200) << admin.error;
+  const json list = openFromMenu(admin, "BrowseARBatch", "Accounts Receivable Invoices");
+  ASSERT_FALSE(list.empty()) << admin.ended;
+  ASSERT_EQ(admin.act(json{{"window", list["window"]}, {"action", "pickRow"}, {"control", "?Browse:1"}, {"row", 1}}), 202);
+  ASSERT_EQ(admin.act(json{{"window", list["window"]}, {"action", "press"}, {"control", "?Tag"}}), 202);
+  ASSERT_EQ(admin.act(json{{"window", list["window"]}, {"action", "press"}, {"control", "?Post"}}), 202);
+  json dialog;
+  std::string said = nextMessage(admin, &dialog);
+  if (said.starts_with("Batch In Use: ")) {
+    ADD_FAILURE() << "the administrator was asked about the killed server's clerk: " << said;
+    ASSERT_EQ(admin.act(json{{"dialog", dialog}, {"answer", 2}}), 202);  // Proceed
+    ASSERT_EQ(admin.act(json{{"window", list["window"]}, {"action", "press"}, {"control", "?Post"}}), 202);
+    said = nextMessage(admin);
+  }
+  EXPECT_THAT(said, ::testing::StartsWith("Posting Complete: ")) << "the killed server's clerk still stops the posting";
+  EXPECT_THAT(said, HasSubstr("posted from batch " + held.substr(0, held.find(' '))));
+  EXPECT_EQ(batchesHeldBy(one, "KL"), "");
+  EXPECT_EQ(first.stop(), 0);
+}
+
+// A server's lease lasts as long as its connection. One ended from outside (a network break,
+// the database server's administrator) frees it, and the other servers would take the
+// server's rows for a killed one's: the server notices and takes its lease again, under the
+// same number, and says so in its log.
+TEST(ServeTest, AServerWhoseLeaseConnectionDropsTakesItsLeaseAgainOnPostgres) {
+  const testing::PostgresSchema schema("release");
+  ASSERT_FALSE(schema.url().empty()) << schema.error() << ": run with the db_pg_server_start fixture";
+  testing::TempFolder tmp;
+  const fs::path dir = testing::newCompany(tmp, kPassword, schema.url());
+  ASSERT_FALSE(dir.empty());
+  testing::Server server(dir, {}, true);
+  ASSERT_THAT(server.url(), ::testing::StartsWith("http://127.0.0.1:")) << server.output();
+
+  db::Error err;
+  std::unique_ptr<db::Connection> watch = db::Connection::open(schema.url(), &err);
+  ASSERT_TRUE(watch) << err.text;
+  // The server leases of this schema's company, as "number pid".
+  const auto leases = [&] {
+    std::string out;
+    db::Statement st = watch->prepare(
+        "SELECT CAST(objid AS text) || ' ' || CAST(pid AS text) FROM pg_locks WHERE locktype = 'advisory' AND granted AND objsubid = 2 AND "
+        "CAST(classid AS bigint) = (CAST(hashtext('crv lease ' || CAST(? AS text) || ' ' || CAST(current_schema() AS text)) AS "
+        "bigint) & 4294967295)");
+    EXPECT_TRUE(st) << watch->lastError().detail;
+    st.bind(1, std::string(ar::kServerLease));
+    st.forEach([&](const db::Statement& row) { out += std::string(row.text(0)); });
+    return out;
+  };
+  const std::string before = leases();
+  ASSERT_THAT(before, ::testing::MatchesRegex("[0-9]+ [0-9]+"));
+  const std::string number = before.substr(0, before.find(' ')), pid = before.substr(before.find(' ') + 1);
+  ASSERT_TRUE(watch->execute("SELECT pg_terminate_backend(CAST(? AS integer))", {db::Param(pid)}))
+      << watch->lastError().detail;
+  std::string after = leases();
+  for (int i = 0; i < 300 && (after.empty() || after == before); ++i) {
+    std::this_thread::sleep_for(50ms);
+    after = leases();
+  }
+  EXPECT_THAT(after, ::testing::StartsWith(number + " ")) << "the server did not take its lease again";
+  EXPECT_NE(after, before);
+  EXPECT_EQ(server.stop(), 0);
+  EXPECT_THAT(server.output(), HasSubstr("this server's hold on the company's database was lost"));
+  EXPECT_THAT(server.output(), HasSubstr("this server holds its place on the company's database again"));
 }
 
 TEST(ServeTest, RefusesAFolderThatIsNoCompany) {

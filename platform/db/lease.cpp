@@ -127,6 +127,14 @@ std::unique_ptr<Lease> Lease::take(std::string_view kind, std::int32_t number, s
   return std::unique_ptr<Lease>(new Lease(number, std::move(holder)));
 }
 
+bool Lease::holding() const {
+  if (!holder_->conn) return true;
+  // The connection's own advisory locks: it holds none but the lease.
+  const std::optional<std::int64_t> mine = holder_->conn->queryInt(
+      "SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND granted AND pid = pg_backend_pid()");
+  return mine && *mine > 0;
+}
+
 std::optional<bool> Lease::held(std::string_view kind, std::int32_t number) {
   if (number <= 0) return false;
   const std::string url = database();

@@ -33,6 +33,11 @@ class Lease {
   Lease& operator=(const Lease&) = delete;
 
   std::int32_t number() const { return number_; }
+  // Whether this process holds the lease still. A PostgreSQL lease lasts only as long as its
+  // connection: once that has gone (the database server restarted, the network broke, an
+  // administrator ended it) the lease is free for anybody, and this answers false; the holder
+  // takes it again with take(). A SQLite lease lasts with the process.
+  bool holding() const;
 
   // Whether another process holds lease `number` of `kind` now (on PostgreSQL also this
   // process's own lease); empty when the database cannot tell (error state set).
