@@ -296,6 +296,7 @@ InitResult initCompany(const InitOptions& o, std::string_view password) {
     throw HostError(root.string() + " is not an empty folder; give a new or empty folder for the company.");
 
   c.companyName = !o.companyName.empty() ? o.companyName : o.demo ? std::string(kDemoCompanyName) : "My Company";
+  checkLine(c.companyName, decltype(SYSTEMS_Rec::CompanyName)::capacity, "The company's name");
   c.companyId = companyIdFor(c.companyName);
   c.database = resolveDatabase(c.folder, stored);
   const fs::path keyFolder = o.keyFolder.empty() ? defaultKeyFolder() : fs::absolute(o.keyFolder).lexically_normal();

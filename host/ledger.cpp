@@ -7,6 +7,7 @@
 #include <span>
 
 #include "host/company.h"
+#include "host/settings.h"
 #include "platform/db/file.h"
 #include "platform/db/rows.h"
 #include "platform/db/transaction.h"
@@ -15,12 +16,14 @@
 #include "platform/runtime/errors.h"
 #include "platform/runtime/picture.h"
 #include "platform/runtime/str.h"
+#include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ar/artcode.h"
 #include "platform/suite/crvdata/ar/artitem.h"
 #include "platform/suite/crvdata/gl/glbatch.h"
 #include "platform/suite/crvdata/gl/glfiscal.h"
 #include "platform/suite/crvdata/gl/glmaster.h"
 #include "platform/suite/crvdata/pr/prstate.h"
+#include "platform/suite/crvdata/sys/systems.h"
 
 namespace crv::host {
 
@@ -63,35 +66,27 @@ std::string upper(std::string s) {
   return s;
 }
 
-// A text for a field of `capacity` characters: refused, not cut, when longer.
+// A description or name as the lists print it, one line each: blanks around it removed, then
+// the one check of a stored text (checkLine).
 template <class Field>
-std::string fitted(const std::string& text, const Field&, const std::string& what) {
-  if (utf8Length(text) > Field::capacity)
-    throw HostError(what + " has at most " + std::to_string(Field::capacity) + " characters: \"" + text + "\".");
-  return text;
-}
-
-// A description or name as the lists print it, one line each: blanks around it removed, refused
-// when it holds a line break, a tab or another control character (which would split or shift
-// the lines of `account list` and the windows' lists) or is longer than its field.
-template <class Field>
-std::string lineText(const std::string& text, const Field& field, const std::string& what) {
+std::string lineText(const std::string& text, const Field&, const std::string& what) {
   const std::string t = trimmed(text);
-  if (holdsControlCharacter(t)) throw HostError(what + " is one line of text: it cannot hold a line break, a tab or another control character.");
-  return fitted(t, field, what);
+  checkLine(t, Field::capacity, what);
+  return t;
 }
 
 // A key: blanks around it removed, capitals, letters, digits and "-" only (it is typed into
 // the windows' look-ups and printed on the reports), not blank.
 template <class Field>
-std::string keyText(const std::string& text, const Field& field, const std::string& what) {
+std::string keyText(const std::string& text, const Field&, const std::string& what) {
   const std::string k = upper(trimmed(text));
   if (k.empty()) throw HostError(what + " cannot be blank.");
   const bool plain = std::all_of(k.begin(), k.end(), [](char c) {
     return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
   });
   if (!plain) throw HostError(what + " \"" + text + "\" holds a character other than letters, digits and \"-\".");
-  return fitted(k, field, what);
+  checkLine(k, Field::capacity, what);
+  return k;
 }
 
 // A rate as a percentage from 0 to 100 with at most four places.
@@ -133,6 +128,23 @@ std::string kindText(char letter) {
     return (std::string("aeiou").find(m[0]) != std::string::npos ? "an " : "a ") + m + " (" + letter + ")";
   }
   return "of the type " + std::string(1, letter);
+}
+
+// Why the account cannot become of `kind`: a company setting names it and takes another kind
+// (the A/R account a receivable account, ...), which the windows and the posting runs check
+// it for. nullopt when none does.
+std::optional<std::string> settingRefusal(const std::string& account, AccountKind kind) {
+  SYSTEMS_Rec row;
+  const db::Read r = db::first(row, &SYSTEMS_Rec::KEYRECORDID, [](SYSTEMS_Rec&) {}, [](const SYSTEMS_Rec&) { return true; });
+  must(r, "The company settings cannot be read");
+  if (!r) return std::nullopt;
+  for (const CompanyAccount& a : companyAccounts()) {
+    if (!a.kind || *a.kind == kind || upper(trimmed((row.*a.field).clip())) != account) continue;
+    return "The account " + account + " is the company's " + std::string(a.shown) + " (" + std::string(a.option) +
+           "), which must be " + kindText(letterOf(*a.kind)) + ": name another with `corvane company set " +
+           std::string(a.option) + "` before changing its type.";
+  }
+  return std::nullopt;
 }
 
 std::string periodLabel(int month, int year) {
@@ -283,11 +295,28 @@ std::string padded(std::string s, std::size_t width) {
 
 }  // namespace
 
-bool holdsControlCharacter(std::string_view text) {
-  return std::any_of(text.begin(), text.end(), [](char c) {
-    const auto u = static_cast<unsigned char>(c);
-    return u < 0x20 || u == 0x7f;
-  });
+std::optional<std::string> lineFault(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    bool ok = true;
+    const char32_t c = utf8Next(text, i, &ok);
+    if (!ok) return std::string("its bytes are not UTF-8 text");
+    const bool control = c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029;
+    const bool bidi = c == 0x061c || c == 0x200e || c == 0x200f || (c >= 0x202a && c <= 0x202e) ||
+                      (c >= 0x2066 && c <= 0x2069);
+    if (!control && !bidi) continue;
+    char code[16];
+    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+    return std::string(control ? "it cannot hold a line break, a tab or another control character ("
+                               : "it cannot hold a character that changes the direction of the text (") +
+           code + ")";
+  }
+  return std::nullopt;
+}
+
+void checkLine(std::string_view text, std::size_t capacity, const std::string& what) {
+  if (const std::optional<std::string> fault = lineFault(text)) throw HostError(what + " is one line of text: " + *fault + ".");
+  if (utf8Length(text) > capacity)
+    throw HostError(what + " has at most " + std::to_string(capacity) + " characters: \"" + std::string(text) + "\".");
 }
 
 const std::vector<AccountType>& accountTypes() {
@@ -382,7 +411,9 @@ void setAccount(const AccountChange& change) {
       change.description ? lineText(*change.description, probe.Description, "An account's description") : "";
   if (change.description && description.empty()) throw HostError("An account's description cannot be blank.");
   const std::string type = change.type ? typeLetter(*change.type) : "";
-  Writing w({GLMASTER});
+  Writing w({GLMASTER, SYSTEMS});
+  if (change.type)
+    if (const std::optional<std::string> why = settingRefusal(number, *accountKindOf(type))) throw HostError(*why);
   const db::Read r = db::update(&GLMASTER_Rec::KEYACCOUNT, [&](GLMASTER_Rec& k) { k.Account = number; }, [&](GLMASTER_Rec& g) {
     if (change.description) g.Description = description;
     if (change.type) g.AccountType = type;

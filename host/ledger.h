@@ -6,6 +6,7 @@
 // typed tax code must be on file, a posting lands in the fiscal period its date falls in, a
 // refund check goes into a ledger batch), so a company made without the sample
 // needs them set up before the first invoice, and `init` makes a starting set.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,10 +27,17 @@ const std::vector<AccountType>& accountTypes();
 // The ledger batch `init` makes (number 1), which the refund windows propose for a refund check.
 inline constexpr const char* kStartingLedgerBatch = "General Journal";
 
-// Whether `text` holds a line break, a tab or another control character: a description, a
-// name or an address line is one line of the lists and documents, and such a character would
-// split or shift it.
-bool holdsControlCharacter(std::string_view text);
+// The one check of a text every command stores (a description, a name, an address line, a
+// form's file name): it is one line of the lists, the documents and the settings files. Why
+// `text` cannot be one, or nullopt: bytes that are not UTF-8; a line break (U+000A, U+000D,
+// U+0085, U+2028, U+2029), a tab or another control character (below U+0020, U+007F to
+// U+009F), which would split or shift the line; a bidirectional control (U+061C, U+200E,
+// U+200F, U+202A to U+202E, U+2066 to U+2069), which would show the rest of the line, and what
+// follows it on screen, in another order than it is stored.
+std::optional<std::string> lineFault(std::string_view text);
+// `text` as a command stores it: refused (HostError, beginning with `what`: "An account's
+// description") when lineFault finds a fault or it has more than `capacity` characters.
+void checkLine(std::string_view text, std::size_t capacity, const std::string& what);
 
 // On the company the table layer points at (connectCompany), in the caller's transaction when
 // one is open. Throw HostError; nothing is written on failure.

@@ -22,7 +22,7 @@ namespace {
 
 // The kinds are those the windows and the posting runs check an account for: an A/R account
 // must be a receivable account, money is banked in a checking account, sales tax and refunds
-// are owed; the others need only be in the ledger.
+// are owed, income is earned; the others need only be in the ledger.
 constexpr CompanyAccount kAccounts[] = {
     {"--transit-account", "transit account", &SYSTEMS_Rec::TransitAccount, {}},
     {"--cash-vault-account", "cash vault account", &SYSTEMS_Rec::CashVaultAccount, {}},
@@ -44,7 +44,7 @@ constexpr CompanyAccount kAccounts[] = {
     {"--job-income-account", "job income on open jobs control account", &SYSTEMS_Rec::JobIncomeOnOpenJobs, {}},
     {"--ar-default-account", "default A/R account of new customers and invoices", &SYSTEMS_Rec::DefaultARAccount,
      AccountKind::Receivable},
-    {"--income-account", "default income account", &SYSTEMS_Rec::DefaultIncomeAccount, {}},
+    {"--income-account", "default income account", &SYSTEMS_Rec::DefaultIncomeAccount, AccountKind::Income},
     {"--sales-tax-account", "sales tax account", &SYSTEMS_Rec::SalesTaxAccount, AccountKind::Liability},
     {"--checking-account", "cash account of pre-paid invoices", &SYSTEMS_Rec::DefaultCashAccount,
      AccountKind::Checking},
@@ -52,8 +52,9 @@ constexpr CompanyAccount kAccounts[] = {
     {"--drawer-cash-account", "cash on hand of the registers' drawers", &SYSTEMS_Rec::DrawerCashAccount, {}},
     {"--bank-account", "bank account of refund checks and card payments", &SYSTEMS_Rec::BankAccount,
      AccountKind::Checking},
-    {"--finance-charge-account", "finance charge income account", &SYSTEMS_Rec::FinanceChargeAccount, {}},
-    {"--misc-income-account", "miscellaneous income account", &SYSTEMS_Rec::MiscIncomeAccount, {}},
+    {"--finance-charge-account", "finance charge income account", &SYSTEMS_Rec::FinanceChargeAccount,
+     AccountKind::Income},
+    {"--misc-income-account", "miscellaneous income account", &SYSTEMS_Rec::MiscIncomeAccount, AccountKind::Income},
     {"--refunds-payable-account", "refunds payable account", &SYSTEMS_Rec::RefundsPayable, AccountKind::Liability},
 };
 
@@ -128,6 +129,8 @@ void checkCode(const std::optional<std::string>& code, const std::array<std::str
   throw HostError("There is no " + std::string(what) + " \"" + *code + "\"; it is one of " + list + ".");
 }
 
+constexpr std::size_t kFormNameBytes = 250;
+
 // A designed form is named by its file; with the format "ZazaDivov" and no form, nothing prints.
 void checkForm(const std::optional<std::string>& format, const Str<250>& storedForm,
                const std::optional<std::string>& form, std::string_view what) {
@@ -135,7 +138,7 @@ void checkForm(const std::optional<std::string>& format, const Str<250>& storedF
   if (format && *format == kDesigned && f.empty())
     throw HostError("The " + std::string(what) + " format \"ZazaDivov\" prints a designed form: name it with --" +
                     std::string(what) + "-form.");
-  if (form && form->size() > 250) throw HostError("A form's file name has at most 250 characters.");
+  if (form && form->size() > kFormNameBytes) throw HostError("A form's file name has at most 250 characters.");
 }
 
 // The firm's phone and fax on its documents: each is printed where a company option says so,
@@ -242,22 +245,22 @@ void checkCompanySettings(const CompanySettingsChange& c) {
   checkCode(c.statementFormat, kStatementFormats, "statement format");
   for (const auto& [option, form] : c.reportForms) {
     if (!reportFormOfOption(option)) throw HostError("There is no designed print " + option + ".");
-    if (form.size() > 250) throw HostError("A form's file name has at most 250 characters.");
+    if (form.size() > kFormNameBytes) throw HostError("A form's file name has at most 250 characters.");
   }
   if (c.cardProcessor && (*c.cardProcessor < 0 || *c.cardProcessor > 2))
     throw HostError("The card processor is 0 (none), 1 (the first) or 2 (the second).");
   for (const auto& [option, value] : c.details) {
     const CompanyDetail* d = detailOf(option);
     if (!d) throw HostError("There is no company detail " + option + ".");
-    if (utf8Length(value) > d->capacity)
-      throw HostError("The company's " + std::string(d->shown) + " has at most " + std::to_string(d->capacity) +
-                      " characters: \"" + value + "\".");
-    if (option == "--name" && value.empty()) throw HostError("The company's name cannot be blank.");
     // Each is one line of the documents' heading.
-    if (holdsControlCharacter(value))
-      throw HostError("The company's " + std::string(d->shown) +
-                      " is one line of text: it cannot hold a line break, a tab or another control character.");
+    checkLine(value, d->capacity, "The company's " + std::string(d->shown));
+    if (option == "--name" && value.empty()) throw HostError("The company's name cannot be blank.");
   }
+  // A form's file name is one line of the SYSTEMS row or the settings file (its length is
+  // checked with its format).
+  for (const std::optional<std::string>* form : {&c.orderForm, &c.quoteForm, &c.pickForm, &c.packForm, &c.statementForm})
+    if (*form) checkLine(**form, kFormNameBytes, "A form's file name");
+  for (const auto& [option, form] : c.reportForms) checkLine(form, kFormNameBytes, "A form's file name");
   for (const auto& [option, account] : c.accounts) {
     if (!accountOf(option)) throw HostError("There is no company account " + option + ".");
     if (account.size() > decltype(SYSTEMS_Rec::TransitAccount)::capacity)
@@ -269,32 +272,30 @@ std::vector<std::string> companySettingsLines() {
   OpenSystems s;
   const int cards = SYS.CreditCardSystem;
   std::vector<std::string> lines;
-  for (const CompanyDetail& d : details()) {
-    const std::string v = d.get(SYS);
-    lines.push_back(std::string(d.shown) + ": " + (v.empty() ? std::string("none") : v));
-  }
-  lines.insert(lines.end(), {
-      "invoice format: " + SYS.InvoiceFormat.clip(),
-      "order format: " + shown(SYS.SalesOrderFormat.clip(), SYS.SalesOrderForm.clip()),
-      "quote format: " + shown(SYS.QuoteFormat.clip(), SYS.QuoteForm.clip()),
-      "pick ticket format: " + shown(SYS.PickTicketFormat.clip(), SYS.PickTicketForm.clip()),
-      "packing slip format: " + shown(SYS.PackSlipFormat.clip(), SYS.PackSlipForm.clip()),
-      "statement format: " + shown(SYS.StatementFormat.clip() == "1" ? std::string() : SYS.StatementFormat.clip(),
-                                   SYS.StatementDesignerFile.clip()),
-      "card processor: " + std::string(cards == 0 ? "none" : cards == 1 ? "1 (the first)" : "2 (the second)")});
-  lines.push_back("phone printed on: " + printedOn(SYS, kPrintPhone));
-  lines.push_back("fax printed on: " + printedOn(SYS, kPrintFax));
-  for (const CompanyAccount& a : kAccounts) {
-    const std::string account = (SYS.*a.field).clip();
-    lines.push_back(std::string(a.shown) + ": " + (account.empty() ? std::string("none") : account));
-  }
+  // Each setting beside the option that sets it: "--cash-account  default checking account of
+  // receipts: 1010".
+  const auto add = [&](std::string_view option, std::string_view shown, const std::string& value) {
+    std::string line(option);
+    line.resize(std::max<std::size_t>(line.size() + 2, 33), ' ');
+    lines.push_back(line + std::string(shown) + ": " + value);
+  };
+  const auto orNone = [](const std::string& v) { return v.empty() ? std::string("none") : v; };
+  for (const CompanyDetail& d : details()) add(d.option, d.shown, orNone(d.get(SYS)));
+  add("--invoice-format", "invoice format", SYS.InvoiceFormat.clip());
+  add("--order-format", "order format", shown(SYS.SalesOrderFormat.clip(), SYS.SalesOrderForm.clip()));
+  add("--quote-format", "quote format", shown(SYS.QuoteFormat.clip(), SYS.QuoteForm.clip()));
+  add("--pick-format", "pick ticket format", shown(SYS.PickTicketFormat.clip(), SYS.PickTicketForm.clip()));
+  add("--pack-format", "packing slip format", shown(SYS.PackSlipFormat.clip(), SYS.PackSlipForm.clip()));
+  add("--statement-format", "statement format",
+      shown(SYS.StatementFormat.clip() == "1" ? std::string() : SYS.StatementFormat.clip(), SYS.StatementDesignerFile.clip()));
+  add("--card-processor", "card processor", cards == 0 ? "none" : cards == 1 ? "1 (the first)" : "2 (the second)");
+  add("--print-phone", "phone printed on", printedOn(SYS, kPrintPhone));
+  add("--print-fax", "fax printed on", printedOn(SYS, kPrintFax));
+  for (const CompanyAccount& a : kAccounts) add(a.option, a.shown, orNone((SYS.*a.field).clip()));
   const std::string setup = companySetupFile();
-  for (const ReportForm& f : kReportForms) {
-    const std::string form = reportFormOf(f.procedure, setup);
-    lines.push_back(std::string(f.shown) + ": " + (form.empty() ? std::string("none") : form));
-  }
+  for (const ReportForm& f : kReportForms) add(f.option, f.shown, orNone(reportFormOf(f.procedure, setup)));
   CONTROL_Rec c;
-  lines.push_back(std::string("system password: ") + (controlRow(c) && !c.PasswordHash.blank() ? "set" : "not set"));
+  add("--system-password", "system password", controlRow(c) && !c.PasswordHash.blank() ? "set" : "not set");
   return lines;
 }
 

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "host/company.h"
+#include "host/ledger.h"
 #include "platform/components/crypto/secrets.h"
 #include "platform/db/file.h"
 #include "platform/runtime/errors.h"
@@ -144,12 +145,17 @@ void apply(const UserChange& c) {
   if (c.fullName) {
     const std::string& name = *c.fullName;
     if (name.empty()) throw HostError("A user's name cannot be blank.");
+    // Each is one line of the lists, the menu's heading and the mails' headers.
+    checkLine(name, decltype(USERFILE_Rec::FullName)::capacity, "A user's name");
     USR.FullName = name;
     const std::size_t space = name.find(' ');
     USR.FirstName = name.substr(0, space);
     USR.LastName = space == std::string::npos ? std::string() : name.substr(space + 1);
   }
-  if (c.email) USR.Email = *c.email;
+  if (c.email) {
+    checkLine(*c.email, decltype(USERFILE_Rec::Email)::capacity, "A user's e-mail address");
+    USR.Email = *c.email;
+  }
   if (c.employeeId) {
     if (*c.employeeId < 0 || *c.employeeId > 65535) throw HostError("An employee number runs from 0 to 65535.");
     USR.EmployeeID = static_cast<UShort>(*c.employeeId);

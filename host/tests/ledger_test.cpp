@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,6 +66,16 @@ struct FirmDatabase {
 };
 
 RunResult runFirm(const std::vector<std::string>& args) { return testing::runCorvane(args); }
+
+// `init` of a firm's own company in `tmp`/co, as of 10 March 2026; its folder, or empty (with
+// the test failed) when it could not be made.
+fs::path newFirm(const testing::TempFolder& tmp) {
+  const fs::path dir = tmp.path() / "co";
+  const fs::path pw = testing::writePasswordFile(tmp.path(), kFirmPassword);
+  const RunResult made = runFirm({"init", dir.string(), "--as-of", "2026-03-10", "--password-file", pw.string()});
+  EXPECT_EQ(made.exitCode, 0) << made.err;
+  return made.exitCode == 0 ? dir : fs::path();
+}
 
 // A schema of this process's own on the PostgreSQL server ctest starts (CRV_PG_URL), dropped
 // with all it holds at the end of the scope; url() is empty when it could not be made.
@@ -229,9 +241,8 @@ TEST(FirmCompany, AccountsTaxCodesPeriodsAndTheFirmsAddressAreKept) { keepsTheSe
 // item twice in one code, a description of more than one line, a ledger batch out of range.
 TEST(FirmCompany, TheLedgerCommandsRefuseWhatTheWindowsWouldNot) {
   testing::TempFolder tmp;
-  const fs::path dir = tmp.path() / "co";
-  const fs::path pw = testing::writePasswordFile(tmp.path(), kFirmPassword);
-  ASSERT_EQ(runFirm({"init", dir.string(), "--as-of", "2026-03-10", "--password-file", pw.string()}).exitCode, 0);
+  const fs::path dir = newFirm(tmp);
+  ASSERT_FALSE(dir.empty());
   const std::string d = dir.string();
   ASSERT_EQ(runFirm({"taxcode", "item", d, "T1", "--description", "City", "--rate", "2.5"}).exitCode, 0);
   ASSERT_EQ(runFirm({"taxcode", "add", d, "CITY", "--description", "City", "--items", "T1"}).exitCode, 0);
@@ -290,6 +301,204 @@ TEST(FirmCompany, TheLedgerCommandsRefuseWhatTheWindowsWouldNot) {
   const RunResult batch = runFirm({"glbatch", "add", d, "2", "--description", "Refunds"});
   ASSERT_EQ(batch.exitCode, 0) << batch.err;
   EXPECT_EQ(batch.out, "1      General Journal\n2      Refunds\n");
+}
+
+// Every command that stores a text stores one line of it: a line break of any kind, a
+// character that turns the text's direction around, or bytes that are no UTF-8 are refused
+// by each, naming what, and nothing changes. Text of any script without them is kept.
+TEST(FirmCompany, EveryCommandThatStoresATextTakesOneLineOfText) {
+  testing::TempFolder tmp;
+  const fs::path dir = newFirm(tmp);
+  ASSERT_FALSE(dir.empty());
+  const std::string d = dir.string();
+  ASSERT_EQ(runFirm({"taxcode", "item", d, "T1", "--description", "City", "--rate", "2.5"}).exitCode, 0);
+  ASSERT_EQ(runFirm({"taxcode", "add", d, "CITY", "--description", "City", "--state", "WA", "--items", "T1"}).exitCode, 0);
+  const auto state = [&] {
+    return runFirm({"account", "list", d}).out + runFirm({"taxcode", "list", d}).out +
+           runFirm({"company", "show", d}).out + runFirm({"glbatch", "list", d}).out + runFirm({"user", "list", d}).out;
+  };
+  const std::string before = state();
+
+  const struct {
+    const char* what;
+    std::string text;
+    const char* says;
+  } texts[] = {
+      {"a next-line character", "North\xC2\x85Yard", "(U+0085)"},
+      {"a line separator", "North\xE2\x80\xA8Yard", "(U+2028)"},
+      {"a paragraph separator", "North\xE2\x80\xA9Yard", "(U+2029)"},
+      {"a C1 control", "North\xC2\x9BYard", "(U+009B)"},
+      {"a right-to-left override", "Invoice \xE2\x80\xAE" "fdp.exe", "changes the direction of the text (U+202E)"},
+      {"a left-to-right embedding", "North \xE2\x80\xAAYard", "(U+202A)"},
+      {"a right-to-left isolate", "North \xE2\x81\xA7Yard", "(U+2067)"},
+      {"a right-to-left mark", "North\xE2\x80\x8F", "(U+200F)"},
+      {"an Arabic letter mark", "North\xD8\x9C", "(U+061C)"},
+      {"a byte that is no UTF-8", "North\xFFYard", "its bytes are not UTF-8 text"},
+      {"an overlong slash", "North\xC0\xAFYard", "its bytes are not UTF-8 text"},
+      {"a surrogate half", "North\xED\xA0\x80Yard", "its bytes are not UTF-8 text"},
+      {"a cut sequence", "North\xE2\x80", "its bytes are not UTF-8 text"},
+  };
+  // Each command with the text where it stores one.
+  const struct {
+    const char* command;
+    std::function<std::vector<std::string>(const std::string&)> args;
+  } commands[] = {
+      {"account add", [&](const std::string& t) { return std::vector<std::string>{"account", "add", d, "1300", "--description", t, "--type", "A"}; }},
+      {"account set", [&](const std::string& t) { return std::vector<std::string>{"account", "set", d, "4000", "--description", t}; }},
+      {"taxcode item", [&](const std::string& t) { return std::vector<std::string>{"taxcode", "item", d, "T1", "--description", t}; }},
+      {"taxcode add", [&](const std::string& t) { return std::vector<std::string>{"taxcode", "add", d, "TWO", "--description", t}; }},
+      {"taxcode set", [&](const std::string& t) { return std::vector<std::string>{"taxcode", "set", d, "CITY", "--description", t}; }},
+      {"taxcode state name", [&](const std::string& t) { return std::vector<std::string>{"taxcode", "set", d, "CITY", "--state-name", t}; }},
+      {"glbatch add", [&](const std::string& t) { return std::vector<std::string>{"glbatch", "add", d, "2", "--description", t}; }},
+      {"company name", [&](const std::string& t) { return std::vector<std::string>{"company", "set", d, "--name", t}; }},
+      {"company address", [&](const std::string& t) { return std::vector<std::string>{"company", "set", d, "--address1", t}; }},
+      {"a designed print's form", [&](const std::string& t) { return std::vector<std::string>{"company", "set", d, "--aging-form", t}; }},
+      {"an order form", [&](const std::string& t) { return std::vector<std::string>{"company", "set", d, "--order-form", t}; }},
+      {"user name", [&](const std::string& t) { return std::vector<std::string>{"user", "set", d, "ADM", "--name", t}; }},
+      {"user e-mail", [&](const std::string& t) { return std::vector<std::string>{"user", "set", d, "ADM", "--email", t}; }},
+  };
+  // Every text through the first command; the first of each kind (a line break, a direction,
+  // no UTF-8) and a plain line break through every command, which all ask the same check.
+  for (const auto& c : commands) {
+    for (const auto& t : texts) {
+      const bool first = &c == &commands[0];
+      const bool kindsFirst = &t == &texts[0] || &t == &texts[4] || &t == &texts[9];
+      if (!first && !kindsFirst) continue;
+      const RunResult out = runFirm(c.args(t.text));
+      EXPECT_NE(out.exitCode, 0) << c.command << ", " << t.what;
+      EXPECT_THAT(out.err, HasSubstr("is one line of text: ")) << c.command << ", " << t.what;
+      EXPECT_THAT(out.err, HasSubstr(t.says)) << c.command << ", " << t.what;
+    }
+    const RunResult broken = runFirm(c.args("North\nYard"));
+    EXPECT_NE(broken.exitCode, 0) << c.command;
+    EXPECT_THAT(broken.err, HasSubstr("a line break, a tab or another control character (U+000A)")) << c.command;
+  }
+  const RunResult init = runFirm({"init", (tmp.path() / "co2").string(), "--name", "Tideline\xE2\x80\xAE Builders",
+                                  "--password-file", (tmp.path() / "password.txt").string()});
+  EXPECT_NE(init.exitCode, 0);
+  EXPECT_THAT(init.err, HasSubstr("(U+202E)"));
+  EXPECT_FALSE(fs::exists(tmp.path() / "co2" / "Company.ini"));
+  EXPECT_EQ(state(), before);
+
+  // Any script, right-to-left letters too, without those characters, is kept as typed.
+  const std::string kept = "Caf\xC3\xA9 \xD7\xA9\xD7\x9C\xD7\x95\xD7\x9D \xE2\x80\x94 \xE5\x8C\x97";
+  const RunResult added = runFirm({"account", "add", d, "1300", "--description", kept, "--type", "A"});
+  ASSERT_EQ(added.exitCode, 0) << added.err;
+  EXPECT_THAT(runFirm({"account", "list", d}).out, HasSubstr("1300         A  " + kept));
+  const RunResult named = runFirm({"user", "set", d, "ADM", "--name", "Ren\xC3\xA9" "e O'Hara"});
+  ASSERT_EQ(named.exitCode, 0) << named.err;
+  EXPECT_THAT(runFirm({"user", "list", d}).out, HasSubstr("Ren\xC3\xA9" "e O'Hara"));
+}
+
+// An account a company setting names keeps the kind the setting takes: its type is not
+// changed from under the setting (the setting is named), and a setting takes only an account
+// of its kind. The type of an account no setting takes a kind of changes freely.
+TEST(FirmCompany, AnAccountASettingNamesKeepsTheKindTheSettingTakes) {
+  testing::TempFolder tmp;
+  const fs::path dir = newFirm(tmp);
+  ASSERT_FALSE(dir.empty());
+  const std::string d = dir.string();
+  const std::string accountsBefore = runFirm({"account", "list", d}).out;
+  const std::string settingsBefore = runFirm({"company", "show", d}).out;
+  const struct {
+    std::vector<std::string> args;
+    const char* refusal;
+  } refused[] = {
+      {{"account", "set", d, "1200", "--type", "X"},
+       "The account 1200 is the company's accounts receivable control account (--ar-account), which must be a "
+       "receivable account (R): name another with `corvane company set --ar-account` before changing its type."},
+      {{"account", "set", d, "1200", "--type", "a", "--description", "Receivables"}, "(--ar-account)"},
+      {{"account", "set", d, "1010", "--type", "A"}, "cash account of pre-paid invoices (--checking-account), which must be a checking account (C)"},
+      {{"account", "set", d, "2200", "--type", "I"}, "sales tax account (--sales-tax-account), which must be a liability account (L)"},
+      {{"account", "set", d, "2150", "--type", "X"}, "refunds payable account (--refunds-payable-account)"},
+      {{"account", "set", d, "4000", "--type", "L"}, "default income account (--income-account), which must be an income account (I)"},
+      {{"account", "set", d, "4800", "--type", "X"}, "(--finance-charge-account)"},
+      {{"account", "set", d, "4900", "--type", "E"}, "(--misc-income-account)"},
+      {{"company", "set", d, "--income-account", "2200"},
+       "default income account must be an income account (I): 2200 \"Sales Tax Payable\" is a liability account (L)"},
+      {{"company", "set", d, "--finance-charge-account", "9999"}, "must be an income account (I): 9999"},
+      {{"company", "set", d, "--misc-income-account", "1200"}, "must be an income account (I): 1200"},
+  };
+  for (const auto& r : refused) {
+    const RunResult out = runFirm(r.args);
+    EXPECT_NE(out.exitCode, 0) << r.refusal;
+    EXPECT_THAT(out.err, HasSubstr(r.refusal)) << r.args[3] << " " << r.args[4];
+  }
+  EXPECT_EQ(runFirm({"account", "list", d}).out, accountsBefore);
+  EXPECT_EQ(runFirm({"company", "show", d}).out, settingsBefore);
+
+  // Taken: the same kind written again, a kind no setting asks of the account, and once the
+  // setting names another receivable account, the old one's change of type.
+  const std::vector<std::vector<std::string>> taken{
+      {"account", "set", d, "1200", "--type", "r"},
+      {"account", "set", d, "3950", "--type", "X"},
+      {"account", "add", d, "1210", "--description", "Contract Receivables", "--type", "R"},
+      {"company", "set", d, "--ar-account", "1210", "--ar-default-account", "1210"},
+      {"account", "set", d, "1200", "--type", "X"},
+      {"account", "add", d, "4100", "--description", "Service Income", "--type", "I"},
+      {"company", "set", d, "--income-account", "4100"},
+  };
+  for (const auto& args : taken) {
+    const RunResult out = runFirm(args);
+    EXPECT_EQ(out.exitCode, 0) << args[0] << " " << args[1] << " " << args[3] << ": " << out.err;
+  }
+  FirmDatabase co(dir);
+  EXPECT_EQ(co.typeOf("1200"), "X");
+  EXPECT_EQ(co.typeOf("3950"), "X");
+  EXPECT_EQ(co.settings().DefaultIncomeAccount.clip(), "4100");
+}
+
+// `company show` puts each setting beside the option that sets it: a value set through an
+// option is shown on that option's line, under the setting's own name.
+TEST(FirmCompany, CompanyShowNamesEachSettingBesideItsOption) {
+  testing::TempFolder tmp;
+  const fs::path dir = newFirm(tmp);
+  ASSERT_FALSE(dir.empty());
+  const std::string d = dir.string();
+  for (const char* account : {"1020", "1030"})
+    ASSERT_EQ(runFirm({"account", "add", d, account, "--description", std::string("Checking ") + account, "--type", "C"}).exitCode, 0);
+  const RunResult set = runFirm({"company", "set", d, "--checking-account", "1020", "--cash-account", "1030",
+                                 "--bank-account", "1030", "--city", "Tacoma"});
+  ASSERT_EQ(set.exitCode, 0) << set.err;
+  {
+    FirmDatabase co(dir);
+    const SYSTEMS_Rec s = co.settings();
+    EXPECT_EQ(s.DefaultCashAccount.clip(), "1020");  // a pre-paid invoice's cash account
+    EXPECT_EQ(s.CashAccount.clip(), "1030");         // a new receipt's checking account
+  }
+  const std::string shown = runFirm({"company", "show", d}).out;
+  EXPECT_EQ(shown, set.out);
+  // The line of each option, by the option it begins with.
+  std::map<std::string, std::string> lines;
+  for (std::size_t at = 0; at < shown.size();) {
+    const std::size_t end = shown.find('\n', at);
+    const std::string line = shown.substr(at, end - at);
+    at = end == std::string::npos ? shown.size() : end + 1;
+    EXPECT_TRUE(line.starts_with("--")) << line;
+    lines[line.substr(0, line.find(' '))] = line;
+  }
+  const struct {
+    const char* option;
+    const char* shows;
+  } expected[] = {
+      {"--checking-account", "cash account of pre-paid invoices: 1020"},
+      {"--cash-account", "default checking account of receipts: 1030"},
+      {"--bank-account", "bank account of refund checks and card payments: 1030"},
+      {"--ar-account", "accounts receivable control account: 1200"},
+      {"--sales-tax-account", "sales tax account: 2200"},
+      {"--drawer-cash-account", "cash on hand of the registers' drawers: 1000"},
+      {"--transit-account", "transit account: none"},
+      {"--city", "city: Tacoma"},
+      {"--name", "name: My Company"},
+      {"--print-phone", "phone printed on: none"},
+      {"--invoice-format", "invoice format: "},
+      {"--aging-form", "aging form: none"},
+      {"--system-password", "system password: not set"},
+  };
+  for (const auto& e : expected) {
+    ASSERT_TRUE(lines.contains(e.option)) << e.option << "\n" << shown;
+    EXPECT_THAT(lines[e.option], HasSubstr(e.shows)) << e.option;
+  }
 }
 
 TEST(FirmCompanyPostgres, AccountsTaxCodesPeriodsAndTheFirmsAddressAreKept) {

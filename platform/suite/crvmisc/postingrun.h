@@ -130,11 +130,7 @@ class PostingRun {
   }
 
   // An account of the document when it has one, else the company's, else the company's default.
-  std::string arOr(std::string a) const {
-    if (a.empty()) a = sys_.ARAccount.clip();
-    if (a.empty()) a = sys_.DefaultARAccount.clip();
-    return a;
-  }
+  std::string arOr(std::string a) const { return ar::arAccountOr(std::move(a), sys_); }
   std::string cashOr(std::string a) const {
     if (a.empty()) a = sys_.CashAccount.clip();
     if (a.empty()) a = sys_.DefaultCashAccount.clip();
@@ -239,6 +235,18 @@ class PostingRun {
     if (accountKindOf(*type) != AccountKind::Liability)
       refuse(name + ": the sales tax account " + tax + " is not a liability account (its type is " +
              (type->empty() ? std::string("blank") : *type) + "); the tax collected is owed, so it posts to a liability account.");
+  }
+
+  // The A/R account `name` posts to (`of`: whose it is, " of invoice 1001", or nothing): set,
+  // in the ledger, and a receivable account, for what the customer owes is an asset of the
+  // firm's receivables, as the windows check it when the document is saved.
+  void checkReceivableAccount(const std::string& name, const std::string& ar, const std::string& of = {}) {
+    if (ar.empty()) return refuse(name + " has no A/R account" + of + ".");
+    const std::optional<std::string> type = accountTypeOf(ar);
+    if (!type) return refuse(name + ": the A/R account " + ar + of + " is not in the ledger.");
+    if (accountKindOf(*type) != AccountKind::Receivable)
+      refuse(name + ": the A/R account " + ar + of + " is not a receivable account (its type is " +
+             (type->empty() ? std::string("blank") : *type) + "); what the customer owes posts to a receivable account.");
   }
 
   Result result_;

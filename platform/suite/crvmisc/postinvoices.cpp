@@ -252,9 +252,7 @@ class InvoiceRun : public posting::BatchPostingRun<InvoiceRun, InvoicePostingRes
     } else if (!customer(inv.CustomerID)) {
       refuse(name + ": customer " + std::to_string(inv.CustomerID) + " is not on file.");
     }
-    const std::string ar = arAccountOf(inv, batch);
-    if (ar.empty()) refuse(name + " has no A/R account.");
-    else if (!accountKnown(ar)) refuse(name + ": the A/R account " + ar + " is not in the ledger.");
+    checkReceivableAccount(name, arAccountOf(inv, batch));
     if (inv.Prepaid) {
       const std::string cash = cashAccountOf(inv);
       if (cash.empty()) refuse(name + " is pre-paid but has no cash account.");

@@ -1,7 +1,8 @@
 #pragma once
 // The ledger a posting test or benchmark starts from: its accounts and the twelve monthly
 // periods of one year ("P1" ... "P12"), all open but `lockedMonth` (0: none). An account of the
-// 2000s is a liability (type "L"), as charts number them: the sales tax account must be one.
+// 1200s is a receivable account (type "R") and one of the 2000s a liability (type "L"), as
+// charts number them: an A/R account must be the one, the sales tax account the other.
 #include <initializer_list>
 #include <string>
 
@@ -17,6 +18,7 @@ inline const char* addLedgerYear(std::initializer_list<const char*> accounts, in
   for (const char* a : accounts) {
     CLEAR(GLM);
     GLM.Account = a;
+    if (std::string(a).starts_with("12")) GLM.AccountType = "R";
     if (a[0] == '2') GLM.AccountType = "L";
     if (!ADD(GLMASTER)) return "account";
   }

@@ -171,6 +171,17 @@ TEST(InvoicePostingRefusals, RefusesWhatCannotPostAndWritesNothing) {
          return std::vector<Long>{1};
        },
        "the A/R account 9999 is not in the ledger"},
+      // What the customer owes is a receivable: an A/R account of another kind (its type
+      // changed after the invoice was saved) is refused as a wrong sales tax account is.
+      {"A/R account not a receivable one",
+       [](InvoiceCompany& c) {
+         c.addBatch(1);
+         c.addInvoice(1);
+         ARIB.ARAccount = "4000";
+         c.putInvoice();
+         return std::vector<Long>{1};
+       },
+       "the A/R account 4000 is not a receivable account (its type is blank)"},
       {"pre-paid without a cash account",
        [](InvoiceCompany& c) {
          SET(SYSTEMS);
