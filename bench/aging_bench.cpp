@@ -36,8 +36,11 @@
 // time of each: this process's, and on PostgreSQL the server's for this process's connections only
 // (ServerCpu) as well, which
 // server_ours_cpu_ms and server_raw_cpu_ms give alone; ours counts the removal of its page
-// files, done after it returns), cpu_ratio (ours_cpu_ms / raw_cpu_ms) and entries
-// (documents listed).
+// files, done after it returns), cpu_ratio (ours_cpu_ms / raw_cpu_ms), entries
+// (documents listed), and the files each side read: reads_ours and reads_raw the read calls
+// of this process, read_mb_ours and read_mb_raw their bytes (on SQLite without a mapping,
+// one call a page that a connection's cache did not hold: a count that a loaded machine does
+// not blur as it blurs the times).
 //
 // What the report's peak is made of, each from its value before the report: anon_mb (the
 // process's own allocations, sampled), file_mb (file pages it maps, sampled), sqlite_mb (the
@@ -83,6 +86,7 @@
 #include "platform/components/preview/reportrun.h"
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
+#include "platform/db/searchmerge.h"
 #include "platform/report/layout.h"
 #include "platform/report/pagefile.h"
 #include "platform/runtime/datetime.h"
@@ -101,6 +105,7 @@
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/register.h"
+#include "platform/suite/crvmisc/invoicestatus.h"
 #include "platform/ui/driver.h"
 #include "reports/analysis/prefetch.h"
 #include "platform/ui/window.h"
@@ -121,6 +126,26 @@ std::int64_t gInvoices = 1000000;
 std::string gFolder;
 std::string gPgUrl;
 constexpr Date kToday = 80000;  // the generator's fixed day
+
+// This process's reads of files so far (/proc/self/io): the calls (syscr) and the bytes
+// (rchar). On SQLite without a mapping each page a connection's cache does not hold is one
+// such call, so their count is the pages read, steadier than a time on a loaded machine.
+struct FileReadCount {
+  double calls = 0, bytes = 0;
+};
+FileReadCount fileReadsNow() {
+  std::FILE* f = std::fopen("/proc/self/io", "r");
+  FileReadCount out;
+  if (!f) return out;
+  char key[32];
+  unsigned long long v = 0;
+  while (std::fscanf(f, "%31s %llu", key, &v) == 2) {
+    if (std::strcmp(key, "rchar:") == 0) out.bytes = static_cast<double>(v);
+    if (std::strcmp(key, "syscr:") == 0) out.calls = static_cast<double>(v);
+  }
+  std::fclose(f);
+  return out;
+}
 
 // Processor time of this process so far, every thread's: the reports read on threads of
 // their own.
@@ -338,6 +363,7 @@ template <class Raw>
 void timeReport(benchmark::State& state, Long format, void (*report)(), Raw&& raw) {
   double oursMs = 0, rawMs = 0, oursCpu = 0, rawCpu = 0, oursServer = 0, rawServer = 0, removalCpu = 0, peak = 0;
   double anonPeak = 0, filePeak = 0, sqlitePeak = 0;
+  FileReadCount oursReads, rawReads;
   int n = 0;
   // The side that runs first meets a colder cache, so they take turns. The benchmarks run
   // one iteration each, so the turn is kept per report, size and engine across calls: under
@@ -355,8 +381,12 @@ void timeReport(benchmark::State& state, Long format, void (*report)(), Raw&& ra
       server.start();
       const Clock::time_point t = Clock::now();
       const double cpu = cpuMs(), sampling = server.samplerNowMs();
+      const FileReadCount reads = fileReadsNow();
       benchmark::DoNotOptimize(raw());
       rawMs += std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+      const FileReadCount readsAfter = fileReadsNow();
+      rawReads.calls += readsAfter.calls - reads.calls;
+      rawReads.bytes += readsAfter.bytes - reads.bytes;
       const double cpuAfter = cpuMs(), samplingAfter = server.samplerNowMs();
       rawServer += server.stop();
       rawCpu += cpuAfter - cpu - (samplingAfter - sampling);
@@ -370,8 +400,12 @@ void timeReport(benchmark::State& state, Long format, void (*report)(), Raw&& ra
     bench::RssSampler sampler;
     const Clock::time_point t = Clock::now();
     const double cpu = cpuMs(), sampling = server.samplerNowMs();
+    const FileReadCount reads = fileReadsNow();
     report();
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+    const FileReadCount readsAfter = fileReadsNow();
+    oursReads.calls += readsAfter.calls - reads.calls;
+    oursReads.bytes += readsAfter.bytes - reads.bytes;
     sampler.stop();
     sqlitePeak = std::max(sqlitePeak, static_cast<double>(bench::sqliteHeapPeak() - sqliteBefore) / (1024.0 * 1024.0));
     anonPeak = std::max(anonPeak, static_cast<double>(sampler.peakAnonKb() - anonBefore) / 1024.0);
@@ -411,6 +445,11 @@ void timeReport(benchmark::State& state, Long format, void (*report)(), Raw&& ra
     state.counters["server_ours_cpu_ms"] = oursServer / n;
     state.counters["server_raw_cpu_ms"] = rawServer / n;
   }
+  // Files read by this process while each side ran (see the top).
+  state.counters["reads_ours"] = oursReads.calls / n;
+  state.counters["reads_raw"] = rawReads.calls / n;
+  state.counters["read_mb_ours"] = oursReads.bytes / n / (1024.0 * 1024.0);
+  state.counters["read_mb_raw"] = rawReads.bytes / n / (1024.0 * 1024.0);
   // Of ours: the processor time spent after the report returned, waiting for the removal of
   // its page files (what the removal took beyond that ran while the report did).
   state.counters["removal_cpu_ms"] = removalCpu / n;
@@ -439,7 +478,24 @@ Long useCompany(std::int64_t invoices, bool pg) {
   db::Connection* c = db::connection();
   const std::optional<std::int64_t> have = c->queryInt("SELECT COUNT(*) FROM \"ARINV\"");
   if (!have || *have != invoices) {
-    for (const db::File& f : tables) c->exec("DELETE FROM \"" + std::string(f.table().name) + "\"");
+    if (pg) {
+      // Emptied whole, each table with its search's own tables (PostgreSQL's walk table and
+      // the notes of changed rows): a DELETE of every customer leaves a note per row, which the
+      // search's worker merges into the walk table for minutes after -- on a connection of
+      // this process, its server time counted as the reports' -- while they are timed.
+      std::string names;
+      for (const db::File& f : tables) {
+        const std::string t = f.table().name;
+        names += (names.empty() ? "\"" : ", \"") + t + "\"";
+        db::Statement st = c->prepare(
+            "SELECT tablename FROM pg_tables WHERE schemaname = current_schema() AND starts_with(tablename, ?)");
+        st.bind({db::Param(t + "_crv_search_")});
+        st.forEach([&](const db::Statement& row) { names += ", \"" + std::string(row.text(0)) + "\""; });
+      }
+      if (!c->exec("TRUNCATE " + names)) die("truncate");
+    } else {
+      for (const db::File& f : tables) c->exec("DELETE FROM \"" + std::string(f.table().name) + "\"");
+    }
     bench::CompanyShape shape;
     shape.customers = std::max<std::int64_t>(1, invoices / 10);
     shape.invoiceCustomers = shape.customers;
@@ -451,9 +507,12 @@ Long useCompany(std::int64_t invoices, bool pg) {
     std::fprintf(stderr, "generating %lld invoices on %s ...\n", static_cast<long long>(invoices), pg ? "PostgreSQL" : "SQLite");
     if (!bench::generateCompany(shape, &made)) die("generate");
     std::fprintf(stderr, "  %lld rows in %.1f s\n", static_cast<long long>(made.rows()), made.seconds);
-    // Fresh statistics, as a server's autovacuum would gather them before long: without
-    // them PostgreSQL plans the joins of both sides for empty tables.
-    if (pg && !c->exec("ANALYZE")) die("analyze");
+    // Fresh statistics and the pages marked all visible, as a server's autovacuum would
+    // leave them before long: without statistics PostgreSQL plans the joins of both sides for
+    // empty tables, and before the marks every index-only read visits the table too.
+    if (pg && !c->exec("VACUUM ANALYZE")) die("analyze");
+    // Whatever the search's worker was given to merge is merged before anything is timed.
+    db::settleSearchMerges();
     if (!OPEN(SYSTEMS)) die("open systems");
     CLEAR(SYS);
     SYS.AgingDays1 = 30;
@@ -483,7 +542,8 @@ Long useCompany(std::int64_t invoices, bool pg) {
 std::array<Decimal, 5> rawTotals() {
   const std::string inv =
       "SELECT " + col("d", "o") +
-      " FROM (SELECT i.\"DueDate\" AS d, (i.\"Amount\" - i.\"Retention\") - (COALESCE(a.ap, 0) - COALESCE(a.rr, 0)) AS o"
+      " FROM (SELECT " + agingDateSql("i") +
+      " AS d, (i.\"Amount\" - i.\"Retention\") - (COALESCE(a.ap, 0) - COALESCE(a.rr, 0)) AS o"
       " FROM \"ARINV\" i LEFT JOIN (SELECT r.\"InvoiceID\" AS inv, SUM(r.\"AmountReceived\" + r.\"DiscountTaken\") AS ap,"
       " SUM(r.\"RetentionReceived\") AS rr FROM \"ARINVREC\" r JOIN \"ARRCPT\" p ON p.\"ReceiptNumber\" = r.\"ReceiptNumber\""
       " WHERE p.\"Posted\" <> 0 GROUP BY r.\"InvoiceID\") a ON a.inv = i.\"InvoiceID\" WHERE i.\"PayStatusFlag\" <> 'P') x";
@@ -502,7 +562,8 @@ std::array<Decimal, 5> rawAsOfTotals(long period) {
   const std::string P = std::to_string(period);
   const std::string inv =
       "SELECT " + col("d", "o") +
-      " FROM (SELECT i.\"DueDate\" AS d, (i.\"Amount\" - i.\"Retention\") - (COALESCE(a.ap, 0) + COALESCE(b.rel, 0) -"
+      " FROM (SELECT " + agingDateSql("i") +
+      " AS d, (i.\"Amount\" - i.\"Retention\") - (COALESCE(a.ap, 0) + COALESCE(b.rel, 0) -"
       " COALESCE(a.rr, 0) - COALESCE(b.rel, 0)) AS o FROM \"ARINV\" i LEFT JOIN (SELECT r.\"InvoiceID\" AS inv,"
       " SUM(r.\"AmountReceived\" + r.\"DiscountTaken\") AS ap, SUM(r.\"RetentionReceived\") AS rr FROM \"ARINVREC\" r"
       " LEFT JOIN \"ARRCPT\" p ON p.\"ReceiptNumber\" = r.\"ReceiptNumber\" WHERE COALESCE(p.\"FPPosted\","
@@ -616,7 +677,8 @@ std::array<Decimal, 5> rawAgedLines(const std::vector<RawDocs>& docs, std::int64
 std::array<Decimal, 5> rawAgingLines(std::int64_t* listed) {
   RawDocs inv;
   inv.sql =
-      "SELECT i.\"InvoiceID\", i.\"CustomerID\", i.\"InvoiceNo\", i.\"InvoiceDate\", i.\"DueDate\", i.\"JobID\","
+      "SELECT i.\"InvoiceID\", i.\"CustomerID\", i.\"InvoiceNo\", i.\"InvoiceDate\", " + agingDateSql("i") +
+      ", i.\"JobID\","
       " i.\"SalesRep\", i.\"Type\", i.\"Amount\", i.\"Retention\", i.\"PayStatusFlag\", r.\"AmountReceived\","
       " r.\"DiscountTaken\", r.\"RetentionReceived\", p.\"ReceiptNumber\", i.\"RetentionBillingsApplied\""
       " FROM \"ARINV\" i LEFT JOIN \"ARINVREC\" r ON r.\"InvoiceID\" = i.\"InvoiceID\""
@@ -664,7 +726,8 @@ std::array<Decimal, 5> rawAsOfLines(long period, std::int64_t* listed) {
   const std::string P = std::to_string(period);
   RawDocs inv;
   inv.sql =
-      "SELECT i.\"InvoiceID\", i.\"CustomerID\", i.\"InvoiceNo\", i.\"InvoiceDate\", i.\"DueDate\", i.\"JobID\","
+      "SELECT i.\"InvoiceID\", i.\"CustomerID\", i.\"InvoiceNo\", i.\"InvoiceDate\", " + agingDateSql("i") +
+      ", i.\"JobID\","
       " i.\"Type\", i.\"Amount\", i.\"Retention\", r.\"AmountReceived\", r.\"DiscountTaken\","
       " r.\"RetentionReceived\", r.\"RecordID\", (SELECT COALESCE(SUM(x.\"Amount\"), 0) FROM \"ARRETREC\" x"
       " WHERE x.\"AppliedInvoiceID\" = i.\"InvoiceID\")"

@@ -22,10 +22,11 @@
 // The search's own costs beside the pages: "generated ... in N s" (the customers loaded many
 // to a statement, the search's tables kept as they go), the size of every structure PostgreSQL's
 // search keeps (its walk table and the trigram indexes) against the customer table's, ChangeAddress and ChangeName (an address, or a name, changed by
-// one character and back, ours with the search's triggers; raw the same statement without
-// them: PostgreSQL's walk table's triggers switched off (those alone), SQLite's FTS5
-// ones by a copy of the table made from its own schema, every index and its virtual columns
-// with it, without them) and, on PostgreSQL, FirstFill: the walk table made again over the rows
+// one character and back, ours with the search's upkeep; raw the same statements on a copy
+// of the table made from its own schema, every index of its own and its generated columns
+// with it, without the search's triggers and, on PostgreSQL, its trigram indexes; the Cold
+// cases each on a connection opened for it; each side's median, 99th percentile and worst)
+// and, on PostgreSQL, FirstFill: the walk table made again over the rows
 // there, fill_s (temp_mb, the server's temporary files it wrote), while another user changes
 // addresses (writer_max_ms, the longest of those changes; writer_failed, those that gave up
 // waiting). PostgreSQL notes a change beside the walk table's blocks, merged into them later by
@@ -56,12 +57,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "bench/company_generator.h"
 #include "bench/raw_sql.h"
+#include "bench/thread_io.h"
 #include "bench/timing.h"
 #include "platform/db/access_impl.h"
 #include "platform/db/engine.h"
@@ -83,6 +86,7 @@ namespace {
 
 std::int64_t gRows = 10000;
 std::string gFolder;
+std::string gUrl;  // the company database
 constexpr int kPage = 50;
 constexpr int kRare = 7;                       // customers that hold the rare text
 const char* const kStored = "12 Old ZebraWood Lane";  // in their address, any case
@@ -422,9 +426,9 @@ void BM_ContainsPage(benchmark::State& state, const SearchCase* k, bool forward)
 
 // The rows the address benchmarks change: spread through the table. CRV_BENCH_SAMPLE moves
 // them, so a run can change rows whose pages no run before it has read.
-std::vector<std::int64_t> sampleRows(int n) {
+std::vector<std::int64_t> sampleRows(int n, std::size_t set = 0) {
   const char* shift = std::getenv("CRV_BENCH_SAMPLE");
-  const std::size_t from = shift ? static_cast<std::size_t>(std::atoll(shift)) * 1009u : 0;
+  const std::size_t from = ((shift ? static_cast<std::size_t>(std::atoll(shift)) : 0) + set) * 1009u;
   std::vector<std::int64_t> out;
   Statement st = connection()->prepare("SELECT \"crv_rowid\" FROM \"ARCUST\" ORDER BY \"crv_rowid\"");
   std::vector<std::int64_t> all;
@@ -460,52 +464,54 @@ double changeTwice(Connection& c, const std::string& table, std::int64_t row, co
   return bench::ms(bench::Clock::now() - t) / 2;
 }
 
-// SQLite: the customer table made again as "ARCUST_plain" from its own schema -- its columns
-// (the folded name a virtual column), its primary key and every index, the name order's
-// among them -- and its rows, without the search's triggers: a change there costs what the
-// same change costs the table, less the search index's upkeep.
+// The customer table made again as "ARCUST_plain" from its own schema -- its columns (the
+// folded name a generated column), its primary key and every index of its own, the name
+// order's among them -- and its rows, without the search's upkeep: SQLite's triggers that
+// keep its FTS5 index; PostgreSQL's triggers that keep its walk table and its trigram (GIN)
+// indexes. A change there costs what the same change costs the table, less the search's.
 bool plainCopy(Connection& c) {
   if (!c.exec("DROP TABLE IF EXISTS \"ARCUST_plain\"")) return false;
+  const bool sqlite = c.engine() == Engine::SQLite;
   std::vector<std::string> ddl;
   {
     Statement st = c.prepare(
-        "SELECT sql FROM sqlite_schema WHERE tbl_name = 'ARCUST' AND type IN ('table', 'index') AND sql IS NOT NULL "
-        "ORDER BY type = 'index'");
+        sqlite ? "SELECT sql FROM sqlite_schema WHERE tbl_name = 'ARCUST' AND type IN ('table', 'index') AND sql IS NOT "
+                 "NULL ORDER BY type = 'index'"
+               : "SELECT indexdef FROM pg_indexes WHERE schemaname = current_schema() AND tablename = 'ARCUST' AND "
+                 "indexdef NOT LIKE '% USING gin %'");
     st.forEach([&](const Statement& row) { ddl.emplace_back(row.text(0)); });
   }
   if (ddl.empty()) return false;
   std::string script;
+  if (!sqlite)
+    script = "CREATE TABLE \"ARCUST_plain\" (LIKE \"ARCUST\" INCLUDING DEFAULTS INCLUDING GENERATED INCLUDING "
+             "CONSTRAINTS);\n";
   for (std::string sql : ddl) {
-    // The table's name wherever it stands as a name, and each index's, which starts with it.
+    // The table's name wherever it stands as a name (PostgreSQL's with its schema), and each
+    // index's, which starts with it.
     const bool index = sql.find(" INDEX ") != std::string::npos;
     const std::size_t name = sql.find(index ? "\"ARCUST_" : "\"ARCUST\"");
     if (name != std::string::npos) sql.insert(name + 7, "_plain");
-    const std::size_t on = sql.find(" ON \"ARCUST\"");
-    if (index && on != std::string::npos) sql.insert(on + 11, "_plain");
+    const std::size_t on = sql.find(" ON ");
+    const std::size_t table = sql.find("\"ARCUST\"", on == std::string::npos ? 0 : on);
+    if (index && on != std::string::npos && table != std::string::npos)
+      sql.replace(on, table + 8 - on, " ON \"ARCUST_plain\"");
     script += sql + ";\n";
   }
   // Generated columns are left to the copy to work out.
   std::string cols;
   {
-    Statement st = c.prepare("SELECT name FROM pragma_table_xinfo('ARCUST') WHERE hidden = 0");
+    Statement st = c.prepare(sqlite ? "SELECT name FROM pragma_table_xinfo('ARCUST') WHERE hidden = 0"
+                                    : "SELECT column_name FROM information_schema.columns WHERE table_schema = "
+                                      "current_schema() AND table_name = 'ARCUST' AND is_generated = 'NEVER' ORDER BY "
+                                      "ordinal_position");
     st.forEach([&](const Statement& row) { cols += (cols.empty() ? "" : ", ") + std::string("\"") + std::string(row.text(0)) + "\""; });
   }
   script += "INSERT INTO \"ARCUST_plain\" (" + cols + ") SELECT " + cols + " FROM \"ARCUST\"";
-  return c.exec(script);
-}
-
-// PostgreSQL: the statement that switches the search's own triggers on the customer table
-// (the walk table's, named after it) off or on, every other trigger left as it is.
-std::string searchTriggers(Connection& c, bool on) {
-  std::string sql;
-  Statement st = c.prepare(
-      "SELECT tgname FROM pg_trigger WHERE tgrelid = '\"ARCUST\"'::regclass AND NOT tgisinternal AND "
-      "starts_with(tgname, 'ARCUST_crv_search_') ORDER BY tgname");
-  st.forEach([&](const Statement& row) {
-    sql += std::string(sql.empty() ? "ALTER TABLE \"ARCUST\" " : ", ") + (on ? "ENABLE" : "DISABLE") + " TRIGGER \"" +
-           std::string(row.text(0)) + "\"";
-  });
-  return sql;
+  if (!c.exec(script)) return false;
+  // SQLite: the copy's log copied into the database now, not by the first changes timed
+  // after it. PostgreSQL: its statistics and visibility, as the table's own.
+  return c.exec(sqlite ? "PRAGMA wal_checkpoint(TRUNCATE)" : "VACUUM ANALYZE \"ARCUST_plain\"");
 }
 
 // PostgreSQL: the statement that merges some of the walk table's notes of changed rows into
@@ -532,42 +538,60 @@ double mergeNotes(Connection& c, const std::string& merge) {
   }
 }
 
-void BM_Change(benchmark::State& state, const char* column) {
+// A change of a customer's address (or name) by one character and back, ours against the
+// same statements on the plain table (SQLite) or with the search's triggers off (PostgreSQL).
+// Ours is followed by what the program's commit does after it: the worker told the index was
+// written (merged between changes as the program merges it; PostgreSQL's notes merged here
+// after each turn, untimed, merge_ms that work a change). `cold`: each change on a connection
+// opened for it, as a session's first save (its pages mapped afresh), on both sides alike.
+// Beside the means: each side's median, 99th percentile and worst (ours_*, raw_*), the median's
+// and 99th percentile's difference (added_ms, added_p99_ms), and per change the database pages
+// each side wrote (ours_pages_written, raw_pages_written: its log's writes, at 4 kB a page)
+// and the pages it faulted in (ours_faults, raw_faults: pages read through the mapping for the
+// first time, and the process's other first touches): SQLite's, 0 on PostgreSQL, whose
+// server does the work.
+void BM_Change(benchmark::State& state, const char* column, bool cold) {
   Connection& c = *connection();
   const bool sqlite = c.engine() == Engine::SQLite;
-  // PostgreSQL notes each change beside the walk table's blocks and a worker merges it into
-  // them later: merged here after each turn, untimed, as the worker would between changes
-  // (merge_ms: that work, a changed row's, which no writer waits for).
   const std::string merge = sqlite ? "" : mergeNotesSql(c);
   double merging = 0;
   if (!merge.empty()) mergeNotes(c, merge);
-  const std::vector<std::int64_t> rows = sampleRows(400);
-  if (sqlite && !plainCopy(c)) std::fprintf(stderr, "plain copy: %s\n", c.lastError().detail.c_str());
-  const std::string triggersOff = sqlite ? "" : searchTriggers(c, false);
-  const std::string triggersOn = sqlite ? "" : searchTriggers(c, true);
-  if (!sqlite && triggersOff.empty()) state.SkipWithError("the customer table has no search triggers");
+  // The cold changes' rows are others than the warm ones': no run before has read their pages.
+  const std::vector<std::int64_t> rows = sampleRows(400, cold ? 7 : 0);
+  if (!plainCopy(c)) state.SkipWithError(("plain copy: " + c.lastError().detail).c_str());
+  settleSearchMerges();
   double ours = 0, raw = 0;
   std::vector<double> oursEach, rawEach;
+  bench::ThreadIo oursIo, rawIo;
+  // The connection a change runs on: the benchmark's, or one opened for it.
+  auto changeOn = [&](const std::string& table, std::int64_t row, bench::ThreadIo& io) {
+    std::unique_ptr<Connection> fresh;
+    if (cold) {
+      Error err;
+      fresh = Connection::open(gUrl, &err);
+      if (!fresh) {
+        state.SkipWithError(("cannot open a connection: " + err.detail).c_str());
+        return -1.0;
+      }
+    }
+    const bench::ThreadIo before = bench::ThreadIo::now();
+    const double ms = changeTwice(fresh ? *fresh : c, table, row, column);
+    const bench::ThreadIo done = bench::ThreadIo::now() - before;
+    io.written += done.written;
+    io.faults += done.faults;
+    return ms;
+  };
   int n = 0;
   for (auto _ : state) {
     const std::int64_t row = rows[static_cast<std::size_t>(n) % rows.size()];
     double one = 0;
     auto runOurs = [&] {
-      ours += one = changeTwice(c, "\"ARCUST\"", row, column);
+      ours += one = changeOn("\"ARCUST\"", row, oursIo);
       oursEach.push_back(one);
+      if (sqlite) searchIndexWritten(gUrl, "ARCUST_crv_search");
     };
     auto runRaw = [&] {
-      double bare = 0;
-      if (sqlite) {
-        bare = changeTwice(c, "\"ARCUST_plain\"", row, column);
-      } else {
-        // Changed and changed back: the walk table, left out here, stays right. Only the
-        // search's triggers are off (untimed), and each side's statement is planned again
-        // after the switch alike.
-        if (!c.exec(triggersOff)) state.SkipWithError(("triggers off: " + c.lastError().detail).c_str());
-        bare = changeTwice(c, "\"ARCUST\"", row, column);
-        if (!c.exec(triggersOn)) state.SkipWithError(("triggers on: " + c.lastError().detail).c_str());
-      }
+      const double bare = changeOn("\"ARCUST_plain\"", row, rawIo);
       raw += bare;
       rawEach.push_back(bare);
     };
@@ -578,23 +602,28 @@ void BM_Change(benchmark::State& state, const char* column) {
   }
   bench::reportRaw(state, ours, raw, n);
   if (!merge.empty()) state.counters["merge_ms"] = merging / std::max(n, 1);
-  // The medians too, the machine being shared: a change's cost over the bare update (added_ms).
-  auto median = [](std::vector<double> v) {
-    if (v.empty()) return 0.0;
-    std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-    return v[v.size() / 2];
-  };
-  state.counters["ours_median_ms"] = median(oursEach);
-  state.counters["raw_median_ms"] = median(rawEach);
-  state.counters["added_ms"] = median(oursEach) - median(rawEach);
-  if (sqlite) c.exec("DROP TABLE IF EXISTS \"ARCUST_plain\"");
+  bench::reportTails(state, "ours", oursEach);
+  bench::reportTails(state, "raw", rawEach);
+  state.counters["added_ms"] = state.counters["ours_median_ms"] - state.counters["raw_median_ms"];
+  state.counters["added_p99_ms"] = state.counters["ours_p99_ms"] - state.counters["raw_p99_ms"];
+  // Two statements a change.
+  const double changes = 2.0 * std::max(n, 1);
+  state.counters["ours_pages_written"] = oursIo.pages() / changes;
+  state.counters["raw_pages_written"] = rawIo.pages() / changes;
+  state.counters["ours_faults"] = static_cast<double>(oursIo.faults) / changes;
+  state.counters["raw_faults"] = static_cast<double>(rawIo.faults) / changes;
+  settleSearchMerges();
+  c.exec("DROP TABLE IF EXISTS \"ARCUST_plain\"");
 }
 
 // A clerk's saves of customers' addresses one after another through the customer file, each
-// in a transaction of its own (ours), against the same UPDATE by hand in a transaction (raw):
-// the mean, and of each the 99th percentile and the worst (save_p99_ms, save_max_ms; raw's
-// raw_save_p99_ms, raw_save_max_ms, its first left out as ours' is), where a
-// merge of the search index inside the save shows. Afterwards, once the index's merges are
+// in a transaction of its own (ours), against the same read and UPDATE by hand in a
+// transaction without the search's upkeep (raw: the plain copy of the table ChangeAddress
+// changes): the
+// mean, and of each the median, the 99th percentile and the worst (save_median_ms,
+// save_p99_ms, save_max_ms; raw's raw_save_*, its first left out as ours' is), where a wait
+// for the search's upkeep (a merge of its index) shows; save_p99_ratio, ours' 99th percentile
+// over raw's. Afterwards, once the index's merges are
 // done, its size (fts_kb, its segments' pages) and a search's first page (page_after_ms:
 // "oak", as the window asks for it, its pages read once before). save_first_ms is the first
 // save alone (its connection's pages mapped afresh), left out of the rest; merge_steps and
@@ -611,7 +640,11 @@ void BM_Save(benchmark::State& state) {
     if (!a.empty()) a[0] = a[0] == '9' ? '1' : static_cast<char>(a[0] == 'Z' ? 'A' : a[0] + 1);
     return a;
   };
+  if (!plainCopy(c)) state.SkipWithError(("plain copy: " + c.lastError().detail).c_str());
+  const std::string rawTable = "\"ARCUST_plain\"";
+  settleSearchMerges();
   std::vector<double> saves, rawSaves;
+  std::vector<std::pair<double, long>> saveTail, rawTail;  // each save, and the worker's steps meanwhile
   const SearchMergeStats mergedBefore = searchMergeStats();
   double ours = 0, raw = 0;
   int n = 0;
@@ -619,6 +652,7 @@ void BM_Save(benchmark::State& state) {
     const auto& [rowId, id] = rows[static_cast<std::size_t>(n) % rows.size()];
     double one = 0;
     auto runOurs = [&] {
+      const long stepsBefore = searchMergeStats().steps;
       const auto t = bench::Clock::now();
       Transaction tr({ARCUST});
       const db::Read r = db::update(&ARCUST_Rec::KEYCUSTOMERID, [&](ARCUST_Rec& k) { k.CustomerID = id; },
@@ -630,14 +664,16 @@ void BM_Save(benchmark::State& state) {
       one = bench::ms(bench::Clock::now() - t);
       ours += one;
       saves.push_back(one);
+      saveTail.emplace_back(one, searchMergeStats().steps - stepsBefore);
     };
     auto runRaw = [&] {
+      const long stepsBefore = searchMergeStats().steps;
       const auto t = bench::Clock::now();
       if (!c.begin(30, {"ARCUST"})) state.SkipWithError("raw begin");
-      Statement st = c.prepare("UPDATE \"ARCUST\" SET \"Address\" = ? WHERE \"crv_rowid\" = ?");
+      Statement st = c.prepare("UPDATE " + rawTable + " SET \"Address\" = ? WHERE \"crv_rowid\" = ?");
       std::string was;
       {
-        Statement rd = c.prepare("SELECT \"Address\" FROM \"ARCUST\" WHERE \"crv_rowid\" = ?");
+        Statement rd = c.prepare("SELECT \"Address\" FROM " + rawTable + " WHERE \"crv_rowid\" = ?");
         rd.bind({Param(rowId)});
         if (rd.step() == Step::Row) was = std::string(rd.text(0));
       }
@@ -646,6 +682,7 @@ void BM_Save(benchmark::State& state) {
       const double bare = bench::ms(bench::Clock::now() - t);
       raw += bare;
       rawSaves.push_back(bare);
+      rawTail.emplace_back(bare, searchMergeStats().steps - stepsBefore);
     };
     inTurns(n, runOurs, runRaw);
     state.SetIterationTime(one / 1000.0);
@@ -662,14 +699,18 @@ void BM_Save(benchmark::State& state) {
     std::sort(v.begin(), v.end());
     return v[std::min(v.size() - 1, v.size() * 99 / 100)];
   };
-  if (!saves.empty()) {
-    state.counters["save_p99_ms"] = p99(saves);
-    state.counters["save_max_ms"] = saves.back();
+  // CRV_BENCH_SHOW_TAIL: each side's ten longest saves, and the worker's steps while each ran.
+  if (std::getenv("CRV_BENCH_SHOW_TAIL")) {
+    for (auto* side : {&saveTail, &rawTail}) {
+      std::sort(side->begin(), side->end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+      for (std::size_t i = 0; i < side->size() && i < 10; ++i)
+        std::fprintf(stderr, "%s %.2f ms, %ld steps\n", side == &saveTail ? "ours" : "raw", (*side)[i].first, (*side)[i].second);
+    }
   }
-  if (!rawSaves.empty()) {
-    state.counters["raw_save_p99_ms"] = p99(rawSaves);
-    state.counters["raw_save_max_ms"] = rawSaves.back();
-  }
+  bench::reportTails(state, "save", saves);
+  bench::reportTails(state, "raw_save", rawSaves);
+  if (!saves.empty() && !rawSaves.empty() && p99(rawSaves) > 0) state.counters["save_p99_ratio"] = p99(saves) / p99(rawSaves);
+  c.exec("DROP TABLE IF EXISTS \"ARCUST_plain\"");
   settleSearchMerges();
   // The worker's steps (none where the index merges inside the saves) and the longest.
   state.counters["merge_steps"] = static_cast<double>(searchMergeStats().steps - mergedBefore.steps);
@@ -804,7 +845,8 @@ int main(int argc, char** argv) {
   if (!mkdtemp(tmpl)) return 1;
   gFolder = tmpl;
   const char* url = std::getenv("CRV_BENCH_URL");
-  setDatabase(url ? url : "sqlite:" + gFolder + "/company.db");
+  gUrl = url ? url : "sqlite:" + gFolder + "/company.db";
+  setDatabase(gUrl);
   if (!OPEN(ARCUST)) {
     std::fprintf(stderr, "cannot open the company: %s\n", ERROR().c_str());
     return 1;
@@ -850,14 +892,21 @@ int main(int argc, char** argv) {
   else connection()->exec("VACUUM ANALYZE");
 
   reportSizes();
-  for (const char* column : {"Address", "CustomerName"}) {
-    const std::string quoted = connection()->dialect().quote(column);
-    benchmark::RegisterBenchmark(std::string(column[0] == 'A' ? "ChangeAddress" : "ChangeName").c_str(),
-                                 [quoted](benchmark::State& s) { BM_Change(s, quoted.c_str()); })
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond)
-        ->Iterations(200);
-  }
+  // CRV_BENCH_AUTOCHECKPOINT: the log pages after which the benchmark's own connection copies
+  // the log into the database as it commits (SQLite's default 1000; 0: never), to see what the
+  // copies cost the saves.
+  if (const char* ck = std::getenv("CRV_BENCH_AUTOCHECKPOINT"); ck && connection()->engine() == Engine::SQLite)
+    connection()->exec("PRAGMA wal_autocheckpoint=" + std::to_string(std::atoi(ck)));
+  for (const bool cold : {false, true})
+    for (const char* column : {"Address", "CustomerName"}) {
+      const std::string quoted = connection()->dialect().quote(column);
+      benchmark::RegisterBenchmark(
+          (std::string(column[0] == 'A' ? "ChangeAddress" : "ChangeName") + (cold ? "Cold" : "")).c_str(),
+          [quoted, cold](benchmark::State& s) { BM_Change(s, quoted.c_str(), cold); })
+          ->UseManualTime()
+          ->Unit(benchmark::kMillisecond)
+          ->Iterations(200);
+    }
   benchmark::RegisterBenchmark("Save", BM_Save)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(500);
   if (connection()->engine() == Engine::PostgreSQL && std::getenv("CRV_BENCH_NOTES"))
     benchmark::RegisterBenchmark("NotesPending", BM_NotesPending)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);

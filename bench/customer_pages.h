@@ -26,13 +26,16 @@ class CustomerPages {
   // (whether rows lie below) and whether rows lie above it, in one query.
   int locate(const std::string& name, int rows);
   // The customer search window's first page for a text, by hand over the text index (SQLite:
-  // the FTS5 table; PostgreSQL: a trigram ILIKE of the line under the search's collation):
-  // every customer but the zero row, by name.
+  // the FTS5 table; PostgreSQL: the search's walk table, see walkSearch, or for a text shorter
+  // than a trigram an ILIKE of the line under the search's collation): every customer but the
+  // zero row, by name.
   int search(const std::string& text, int rows);
 
  private:
   int page(const std::string& where, bool backwards, std::vector<std::string> text, int rows);
   int read(db::Statement& st, int rows);
+  int walkSearch(const std::string& text, int rows);
+  std::string walkTable_;  // PostgreSQL: the search's walk table, quoted, once found
   db::Connection& conn_;
   std::string name_, id_ = "0", rowId_ = "0";  // the last row read, in the list's order
   std::int64_t sink_ = 0;

@@ -1,9 +1,10 @@
-// An import of customers into PostgreSQL, the customer search's tables kept as the program
-// keeps them, next to the same import without them.
+// An import of customers into PostgreSQL or SQLite, the customer search's tables kept as the
+// program keeps them, next to the same import without them.
 //
 //   import_fill_bench [--benchmark_filter=...] [--benchmark_repetitions=N]
 //   CRV_BENCH_URL   the PostgreSQL server (a database on it): each round makes a database of
-//                   its own there and drops it after
+//                   its own there and drops it after; unset, each round is a SQLite file of
+//                   its own in a temporary folder (ImportFill there: ours and raw only; see below)
 //   CRV_BENCH_ROWS  customers imported (default 100000; the goal is set at 1000000)
 //   CRV_BENCH_STATEMENT_FILL  1: also the walk table's blocks made by its own import function's
 //                   one statement over every row, after ours, in a transaction undone after
@@ -23,6 +24,12 @@
 // rows (not in fill_ms); temp_mb the server's temporary files written during ours
 // (raw_temp_mb during raw).
 //
+// On SQLite, raw's customer table has none of the search's structures (its place tables,
+// views, text index and triggers dropped before), so raw_ms is the rows alone; with
+// CRV_BENCH_RAW_FTS=1 raw then makes a plain trigram text index of the same lines once the
+// rows are in, as one would by hand (raw_index_ms, in raw_ms). search_kb there is ours' text
+// index with its place tables.
+//
 // The sizes once ours is in: search_mb counts every structure the search keeps (the walk
 // table with its index, and the customer table's trigram indexes), table_mb the customer table
 // with its other indexes, size_ratio the first over the second; walk_mb the walk table alone.
@@ -34,6 +41,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "bench/company_generator.h"
 #include "bench/raw_sql.h"
@@ -75,6 +83,46 @@ std::int64_t searchStructures(Connection& c) {
          c.queryInt(std::string("SELECT count(*) FROM (") + crvbench::kCustomerSearchIndexes + ") x").value_or(-1);
 }
 
+// SQLite: the customer search's objects (its text index, place tables, views and triggers).
+std::int64_t sqliteSearchObjects(Connection& c) {
+  return c.queryInt("SELECT count(*) FROM sqlite_master WHERE substr(name, 1, 17) = 'ARCUST_crv_search'").value_or(-1);
+}
+
+// SQLite: the search's objects gone, the triggers and views first, then the text index (its
+// own tables with it), then the tables left.
+bool dropSearchSqlite(Connection& c) {
+  for (const char* kind : {"trigger", "view", "fts", "table"}) {
+    std::vector<std::string> names;
+    {
+      const std::string type = std::string(kind) == "fts" ? "table" : kind;
+      Statement st = c.prepare("SELECT name FROM sqlite_master WHERE type = '" + type +
+                               "' AND substr(name, 1, 17) = 'ARCUST_crv_search'" +
+                               (std::string(kind) == "fts" ? " AND sql LIKE 'CREATE VIRTUAL TABLE%'" : ""));
+      while (st.step() == Step::Row) names.emplace_back(st.text(0));
+    }
+    const std::string drop = std::string(kind) == "fts" ? "table" : (std::string(kind) == "table" ? "table" : kind);
+    for (const std::string& n : names)
+      if (!c.exec("DROP " + drop + " IF EXISTS " + c.dialect().quote(n))) return false;
+  }
+  return sqliteSearchObjects(c) == 0;
+}
+
+// SQLite, raw's own text index made once after the rows: the customer's name and address
+// lines the search holds (name and address, second address, city, state and zip) in a plain
+// trigram index of their own.
+bool rawTextIndex(Connection& c) {
+  return c.exec(
+      "CREATE VIRTUAL TABLE raw_search USING fts5(t, content='', columnsize=0, tokenize='trigram');"
+      "INSERT INTO raw_search (rowid, t) SELECT rowid, "
+      "coalesce(\"CustomerName\", '') || ' ' || "
+      "coalesce(\"Address\", '') || ' ' || "
+      "coalesce(\"Address2\", '') || ' ' || "
+      "coalesce(\"City\", '') || ' ' || "
+      "coalesce(\"State\", '') || ' ' || "
+      "coalesce(\"Zip\", '') "
+      "FROM \"ARCUST\"");
+}
+
 bool importCustomers() {
   bench::CompanyShape shape;
   shape.customers = gRows;
@@ -86,6 +134,8 @@ void BM_ImportFill(benchmark::State& state) {
   const bool statementFill = flag("CRV_BENCH_STATEMENT_FILL"), rawTrigram = flag("CRV_BENCH_RAW_TRIGRAM");
   double fillMs = 0, readMs = 0, writeMs = 0, indexMs = 0, trigramMs = 0, temp = 0, rawTemp = 0, statementMs = 0, statementTemp = 0;
   double searchMb = 0, tableMb = 0, walkMb = 0;
+  const bool rawFts = flag("CRV_BENCH_RAW_FTS");
+  double rawIndexMs = 0, sqliteSearchKb = 0, sqliteTableKb = 0;
   int rounds = 0;
   bool raw = false;
   std::int64_t before = 0;
@@ -95,6 +145,11 @@ void BM_ImportFill(benchmark::State& state) {
     raw = name.rfind("raw", 0) == 0;
     if (!ensureSchema()) crvbench::die("the tables: " + ERROR());
     Connection& c = *connection();
+    if (gUrl.empty()) {
+      if (sqliteSearchObjects(c) <= 0) crvbench::die("the search's structures are not there");
+      if (raw && !dropSearchSqlite(c)) crvbench::die("dropping the search: " + c.lastError().detail);
+      return;
+    }
     if (raw && !dropSearch(c, rawTrigram)) crvbench::die("dropping the search: " + c.lastError().detail);
     if (searchStructures(c) != (raw ? (rawTrigram ? 1 : 0) : 2))
       crvbench::die("the search's structures are not as they should be");
@@ -106,6 +161,18 @@ void BM_ImportFill(benchmark::State& state) {
   };
   round.check = [&]() -> std::string {
     Connection& c = *connection();
+    if (gUrl.empty()) {
+      if (c.queryInt("SELECT count(*) FROM \"ARCUST_crv_search_place\"").value_or(-1) != gRows)
+        return "the search's places were not made for every row";
+      if (c.queryInt("SELECT count(*) FROM \"ARCUST_crv_search_defer\"").value_or(-1) != 0)
+        return "the import left its rows unplaced";
+      ++rounds;
+      sqliteSearchKb = c.queryInt("SELECT sum(pgsize) FROM dbstat WHERE substr(name, 1, 17) = 'ARCUST_crv_search'")
+                           .value_or(-1024) / 1024.0;
+      sqliteTableKb = c.queryInt("SELECT sum(pgsize) FROM dbstat WHERE substr(name, 1, 17) <> 'ARCUST_crv_search'")
+                          .value_or(-1024) / 1024.0;
+      return {};
+    }
     const WalkFillStats fill = lastWalkFill();
     if (fill.rows != gRows) return "the walk table's blocks were not made from every row";
     fillMs += fill.ms;
@@ -141,9 +208,19 @@ void BM_ImportFill(benchmark::State& state) {
   };
   round.raw = [&] {
     if (!importCustomers()) crvbench::die("the raw import: " + ERROR());
+    if (gUrl.empty() && rawFts) {
+      const auto t0 = bench::Clock::now();
+      if (!rawTextIndex(*connection())) crvbench::die("raw's text index: " + connection()->lastError().detail);
+      rawIndexMs += bench::ms(bench::Clock::now() - t0);
+    }
   };
   round.checkRaw = [&]() -> std::string {
     Connection& c = *connection();
+    if (gUrl.empty()) {
+      if (sqliteSearchObjects(c) != 0) return "the raw import made the search's structures";
+      if (c.queryInt("SELECT count(*) FROM \"ARCUST\"").value_or(0) != gRows) return "the raw import lost rows";
+      return {};
+    }
     if (searchStructures(c) != (rawTrigram ? 1 : 0)) return "the raw import made the search's structures";
     if (c.queryInt("SELECT count(*) FROM \"ARCUST\"").value_or(0) != gRows) return "the raw import lost rows";
     rawTemp += static_cast<double>(crvbench::serverTempBytes(c) - before);
@@ -152,6 +229,12 @@ void BM_ImportFill(benchmark::State& state) {
   bench::pairedRounds(state, round, "ImportFill");
   if (rounds == 0) return;
   const double n = rounds;
+  if (gUrl.empty()) {
+    if (rawFts) state.counters["raw_index_ms"] = rawIndexMs / n;
+    state.counters["search_kb"] = sqliteSearchKb;
+    state.counters["table_kb"] = sqliteTableKb;
+    return;
+  }
   state.counters["fill_ms"] = fillMs / n;
   state.counters["fill_read_ms"] = readMs / n;
   state.counters["fill_write_ms"] = writeMs / n;
@@ -176,11 +259,11 @@ void BM_ImportFill(benchmark::State& state) {
 int main(int argc, char** argv) {
   if (const char* r = std::getenv("CRV_BENCH_ROWS")) gRows = std::atoll(r);
   const char* url = std::getenv("CRV_BENCH_URL");
-  if (!url || std::string(url).rfind("postgres", 0) != 0) {
-    std::fprintf(stderr, "CRV_BENCH_URL must name a PostgreSQL server\n");
+  if (url && std::string(url).rfind("postgres", 0) != 0) {
+    std::fprintf(stderr, "CRV_BENCH_URL must name a PostgreSQL server (unset: SQLite)\n");
     return 1;
   }
-  gUrl = url;
+  gUrl = url ? url : "";
   char tmpl[] = "/tmp/crv-import-fill-XXXXXX";
   if (!mkdtemp(tmpl)) return 1;
   gFolder = tmpl;

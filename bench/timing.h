@@ -38,6 +38,16 @@ inline void reportRaw(benchmark::State& state, double oursTotal, double rawTotal
   state.counters["ratio"] = rawTotal > 0 ? oursTotal / rawTotal : 0;
 }
 
+// A side's times of one thing done many times, where a wait behind other work shows in the
+// tail: PREFIX_median_ms, PREFIX_p99_ms and PREFIX_max_ms.
+inline void reportTails(benchmark::State& state, const std::string& prefix, std::vector<double> times) {
+  if (times.empty()) return;
+  std::sort(times.begin(), times.end());
+  state.counters[prefix + "_median_ms"] = times[times.size() / 2];
+  state.counters[prefix + "_p99_ms"] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
+  state.counters[prefix + "_max_ms"] = times.back();
+}
+
 // A round of a "ours next to raw SQL" benchmark: each side starts on a fresh company.
 struct PairedRound {
   // Makes the fresh company called `name` ready for a side (not timed).

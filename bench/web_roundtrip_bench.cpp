@@ -8,6 +8,9 @@
 //                             is; default: one made here, in a temporary folder, on SQLite
 //   CRV_BENCH_PG_COMPANY      a company folder on PostgreSQL (corvane init --db URL, then
 //                             make_company); without it PostgreSQL is left out
+//   CRV_BENCH_ENGINES         the engines measured ("sqlite", "postgresql" or both; default
+//                             both, PostgreSQL where its company is named): without "sqlite"
+//                             no SQLite company is made
 //   CRV_BENCH_PASSWORD        the password of user ADM in those companies
 //   CRV_BENCH_CUSTOMERS       customers of the company made here (default 1000000)
 //   CRV_BENCH_CORVANE         the program (default: the one this build made)
@@ -15,6 +18,8 @@
 //   CRV_BENCH_SESSIONS        sessions signing in together in the many-users case (default 50)
 //   CRV_BENCH_SESSION_PAGES   page downs each of them makes (default 20)
 //   CRV_BENCH_THINK_MS        a user's mean pause between two page downs (default 300)
+//   CRV_BENCH_SEARCH_TEXTS    the customer search's texts, by commas (default "oak,steel,maple
+//                             roofing")
 //   CRV_BENCH_MENU_MS         in the customer search, the user's pause on the menu after the
 //                             sign-in, before the list is opened (default 0: at once)
 //   CRV_BENCH_CPU_LOAD        busy threads kept running beside the many-users case, from the
@@ -41,7 +46,12 @@
 // browser new to the user signs in while A addresses, C connections each, send her wrong
 // passwords as fast as they are answered; next to the same sign-in alone.
 // The customer search (Search/.../Go, Tab, Enter) is driven as the browser drives it, from a
-// fresh sign-in's first search on (see BM_Search).
+// fresh sign-in's first search on (see BM_Search); per text, first_TEXT_ms and ours_TEXT_ms
+// (the later searches) beside raw's, and how many searches took over 50 ms (first_over_50ms,
+// later_over_50ms of later_searches; later_max_ms). Its raw side on PostgreSQL walks the
+// search's blocks by hand as ours does, without the upkeep (the changed rows kept beside the
+// blocks) and without the bounds of where the text's rows can stand: where those bounds pay
+// (a text whose rows stand together late in the order: "maple roofing") raw is the slower.
 // The many-users case (Sessions/...) signs one user in alone, then the others together; each
 // opens the customer list and pages through it with pauses. It reports the page downs' p50_ms
 // and p99_ms (from the key to the page decoded here, as a user waits for it), apart the page downs
@@ -57,6 +67,14 @@
 // the raw side's, ratio the two's. server_cpu_s: the time the server, its helpers and workers
 // ran while the crowd worked (threads that ended meanwhile included); server_runq_s: the time
 // their threads waited in the kernel's run queue for a core (threads that ended not counted).
+// On PostgreSQL the crowd runs twice: on one server (Sessions/postgresql/...) and split by
+// turns between two servers of the one database (Sessions/postgresql_2servers/...), both
+// here; the cluster's side is counted too, per page down and the crowd's sign-ins and list
+// opens and the raw side's pages (one statement each) in them: db_cpu_ms_per_page (the
+// cluster's processor time, ended backends included; db_cpu_s in all), db_xacts_per_page,
+// db_hit_per_page and db_read_per_page (blocks found in shared buffers and read), and
+// db_rows_per_page (rows returned and fetched); db_sessions_per_user, the connections to the
+// database opened while the crowd worked, per user of it.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <httplib.h>
@@ -562,7 +580,11 @@ struct Target {
   std::string program;
   fs::path company;
   std::string database;
+  // Servers of the company's database: 2 for a firm that has outgrown one machine (two
+  // `corvane serve` on one PostgreSQL database, the crowd's users shared out between them).
+  int servers = 1;
   std::unique_ptr<Server> server;
+  std::unique_ptr<Server> other;  // the second server, where there are two
   std::unique_ptr<Browser> browser;
   std::unique_ptr<RawList> raw;
   bool failed = false;
@@ -572,7 +594,8 @@ struct Target {
     if (failed) return nullptr;
     if (!browser) {
       server = std::make_unique<Server>(program, company);
-      if (server->url().empty()) {
+      if (servers > 1) other = std::make_unique<Server>(program, company);
+      if (server->url().empty() || (other && other->url().empty())) {
         failed = true;
         return nullptr;
       }
@@ -589,8 +612,17 @@ struct Target {
     if (browser) browser->logout();
     browser.reset();
     server.reset();
+    other.reset();
     raw.reset();
   }
+  // The servers' processes, the first first.
+  std::vector<pid_t> pids() const {
+    std::vector<pid_t> out{server->pid()};
+    if (other) out.push_back(other->pid());
+    return out;
+  }
+  // The server user `i` (1, 2, ...) of the crowd signs in to: by turns where there are two.
+  const std::string& urlOf(int i) const { return other && i % 2 == 0 ? other->url() : server->url(); }
 };
 
 std::vector<std::unique_ptr<Target>> gTargets;
@@ -842,6 +874,11 @@ void BM_ListLocator(benchmark::State& state, Target* t) {
   if (n) report(state, ours, raw, n, client);
 }
 
+std::string envText(const char* name, const char* fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? v : fallback;
+}
+
 int envInt(const char* name, int fallback) {
   const char* v = std::getenv(name);
   return v && std::atoi(v) > 0 ? std::atoi(v) : fallback;
@@ -969,7 +1006,12 @@ void BM_Search(benchmark::State& state, Target* t, Browser::Way way) {
     state.SkipWithError("the server did not start");
     return;
   }
-  const std::vector<std::string> texts{"oak", "steel", "maple roofing"};
+  std::vector<std::string> texts;
+  {
+    std::istringstream list(envText("CRV_BENCH_SEARCH_TEXTS", "oak,steel,maple roofing"));
+    for (std::string text; std::getline(list, text, ',');)
+      if (!text.empty()) texts.push_back(text);
+  }
   BareRoundTrip trip;
   constexpr int kRows = 20;
   const int trips = way == Browser::Way::Go ? 2 : 1;
@@ -979,6 +1021,10 @@ void BM_Search(benchmark::State& state, Target* t, Browser::Way way) {
   const bool cold = envInt("CRV_BENCH_COLD", 0) != 0;
   std::map<std::string, std::pair<double, double>> firstOf;  // text: ours, raw
   std::map<std::string, int> firstsOf;
+  std::map<std::string, std::pair<double, double>> laterOf;  // the same for the later searches
+  std::map<std::string, int> latersOf;
+  int firstOver50 = 0, over50 = 0;
+  double slowest = 0;
   int iteration = 0;
   for (auto _ : state) {
     if (cold) dropFileCache(t->database);
@@ -1023,10 +1069,16 @@ void BM_Search(benchmark::State& state, Target* t, Browser::Way way) {
         firstOf[text].second += r;
         ++firstsOf[text];
         state.SetIterationTime(mine / 1000);
+        if (mine > 50) ++firstOver50;
       } else {
         ours += mine;
         raw += r;
         ++n;
+        laterOf[text].first += mine;
+        laterOf[text].second += r;
+        ++latersOf[text];
+        slowest = std::max(slowest, mine);
+        if (mine > 50) ++over50;
       }
     }
     b.closeSearch();
@@ -1042,6 +1094,17 @@ void BM_Search(benchmark::State& state, Target* t, Browser::Way way) {
     state.counters["first_" + name + "_ms"] = times.first / firstsOf[text];
     state.counters["first_raw_" + name + "_ms"] = times.second / firstsOf[text];
   }
+  for (const auto& [text, times] : laterOf) {
+    std::string name = text;
+    std::replace(name.begin(), name.end(), ' ', '_');
+    state.counters["ours_" + name + "_ms"] = times.first / latersOf[text];
+    state.counters["raw_" + name + "_ms"] = times.second / latersOf[text];
+  }
+  // How many searches the user waited over 50 ms for: of the sessions' first, and of the later.
+  state.counters["first_over_50ms"] = firstOver50;
+  state.counters["later_over_50ms"] = over50;
+  state.counters["later_searches"] = n;
+  state.counters["later_max_ms"] = slowest;
   if (firsts) {
     state.counters["first_ms"] = first / firsts;
     state.counters["first_raw_ms"] = firstRaw / firsts;
@@ -1386,6 +1449,81 @@ OwnThreads ownThreads(pid_t server) {
   return out;
 }
 
+// The same summed over every server of a target (and the processes under each).
+template <class Of>
+auto summed(const std::vector<pid_t>& roots, Of of) {
+  auto out = of(roots.front());
+  for (std::size_t i = 1; i < roots.size(); ++i) out += of(roots[i]);
+  return out;
+}
+CoreTime& operator+=(CoreTime& a, const CoreTime& b) {
+  a.onCpu += b.onCpu;
+  a.waiting += b.waiting;
+  return a;
+}
+OwnThreads& operator+=(OwnThreads& a, const OwnThreads& b) {
+  a.switches += b.switches;
+  a.waitingMs += b.waitingMs;
+  return a;
+}
+double treePssMb(const std::vector<pid_t>& roots) { return summed(roots, [](pid_t p) { return treePssMb(p); }); }
+CoreTime treeCoreTime(const std::vector<pid_t>& roots) { return summed(roots, [](pid_t p) { return treeCoreTime(p); }); }
+OwnThreads ownThreads(const std::vector<pid_t>& roots) { return summed(roots, [](pid_t p) { return ownThreads(p); }); }
+
+// PostgreSQL's side of the crowd, read on the raw connection: the database's own counts
+// (transactions, blocks found in shared buffers and read, rows returned and fetched) and the
+// processor time of the whole cluster on this machine, ended backends included (their
+// postmaster has waited for them).
+struct DbSide {
+  bool there = false;
+  double xacts = 0, hit = 0, read = 0, returned = 0, fetched = 0, sessions = 0, cpuMs = 0;
+};
+DbSide dbSide(db::Connection& c) {
+  DbSide out;
+  if (c.engine() != db::Engine::PostgreSQL) return out;
+  const std::string of = " FROM pg_stat_database WHERE datname = current_database()";
+  auto n = [&](const std::string& what) {
+    return static_cast<double>(c.queryInt("SELECT " + what + of).value_or(0));
+  };
+  c.exec("SELECT pg_stat_clear_snapshot()");
+  out.xacts = n("xact_commit + xact_rollback");
+  out.hit = n("blks_hit");
+  out.read = n("blks_read");
+  out.returned = n("tup_returned");
+  out.fetched = n("tup_fetched");
+  out.sessions = n("sessions");
+  const std::optional<std::int64_t> checkpointer =
+      c.queryInt("SELECT pid FROM pg_stat_activity WHERE backend_type = 'checkpointer'");
+  pid_t postmaster = 0;
+  if (checkpointer) {
+    std::ifstream stat("/proc/" + std::to_string(*checkpointer) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    if (const std::size_t close = text.rfind(')'); close != std::string::npos)
+      std::sscanf(text.c_str() + close + 1, " %*c %d", &postmaster);
+  }
+  if (postmaster <= 0) return out;
+  const double tick = 1000.0 / static_cast<double>(::sysconf(_SC_CLK_TCK));
+  for (pid_t p : processTree(postmaster)) {
+    std::ifstream stat("/proc/" + std::to_string(p) + "/stat");
+    std::string text;
+    std::getline(stat, text);
+    const std::size_t close = text.rfind(')');
+    if (close == std::string::npos) continue;
+    // After the name: state, then fields 4 to 13, then user and system time, then those of
+    // the children waited for.
+    std::istringstream rest(text.substr(close + 2));
+    std::string field;
+    for (int i = 3; i <= 13 && rest >> field; ++i) {
+    }
+    double user = 0, system = 0, cuser = 0, csystem = 0;
+    if (rest >> user >> system >> cuser >> csystem)
+      out.cpuMs += (user + system + (p == postmaster ? cuser + csystem : 0)) * tick;
+  }
+  out.there = true;
+  return out;
+}
+
 void BM_Sessions(benchmark::State& state, Target* t) {
   const int users = envInt("CRV_BENCH_SESSIONS", 50);
   const int pages = envInt("CRV_BENCH_SESSION_PAGES", 20);
@@ -1403,7 +1541,7 @@ void BM_Sessions(benchmark::State& state, Target* t) {
     }
     for (int p = 0; p < 3; ++p) first->key(kPgDn);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const double alone = treePssMb(t->server->pid());
+    const double alone = treePssMb(t->pids());
     // The raw side's round trips answer as much as a page down's answer through the server.
     const BareRoundTrip trip(first->answerBytes());
     std::vector<RawSide> raws(static_cast<std::size_t>(users));
@@ -1411,6 +1549,10 @@ void BM_Sessions(benchmark::State& state, Target* t) {
       r.list = std::make_unique<RawList>(t->database);
       r.trip = trip.client();
     }
+    // An idle backend hands its counts to the database's within ten seconds.
+    const bool pg = t->raw->conn().engine() == db::Engine::PostgreSQL;
+    if (pg) std::this_thread::sleep_for(std::chrono::seconds(11));
+    const DbSide dbBefore = dbSide(t->raw->conn());
 
     std::atomic<bool> go{false}, measured{false};
     std::atomic<int> done{0};
@@ -1418,27 +1560,29 @@ void BM_Sessions(benchmark::State& state, Target* t) {
     std::vector<UserRun> runs(static_cast<std::size_t>(users));
     std::vector<std::thread> threads;
     for (int i = 0; i < users; ++i)
-      threads.emplace_back(crowdUser, t->server->url(), sessionUser(i + 1), pages, thinkMs, 17u * i + 1, std::ref(go),
+      threads.emplace_back(crowdUser, t->urlOf(i + 1), sessionUser(i + 1), pages, thinkMs, 17u * i + 1, std::ref(go),
                            std::cref(start), std::ref(done), std::ref(measured), std::ref(raws[static_cast<std::size_t>(i)]),
                            std::ref(runs[static_cast<std::size_t>(i)]));
     std::optional<CpuLoad> load;
     if (const int busy = cpuLoadThreads(); busy > 0) load.emplace(busy);
-    const CoreTime before = treeCoreTime(t->server->pid());
-    const OwnThreads ownBefore = ownThreads(t->server->pid());
+    const CoreTime before = treeCoreTime(t->pids());
+    const OwnThreads ownBefore = ownThreads(t->pids());
     start = Clock::now();
     go = true;
     // The server's own threads sampled as the crowd works, so the settled page downs' share
     // can be told from the sign-ins'.
     std::vector<std::pair<double, OwnThreads>> samples;
     for (auto next = Clock::now(); done < users; next += std::chrono::milliseconds(100)) {
-      samples.emplace_back(ms(Clock::now() - start), ownThreads(t->server->pid()));
+      samples.emplace_back(ms(Clock::now() - start), ownThreads(t->pids()));
       std::this_thread::sleep_until(next + std::chrono::milliseconds(100));
     }
-    const CoreTime after = treeCoreTime(t->server->pid());
-    const OwnThreads ownAfter = ownThreads(t->server->pid());
+    const CoreTime after = treeCoreTime(t->pids());
+    const OwnThreads ownAfter = ownThreads(t->pids());
     samples.emplace_back(ms(Clock::now() - start), ownAfter);
     load.reset();
-    const double all = treePssMb(t->server->pid());
+    const double all = treePssMb(t->pids());
+    if (pg) std::this_thread::sleep_for(std::chrono::seconds(11));
+    const DbSide dbAfter = dbSide(t->raw->conn());
     measured = true;
     for (std::thread& th : threads) th.join();
     first->closeList();
@@ -1508,6 +1652,20 @@ void BM_Sessions(benchmark::State& state, Target* t) {
       state.counters["settled_runq_ms_per_page"] = (samples.back().second.waitingMs - from->second.waitingMs) / n;
       state.counters["settled_requests_per_page"] = static_cast<double>(settledRequests) / n;
     }
+    state.counters["servers"] = t->servers;
+    if (dbBefore.there && dbAfter.there) {
+      // The database's work while the crowd worked, per page down (the sign-ins' and list
+      // opens' counted in it too): where the servers' statements spend the cluster's time.
+      const double pages = std::max<double>(1, static_cast<double>(downs.size()));
+      state.counters["db_cpu_s"] = (dbAfter.cpuMs - dbBefore.cpuMs) / 1000;
+      state.counters["db_cpu_ms_per_page"] = (dbAfter.cpuMs - dbBefore.cpuMs) / pages;
+      state.counters["db_xacts_per_page"] = (dbAfter.xacts - dbBefore.xacts) / pages;
+      state.counters["db_hit_per_page"] = (dbAfter.hit - dbBefore.hit) / pages;
+      state.counters["db_read_per_page"] = (dbAfter.read - dbBefore.read) / pages;
+      state.counters["db_rows_per_page"] = (dbAfter.returned + dbAfter.fetched - dbBefore.returned - dbBefore.fetched) / pages;
+      // Connections the servers opened to the database while the crowd worked, per user.
+      state.counters["db_sessions_per_user"] = (dbAfter.sessions - dbBefore.sessions) / users;
+    }
     state.counters["total_mb"] = all;
     state.counters["mb_per_session"] = (all - alone) / users;
     state.counters["ours_ms"] = mean(downs);
@@ -1549,7 +1707,12 @@ int main(int argc, char** argv) {
 
   fs::path temp;
   std::vector<std::pair<std::string, fs::path>> companies;
-  if (const char* c = std::getenv("CRV_BENCH_COMPANY")) {
+  const char* engines = std::getenv("CRV_BENCH_ENGINES");
+  const auto wanted = [&](std::string_view engine) {
+    return !engines || std::string_view(engines).find(engine) != std::string_view::npos;
+  };
+  if (!wanted("sqlite")) {
+  } else if (const char* c = std::getenv("CRV_BENCH_COMPANY")) {
     companies.emplace_back("sqlite", c);
   } else {
     char tmpl[] = "/tmp/crv-roundtrip-bench-XXXXXX";
@@ -1564,7 +1727,8 @@ int main(int argc, char** argv) {
     }
     companies.emplace_back("sqlite", made);
   }
-  if (const char* c = std::getenv("CRV_BENCH_PG_COMPANY")) companies.emplace_back("postgresql", c);
+  if (const char* c = std::getenv("CRV_BENCH_PG_COMPANY"); c && wanted("postgresql"))
+    companies.emplace_back("postgresql", c);
 
   const int users = envInt("CRV_BENCH_SESSIONS", 50);
   std::vector<std::unique_ptr<Target>>& targets = gTargets;
@@ -1587,25 +1751,44 @@ int main(int argc, char** argv) {
       names.push_back("/" + engine + "/" + label);
     }
   }
+  // The crowd split across two servers of one PostgreSQL database, as a firm that has
+  // outgrown one machine runs them (here both on this one).
+  std::vector<std::unique_ptr<Target>> pairs;
+  std::vector<std::string> pairNames;
+  for (std::size_t i = 0; i < targets.size(); ++i) {
+    if (names[i].rfind("/postgresql/", 0) != 0) continue;
+    auto t = std::make_unique<Target>();
+    t->program = targets[i]->program;
+    t->company = targets[i]->company;
+    t->database = targets[i]->database;
+    t->servers = 2;
+    pairs.push_back(std::move(t));
+    pairNames.push_back("/postgresql_2servers/" + names[i].substr(std::string("/postgresql/").size()));
+  }
+  const std::size_t single = targets.size();
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    targets.push_back(std::move(pairs[i]));
+    names.push_back(pairNames[i]);
+  }
   // Each measurement on every engine and program in turn, so they stand side by side.
-  for (std::size_t i = 0; i < targets.size(); ++i)
+  for (std::size_t i = 0; i < single; ++i)
     benchmark::RegisterBenchmark(("ListOpen" + names[i]).c_str(), BM_ListOpen, targets[i].get())
         ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-  for (std::size_t i = 0; i < targets.size(); ++i)
+  for (std::size_t i = 0; i < single; ++i)
     benchmark::RegisterBenchmark(("ListPageDown" + names[i]).c_str(), BM_ListPageDown, targets[i].get())
         ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-  for (std::size_t i = 0; i < targets.size(); ++i)
+  for (std::size_t i = 0; i < single; ++i)
     benchmark::RegisterBenchmark(("ListLocator" + names[i]).c_str(), BM_ListLocator, targets[i].get())
         ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(15);
-  for (std::size_t i = 0; i < targets.size(); ++i)
+  for (std::size_t i = 0; i < single; ++i)
     benchmark::RegisterBenchmark(("SignIn" + names[i]).c_str(), BM_SignIn, targets[i].get())
         ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
   for (const auto& [way, label] : {std::pair{Browser::Way::Go, "Go"}, std::pair{Browser::Way::Tab, "Tab"},
                                    std::pair{Browser::Way::Enter, "Enter"}})
-    for (std::size_t i = 0; i < targets.size(); ++i)
+    for (std::size_t i = 0; i < single; ++i)
       benchmark::RegisterBenchmark(("Search" + names[i] + "/" + label).c_str(), BM_Search, targets[i].get(), way)
           ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-  for (std::size_t i = 0; i < targets.size(); ++i)
+  for (std::size_t i = 0; i < single; ++i)
     benchmark::RegisterBenchmark(("SignInBesideGuessers" + names[i]).c_str(), BM_SignInBesideGuessers,
                                  targets[i].get())
         ->Args({8, 40})->Args({16, 40})->Args({4, 200})

@@ -183,6 +183,13 @@ std::string_view Row::view(int c) const { return trimmedEnd(st.text(c)); }
 std::string Row::text(int c) const { return std::string(view(c)); }
 
 Decimal Row::money(int c) const {
+  // On SQLite a (15,2) column holds its cents as an integer: read as the codec reads it
+  // (0 past 15 digits), without its general checks on every cell of a long report.
+  if (engine == db::Engine::SQLite && st.type(c) == db::Param::Type::Int) {
+    constexpr std::int64_t Limit = 1'000'000'000'000'000;  // 10^15
+    const std::int64_t v = st.int64(c);
+    return Decimal::fromScaled(v > -Limit && v < Limit ? v : 0, 2);
+  }
   const db::DecimalCodec codec(engine, 15, 2);
   const std::optional<db::Int128> m = codec.read(st, c);
   return Decimal::fromScaled(m ? *m : 0, 2);

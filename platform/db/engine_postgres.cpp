@@ -11,6 +11,10 @@
 #include <cctype>
 #include <charconv>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <utility>
 
 #include "platform/db/engine_impl.h"
 #include "platform/runtime/errors.h"
@@ -726,29 +730,55 @@ std::unique_ptr<Connection> openPostgres(std::string_view conninfo, Error* error
   if (!c) return failOpen(nullptr, "out of memory");
   if (PQstatus(c) != CONNECTION_OK) return failOpen(c, trimmed(PQerrorMessage(c)));
   PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
-  if (PQsetClientEncoding(c, "UTF8") != 0) return failOpen(c, "the server does not take UTF8");
+  // Asked for as the connection started; set again only where the server did not take it
+  // then (a round trip a connection otherwise).
+  const char* encoding = PQparameterStatus(c, "client_encoding");
+  if ((!encoding || std::strcmp(encoding, "UTF8") != 0) && PQsetClientEncoding(c, "UTF8") != 0)
+    return failOpen(c, "the server does not take UTF8");
   // No JIT: the program's statements are pages, lookups and writes, and a plan the server
   // costs high for want of knowing how soon a page fills (a contains search's walk) would
   // spend tens of milliseconds compiling before its first row.
   std::string setup = lockTimeoutSql(kDefaultBusyMs, false) +
                       "; SET bytea_output = 'hex'; SET standard_conforming_strings = on; SET jit = off";
-  Result r(PQexec(c, setup.c_str()));
-  if (!succeeded(r.get())) return failOpen(c, trimmed(PQerrorMessage(c)));
   // The collation a contains search folds case in: one whose lower() maps every letter by
   // itself (libc's C.UTF-8, as SQLite's text index folds), else ICU's root; a server with
   // neither folds ASCII only. And the server's hash of a known text, which the walk table's
-  // trigram numbers depend on.
-  Result fold(PQexec(c,
-                     "SELECT (SELECT quote_ident(n.nspname) || '.' || quote_ident(c.collname) FROM pg_collation c JOIN "
-                     "pg_namespace n ON n.oid = c.collnamespace WHERE c.collname IN ('C.utf8', 'C.UTF-8', "
-                     "'und-x-icu') AND c.collencoding IN (-1, (SELECT encoding FROM pg_database WHERE datname = "
-                     "current_database())) AND pg_encoding_to_char((SELECT encoding FROM pg_database WHERE datname "
-                     "= current_database())) = 'UTF8' ORDER BY c.collname = 'und-x-icu', c.collname LIMIT 1), "
-                     "hashtext('crv trigram')"));
-  if (!succeeded(fold.get()) || PQntuples(fold.get()) != 1) return failOpen(c, trimmed(PQerrorMessage(c)));
+  // trigram numbers depend on. Both are the database's, not the connection's: asked by the
+  // process's first connection to it and known to the ones after (and to the processes
+  // forked from it), in the same round trip as the settings. A crowd signing in opens
+  // several connections a user, and the catalog lookup was the larger part of their start.
+  // Never destroyed: a thread still at work as the process exits (a search merge) may open one.
+  struct Known {
+    std::mutex mutex;
+    std::map<std::string, std::pair<std::optional<std::string>, std::string>> byInfo;
+  };
+  static Known& known = *new Known;
+  std::optional<std::pair<std::optional<std::string>, std::string>> fold;
+  {
+    std::lock_guard lock(known.mutex);
+    if (auto it = known.byInfo.find(info); it != known.byInfo.end()) fold = it->second;
+  }
+  if (!fold)
+    setup += "; SELECT (SELECT quote_ident(n.nspname) || '.' || quote_ident(c.collname) FROM pg_collation c JOIN "
+             "pg_namespace n ON n.oid = c.collnamespace WHERE c.collname IN ('C.utf8', 'C.UTF-8', "
+             "'und-x-icu') AND c.collencoding IN (-1, (SELECT encoding FROM pg_database WHERE datname = "
+             "current_database())) AND pg_encoding_to_char((SELECT encoding FROM pg_database WHERE datname "
+             "= current_database())) = 'UTF8' ORDER BY c.collname = 'und-x-icu', c.collname LIMIT 1), "
+             "hashtext('crv trigram')";
+  // One text: its last command's result, or the first that failed (the rest then not run).
+  Result r(PQexec(c, setup.c_str()));
+  if (!succeeded(r.get())) return failOpen(c, trimmed(PQerrorMessage(c)));
+  if (!fold) {
+    if (PQresultStatus(r.get()) != PGRES_TUPLES_OK || PQntuples(r.get()) != 1)
+      return failOpen(c, trimmed(PQerrorMessage(c)));
+    fold.emplace(PQgetisnull(r.get(), 0, 0) ? std::nullopt : std::optional<std::string>(PQgetvalue(r.get(), 0, 0)),
+                 PQgetvalue(r.get(), 0, 1));
+    std::lock_guard lock(known.mutex);
+    known.byInfo.emplace(info, *fold);
+  }
   auto pg = std::make_unique<PgConnection>(c);
-  if (!PQgetisnull(fold.get(), 0, 0)) pg->setSearchCollation(PQgetvalue(fold.get(), 0, 0));
-  pg->setSearchHashProbe(PQgetvalue(fold.get(), 0, 1));
+  if (fold->first) pg->setSearchCollation(*fold->first);
+  pg->setSearchHashProbe(fold->second);
   return pg;
 }
 

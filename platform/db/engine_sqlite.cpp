@@ -29,6 +29,11 @@ constexpr const char* kCache = "PRAGMA cache_size=-16384";
 // in the system's file cache and read again at the cost of a copy). So a snapshot keeps a
 // small one, the same at every size, and a part of a walk that several connections read
 // together a smaller one still; the connection's own comes back when the snapshot ends.
+// The parts of a walk read each page about once however large their caches: at 200,000
+// invoices the aging's parts made 19,700 reads with 1 MB each and as many with 8 MB (a raw
+// single pass of the same documents 17,300), and through the mapping 1,700 but
+// kept the whole company's 236 MB of file pages resident, for no less processor time. So
+// they copy, into the small cache below.
 constexpr const char* kSnapshotCache = "PRAGMA cache_size=-2048";
 constexpr const char* kSharerCache = "PRAGMA cache_size=-1024";
 // The file is read through a shared mapping (as far as SQLite's build allows): a page read

@@ -49,6 +49,7 @@
 #include "platform/db/access_impl.h"
 #include "platform/db/file.h"
 #include "platform/db/search.h"
+#include "platform/db/searchmerge.h"
 #include "platform/db/searchplaces.h"
 
 namespace crv::db {
@@ -79,9 +80,11 @@ std::string lineSql(const Dialect& d, const TableSql& t, const std::vector<Table
 std::string lineColumn(std::size_t i) { return "line" + std::to_string(i + 1); }
 
 // The index merges nothing inside the transactions that write it: the worker of
-// searchmerge.h merges it between them. An index made before this was so is told now; where
-// it cannot be told (a read-only snapshot) it merges as before until the next open.
+// searchmerge.h merges it between them, its large segment kept apart. An index made before
+// this was so is told now; where it cannot be told (a read-only snapshot) it merges as before
+// until the next open.
 bool quietMerging(Connection& c, const std::string& fts) {
+  if (!keepLargeSegmentApart(c, fts)) c.clearError();
   const std::optional<std::int64_t> automerge =
       c.queryInt("SELECT count(*) FROM " + c.dialect().quote(fts + "_config") + " WHERE k = 'automerge' AND v = 0");
   if (automerge && *automerge > 0) return true;
@@ -1733,19 +1736,23 @@ std::string firstBlockAbove(const std::string& q, const std::vector<std::string>
 // the blocks that can hold them, those at or above `lower` and at or below `upper`. A row
 // holding them all stands in a block of each, and a trigram's blocks never overlap: so it
 // stands at or above where each trigram's first block ending at or above the bound so far
-// starts, and that raises the bound until it holds still (likewise from the end down). A
-// block that starts before the bound (one spanning a stretch of the order where its trigram
-// is missing) is read for the first of its rows at or above it, a block's few rows. A text
-// whose trigrams many rows hold, together by few ("maple roofing" past every other Maple
-// name), so starts its walk and its far end's at those few, not at the blocks of its rarest
-// trigram before them. `rows` is the table, `key` its column that leads the walk's key.
+// starts, and that raises the bound (likewise from the end down). A block that starts before
+// the bound (one spanning a stretch of the order where its trigram is missing) is read for
+// the first of its rows at or above it, a block's few rows. A text whose trigrams many rows
+// hold, together by few ("maple roofing" past every other Maple name), so starts its walk and
+// its far end's at those few, not at the blocks of its rarest trigram before them. The bound
+// is raised once past the blocks' own: each further round reads a block's rows for every
+// trigram of the set and, on a million customers, moved the bound without passing a single
+// block the walk or the far end then read (a number in addresses, "88761", crept through
+// seven more rounds for four fifths of the page's reads). `rows` is the table, `key` its
+// column that leads the walk's key.
 struct LeapBounds {
   std::string lower, upper;  // each a scalar subquery; NULL where no row holds them all
 };
 LeapBounds leapBounds(const std::string& q, const std::vector<std::string>& hi, const std::vector<std::string>& lo,
                       const std::string& rows, const std::string& key, const std::string& rowId,
                       const std::string& notes) {
-  constexpr int kRounds = 8;
+  constexpr int kRounds = 1;
   const std::string h1 = hi[0], l1 = lo[0], up = joined(hi, "s."), down = joined(hi, "s.", " DESC");
   // The first (or last) key among a block's rows on the bound's side of it. A noted row's entry
   // stands where its note says, not where the row now does: it is left to blockWalk's own bound.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <map>
@@ -13,7 +14,9 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include "platform/db/engine.h"
 
@@ -30,6 +33,161 @@ constexpr auto kSettle = std::chrono::milliseconds(20);
 constexpr auto kKeepServer = std::chrono::seconds(30);
 // A merge that never ends (a fault of the index) is left after this many steps.
 constexpr int kMostSteps = 100000;
+// A segment of this many pages (of about 4 kB) is a large one, kept apart from merges: a step
+// over it writes a common trigram's list of tens of thousands of rows at once.
+constexpr std::uint64_t kLargePages = 256;
+// The lowest level the large segment is kept on. The small segments rise a level for every
+// four merged, so they reach it after some 4^8 saves; a writer that outruns the worker merges
+// a level only once it holds 16, and reaches it only after 16^8.
+constexpr std::size_t kApartLevel = 8;
+// The pause after a step, at least: a save that waited for the step (trying for the lock
+// every millisecond) takes it before the next step.
+constexpr auto kGiveWay = std::chrono::milliseconds(2);
+
+// The index's structure record (the row of id 10 of its data table), in the layout SQLite's
+// FTS5 writes: a 4-byte cookie, then varints: the number of levels, of segments, the write
+// counter, and per level the segments being merged and its segments, each its id and its
+// first and last page. The oldest segment is the first of the highest level. A record of
+// another layout (a later version's) is not read.
+constexpr std::uint64_t kMostLevels = 64;  // the index's own bound
+struct Segment {
+  std::uint64_t id = 0, first = 0, last = 0;
+  std::uint64_t pages() const { return last >= first ? last - first + 1 : 0; }
+};
+struct Level {
+  std::uint64_t merging = 0;
+  std::vector<Segment> segments;
+};
+struct Structure {
+  std::string cookie;
+  std::uint64_t writes = 0;
+  std::vector<Level> levels;
+};
+
+// SQLite's varint: 7 bits a byte, the highest first, the ninth byte whole.
+bool getVarint(std::string_view b, std::size_t& i, std::uint64_t& v) {
+  v = 0;
+  for (int n = 0; n < 9; ++n) {
+    if (i >= b.size()) return false;
+    const auto c = static_cast<unsigned char>(b[i++]);
+    if (n == 8) {
+      v = (v << 8) | c;
+      return true;
+    }
+    v = (v << 7) | (c & 0x7f);
+    if (!(c & 0x80)) return true;
+  }
+  return false;
+}
+void putVarint(std::string& out, std::uint64_t v) {
+  if (v >> 56) {
+    char nine[9];
+    nine[8] = static_cast<char>(v & 0xff);
+    v >>= 8;
+    for (int n = 7; n >= 0; --n, v >>= 7) nine[n] = static_cast<char>((v & 0x7f) | 0x80);
+    out.append(nine, 9);
+    return;
+  }
+  char buf[8];
+  int n = 0;
+  do {
+    buf[n] = static_cast<char>((v & 0x7f) | (n ? 0x80 : 0));
+    ++n;
+    v >>= 7;
+  } while (v);
+  while (n) out += buf[--n];
+}
+
+std::string encode(const Structure& s) {
+  std::string out = s.cookie;
+  std::uint64_t segments = 0;
+  for (const Level& l : s.levels) segments += l.segments.size();
+  putVarint(out, s.levels.size());
+  putVarint(out, segments);
+  putVarint(out, s.writes);
+  for (const Level& l : s.levels) {
+    putVarint(out, l.merging);
+    putVarint(out, l.segments.size());
+    for (const Segment& g : l.segments) {
+      putVarint(out, g.id);
+      putVarint(out, g.first);
+      putVarint(out, g.last);
+    }
+  }
+  return out;
+}
+
+// The record read, where it is exactly of the layout above (written back, it is the same bytes).
+std::optional<Structure> decode(std::string_view b) {
+  if (b.size() < 4) return std::nullopt;
+  Structure s;
+  s.cookie = std::string(b.substr(0, 4));
+  std::size_t i = 4;
+  std::uint64_t levels = 0, segments = 0, seen = 0;
+  if (!getVarint(b, i, levels) || !getVarint(b, i, segments) || !getVarint(b, i, s.writes) || levels > kMostLevels)
+    return std::nullopt;
+  for (std::uint64_t l = 0; l < levels; ++l) {
+    Level level;
+    std::uint64_t count = 0;
+    if (!getVarint(b, i, level.merging) || !getVarint(b, i, count) || count > b.size() || level.merging > count)
+      return std::nullopt;
+    for (std::uint64_t n = 0; n < count; ++n) {
+      Segment g;
+      if (!getVarint(b, i, g.id) || !getVarint(b, i, g.first) || !getVarint(b, i, g.last)) return std::nullopt;
+      level.segments.push_back(g);
+    }
+    seen += count;
+    s.levels.push_back(std::move(level));
+  }
+  if (i != b.size() || seen != segments || encode(s) != b) return std::nullopt;
+  return s;
+}
+
+// The record with the oldest segment, where it is large and not being merged, alone on a
+// level above every other (kApartLevel at least, no higher than it needs): nothing where it
+// stands so already. The order of the segments, oldest first, is kept: it decides which of two
+// entries of a row is the later.
+std::optional<std::string> apart(std::string_view block) {
+  std::optional<Structure> s = decode(block);
+  if (!s) return std::nullopt;
+  std::size_t top = s->levels.size();
+  while (top > 0 && s->levels[top - 1].segments.empty()) --top;
+  if (top == 0) return std::nullopt;
+  Level& highest = s->levels[top - 1];
+  if (highest.merging > 0 || highest.segments.front().pages() < kLargePages) return std::nullopt;
+  const Segment large = highest.segments.front();
+  highest.segments.erase(highest.segments.begin());
+  std::size_t others = top;  // the levels up to the highest other segment's
+  while (others > 0 && s->levels[others - 1].segments.empty()) --others;
+  const std::size_t to = std::max(kApartLevel, others);
+  if (to == top - 1 && highest.segments.empty()) return std::nullopt;  // where it stands
+  if (to + 1 >= kMostLevels) return std::nullopt;                      // no level left above
+  s->levels.resize(to + 1);
+  s->levels[to].segments = {large};
+  s->levels[to].merging = 0;
+  return encode(*s);
+}
+
+std::string structureSql(const Connection& c, const std::string& fts) {
+  return "SELECT block FROM " + c.dialect().quote(fts + "_data") + " WHERE id = 10";
+}
+
+// The record as it stands; nothing where there is none or the database failed (`failed`).
+std::optional<std::string> readStructure(Connection& c, const std::string& sql, bool& failed) {
+  failed = false;
+  Statement st = c.prepare(sql);
+  if (!st) {
+    failed = true;
+    return std::nullopt;
+  }
+  const Step got = st.step();
+  if (got != Step::Row) {
+    failed = got != Step::Done;
+    return std::nullopt;
+  }
+  const auto b = st.blob(0);
+  return std::string(reinterpret_cast<const char*>(b.data()), b.size());
+}
 
 class Merger {
  public:
@@ -147,36 +305,62 @@ class Merger {
     Error err;
     std::unique_ptr<Connection> c = Connection::open(url, &err);
     if (!c || c->engine() != Engine::SQLite) return true;
-    const std::string q = c->dialect().quote(fts);
+    // Its commits leave the log to copyLog, after each step: a step's commit that copied it
+    // would hold no lock meanwhile, but be timed as the step.
+    if (!c->exec("PRAGMA wal_autocheckpoint=0")) c->clearError();
+    const bool done = mergeSteps(*c, fts);
+    if (done) copyLog(*c);
+    return done;
+  }
+
+  // The log copied into the database, after each step and once the round is done: the log's
+  // pages past a thousand are otherwise copied by the save whose commit passes them, a wait
+  // of its own (10 ms and more), and the search's entries and merges make a save's pages
+  // several times as many. It waits for no writer, nor a writer for it; the next writer
+  // starts the log afresh once it is all copied.
+  static void copyLog(Connection& c) {
+    if (!c.exec("PRAGMA wal_checkpoint(PASSIVE)")) c.clearError();
+  }
+
+  // The steps of a round on `c`: see merge().
+  bool mergeSteps(Connection& c, const std::string& fts) {
+    const std::string q = c.dialect().quote(fts);
     const std::string step = "INSERT INTO " + q + " (" + q + ", rank) VALUES ('merge', " + std::to_string(kStepPages) + ")";
-    const std::string structure = "SELECT block FROM " + c->dialect().quote(fts + "_data") + " WHERE id = 10";
+    const std::string structure = structureSql(c, fts);
     auto read = [&]() -> std::optional<std::string> {
-      Statement st = c->prepare(structure);
-      if (!st || st.step() != Step::Row) return std::nullopt;
-      const auto b = st.blob(0);
-      return std::string(b.begin(), b.end());
+      bool failed = false;
+      return readStructure(c, structure, failed);
     };
-    std::optional<std::string> before = read();
-    for (int n = 0; before && n < kMostSteps; ++n) {
+    for (int n = 0; n < kMostSteps; ++n) {
       {
         std::lock_guard lock(mutex_);
         if (stopping_ || cancelled_) return false;
       }
+      // Before each step, as the step before may have raised the small segments to it.
+      if (!keepLargeSegmentApart(c, fts)) return true;
+      const std::optional<std::string> before = read();
+      if (!before) return true;
       // The write lock is taken first (waiting for a save a second at most: held longer, the
       // round ends and the next write asks again), so what is timed is how long the step
       // holds it.
-      if (!c->begin(1)) return true;
+      if (!c.begin(1)) return true;
       const auto began = std::chrono::steady_clock::now();
-      if (!c->exec(step) || !c->commit()) return true;  // rolled back as the connection closes
+      if (!c.exec(step) || !c.commit()) return true;  // rolled back as the connection closes
       const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
       {
         std::lock_guard lock(mutex_);
         ++stats_.steps;
         stats_.longestStepMs = std::max(stats_.longestStepMs, ms);
       }
-      std::optional<std::string> after = read();
+      const std::optional<std::string> after = read();
       if (!after || *after == *before) return true;
-      before = std::move(after);
+      copyLog(c);
+      // A save that waited for the step goes first; a long step (a merge under way before
+      // the large segment was kept apart) is let out as long.
+      const auto pause = std::max<std::chrono::steady_clock::duration>(
+          kGiveWay, std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double, std::milli>(ms)));
+      std::unique_lock lock(mutex_);
+      wake_.wait_for(lock, pause, [&] { return stopping_ || cancelled_; });
     }
     return true;
   }
@@ -282,6 +466,37 @@ Merger& merger() {
 }
 
 }  // namespace
+
+bool keepLargeSegmentApart(Connection& c, const std::string& ftsTable) {
+  if (c.engine() != Engine::SQLite || c.inTransaction()) return true;
+  const std::string sql = structureSql(c, ftsTable);
+  bool failed = false;
+  const std::optional<std::string> block = readStructure(c, sql, failed);
+  if (failed) return false;
+  if (!block || !apart(*block)) return true;
+  // Written on a connection of its own: the index keeps the record it last read on each
+  // connection until another connection writes the database, so on `c` it would go on from
+  // the record as it was (and undo this). Read again under the write lock: a merge may have
+  // written it since.
+  std::string file;
+  {
+    Statement st = c.prepare("SELECT file FROM pragma_database_list WHERE name = 'main'");
+    if (!st) return false;
+    if (st.step() == Step::Row) file = std::string(st.text(0));
+  }
+  if (file.empty()) return true;  // a database in memory
+  Error err;
+  std::unique_ptr<Connection> w = Connection::open("sqlite:" + file, &err);
+  if (!w || !w->begin(1)) return false;
+  const std::optional<std::string> now = readStructure(*w, sql, failed);
+  const std::optional<std::string> moved = now ? apart(*now) : std::nullopt;
+  if (failed || (moved && !w->execute("UPDATE " + w->dialect().quote(ftsTable + "_data") + " SET block = ? WHERE id = 10",
+                                      {Param::blob(*moved)}))) {
+    w->rollback();
+    return false;
+  }
+  return w->commit();
+}
 
 void searchIndexWritten(const std::string& url, const std::string& ftsTable) { merger().written(url, ftsTable); }
 

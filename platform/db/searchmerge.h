@@ -9,6 +9,16 @@
 // most for one step. A writer that outruns the worker still merges for itself once a level
 // of the index holds 16 segments, as the index always does.
 //
+// A step writes at least one word's whole list of rows, so a step that merges the large
+// segment a whole pass over the rows leaves (a trigram a million customers hold) takes
+// hundreds of milliseconds, and a round of them seconds, while every save waits in line. The
+// index merges a level's segments into one on the level above, and the large segment sat on
+// a low level, where the small ones merged into it within a few saves. So the large segment
+// is kept alone on a level above every other (keepLargeSegmentApart): the small segments
+// merge among themselves beneath it and the worker never rewrites it. (A pass over the rows,
+// an import of many, makes it afresh with the rest folded in.) Between its steps the worker
+// pauses, so a save that waited for a step takes the lock before the next.
+//
 // PostgreSQL's walk table notes a changed row beside its blocks (search.cpp): the same worker
 // merges the notes into the blocks, on a connection of its own, a short transaction at a
 // time, once a transaction that may have noted rows has committed.
@@ -16,10 +26,20 @@
 
 namespace crv::db {
 
+class Connection;
+
 // A write to the search index `ftsTable` of the SQLite database `url` has committed; for a
 // PostgreSQL database `url`, `ftsTable` is the statement that merges its notes
 // (containsNotesMerge).
 void searchIndexWritten(const std::string& url, const std::string& ftsTable);
+// Where the oldest segment of the SQLite search index `ftsTable` is a large one, it is moved
+// alone onto a level above every other segment (and at least kApartLevel), so merges of the
+// segments saves write never include it; the index's order of segments (the oldest
+// highest) stays as it was. Nothing is written where it already stands so, or where the index's
+// structure record is not of the form this knows (a later SQLite's): false only where the
+// database failed. Written on a connection of its own; nothing is done while `c` is inside a
+// transaction (the worker does it once that has committed).
+bool keepLargeSegmentApart(Connection& c, const std::string& ftsTable);
 // Waits until the worker has merged what it was told of (tests and benchmarks).
 void settleSearchMerges();
 // Drops what the worker was told of for SQLite and waits for the step under way: its

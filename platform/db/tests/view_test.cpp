@@ -7,9 +7,11 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <thread>
+#include <tuple>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -2665,6 +2667,82 @@ TEST_P(PlacesTest, AWholePassLeavesOneSegmentAndAnEarlierLayoutIsMadeAgainAndTol
   // Saves after it: every page stays the table's.
   for (int i = 0; i < 5; ++i) addCustomer("Oak Supply 0399 " + std::to_string(i), "Bergen");
   for (const char* text : {"ply 039", "oak sup", "bergen"}) expectPagesMatch(text, GetParam());
+}
+
+namespace {
+
+// The index's segments and their leaf pages, by segment id (a page's row id holds its
+// segment's id above bit 37, its height in the tree in bits 31 to 36: 0 for a leaf).
+std::map<std::int64_t, std::int64_t> segmentLeaves(Connection& c) {
+  std::map<std::int64_t, std::int64_t> out;
+  Statement st = c.prepare("SELECT id >> 37, count(*) FROM \"KTCUST_crv_search_data\" WHERE id >= (1 << 37) AND "
+                           "((id >> 31) & 63) = 0 GROUP BY id >> 37");
+  st.forEach([&](const Statement& row) { out[row.int64(0)] = row.int64(1); });
+  return out;
+}
+
+}  // namespace
+
+// The segment a whole pass leaves is large (a step of a merge over it writes a trigram's list
+// of a row in three at once). Saves after it -- rows added, rows of it renamed (their entries
+// in it deleted by the small segments, whose order against it decides) and moved through the
+// order -- leave their segments to the worker, which merges them among themselves and never
+// rewrites the large one. Likewise a company opened with its large segment on the level the
+// small ones merge on (as the worker before left it), written by a program the worker is not
+// told of, which merges for itself once a level holds 16 segments. Every page of every search
+// stays the table's, and the index is whole.
+TEST_P(PlacesTest, SavesMergeAmongThemselvesAndTheLargeSegmentIsNeverRewritten) {
+  importSupplies(0, 30000);
+  std::int64_t large = 0, pages = 0;
+  auto oneSegment = [&] {
+    const std::map<std::int64_t, std::int64_t> filled = segmentLeaves(raw());
+    ASSERT_EQ(filled.size(), 1u);
+    std::tie(large, pages) = *filled.begin();
+    ASSERT_GE(pages, 256) << "the pass makes a small segment: the test shows nothing";
+  };
+  ASSERT_NO_FATAL_FAILURE(oneSegment());
+  auto expectKeptApart = [&](std::size_t mostSegments) {
+    const std::map<std::int64_t, std::int64_t> now = segmentLeaves(raw());
+    ASSERT_TRUE(now.count(large)) << "the large segment was merged with others";
+    EXPECT_EQ(now.at(large), pages);
+    EXPECT_LE(now.size(), mostSegments) << "the small segments were not merged";
+    expectPlacesInOrder(raw());
+    for (const char* text : {"quince", "maple supply 01", "later 1", "oak sup", "tromso"}) expectPagesMatch(text, GetParam());
+  };
+  // A row of the pass renamed: out of "maple supply 01", into "quince" (and moved in the order).
+  auto renameOne = [&](const std::string& to) {
+    const std::vector<std::int32_t> maples = customersHolding("maple supply 01");
+    ASSERT_FALSE(maples.empty());
+    KTC.CustomerID = maples.front();
+    ASSERT_TRUE(GET(KTCUST, KTC.KEYID));
+    KTC.Name = to;
+    ASSERT_TRUE(PUT(KTCUST)) << ERROR();
+  };
+  const long stepsBefore = searchMergeStats().steps;
+  for (int i = 0; i < 24; ++i) {
+    addCustomer("Oak Supply Later " + std::to_string(i), i % 2 ? "Tromso" : "Bergen");
+    renameOne("Quince Supply " + std::to_string(i));
+  }
+  settleSearchMerges();
+  EXPECT_GT(searchMergeStats().steps, stepsBefore) << "the worker merged nothing";
+  expectKeptApart(8);
+
+  // Made again over the rows as a whole pass makes it, one segment on the lowest level, then opened.
+  const std::string fts = "INSERT INTO \"KTCUST_crv_search\" ";
+  for (const std::string& step :
+       {fts + "(\"KTCUST_crv_search\", rank) VALUES ('hashsize', 67108864)", fts + "(\"KTCUST_crv_search\") VALUES ('delete-all')",
+        fts + "(rowid, \"line1\", \"line2\") SELECT \"crv_place\", \"line1\", \"line2\" FROM \"KTCUST_crv_search_src\" ORDER BY 1",
+        fts + "(\"KTCUST_crv_search\", rank) VALUES ('hashsize', 1048576)"})
+    ASSERT_TRUE(raw().exec(step)) << raw().lastError().detail;
+  ASSERT_NO_FATAL_FAILURE(oneSegment());
+  ASSERT_TRUE(makeSearchIndex(raw(), customerSql())) << raw().lastError().detail;
+  // 40 renames by another program, each a transaction: the index merged 16 segments twice.
+  for (int i = 0; i < 40; ++i)
+    ASSERT_TRUE(raw().execute("UPDATE \"KTCUST\" SET \"Name\" = ? WHERE \"crv_rowid\" = (SELECT min(\"crv_rowid\") FROM "
+                              "\"KTCUST\" WHERE \"Name\" LIKE 'Maple Supply 01%')",
+                              {Param("Quince Raw " + std::to_string(i))}))
+        << raw().lastError().detail;
+  expectKeptApart(16);
 }
 
 // An import whose rows went in but whose end never ran (the transaction committed without it)
