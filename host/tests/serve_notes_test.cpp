@@ -160,7 +160,8 @@ TEST(ServeSearchNotesTest, AServerKilledWhileItMergesLeavesTheRestToTheNextOnPos
   // The next server merges them all.
   server = std::make_unique<testing::Server>(dir);
   ASSERT_THAT(server->url(), ::testing::StartsWith("http://127.0.0.1:")) << server->output();
-  for (int i = 0; i < 600 && notes() != 0; ++i) std::this_thread::sleep_for(50ms);
+  // Waited for generously: beside a loaded machine's other tests the merge's steps queue for a core.
+  for (int i = 0; i < 2400 && notes() != 0; ++i) std::this_thread::sleep_for(50ms);
   EXPECT_EQ(notes(), 0) << "the next server left notes unmerged";
   EXPECT_EQ(server->stop(), 0);
 

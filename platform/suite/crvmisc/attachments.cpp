@@ -185,6 +185,9 @@ struct Pending {
   Long id = 0;
   std::string folder;  // the row's folder
   std::string aside;   // Removed: where it waits
+  // The database whose IMAGES row decides: a thread that has since opened another company
+  // would find no such row there and take a file of a row that is still there.
+  std::string database = db::database();
 };
 
 std::vector<Pending>& pending() {
@@ -485,7 +488,12 @@ void SettleAttachmentFiles() {
   std::vector<Pending>& list = pending();
   if (list.empty() || db::inTransaction()) return;
   std::vector<Pending> left;
+  const std::string here = db::database();
   for (Pending& p : list) {
+    if (p.database != here) {
+      left.push_back(std::move(p));
+      continue;
+    }
     const RowState state = rowState(p.id);
     if (state == RowState::Unknown) {
       left.push_back(std::move(p));

@@ -18,7 +18,9 @@
 //   file aside, and it is deleted when the row's delete has been committed -- or put back
 //   when the row is still there (the delete failed or was rolled back). A file stored inside
 //   a transaction that is rolled back is removed the same way. This settling happens on the
-//   thread's next call of the store outside a transaction and in SettleAttachmentFiles().
+//   thread's next call of the store outside a transaction and in SettleAttachmentFiles(),
+//   each file judged by the database it was stored or removed in: while the thread works on
+//   another company's database, it waits.
 // - Names come from data: the stored name is the file's name made safe (commas and blanks
 //   kept), and a row's path is trusted only inside its own folder of a store, so no row can
 //   make the store read or remove a file elsewhere.

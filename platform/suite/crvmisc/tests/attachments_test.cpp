@@ -199,6 +199,36 @@ TEST_F(AttachmentStore, AFileStoredInARolledBackInsertIsRemoved) {
   EXPECT_FALSE(exists(storeOf(id)));
 }
 
+// A file stored inside a committed transaction waits for the thread's next settling; when the
+// thread has opened another company by then, whose table has no such row, the file stays.
+TEST_F(AttachmentStore, AFileStoredInOneCompanyIsNotSettledByAnother) {
+  ASSERT_TRUE(OPEN(IMAGES));
+  ASSERT_TRUE(LOGOUT(1, IMAGES));
+  const Long id = addImage("ARCust", 5, pickedFile("lien.pdf", "lien"));
+  ASSERT_TRUE(STOREIMAGEFILE());
+  ASSERT_TRUE(COMMIT());
+  CLOSE(IMAGES);
+  const std::string stored = storeOf(id) + "/lien.pdf";
+
+  const std::string other = dir() + "/other";
+  fs::create_directories(other);
+  db::closeConnection();
+  db::setDatabase("sqlite:" + other + "/company.db");
+  db::setDataFolder(other);
+  DATAPATH = other;
+  ASSERT_TRUE(db::ensureSchema(IMAGES_Rec::def())) << ERROR();
+  SettleAttachmentFiles();
+  EXPECT_EQ(contentsOf(stored), "lien");
+
+  db::closeConnection();
+  db::setDatabase("sqlite:" + dir() + "/company.db");
+  db::setDataFolder(dir());
+  DATAPATH = dir();
+  SettleAttachmentFiles();
+  EXPECT_EQ(contentsOf(stored), "lien");
+  EXPECT_EQ(storedAttachmentFile(id), stored);
+}
+
 TEST_F(AttachmentStore, GoesUnderTheCompanysAttachmentFolderAndIsFoundAfterItChanges) {
   setAttachmentFolder("Shared Files");  // relative: under the data folder
   EXPECT_EQ(attachmentStoreFolder(), dir() + "/Shared Files/Attachments");
