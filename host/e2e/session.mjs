@@ -124,8 +124,11 @@ export async function newSale(page) {
 }
 
 // A company folder served by `corvane serve` on a free port: the server and the address it gives.
-export async function serveCompany(folder) {
-  const server = spawn(process.env.CRV_CORVANE, ['serve', folder, '--port', '0'], { stdio: ['ignore', 'pipe', 'inherit'] });
+// `quiet`: what the server says on its error output is dropped (a test that kills it on purpose).
+export async function serveCompany(folder, { quiet = false } = {}) {
+  const server = spawn(process.env.CRV_CORVANE, ['serve', folder, '--port', '0'],
+    { stdio: ['ignore', 'pipe', quiet ? 'pipe' : 'inherit'] });
+  if (quiet) server.stderr.on('data', () => {});
   const at = await new Promise((resolve, reject) => {
     let out = '';
     server.stdout.on('data', (chunk) => {

@@ -6,12 +6,12 @@
 // invoice with its line; OK with a kill right behind it leaves the whole invoice or nothing.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn, spawnSync } from 'node:child_process';
+import { spawnSync } from 'node:child_process';
 import { mkdtempSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { closeBrowser, control as ctl, openBrowser, saveAnswering, screenshot, settled as settledOn, tmBillingFor, windowIn } from './session.mjs';
+import { closeBrowser, control as ctl, openBrowser, saveAnswering, screenshot, serveCompany, settled as settledOn, tmBillingFor, windowIn } from './session.mjs';
 
 const password = 'Tm-kill-test-4711';
 const root = mkdtempSync(path.join(os.tmpdir(), 'crv-tmkill-'));
@@ -38,17 +38,7 @@ const billings = () => Number(sql(`SELECT count(*) FROM "ARDETB" d JOIN "ARINVB"
   WHERE trim(d."ItemID") = 'BILL' AND trim(d."Description") = 'T&M Billing' AND trim(i."JobID") = '24-101'`));
 
 async function serve() {
-  server = spawn(process.env.CRV_CORVANE, ['serve', company, '--port', '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
-  server.stderr.on('data', () => {});
-  address = await new Promise((resolve, reject) => {
-    let out = '';
-    server.stdout.on('data', (chunk) => {
-      out += chunk;
-      const m = /Open (\S+)/.exec(out);
-      if (m) resolve(m[1]);
-    });
-    server.on('exit', (code) => reject(new Error(`corvane serve ended (${code})`)));
-  });
+  ({ server, at: address } = await serveCompany(company, { quiet: true }));
 }
 
 // Every process the server started (its worker launcher, the sessions' workers), deepest first.
