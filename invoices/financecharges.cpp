@@ -5,6 +5,7 @@
 #include <string>
 
 #include "invoices/batchtags.h"
+#include "invoices/invoicedata.h"
 #include "invoices/invoicestate.h"
 #include "platform/db/file.h"
 #include "platform/db/rows.h"
@@ -31,23 +32,11 @@ namespace {
 
 bool ensureOpen(const db::File& f) { return db::isOpen(f) || OPEN(f); }
 
-// What the customer's open posted invoices due before today (one without a due date from its own
-// date, as every aging counts it) still hold outside retention:
-// interest is never charged on retention held (the finance-charge billing and the invoice
-// form's charge line leave it out too). Empty when the invoices could not be read; the error
-// state then says why.
-std::optional<Decimal> overdueOf(Long customer) {
+// What the customer's overdue invoices hold (invoicedata.h); empty when they could not be read,
+// the error state then saying why.
+std::optional<Decimal> overdueNow(Long customer) {
   Decimal overdue;
-  const Date today = TODAY();
-  const db::Read read = db::forEach(
-      &ARINV_Rec::KEYCUSTOMERID, [&](ARINV_Rec& k) { k.CustomerID = customer; },
-      [&](const ARINV_Rec& i) { return i.CustomerID == customer; },
-      [&](const ARINV_Rec& i) {
-        if (i.Voided || agingDate(i) >= today) return;
-        const InvoiceSettlement s = settlementOf(i);
-        if (!s.paid()) overdue += s.openAmount;
-      });
-  if (read.failed()) return std::nullopt;
+  if (overdueOf(customer, TODAY(), overdue).failed()) return std::nullopt;
   return overdue;
 }
 
@@ -99,7 +88,7 @@ int createFinanceChargesIn(Long batch, bool ask) {
   const Date today = TODAY();
   while (failure.empty() && NEXT(customers)) {
     if (Decimal(cust.CurrentBalance).isZero() || Decimal(cust.FinanceCharge).isZero()) continue;
-    const std::optional<Decimal> overdue = overdueOf(cust.CustomerID);
+    const std::optional<Decimal> overdue = overdueNow(cust.CustomerID);
     if (!overdue) {
       failure = " Reading ARInv";
       break;

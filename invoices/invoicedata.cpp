@@ -192,8 +192,8 @@ db::Read financeChargeThisMonth(Long customerId, Date today) {
   return financeChargeIn<ARINV_Rec, ARDETAIL_Rec>(customerId, today);
 }
 
-// What the customer's posted, unpaid invoices due before `today` (one without a due date from its
-// own date, as every aging counts it) still hold outside retention.
+}  // namespace
+
 db::Read overdueOf(Long customerId, Date today, Decimal& overdue) {
   overdue = Decimal(0);
   return db::forEach(
@@ -206,8 +206,6 @@ db::Read overdueOf(Long customerId, Date today, Decimal& overdue) {
         if (!s.paid()) overdue += s.openAmount;
       });
 }
-
-}  // namespace
 
 Decimal overdueBalance(Long customerId, Date today) {
   Decimal overdue;

@@ -92,7 +92,11 @@ struct FinanceChargeResult {
 // logged, its log line; all in one transaction.
 FinanceChargeResult writeFinanceCharges(const std::vector<FinanceChargeCandidate>& candidates,
                                         const FinanceChargeOptions& o);
-// What the customer's posted, unpaid invoices due before `today` still hold outside retention.
+// What the customer's posted, unpaid invoices due before `today` (one without a due date from
+// its own date, as every aging counts it) still hold outside retention: interest is never
+// charged on retention held. Every finance charge asks here.
+db::Read overdueOf(Long customerId, Date today, Decimal& overdue);
+// The same, 0 where the invoices could not be read.
 Decimal overdueBalance(Long customerId, Date today);
 // The text line of a finance-charge invoice.
 std::string financeChargeText(const Decimal& basis, const Decimal& annualRate);

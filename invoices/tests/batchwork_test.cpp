@@ -203,6 +203,7 @@ TEST_F(BatchWork, FinanceChargesCarryTheirSubtotalAndCountOnlyWhatWasWritten) {
   chargedCustomer();
   TestCompany::add(ARINV, [] {
     ARI.CustomerID = 1;
+    ARI.Posted = 1;  // as the posting writes every invoice it files
     ARI.InvoiceNo = "OLD1";
     ARI.Amount = 1200;  // of it 200.00 retention held, which earns no interest
     ARI.Retention = 200;
@@ -228,6 +229,7 @@ TEST_F(BatchWork, FinanceChargesCountAnInvoiceWithoutADueDateOverdueFromItsOwnDa
   for (const auto& b : billed)
     TestCompany::add(ARINV, [&] {
       ARI.CustomerID = 1;
+      ARI.Posted = 1;
       ARI.InvoiceNo = "OWN" + std::to_string(b.daysOld);
       ARI.Amount = b.amount;
       ARI.InvoiceDate = TODAY() - b.daysOld;
