@@ -48,21 +48,25 @@ SignInThrottle::Clock::duration SignInThrottle::waitFor(const Records& records, 
 // A budget refills one failure every `refill`; sign-ins waiting or checked count as spent, so a burst
 // from many addresses at once cannot overdraw it. Never more than one refill away: what is
 // spent never passes the budget.
-SignInThrottle::Clock::duration SignInThrottle::budgetWait(Budget& b, int size, Clock::duration refill,
-                                                           Clock::time_point now) {
-  if (b.spent > 0 && refill > Clock::duration::zero() && now > b.since) {
-    const auto refilled = static_cast<int>(std::min<long long>((now - b.since) / refill, b.spent));
+void SignInThrottle::refill(Budget& b, Clock::duration every, Clock::time_point now) {
+  if (b.spent > 0 && every > Clock::duration::zero() && now > b.since) {
+    const auto refilled = static_cast<int>(std::min<long long>((now - b.since) / every, b.spent));
     b.spent -= refilled;
-    b.since += refill * refilled;
+    b.since += every * refilled;
   }
+}
+
+SignInThrottle::Clock::duration SignInThrottle::budgetWait(Budget& b, int size, Clock::duration every,
+                                                           Clock::time_point now) {
+  refill(b, every, now);
   if (b.spent + b.claimed < size) return Clock::duration::zero();
   if (b.spent == 0) return kBusyWait;  // taken by sign-ins under way only
-  const auto until = b.since + refill;
+  const auto until = b.since + every;
   return until > now ? until - now : kBusyWait;
 }
 
-bool SignInThrottle::charge(Budget& b, int size, Clock::duration refill, Clock::time_point now) {
-  budgetWait(b, size, refill, now);  // refills what time has given back
+bool SignInThrottle::charge(Budget& b, int size, Clock::duration every, Clock::time_point now) {
+  refill(b, every, now);
   if (b.spent >= size) return false;
   if (b.spent == 0) b.since = now;
   ++b.spent;
@@ -76,24 +80,21 @@ int SignInThrottle::count(const Records& records, const std::string& key, int Re
 
 namespace {
 
-// What is left of a count that loses one every `refill` since `since`.
-int leftAt(int spent, SignInThrottle::Clock::time_point since, SignInThrottle::Clock::duration refill,
-           SignInThrottle::Clock::time_point now) {
-  if (spent <= 0 || refill <= SignInThrottle::Clock::duration::zero() || now <= since) return std::max(spent, 0);
-  return static_cast<int>(spent - std::min<long long>((now - since) / refill, spent));
-}
-
 // Names counted for one address at most: enough to tell a crowd's addresses apart by how much
 // each sends (the count is forgotten with the record in any case, forget_after after its last).
 constexpr int kNamesCounted = 1000;
 
 }  // namespace
 
+int SignInThrottle::namesLeft(Budget names, Clock::time_point now) const {
+  refill(names, limits_.name_refill, now);
+  return names.spent;
+}
+
 int SignInThrottle::namesOf(const Records& records, const std::string& key) const {
   auto it = records.find(key);
   if (it == records.end()) return 0;
-  const Budget& n = it->second.names;
-  return leftAt(n.spent, n.since, limits_.name_refill, latest_);
+  return namesLeft(it->second.names, latest_);
 }
 
 void SignInThrottle::countName(const std::string& name, const Attempt& attempt, Clock::time_point now) {
@@ -101,10 +102,9 @@ void SignInThrottle::countName(const std::string& name, const Attempt& attempt, 
   const auto add = [&](Records& records, const std::string& key) {
     Record& r = at(records, key, now);
     Budget& n = r.names;
-    const int left = leftAt(n.spent, n.since, limits_.name_refill, now);
-    if (left < n.spent) n.since += limits_.name_refill * (n.spent - left);
-    if (left == 0) n.since = now;
-    n.spent = std::min(left + 1, kNamesCounted);
+    refill(n, limits_.name_refill, now);
+    if (n.spent == 0) n.since = now;
+    n.spent = std::min(n.spent + 1, kNamesCounted);
     r.last_named = now;
   };
   add(addresses_, attempt.address);
@@ -555,7 +555,7 @@ void SignInThrottle::finish(const Attempt& attempt, Outcome outcome, Clock::time
       auto it = records.find(key);
       if (it != records.end() && it->second.failures == 0 && !busy(it->second) && it->second.budget.spent == 0 &&
           it->second.fresh.spent == 0 && !it->second.asked && it->second.known_until <= now &&
-          leftAt(it->second.names.spent, it->second.names.since, limits_.name_refill, now) == 0)
+          namesLeft(it->second.names, now) == 0)
         records.erase(it);
     };
     tidy(users_, name);

@@ -259,11 +259,15 @@ class SignInThrottle {
   Record& at(Records& records, const std::string& key, Clock::time_point now);
   void dropOldest(Records& records, Clock::time_point now);
   Clock::duration waitFor(const Records& records, const std::string& key, int free, Clock::time_point now) const;
+  // What time has given back of the budget, one every `every` since it was last spent.
+  static void refill(Budget& b, Clock::duration every, Clock::time_point now);
   // The wait the budget makes (refilled first), zero when it has room.
-  static Clock::duration budgetWait(Budget& b, int size, Clock::duration refill, Clock::time_point now);
+  static Clock::duration budgetWait(Budget& b, int size, Clock::duration every, Clock::time_point now);
   // Charges a failure to the budget; false when it is spent already.
-  static bool charge(Budget& b, int size, Clock::duration refill, Clock::time_point now);
+  static bool charge(Budget& b, int size, Clock::duration every, Clock::time_point now);
   static int count(const Records& records, const std::string& key, int Record::*field);
+  // Of a record's names count, what is left at `now`.
+  int namesLeft(Budget names, Clock::time_point now) const;
   // Names the address or /48 sent sign-ins under of late, as at `latest_`.
   int namesOf(const Records& records, const std::string& key) const;
   // A name the address has not tried before (no record for the pair) counts for it and its /48.
