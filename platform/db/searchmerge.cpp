@@ -336,9 +336,13 @@ class Merger {
         std::lock_guard lock(mutex_);
         if (stopping_ || cancelled_) return false;
       }
-      // Before each step, as the step before may have raised the small segments to it.
-      if (!keepLargeSegmentApart(c, fts)) return true;
-      const std::optional<std::string> before = read();
+      // Before each step, as the step before (or a save meanwhile) may have raised the small
+      // segments to it; the record is read again only where it was moved.
+      std::optional<std::string> before = read();
+      if (before && apart(*before)) {
+        if (!keepLargeSegmentApart(c, fts)) return true;
+        before = read();
+      }
       if (!before) return true;
       // The write lock is taken first (waiting for a save a second at most: held longer, the
       // round ends and the next write asks again), so what is timed is how long the step
