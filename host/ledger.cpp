@@ -24,6 +24,7 @@
 #include "platform/suite/crvdata/gl/glmaster.h"
 #include "platform/suite/crvdata/pr/prstate.h"
 #include "platform/suite/crvdata/sys/systems.h"
+#include "platform/suite/crvmisc/companysettings.h"
 
 namespace crv::host {
 
@@ -135,7 +136,7 @@ std::string kindText(char letter) {
 // it for. nullopt when none does.
 std::optional<std::string> settingRefusal(const std::string& account, AccountKind kind) {
   SYSTEMS_Rec row;
-  const db::Read r = db::first(row, &SYSTEMS_Rec::KEYRECORDID, [](SYSTEMS_Rec&) {}, [](const SYSTEMS_Rec&) { return true; });
+  const db::Read r = ar::readCompanySettings(row);
   must(r, "The company settings cannot be read");
   if (!r) return std::nullopt;
   for (const CompanyAccount& a : companyAccounts()) {

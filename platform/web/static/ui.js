@@ -1617,15 +1617,21 @@ function menuKey(w, e, code) {
   e.stopPropagation();
   const entries = w.menuEntries(menu);
   const lit = entries.findIndex((c) => c.button === document.activeElement);
-  const light = (i) => entries[((i % entries.length) + entries.length) % entries.length]?.button.focus();
+  const wrap = (i, n) => ((i % n) + n) % n;
+  const light = (i) => entries[wrap(i, entries.length)]?.button.focus();
   const parent = w.ctls.get(menu.data.parent);
   const sub = parent?.kind === 'Menu';
+  // A submenu closes back to its entry in the menu that holds it.
+  const back = () => {
+    menu.open(false);
+    menu.button.focus();
+  };
   const across = (dir) => {
     let top = menu;
     while (w.ctls.get(top.data.parent)?.kind === 'Menu') top = w.ctls.get(top.data.parent);
     const bar = w.barEntries().filter((c) => c.kind === 'Menu');
     const at = bar.indexOf(top);
-    if (at >= 0 && bar.length) bar[(((at + dir) % bar.length) + bar.length) % bar.length].open(true);
+    if (at >= 0 && bar.length) bar[wrap(at + dir, bar.length)].open(true);
   };
   switch (e.key) {
     case 'ArrowDown': light(lit + 1); return true;
@@ -1637,24 +1643,16 @@ function menuKey(w, e, code) {
       if (lit >= 0) entries[lit].pick();
       return true;
     case 'Escape':
-      if (sub) {
-        menu.open(false);
-        menu.button.focus();
-      } else {
-        w.leaveMenus();
-      }
+      if (sub) back();
+      else w.leaveMenus();
       return true;
     case 'ArrowRight':
       if (lit >= 0 && entries[lit].kind === 'Menu') entries[lit].open(true);
       else across(1);
       return true;
     case 'ArrowLeft':
-      if (sub) {
-        menu.open(false);
-        menu.button.focus();
-      } else {
-        across(-1);
-      }
+      if (sub) back();
+      else across(-1);
       return true;
     default:
       break;
