@@ -250,6 +250,6 @@ test('signing out closes each window through its own close, then the worker ends
       ? readdirSync(sessions).flatMap((server) =>
           readdirSync(path.join(sessions, server)).filter((f) => f !== '.server-lock'))
       : [];
-  for (let waited = 0; left().length && waited < 15000; waited += 250) await sleep(250);
+  for (let waited = 0; left().length && waited < 60000; waited += 250) await sleep(250);
   assert.deepEqual(left(), []);
 });

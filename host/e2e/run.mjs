@@ -9,6 +9,7 @@
 //   CRV_E2E_CHROMIUM     the browser (default /usr/bin/chromium)
 //   CRV_E2E_RESULTS      where screenshots go
 //   CRV_E2E_ONLY         run only the test files whose names contain this
+//   CRV_E2E_SHARD        K/N: run only the files of shard K of N (ctest runs the N side by side)
 import { appendFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { spawn, spawnSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
@@ -32,6 +33,58 @@ if (!corvane || !existsSync(corvane)) {
   console.log('cannot run: set CRV_CORVANE to the corvane program');
   process.exit(1);
 }
+
+// Seconds each file took in a sanitized build beside the rest of the suite: what the shards are
+// balanced by. A file not listed counts as a long one until it is.
+const fileSeconds = {
+  'optionswalk.test.mjs': 600,
+  'firmcompany.test.mjs': 370,
+  'visible.test.mjs': 360,
+  'host.test.mjs': 265,
+  'menukeys.test.mjs': 265,
+  'inuse.test.mjs': 245,
+  'tmkill.test.mjs': 195,
+  'form.test.mjs': 110,
+  'repetitive.test.mjs': 110,
+  'designedforms.test.mjs': 100,
+  'letters.test.mjs': 50,
+  'draw.test.mjs': 50,
+  'lineup.test.mjs': 45,
+  'systempassword.test.mjs': 45,
+  'typing.test.mjs': 40,
+  'invoice.test.mjs': 35,
+  'cashtyping.test.mjs': 35,
+  'receipts.test.mjs': 30,
+  'reportformats.test.mjs': 25,
+};
+const unlistedSeconds = 120;
+
+// CRV_E2E_SHARD "K/N": the files of shard K of N, the longest placed first, each on the shard
+// with the least so far, so the shards end near one another. Each shard is a run of its own, on
+// a company and a server of its own, so shards run side by side.
+function shardOf(files, shard) {
+  if (!shard) return files;
+  const m = /^(\d+)\/(\d+)$/.exec(shard);
+  if (!m || Number(m[1]) < 1 || Number(m[1]) > Number(m[2])) throw new Error(`CRV_E2E_SHARD "${shard}" is not K/N`);
+  const [k, n] = [Number(m[1]), Number(m[2])];
+  const load = new Array(n).fill(0);
+  const mine = [];
+  const cost = (f) => fileSeconds[f] ?? unlistedSeconds;
+  for (const f of [...files].sort((a, b) => cost(b) - cost(a) || a.localeCompare(b))) {
+    const least = load.indexOf(Math.min(...load));
+    load[least] += cost(f);
+    if (least === k - 1) mine.push(f);
+  }
+  return mine.sort();
+}
+
+// CRV_E2E_ONLY: only the test files whose names contain it; CRV_E2E_SHARD: only this shard's.
+const tests = shardOf(readdirSync(here).filter((f) => f.endsWith('.test.mjs') && f.includes(process.env.CRV_E2E_ONLY ?? ''))
+  .sort(), process.env.CRV_E2E_SHARD).map((f) => path.join(here, f));
+console.log(`# browser test files: ${tests.map((f) => path.basename(f)).join(' ') || 'none in this run'}`);
+// A run left no file (CRV_E2E_ONLY chose another shard's) has nothing to do: node's runner, given
+// no file, would look for tests in the current folder.
+if (!tests.length) process.exit(0);
 
 const root = mkdtempSync(path.join(os.tmpdir(), 'crv-host-e2e-'));
 const company = path.join(root, 'company');
@@ -83,9 +136,6 @@ try {
     });
     server.on('exit', (code) => reject(new Error(`corvane serve ended (${code})`)));
   });
-  // CRV_E2E_ONLY: only the test files whose names contain it.
-  const tests = readdirSync(here).filter((f) => f.endsWith('.test.mjs') && f.includes(process.env.CRV_E2E_ONLY ?? ''))
-    .sort().map((f) => path.join(here, f));
   // Run without blocking, so the server's log keeps flowing into its file meanwhile.
   const runner = spawn(process.execPath, ['--test', '--test-concurrency=1', '--test-reporter=tap', ...tests], {
     stdio: 'inherit',
