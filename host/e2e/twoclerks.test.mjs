@@ -17,6 +17,7 @@ const sql = (query) => {
   assert.equal(r.status, 0, r.stderr);
   return r.stdout.trim();
 };
+// Amounts are kept in the database in cents.
 const money = (text) => Number(String(text).replace(/[^0-9.-]/g, ''));
 
 const sessions = [];
@@ -105,7 +106,7 @@ async function post(s) {
 test('two clerks pay one invoice: the advice is followed and the invoice is paid once', async () => {
   // An open invoice with nothing received, no job, discount or retention, held by no receipt,
   // of a customer whose other invoices do not matter: the list is searched by its number.
-  const found = sql(`SELECT "InvoiceID", trim("InvoiceNo"), "CustomerID", printf('%.2f', "Amount") FROM "ARINV"
+  const found = sql(`SELECT "InvoiceID", trim("InvoiceNo"), "CustomerID", printf('%.2f', "Amount" / 100.0) FROM "ARINV"
     WHERE "PayStatusFlag" = 'O' AND "Voided" = 0 AND trim("JobID") = '' AND "Discount" = 0 AND "Retention" = 0
       AND "AmountReconciled" = 0 AND "DiscountReconciled" = 0 AND "CurrentReceipt" = 0 AND "Amount" > 0
       AND trim("ARAccount") = (SELECT trim("ARAccount") FROM "SYSTEMS" LIMIT 1)
@@ -132,7 +133,7 @@ test('two clerks pay one invoice: the advice is followed and the invoice is paid
   await applyAndSave(kl, klForm, invoice, amountText);
   const admReceipt = sql(`SELECT "ReceiptNumber" FROM "ARRCPTB" WHERE "BatchID" = 2 ORDER BY "ReceiptNumber" DESC LIMIT 1`);
   const klReceipt = sql(`SELECT "ReceiptNumber" FROM "ARRCPTB" WHERE "BatchID" = 1 ORDER BY "ReceiptNumber" DESC LIMIT 1`);
-  assert.equal(sql(`SELECT "CurrentReceipt", printf('%.2f', "PendingPayments") FROM "ARINV" WHERE "InvoiceID" = ${id}`),
+  assert.equal(sql(`SELECT "CurrentReceipt", printf('%.2f', "PendingPayments" / 100.0) FROM "ARINV" WHERE "InvoiceID" = ${id}`),
     `${klReceipt}|${amountText}`, 'the last to apply it holds it, once');
 
   // The administrator's posting is refused, with the advice.
@@ -189,7 +190,7 @@ test('two clerks pay one invoice: the advice is followed and the invoice is paid
 
   // Paid once: one posted application, the amount received once, nothing pending or held.
   assert.equal(Number(sql(`SELECT count(*) FROM "ARINVREC" WHERE "InvoiceID" = ${id}`)), Number(paidBefore) + 1);
-  assert.equal(sql(`SELECT printf('%.2f', "AmountReconciled"), printf('%.2f', "PendingPayments"), "CurrentReceipt",
+  assert.equal(sql(`SELECT printf('%.2f', "AmountReconciled" / 100.0), printf('%.2f', "PendingPayments" / 100.0), "CurrentReceipt",
     trim("PayStatusFlag") FROM "ARINV" WHERE "InvoiceID" = ${id}`), `${amountText}|0.00|0|P`);
   assert.equal(sql(`SELECT count(*) FROM "ARINVREB" WHERE "InvoiceID" = ${id}`), '0');
 
