@@ -9,7 +9,7 @@ import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import path from 'node:path';
-import { control as ctl, openBrowser, screenshot, settled, signOutAndClose, url, windowIn } from './session.mjs';
+import { checkBooks, control as ctl, openBrowser, screenshot, settled, signOutAndClose, url, windowIn } from './session.mjs';
 
 const database = path.join(process.env.CRV_E2E_COMPANY, 'company.db');
 const sql = (query) => {
@@ -198,4 +198,5 @@ test('two clerks pay one invoice: the advice is followed and the invoice is paid
     await ctl(s.hub, '?CLOSE').click();
     await s.hub.waitFor({ state: 'detached' });
   }
+  checkBooks();
 });

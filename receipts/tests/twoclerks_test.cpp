@@ -26,6 +26,7 @@
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
 #include "receipts/tests/receipt_company.h"
+#include "reports/testing/books.h"
 
 namespace {
 
@@ -235,6 +236,7 @@ TEST_F(TwoClerks, TheReceiptThatLostTheInvoiceIsAppliedAgainAsAdvisedAndTheInvoi
   EXPECT_EQ(co.company.count("ARINVREC"), 1);
   EXPECT_EQ(co.company.count("ARINVREB"), 0);
   EXPECT_EQ(co.company.count("ARRCPTB"), 0);
+  EXPECT_TRUE(crvtest::booksAgree());
 }
 
 }  // namespace
