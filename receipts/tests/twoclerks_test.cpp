@@ -239,4 +239,118 @@ TEST_F(TwoClerks, TheReceiptThatLostTheInvoiceIsAppliedAgainAsAdvisedAndTheInvoi
   EXPECT_TRUE(crvtest::booksAgree());
 }
 
+// The clerk applies the invoice over the administrator's application with her list as it was
+// when both showed it open, and saves: her receipt (2) holds it.
+void clerkTakesItOver(const std::function<void()>& meet) {
+  USERID = "KL";
+  Script k;
+  k.run(meet)  // 1: the administrator's list shows the invoice
+      .expectWindow("Receipts Entry")
+      .pickRow("?LIST", "Counter")
+      .press("?INSERT:2")
+      .expectWindow("Receipt Type")
+      .press("?InvoiceReceipt")
+      .expectWindow("Adding a Receipt in Batch (6) Counter")
+      .type("?EnteredCustomer", "1")
+      .expectRow("?InvoiceList", 1, row5001("304.71", "0.00"))
+      .run(meet)  // 2: both lists show it; the administrator applies it
+      .run(meet)  // 3
+      .pickRow("?InvoiceList", 1)
+      .press("?Reconcile")
+      .type("?ARRB:Amount", "304.71")
+      .press("?OK")
+      .expectWindow("Receipts Entry")
+      .press("?CLOSE");
+  runHub(k);
+}
+
+// The administrator's receipt (1) applied to the invoice while the clerk's list shows it open
+// too; the script goes on once the clerk has taken it over and saved.
+Script& administratorLosesIt(Script& s, OtherSession& clerk) {
+  return s.expectWindow("Receipts Entry")
+      .pickRow("?LIST", "Deposits")
+      .press("?INSERT:2")
+      .expectWindow("Receipt Type")
+      .press("?InvoiceReceipt")
+      .expectWindow("Adding a Receipt in Batch (5) Deposits")
+      .type("?EnteredCustomer", "1")
+      .run([&] { clerk.meet(); })  // 1
+      .run([&] { clerk.meet(); })  // 2
+      .pickRow("?InvoiceList", 1)
+      .press("?Reconcile")
+      .type("?ARRB:Amount", "304.71")
+      .expectRow("?InvoiceList", 1, row5001("0.00", "304.71"))
+      .run([&] { clerk.meet(); })  // 3
+      .run([&] { EXPECT_TRUE(clerk.finished()) << "the clerk's session failed (its output is above)"; });
+}
+
+// The clerk's receipt holds the invoice whole, with its link: her batch posts it once.
+void clerkHoldsItWhole(Long invoice) {
+  const ARINV_Rec i = invoiceRow(invoice);
+  EXPECT_EQ(static_cast<Long>(i.CurrentReceipt), 2);
+  EXPECT_EQ(Decimal(i.PendingPayments), Decimal::fromText("304.71"));
+  EXPECT_EQ(Decimal(i.ReceivedThisReceipt), Decimal::fromText("304.71"));
+}
+
+Script& clerksBatchPosts(Script& s) {
+  return s.pickRow("?LIST", "Counter")
+      .press("?POSTBUTTON")
+      .expectMessage("One receipt totalling 304.71 was posted from batch 6.", "Posting Complete", ICON::Information)
+      .answer(BUTTON::OK)
+      .press("?CLOSE");
+}
+
+// Taking the invoice off a list left on the screen gives back only this receipt's link: the
+// invoice stays the clerk's, whose receipt then posts.
+TEST_F(TwoClerks, UnreconcilingOnAListLeftOnTheScreenLeavesTheInvoiceToTheReceiptThatTookIt) {
+  const Long invoice = postedInvoice();
+  ASSERT_NE(invoice, 0);
+  OtherSession clerk(clerkTakesItOver);
+  Script s;
+  administratorLosesIt(s, clerk)
+      .press("?Unreconcile")
+      .expectRow("?InvoiceList", 1, row5001("304.71", "0.00"))
+      .run([&] {
+        clerkHoldsItWhole(invoice);
+        EXPECT_EQ(co.company.count("ARINVREB", "\"ReceiptNumber\" = 2"), 1);
+        EXPECT_EQ(co.company.count("ARINVREB", "\"ReceiptNumber\" = 1"), 0);
+      })
+      .press("?Cancel")
+      .expectWindow("Receipts Entry")
+      .run([&] { clerkHoldsItWhole(invoice); });
+  clerksBatchPosts(s);
+  runHub(s);
+  EXPECT_EQ(Decimal(invoiceRow(invoice).AmountReconciled), Decimal::fromText("304.71"));
+  EXPECT_EQ(co.company.count("ARINVREC"), 1);
+  EXPECT_TRUE(crvtest::booksAgree());
+}
+
+// Saving a receipt whose list shows an invoice applied that another receipt has taken since is
+// stopped with a word, and the list read again shows what is left of the check.
+TEST_F(TwoClerks, SavingAReceiptWhoseInvoiceWasTakenMeanwhileReadsTheListAgain) {
+  const Long invoice = postedInvoice();
+  ASSERT_NE(invoice, 0);
+  OtherSession clerk(clerkTakesItOver);
+  Script s;
+  administratorLosesIt(s, clerk)
+      .press("?OK")
+      .expectMessage("Invoice 5001 has been applied by another receipt|while this receipt was entered. The list of open "
+                     "invoices|has been read again.",
+                     "Invoice Applied Elsewhere", ICON::Exclamation)
+      .answer(BUTTON::OK)
+      .expectRows("?InvoiceList", 0)
+      .expectText("?AmountNotYetReconciled", "304.71")
+      .press("?Cancel")
+      .expectWindow("Receipts Entry")
+      .run([&] {
+        clerkHoldsItWhole(invoice);
+        EXPECT_EQ(co.company.count("ARRCPTB", "\"BatchID\" = 5"), 0);
+      });
+  clerksBatchPosts(s);
+  runHub(s);
+  EXPECT_EQ(Decimal(invoiceRow(invoice).AmountReconciled), Decimal::fromText("304.71"));
+  EXPECT_EQ(co.company.count("ARINVREC"), 1);
+  EXPECT_TRUE(crvtest::booksAgree());
+}
+
 }  // namespace
