@@ -491,6 +491,17 @@ class ReceiptForm {
   // The checks of OK, in order; false leaves the form open.
   bool checksPass() {
     Window& w = QuickWindow;
+    // An invoice another receipt applied while this list was on the screen is that receipt's
+    // now: the list is read again, so what is left of the check is seen before it is saved.
+    if (const std::string taken = app.takenElsewhere(); !taken.empty()) {
+      MESSAGE("Invoice " + taken + " has been applied by another receipt|while this receipt was entered. The list "
+              "of open invoices|has been read again.",
+              "Invoice Applied Elsewhere", ICON::Exclamation);
+      app.fillList();
+      afterFill();
+      showFigures();
+      return false;
+    }
     ARRB.RefundAmount = 0;
     ReceiptFigures f = app.recompute();
     if (f.amountNotYetReconciled > Decimal(0)) {
@@ -740,6 +751,9 @@ class ReceiptForm {
       }
       if (!p.checksPass()) return Level::Notify;
       LastReceiptDate = ARRB.ReceiptDate;
+      // The receipt keeps only the applications its form showed: a link to an invoice it does
+      // not hold would be refused by the posting.
+      p.app.dropLinksNotHeld();
       if (!saveEnteredReceipt()) return Level::Notify;
       p.saved = true;
       p.anySaved = true;

@@ -289,7 +289,7 @@ const ReceiptFigures& ReceiptApplication::recompute() {
 
 // ---- posting a row into its invoice and link ---------------------------------------------------
 
-void ReceiptApplication::postRow(const OpenInvoiceRow& q) {
+void ReceiptApplication::postRow(const OpenInvoiceRow& q, const Decimal* writeOff) {
   if (!readInvoice(q.TQInvoiceID)) {
     tell(" Reading ARInv Record");
     return;
@@ -298,6 +298,15 @@ void ReceiptApplication::postRow(const OpenInvoiceRow& q) {
   const Decimal p = q.TQReceivedAmt, s = q.TQDiscRetReceived;
   const bool linked = findLink(r_.ReceiptNumber, q.TQInvoiceID);
   if (zero(p) && zero(s)) {
+    // A release gives back only what this receipt holds: an invoice another receipt has taken
+    // meanwhile keeps that receipt's amounts and hold, and only this receipt's link goes.
+    if (i.CurrentReceipt != 0 && i.CurrentReceipt != r_.ReceiptNumber) {
+      if (linked) dropLink();
+      return;
+    }
+    i.ReceivedThisReceipt = 0;
+    i.DiscRetThisReceipt = 0;
+    if (writeOff) i.WriteOffThisReceipt = *writeOff;
     i.PendingPayments = 0;
     i.PendingDiscounts = 0;
     i.PendingRetention = 0;
@@ -326,6 +335,9 @@ void ReceiptApplication::postRow(const OpenInvoiceRow& q) {
     l.Retention = 0;
   }
   saveLink(linked);
+  i.ReceivedThisReceipt = p;
+  i.DiscRetThisReceipt = s;
+  if (writeOff) i.WriteOffThisReceipt = *writeOff;
   i.PendingPayments += p - D(i.ReceivedThisReceiptOld);
   if (jobBilling()) i.PendingRetention += s - D(i.DiscRetThisReceiptOld);
   else i.PendingDiscounts += s - D(i.DiscRetThisReceiptOld);
@@ -342,13 +354,8 @@ void ReceiptApplication::storeEdited(int row) {
   OpenInvoiceRow& q = OpenInvoiceQueue.buffer();
   setStatus(q);
   OpenInvoiceQueue.PUT();
-  if (readInvoice(q.TQInvoiceID)) {
-    inv().ReceivedThisReceipt = q.TQReceivedAmt;
-    inv().DiscRetThisReceipt = q.TQDiscRetReceived;
-    inv().WriteOffThisReceipt = q.TQWriteOff;
-    writeInvoice();
-  }
-  postRow(q);
+  const Decimal writeOff = q.TQWriteOff;
+  postRow(q, &writeOff);
   recompute();
 }
 
@@ -357,6 +364,14 @@ bool ReceiptApplication::reconcile(int row) {
   OpenInvoiceQueue.GET(row);
   OpenInvoiceRow& q = OpenInvoiceQueue.buffer();
   if (!zero(q.TQReceivedAmt) || !zero(q.TQDiscRetReceived)) return false;
+  if (readInvoice(q.TQInvoiceID)) {
+    // What the invoice owes as it stands now, not as the list showed it when it was filled: a
+    // row left on the screen while another receipt took the invoice, or paid it, would apply
+    // more than is open. Any pending amount on an invoice this row applies nothing to is
+    // another receipt's, whose hold this application replaces.
+    const OpenFigures open = openFiguresOf(inv());
+    q.TQRemainingAmount = jobBilling() ? open.amount : open.total();
+  }
   q.TQReceivedAmt = q.TQRemainingAmount;
   q.TQRemainingAmount = 0;
   if (readInvoice(q.TQInvoiceID)) {
@@ -368,17 +383,11 @@ bool ReceiptApplication::reconcile(int row) {
     }
   }
   if (!zero(q.TQReceivedAmt) || !zero(q.TQDiscRetReceived)) q.TQStatus = 3;
-  OpenInvoiceQueue.PUT();
-  if (readInvoice(q.TQInvoiceID)) {
-    inv().ReceivedThisReceipt = q.TQReceivedAmt;
-    inv().DiscRetThisReceipt = q.TQDiscRetReceived;
-    inv().WriteOffThisReceipt = 0;
-    writeInvoice();
-  }
   q.TQWriteOff = 0;
   q.TQIncrease = 0;
   OpenInvoiceQueue.PUT();
-  postRow(q);
+  const Decimal none(0);
+  postRow(q, &none);
   recompute();
   return true;
 }
@@ -397,13 +406,8 @@ bool ReceiptApplication::unreconcile(int row) {
   q.TQWriteOff = 0;
   q.TQIncrease = 0;
   OpenInvoiceQueue.PUT();
-  if (readInvoice(q.TQInvoiceID)) {
-    inv().ReceivedThisReceipt = 0;
-    inv().DiscRetThisReceipt = 0;
-    inv().WriteOffThisReceipt = 0;
-    writeInvoice();
-  }
-  postRow(q);
+  const Decimal none(0);
+  postRow(q, &none);
   recompute();
   return true;
 }
@@ -414,7 +418,7 @@ bool ReceiptApplication::unreconcile(int row) {
 // goes over what the discounts leave open. Retention paid does.
 bool ReceiptApplication::anythingApplied() {
   for (const OpenInvoiceRow& q : OpenInvoiceQueue) {
-    if (!readInvoice(q.TQInvoiceID)) continue;
+    if (!readInvoice(q.TQInvoiceID) || inv().CurrentReceipt != r_.ReceiptNumber) continue;
     if (!zero(inv().ReceivedThisReceipt) || (jobBilling() && !zero(inv().DiscRetThisReceipt))) return true;
   }
   return false;
@@ -431,8 +435,6 @@ void ReceiptApplication::withdrawAmount() {
     q.TQReceivedAmt = Decimal(0);
     setStatus(q);
     OpenInvoiceQueue.PUT();
-    inv().ReceivedThisReceipt = 0;
-    writeInvoice();
     postRow(q);
   }
   amountSpread_ = false;
@@ -479,13 +481,10 @@ bool ReceiptApplication::distributeAmount() {
       }
       if (!take) continue;
       amountSpread_ = true;
-      const Decimal before = q.TQReceivedAmt;
       q.TQReceivedAmt = D(q.TQReceivedAmt) + p;
       q.TQRemainingAmount = D(q.TQRemainingAmount) - p;
       setStatus(q);
       OpenInvoiceQueue.PUT();
-      i.ReceivedThisReceipt = D(before) + p;
-      writeInvoice();
       postRow(q);
     }
   }
@@ -518,8 +517,6 @@ void ReceiptApplication::distributeRetention() {
     const Decimal change = s - D(q.TQDiscRetReceived);
     q.TQDiscRetReceived = s;
     q.TQDiscountAmt = D(q.TQDiscountAmt) - change;
-    i.DiscRetThisReceipt = s;
-    writeInvoice();
     setStatus(q);
     OpenInvoiceQueue.PUT();
     postRow(q);
@@ -559,8 +556,6 @@ void ReceiptApplication::distributeDiscount() {
     }
     // Otherwise the discount is fully taken (this receipt's share included) or the invoice has
     // no discount terms: it keeps its share, so a discount typed on it by hand stays.
-    i.DiscRetThisReceipt = s;
-    writeInvoice();
     OpenInvoiceQueue.GET(at->second);
     OpenInvoiceRow& q = OpenInvoiceQueue.buffer();
     const Decimal change = s - D(q.TQDiscRetReceived);
@@ -609,8 +604,12 @@ void ReceiptApplication::openSaved() {
   for (Long id : invoicesOf(r_.CustomerID, false)) {
     if (!readInvoice(id)) continue;
     ARINV_Rec& i = inv();
+    // An invoice another receipt holds is that receipt's.
     if (i.CurrentReceipt != 0 && i.CurrentReceipt != r_.ReceiptNumber) continue;
-    if (findLink(r_.ReceiptNumber, id)) {
+    // A link counts only on an invoice this receipt holds. One left on a free invoice (another
+    // receipt took it over and gave it back, or paid it) applies nothing: the form shows the
+    // invoice open and unapplied, so applying it again holds it, and the pending amounts follow.
+    if (i.CurrentReceipt == r_.ReceiptNumber && findLink(r_.ReceiptNumber, id)) {
       Decimal p = link().Amount, s;
       if (jobBilling()) {
         s = link().Retention;
@@ -620,7 +619,8 @@ void ReceiptApplication::openSaved() {
       }
       i.ReceivedThisReceipt = p;
       i.DiscRetThisReceipt = s;
-    } else if (!zero(i.ReceivedThisReceipt) || !zero(i.DiscRetThisReceipt)) {
+    } else if (!zero(i.ReceivedThisReceipt) || !zero(i.DiscRetThisReceipt) || !zero(i.ReceivedThisReceiptOld) ||
+               !zero(i.DiscRetThisReceiptOld)) {
       i.ReceivedThisReceipt = 0;
       i.ReceivedThisReceiptOld = 0;
       i.DiscRetThisReceipt = 0;
@@ -630,6 +630,25 @@ void ReceiptApplication::openSaved() {
     }
     writeInvoice();
   }
+}
+
+void ReceiptApplication::dropLinksNotHeld() {
+  std::vector<Long> linked;
+  std::vector<std::int64_t> rows;
+  linksOf(r_.ReceiptNumber, rows, &linked);
+  for (std::size_t n = 0; n < linked.size() && n < rows.size(); ++n) {
+    if (readInvoice(linked[n]) && inv().CurrentReceipt == r_.ReceiptNumber) continue;
+    if (db::removeAt<ARINVREB_Rec>(rows[n]).failed()) tell(" Deleting ARInvReB Record");
+  }
+}
+
+std::string ReceiptApplication::takenElsewhere() {
+  for (const OpenInvoiceRow& q : OpenInvoiceQueue) {
+    if (zero(q.TQReceivedAmt) && zero(q.TQDiscRetReceived)) continue;
+    if (!readInvoice(q.TQInvoiceID)) continue;
+    if (inv().CurrentReceipt != r_.ReceiptNumber) return inv().InvoiceNo.clip();
+  }
+  return "";
 }
 
 void ReceiptApplication::releaseAll() {

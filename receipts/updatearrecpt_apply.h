@@ -9,6 +9,7 @@
 //
 // The open-invoice list of the form (`OpenInvoiceQueue`) is module-wide: the window that edits
 // one row (UpdateReceiptItem) and the overpayment window read and write its rows.
+#include <string>
 #include <vector>
 
 #include "platform/runtime/datetime.h"
@@ -85,8 +86,13 @@ class ReceiptApplication {
 
   // The snapshot of the customer's open invoices, then the candidates and the list.
   void setCustomer();
-  // Before the snapshot of a saved receipt: P and S from its links.
+  // Before the snapshot of a saved receipt: P and S from its links, on the invoices it holds.
   void openSaved();
+  // At OK: the links to invoices the receipt does not hold go (what the form showed it apply).
+  void dropLinksNotHeld();
+  // The number of an invoice the list shows applied that another receipt holds now, or paid
+  // meanwhile; empty when none.
+  std::string takenElsewhere();
   // Rebuilds the list from the candidates (job billing box, job or A/R account changed).
   void fillList();
   // Releases every invoice this receipt holds (a new receipt whose customer changes).
@@ -142,7 +148,9 @@ class ReceiptApplication {
   ARINVREB_Rec& link() { return link_; }
   bool saveLink(bool linked);
   void dropLink();
-  void postRow(const OpenInvoiceRow& q);
+  // Stores the row's P and S (and, given, the write-off) on the invoice with its link and the
+  // pending amounts: the one place a receipt's application reaches the tables.
+  void postRow(const OpenInvoiceRow& q, const Decimal* writeOff = nullptr);
   bool anythingApplied();
   void withdrawAmount();
 
