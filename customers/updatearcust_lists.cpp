@@ -130,8 +130,8 @@ void CustomerForm::ComputeTotalCurrentlyOpen() {
       ARI1.CustomerID = id;
       db::SET(ARI1.KEYCUSTOMERID, ARI1.KEYCUSTOMERID);
       while (m.TryNext() == Level::Benign && ARI1.CustomerID == id) {
-        // What is owed outside retention, by the rule: an amount over-covered while its
-        // retention is still held owes nothing, it is not a credit.
+        // What is open outside retention, by the rule: an amount received beyond it is the
+        // customer's credit, as the aging shows it.
         const InvoiceSettlement open = settlementOf(ARI1);
         if (open.paid()) continue;
         total += open.openAmount;

@@ -16,7 +16,7 @@ import { randomBytes } from 'node:crypto';
 import { fileURLToPath } from 'node:url';
 import os from 'node:os';
 import path from 'node:path';
-import { closeBrowser, control, openBrowser, pdfFromPreview as previewPdfFile, pdfText, screenshot, serveCompany, signIn, stopServer, windowIn } from './session.mjs';
+import { checkBooks, closeBrowser, control, openBrowser, pdfFromPreview as previewPdfFile, pdfText, screenshot, serveCompany, signIn, stopServer, windowIn } from './session.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const corvane = process.env.CRV_CORVANE;
@@ -494,6 +494,7 @@ test('a firm\'s own company bills, posts, receives and reports on its first day'
   assert.match(tax, /Totals for TACOMA\s+1,303\.00\s+200\.00\s+1,000\.00\s+65\.00\s+38\.00/, tax);
   assert.match(tax, /Report Totals\s+1,303\.00\s+200\.00\s+1,000\.00\s+65\.00\s+38\.00/, tax);
   assert.equal(65 + 38, -byAccount[2200]);
+  checkBooks(folder, { sinceFirstReading: false });
 });
 
 test('the second day: an over-payment refunded into the ledger batch, a voided receipt\'s payment given back', async () => {
@@ -569,4 +570,5 @@ test('the second day: an over-payment refunded into the ledger batch, a voided r
   await voids.waitFor({ state: 'detached' });
   assert.deepEqual(query('SELECT "ReceiptNumber" FROM "ARRCPT" WHERE "VoidID" <> 0 AND "Amount" > 0'), [[second]]);
   assert.deepEqual(await lastPaymentOf(menu, 0), { date: today, amount: 1083, owes: 200 });
+  checkBooks(folder, { sinceFirstReading: false });
 });

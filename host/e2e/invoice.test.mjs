@@ -3,7 +3,7 @@
 // the batch posted; the customer's open invoices then hold it and the customer owes it.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { closeBrowser, control, openBrowser, saveAnswering, screenshot, signIn, windowIn } from './session.mjs';
+import { checkBooks, closeBrowser, control, openBrowser, saveAnswering, screenshot, signIn, windowIn } from './session.mjs';
 
 let session;
 let page;
@@ -143,4 +143,5 @@ test('a new customer, a batch, an invoice saved and numbered, the batch posted',
   await ctl(custForm, '?Cancel').click();
   await custForm.waitFor({ state: 'detached' });
   await ctl(again, '?Close').click();
+  checkBooks();
 });

@@ -12,7 +12,7 @@ import { mkdtempSync, rmSync, writeFileSync } from 'node:fs';
 import { randomBytes } from 'node:crypto';
 import os from 'node:os';
 import path from 'node:path';
-import { closeBrowser, control, openBrowser, pdfFromPreview as previewPdfFile, pdfText, results, screenshot, serveCompany, signIn, stopServer, windowIn } from './session.mjs';
+import { checkBooks, closeBrowser, control, openBrowser, pdfFromPreview as previewPdfFile, pdfText, results, screenshot, serveCompany, signIn, stopServer, windowIn } from './session.mjs';
 
 const corvane = process.env.CRV_CORVANE;
 const root = mkdtempSync(path.join(os.tmpdir(), 'crv-options-e2e-'));
@@ -312,6 +312,7 @@ test('an invoice batch with its own receivable account, a pre-paid invoice and t
   assert.deepEqual(lines.filter(([a]) => a === '4000'), [['4000', 'C', 120]], JSON.stringify(lines));
   assert.deepEqual(rows(`SELECT "InvoiceNo", "ARAccount", "DueDate" FROM "ARINV" ORDER BY "InvoiceNo"`)
     .map(([n, a, d]) => [n.trim(), a.trim(), Number(d)]), [[open, '1250', 0], [paid, '1250', 0]]);
+  checkBooks(folder, { sinceFirstReading: false });
 });
 
 test('a taxed invoice is not posted while the company names no sales tax account', { timeout: 240000 }, async () => {
@@ -337,6 +338,7 @@ test('a taxed invoice is not posted while the company names no sales tax account
   await ctl(batches, '?Close').click();
   await batches.waitFor({ state: 'detached' });
   assert.deepEqual(ledgerOf(`"Amount" IN (100000, 109000, 9000)`), [['1200', 'D', 1090], ['2200', 'C', 90], ['4000', 'C', 1000]]);
+  checkBooks(folder, { sinceFirstReading: false });
 });
 
 test('a repeating batch posts its invoice each time and moves it on a month', { timeout: 240000 }, async () => {
@@ -368,6 +370,7 @@ test('a repeating batch posts its invoice each time and moves it on a month', { 
   assert.deepEqual(posted.map(([, d]) => d), [before, after1]);
   assert.ok(posted.every(([n]) => n.trim().startsWith(number.trim())), JSON.stringify(posted));
   assert.deepEqual(ledgerOf(`"Amount" = 25000 AND "Account" = '1200'`), [['1200', 'D', 250], ['1200', 'D', 250]]);
+  checkBooks(folder, { sinceFirstReading: false });
 });
 
 // The day a date falls on as the database keeps it (days from 28 December 1800).
@@ -417,6 +420,7 @@ test('a customer with accounts of its own, day-of-month terms and a credit hold'
   assert.deepEqual(rows(`SELECT "InvoiceNo", "ARAccount", "DueDate", "Terms" FROM "ARINV" WHERE "Amount" = 40000`)
     .map(([n, a, d, t]) => [n.trim(), a.trim(), Number(d), t.trim()]),
   [[number, '1250', stored(now.getFullYear(), now.getMonth() + 1, 15), '15th next month']]);
+  checkBooks(folder, { sinceFirstReading: false });
 });
 
 test('a receipt batch with a checking account of its own banks its receipts there', { timeout: 240000 }, async () => {
@@ -461,6 +465,7 @@ test('a receipt batch with a checking account of its own banks its receipts ther
   await hub.waitFor({ state: 'detached' });
   assert.deepEqual(ledgerOf(`"Amount" = 30000`), [['1020', 'D', 300], ['1250', 'C', 300]]);
   assert.deepEqual(ledgerOf(`"Account" = '1010' AND "Amount" = 30000`), []);
+  checkBooks(folder, { sinceFirstReading: false });
 });
 
 test('statements leave out the customer who takes none', { timeout: 240000 }, async () => {
@@ -522,6 +527,7 @@ test('finance charges bill the customer with a rate and leave the one without', 
   await ctl(batches, '?Close').click();
   await batches.waitFor({ state: 'detached' });
   assert.deepEqual(ledgerOf(`"Amount" = 750`), [['1200', 'D', 7.5], ['4800', 'C', 7.5]]);
+  checkBooks(folder, { sinceFirstReading: false });
 });
 
 // The repeating batch still holds its invoice: printed in the formats the sample does not use,
@@ -649,6 +655,7 @@ test('a tax code typed on the invoice of a customer without one, and the phone p
   await batches.waitFor({ state: 'detached' });
   assert.deepEqual(ledgerOf(`"Amount" IN (10000, 10900, 900)`), [['1200', 'D', 109], ['2200', 'C', 9], ['4000', 'C', 100]]);
   assert.deepEqual(rows(`SELECT "TaxCode" FROM "ARINV" WHERE "InvoiceNo" = '${number}'`).map(([t]) => t.trim()), ['OLY']);
+  checkBooks(folder, { sinceFirstReading: false });
 });
 
 // A batch its owner hides from other users: another clerk sees the batch but not its invoices,

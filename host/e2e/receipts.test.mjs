@@ -3,7 +3,7 @@
 // leaving anything behind, and the batch's applied receipts post, leaving the batch empty.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { closeBrowser, control, openBrowser, screenshot, signIn, windowIn } from './session.mjs';
+import { checkBooks, closeBrowser, control, openBrowser, screenshot, signIn, windowIn } from './session.mjs';
 
 let session;
 let page;
@@ -53,4 +53,5 @@ test('the receipts hub shows the batches, opens a new receipt and posts the appl
   await shot('receipts-03-posted');
   await ctl(hub, '?CLOSE').click();
   await hub.waitFor({ state: 'detached' });
+  checkBooks();
 });

@@ -10,6 +10,7 @@ import { randomBytes } from 'node:crypto';
 import os from 'node:os';
 import path from 'node:path';
 import {
+  checkBooks,
   addInvoiceLine, control as ctl, openBrowser, pdfFromPreview, pdfText, results, screenshot, serveCompany, settled as settledOn,
   signIn, signOutAndClose, stopServer, typeInto, windowIn,
 } from './session.mjs';
@@ -248,4 +249,5 @@ test('invoices entered one after another under "Repetitive Insert" are listed, p
   const posted = query('SELECT "InvoiceNo", "Amount" FROM "ARINV" ORDER BY "InvoiceNo"').map(([n, a]) => [n, Number(a) / 100]);
   assert.deepEqual(posted, batchesEntered.flatMap((b) => b.invoices.map((inv, i) => [b.numbers[i], inv.amount]))
     .sort((x, y) => x[0].localeCompare(y[0])));
+  checkBooks(folder, { sinceFirstReading: false });
 });

@@ -77,7 +77,10 @@
 #include "platform/ui/list.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
+#include "reports/analysis/asofentries.h"
 #include "reports/designer/designerprint.h"
+#include "reports/statements/statementcore.h"
+#include "reports/testing/books.h"
 #include "platform/suite/crvdata/ar/arbatchr.h"
 #include "platform/suite/crvdata/gl/glbatch.h"
 #include "platform/suite/crvdata/gl/gltransb.h"
@@ -395,6 +398,7 @@ Long kitchenRenovationInvoice() {
 // conditions at cost plus a unit rate), become one invoice of the batch; the posting run posts it.
 TEST_F(DemoWindows, TheKitchenRenovationsJobCostsAreBilledAutomaticallyAndPosted) {
   signIn("ADM");
+  const crvtest::Books books = crvtest::readBooks();
   ASSERT_EQ(COSTCODELEN, 6);
   const std::string job(kDemoAutoBillingJob);
   const auto unbilled = [&] {
@@ -423,6 +427,7 @@ TEST_F(DemoWindows, TheKitchenRenovationsJobCostsAreBilledAutomaticallyAndPosted
                  if (i.JobID.clip() == job && i.Type == 1) posted.push_back(Decimal(i.PreTaxAmount));
                }).failed());
   EXPECT_EQ(posted, std::vector<Decimal>{Decimal::fromText("4980.60")});
+  EXPECT_TRUE(crvtest::booksAgree(&books));
 }
 
 // The kitchen renovation billed one line a transaction with its markup on a line of its own:
@@ -1871,6 +1876,7 @@ TEST_F(DemoWindows, AnInvoiceOfACustomerWithoutTermsIsAgedFromItsOwnDateOnEveryA
       EXPECT_EQ(found, 1) << b.amount << "\n" << text;
     }
   }
+  EXPECT_TRUE(crvtest::booksAgree());
 }
 
 // ---- the designed reports --------------------------------------------------------------------
@@ -2431,6 +2437,7 @@ PartAppliedCheque partAppliedCheque() {
 // windows are left as a clerk trying them would leave them.
 TEST_F(DemoWindows, ThePartAppliedChequeWaitsForReconciliationOrRefund) {
   signIn("ADM");
+  const crvtest::Books books = crvtest::readBooks();
   const PartAppliedCheque cheque = partAppliedCheque();
   const Long receipt = cheque.receipt;
   const Decimal open = cheque.open;
@@ -2456,6 +2463,7 @@ TEST_F(DemoWindows, ThePartAppliedChequeWaitsForReconciliationOrRefund) {
       .expectWindow("Reconcile Posted Receipts")
       .press("?CLOSE");
   runWithScript(s, [] { ar::callProcedure("ReconcileBrowse"); });
+  EXPECT_TRUE(crvtest::booksAgree(&books));
 }
 
 // The medical plaza's cheque holds less than its open invoice: "Reconcile" puts the invoice's
@@ -2464,6 +2472,7 @@ TEST_F(DemoWindows, ThePartAppliedChequeWaitsForReconciliationOrRefund) {
 // and the cheque still holding its money, never a negative amount to refund.
 TEST_F(DemoWindows, ThePartAppliedChequeIsNeverAppliedBeyondWhatItHolds) {
   signIn("ADM", freshCopy("over-applied"));
+  const crvtest::Books books = crvtest::readBooks();
   const PartAppliedCheque cheque = partAppliedCheque();
   const Long receipt = cheque.receipt, invoice = cheque.invoice;
   const Decimal open = cheque.open;
@@ -2500,6 +2509,7 @@ TEST_F(DemoWindows, ThePartAppliedChequeIsNeverAppliedBeyondWhatItHolds) {
   EXPECT_EQ(after.PayStatusFlag.clip(), "O");
   EXPECT_EQ(Decimal(after.PendingPayments), Decimal(0));
   EXPECT_EQ(after.CurrentReceipt, 0);
+  EXPECT_TRUE(crvtest::booksAgree(&books));
 }
 
 // The time-and-material job is the one the billing list opens on, with its costs and nothing
@@ -2534,6 +2544,7 @@ TEST_F(DemoWindows, TheTimeAndMaterialListOpensOnTheRepairsJobAndBillsIt) {
 TEST_F(DemoWindows, TheTimeAndMaterialInvoiceTakesItsCustomersTermsAndTaxIntoThePosting) {
   TempFolder own;
   signIn("ADM", makeSample(own.path()));
+  const crvtest::Books books = crvtest::readBooks();
   Long invoice = 0;
   Script s;
   s.expectWindow("Time & Material Job Billings")
@@ -2574,6 +2585,7 @@ TEST_F(DemoWindows, TheTimeAndMaterialInvoiceTakesItsCustomersTermsAndTaxIntoThe
   EXPECT_EQ(Decimal(posted.Amount), Decimal::fromText("26472.00"));
   EXPECT_EQ(posted.SalesRep.clip(), "Karen Liu");
   TearDown();
+  EXPECT_TRUE(crvtest::booksAgree(&books));
 }
 
 // Lines entered before the job or before the income account follow the invoice's income
@@ -2582,6 +2594,7 @@ TEST_F(DemoWindows, TheTimeAndMaterialInvoiceTakesItsCustomersTermsAndTaxIntoThe
 // cancelled leaves the lines' account as it was.
 TEST_F(DemoWindows, TheLinesTakeTheInvoicesIncomeAccountIntoThePosting) {
   signIn("ADM", freshCopy("income-account"));
+  const crvtest::Books books = crvtest::readBooks();
   const std::string job(kDemoTimeAndMaterialJob);
   // The job's sales person, as the job set-up keeps it.
   ASSERT_TRUE(db::update(&JCHEADER_Rec::KEYJOBID, [&](JCHEADER_Rec& k) { k.JobID = job; }, [](JCHEADER_Rec& j) {
@@ -2669,6 +2682,7 @@ TEST_F(DemoWindows, TheLinesTakeTheInvoicesIncomeAccountIntoThePosting) {
   ARINV_Rec posted;
   ASSERT_TRUE(db::find(posted, &ARINV_Rec::KEYINVOICEID, [&](ARINV_Rec& k) { k.InvoiceID = ids[0]; }));
   EXPECT_EQ(posted.SalesRep.clip(), "Dana Whitfield");
+  EXPECT_TRUE(crvtest::booksAgree(&books));
 }
 
 // A line of the paint in the sale window shows the paint's picture from the company's store.
@@ -2928,6 +2942,80 @@ TEST_F(RefundRoads, ACreditRefundedLaterLeavesARWhereTheAgingIs) {
                                       {2, "1200", "C", Decimal(750), today},
                                       {3, "2150", "C", Decimal(250), today},
                                       {4, "1200", "D", Decimal(250), today}}));
+  EXPECT_TRUE(crvtest::booksAgree());
+}
+
+// A cheque of 600.00 applied wholly to invoice 1001 of 500.00 by hand ("Manually Change Payment
+// Data" accepts more than is open), then posted: the 100.00 paid over is the customer's credit on
+// that invoice. It is not paid: it stays on the aging, the as-of aging and the statement as a
+// credit and in the customer's balance, where A/R keeps it.
+TEST_F(RefundRoads, AnInvoicePaidOverByHandStaysOnTheAgingAsACredit) {
+  Script s;
+  s.expectWindow("Receipts Entry")
+      .pickRow("?LIST", 1)
+      .press("?INSERT:2")
+      .expectWindow("Receipt Type")
+      .press("?InvoiceReceipt")
+      .expectWindow("Adding a Receipt in Batch (1) Deposits")
+      .type("?EnteredCustomer", "1")
+      .type("?ARRB:CheckNumber", "8842")
+      .type("?ARRB:Amount", "600.00")
+      .pickRow("?InvoiceList", 1)
+      .press("?ChangePayment")
+      .expectWindow("Reconcile Invoice")
+      .expectText("?TQReceivedAmt", "500.00")
+      .type("?TQReceivedAmt", "600.00")
+      .press("?Finished")
+      .expectWindow("Adding a Receipt in Batch (1) Deposits")
+      .expectText("?AMOUNTNOTYETRECONCILED", "0.00")
+      .press("?OK")
+      .expectWindow("Receipts Entry")
+      .press("?POSTBUTTON")
+      .expectMessage("One receipt totalling 600.00 was posted from batch 1.", "Posting Complete", ICON::Information)
+      .answer(BUTTON::OK)
+      .expectWindow("Receipts Entry")
+      .press("?CLOSE");
+  runWithScript(s, [] { runMenuEntry(entryOf("BrowseARRecpt")); });
+
+  ARINV_Rec paidOver;
+  Short period = 0;
+  EXPECT_FALSE(db::forAll(&ARINV_Rec::KEYINVOICEID, [&](const ARINV_Rec& i) {
+                 if (i.InvoiceNo.clip() == "1001") paidOver = i;
+                 period = std::max<Short>(period, static_cast<Short>(i.FPPosted));
+               }).failed());
+  ASSERT_EQ(paidOver.InvoiceNo.clip(), "1001");
+  EXPECT_EQ(paidOver.PayStatusFlag.clip(), "O") << "an invoice with 100.00 open below 0 is not paid";
+  EXPECT_EQ(openFiguresOf(paidOver).total(), Decimal(-100));
+  EXPECT_EQ(agingTotal(), Decimal(400)) << "invoice 1002, less the credit on 1001";
+  ARCUST_Rec c;
+  ASSERT_TRUE(db::find(c, &ARCUST_Rec::KEYCUSTOMERID, [](ARCUST_Rec& k) { k.CustomerID = 1; }));
+  EXPECT_EQ(Decimal(c.CurrentBalance), Decimal(400));
+
+  // As of today's period, the invoice is open, a credit, and not marked as paid since.
+  ar::analysis::AsOfSelection sel;
+  CLEAR(sel.format);
+  sel.format.ReportFormat = "D";
+  sel.format.PrintOrder = "I";
+  sel.format.HistoricalFP = period;
+  sel.format.TradeInvoices = sel.format.TMBillings = sel.format.ProgressBillings = 1;
+  sel.format.InvoiceReceipts = sel.format.ProgressBillingReceipts = 1;
+  sel.period = period;
+  sel.date = TODAY().value;
+  sel.days = ar::analysis::companyAgingDays();
+  sel.markPaidFlags = true;
+  std::map<std::string, ar::analysis::AsOfLine> asOf;
+  EXPECT_TRUE(ar::analysis::forEachAsOfCustomer(sel, [&](ar::analysis::AsOfCustomer& cust) {
+    for (const ar::analysis::AsOfLine& l : cust.lines) asOf[l.text] = l;
+  }));
+  EXPECT_TRUE(asOf.count("Inv. 1001")) << "not listed as open then, or marked paid since";
+  EXPECT_EQ(asOf["Inv. 1001"].open, Decimal(-100));
+  EXPECT_FALSE(asOf["Inv. 1001"].paidFlagWarning);
+
+  // The statement's line of the invoice.
+  ARI = paidOver;
+  EXPECT_EQ(ar::statement::invoiceAmounts().balance, Decimal(-100));
+
+  EXPECT_TRUE(crvtest::booksAgree());
 }
 
 // The later road on a PostgreSQL server.
@@ -2944,12 +3032,14 @@ TEST_F(RefundRoadsPostgres, ACreditRefundedLaterLeavesARWhereTheAgingIs) {
   overpayAndPost(false);
   refundFromTheList();
   EXPECT_EQ(figures(), refunded());
+  EXPECT_TRUE(crvtest::booksAgree());
 }
 
 // The same refund chosen on the receipt form ends with the same balances.
 TEST_F(RefundRoads, ARefundChosenOnTheReceiptFormEndsAsALaterOneDoes) {
   overpayAndPost(true);
   EXPECT_EQ(figures(), refunded());
+  EXPECT_TRUE(crvtest::booksAgree());
 }
 
 // A refund given up writes nothing: Cancel in the batch question, and a refund marked but the
@@ -2979,6 +3069,7 @@ TEST_F(RefundRoads, ARefundGivenUpWritesNothing) {
                }).failed());
   EXPECT_FALSE(refunded);
   EXPECT_EQ(agingTotal(), Decimal(250)) << "the credit is still the customer's";
+  EXPECT_TRUE(crvtest::booksAgree());
 }
 
 // The sample's cheque 6120, refunded from "Reconcile Posted Receipts". The sample's posted
@@ -2991,6 +3082,7 @@ class SampleChequeRefund : public RefundRoads {
 
 TEST_F(SampleChequeRefund, TheRefundOfCheque6120MovesAROnlyAsTheAgingMoves) {
   const PartAppliedCheque cheque = partAppliedCheque();
+  const crvtest::Books books = crvtest::readBooks();
   ASSERT_GT(cheque.open, Decimal());
   const Figures before = figures();
   refundFromTheList(refundPrompt(amountText(cheque.open), customerIdOf("Rainier Medical Plaza")));
@@ -3001,6 +3093,7 @@ TEST_F(SampleChequeRefund, TheRefundOfCheque6120MovesAROnlyAsTheAgingMoves) {
   EXPECT_EQ(after.payable - before.payable, -cheque.open);
   EXPECT_EQ(after.payableWithChecks, before.payableWithChecks);
   EXPECT_EQ(after.bankWithChecks - before.bankWithChecks, -cheque.open);
+  EXPECT_TRUE(crvtest::booksAgree(&books));
 }
 }  // namespace
 }  // namespace crv::host

@@ -8,6 +8,7 @@
 #include "platform/suite/crvdata/globals.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
+#include "reports/testing/books.h"
 
 namespace entrytest {
 namespace {
@@ -112,6 +113,7 @@ TEST_F(BatchListTest, PostingTheHighlightedBatchPostsItsInvoicesAndClearsTheTags
   EXPECT_EQ(company.count("ARINVB"), 0);
   EXPECT_EQ(company.count("ARBATCH", "\"InUseBy\" <> ''"), 0);
   EXPECT_EQ(TAGQUE.RECORDS(), 0);
+  EXPECT_TRUE(crvtest::booksAgree());
 }
 
 TEST_F(BatchListTest, AUserWithoutThePostingRightIsRefused) {

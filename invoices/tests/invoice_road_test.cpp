@@ -15,6 +15,7 @@
 #include "platform/suite/crvdata/globals.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
+#include "reports/testing/books.h"
 
 namespace entrytest {
 namespace {
@@ -115,6 +116,7 @@ TEST(InvoiceRoad, ACustomerABatchAnInvoiceSavedNumberedAndPosted) {
   EXPECT_EQ(Decimal(ARC.CurrentBalance).toString(2), "1179.00") << "the customer owes the invoice";
   CLOSE(ARCUST);
   EXPECT_EQ(company.count("SYSTEMS", "\"NextARInvoice\" = 1002"), 1);
+  EXPECT_TRUE(crvtest::booksAgree());
 }
 
 }  // namespace

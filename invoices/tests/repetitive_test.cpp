@@ -12,6 +12,7 @@
 #include "platform/suite/crvdata/globals.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
+#include "reports/testing/books.h"
 
 namespace entrytest {
 namespace {
@@ -81,6 +82,7 @@ TEST(RepetitiveInsert, EveryInvoiceEnteredOneAfterAnotherIsListedAndPostedWithIt
     EXPECT_EQ(company.count("ARINV"), static_cast<std::int64_t>(c.invoices.size()));
     EXPECT_EQ(company.count("ARDETAIL"), static_cast<std::int64_t>(c.invoices.size()));
     EXPECT_EQ(company.count("ARDETB"), 0);
+    EXPECT_TRUE(crvtest::booksAgree());
   }
 }
 

@@ -9,9 +9,12 @@
 #include "platform/suite/crvdata/ar/arinv.h"
 #include "platform/suite/crvdata/ar/arrcptb.h"
 #include "platform/suite/crvdata/gl/glmaster.h"
+#include "platform/suite/crvdata/gl/gltrans.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/jc/jcheader.h"
 #include "platform/suite/crvdata/sys/systems.h"
+#include "platform/suite/crvmisc/invoicestatus.h"
+#include "platform/runtime/errors.h"
 #include "receipts/browsearrecpt.h"
 
 namespace crvtest {
@@ -76,7 +79,19 @@ Long ReceiptCompany::invoice(Decimal amount, Decimal discount, int discountDays,
     ARI.DueDate = DATE(4, 1, 2026);
     ARI.Type = retention.isZero() ? 0 : 2;
   });
-  return ARI.InvoiceID;
+  const Long id = ARI.InvoiceID;
+  // Filed as the posting files it: its amount on the customer's receivable, and in its balance.
+  TestCompany::add(GLTRANS, [&] {
+    GLT.JournalID = "AR";
+    GLT.TransDate = DATE(3, 1, 2026);
+    GLT.Account = arAccount;
+    GLT.SubsidiaryID = "C";
+    GLT.SubsidiaryCode = std::to_string(customer);
+    GLT.DebitCredit = amount < Decimal(0) ? "C" : "D";
+    GLT.Amount = amount < Decimal(0) ? -amount : amount;
+  });
+  EXPECT_TRUE(refreshCustomerBalance(customer)) << ERROR();
+  return id;
 }
 
 void ReceiptCompany::newReceipt(Decimal amount, Long customer) {

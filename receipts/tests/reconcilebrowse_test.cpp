@@ -19,7 +19,9 @@
 #include "platform/suite/testing/company.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
+#include "platform/suite/crvdata/gl/gltrans.h"
 #include "receipts/tests/receipt_company.h"
+#include "reports/testing/books.h"
 
 namespace {
 
@@ -38,7 +40,19 @@ Long postedReceipt(Decimal amount) {
     ARR.CheckNumber = "5511";
     ARR.ARAccount = "1200";
   });
-  return ARR.ReceiptNumber;
+  const Long number = ARR.ReceiptNumber;
+  // Filed as the posting files it: the cash off the customer's receivable.
+  TestCompany::add(GLTRANS, [&] {
+    GLT.JournalID = "CR";
+    GLT.JournalNo = number;
+    GLT.TransDate = DATE(4, 2, 2026);
+    GLT.Account = "1200";
+    GLT.SubsidiaryID = "C";
+    GLT.SubsidiaryCode = "1";
+    GLT.DebitCredit = "C";
+    GLT.Amount = amount;
+  });
+  return number;
 }
 
 void run(Script& s) {
@@ -95,6 +109,7 @@ TEST_F(ReconcileListTest, ARefundMarkIsPostedWithItsCheckAndNeverStoredBefore) {
   EXPECT_EQ(co.company.count("ARRCPT", "\"RefundBatch\" = 7 AND \"ReceiptNumber\" = " + std::to_string(r)), 1);
   EXPECT_EQ(co.company.count("GLTRANSGROUP"), 1);
   EXPECT_EQ(co.company.count("GLTRANSB"), 2);
+  EXPECT_TRUE(crvtest::booksAgree());
 }
 
 // A refund that cannot post is the run's only outcome: no word of a completed process.
@@ -216,6 +231,7 @@ TEST_F(ReconcileListTest, ARefundKilledInsideItsTransactionLeavesNothingAndRefun
   EXPECT_EQ(co.company.count("ARRCPT", "\"RefundAmount\" = 12000 AND \"ReceiptNumber\" = " + std::to_string(r)), 1);
   EXPECT_EQ(co.company.count("GLTRANSGROUP"), 1) << "refunded once";
   EXPECT_EQ(co.company.count("GLTRANSB"), 2);
+  EXPECT_TRUE(crvtest::booksAgree());
 }
 
 TEST_F(ReconcileListTest, RefundsNeedTheRightToPostReceipts) {
@@ -277,6 +293,7 @@ TEST_F(ReconcileListTest, ReconcilingThenPostingOrClosing) {
   EXPECT_EQ(Decimal(paid.AmountReconciled), Decimal(100));
   EXPECT_EQ(paid.CheckNo.clip(), "5511");
   EXPECT_EQ(co.company.count("ARINVREC", "\"FiscalPeriod\" = 4"), 1);
+  EXPECT_TRUE(crvtest::booksAgree());
 }
 
 TEST_F(ReconcileListTest, HeadersSortTheRowsAndRowsStayShaded) {

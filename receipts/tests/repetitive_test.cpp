@@ -12,6 +12,7 @@
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
 #include "receipts/tests/receipt_company.h"
+#include "reports/testing/books.h"
 
 namespace {
 
@@ -71,6 +72,7 @@ TEST_F(RepeatedReceipts, InvoiceReceiptsEnteredOneAfterAnotherArePostedFromTheir
   EXPECT_EQ(co.company.count("ARRCPTB"), 0) << "nothing is left behind unposted";
   EXPECT_EQ(co.company.count("ARRCPT"), 3);
   EXPECT_EQ(co.company.count("ARINV", "\"PayStatusFlag\" = 'P'"), 3);
+  EXPECT_TRUE(crvtest::booksAgree());
 }
 
 TEST_F(RepeatedReceipts, MiscellaneousReceiptsEnteredOneAfterAnotherStayInTheirBatch) {

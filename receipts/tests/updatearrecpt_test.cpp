@@ -25,6 +25,7 @@
 #include "receipts/browsearrecpt.h"
 #include "receipts/tests/receipt_company.h"
 #include "receipts/updatearrecpt_apply.h"
+#include "reports/testing/books.h"
 
 namespace {
 
@@ -120,6 +121,7 @@ TEST_F(ReceiptFormTest, AnInvoicePostedThenPaidByAReceiptThatIsPosted) {
   next.setCustomer();
   EXPECT_EQ(RECORDS(OpenInvoiceQueue), 0);
   FREE(OpenInvoiceQueue);
+  EXPECT_TRUE(crvtest::booksAgree());
 }
 
 TEST_F(ReceiptFormTest, CancelGivesTheInvoiceBackAndLeavesNoReceipt) {

@@ -355,10 +355,7 @@ bool StatementRun::customerQualifies() {
   v.addRange(ARI.CustomerID, ARC.CustomerID);
   if (!v.open()) return false;
   while (v.next()) {
-    const Decimal open = Decimal(ARI.Amount) - Decimal(ARI.Retention) -
-                         (Decimal(ARI.AmountReconciled) + Decimal(ARI.DiscountReconciled));
-    const Decimal ret = Decimal(ARI.Retention) - Decimal(ARI.RetentionReconciled) - Decimal(ARI.RetentionBillingsApplied);
-    if ((open.isZero() && ret.isZero())) continue;
+    if (invoicePaid(ARI)) continue;
     if (statement::inAgingRange(ARL.HistoricalAging, agingDate(ARI), today, days, false)) return true;
   }
   return false;

@@ -40,10 +40,16 @@ class PayStatusFill : public AnalysisCompany {
       ARI.AmountReconciled = 72;
     });
     addInvoice(1, today, "60.00", [] { ARI.InvoiceNo = "OPEN"; ARI.Discount = 3; ARI.AmountReconciled = 10; });
+    // Marked paid though received beyond its amount: its open amount, a credit, is not 0.
+    addInvoice(1, today, "70.12", [] {
+      ARI.InvoiceNo = "OVERPAID";
+      ARI.PayStatusFlag = "P";
+      ARI.AmountReconciled = 100;
+    });
   }
   std::string flags() {
     std::string out;
-    for (const char* no : {"BLANK", "WRONGOPEN", "HELD", "OPEN"})
+    for (const char* no : {"BLANK", "WRONGOPEN", "HELD", "OPEN", "OVERPAID"})
       out += company.count("ARINV", std::string("\"InvoiceNo\" = '") + no + "' AND \"PayStatusFlag\" = 'P'") ? "P" : "O";
     return out;
   }
@@ -56,7 +62,7 @@ TEST_F(PayStatusFill, ProceedGivesEveryInvoiceTheStatusOfTheSettledRule) {
   Script s;
   s.expectMessage(kQuestion, "Proceed with Invoice File Sort?", ICON::Question).answer("&Proceed");
   runWithScript(s, [] { FillPayStatusFlag(); });
-  EXPECT_EQ(flags(), "PPOO");
+  EXPECT_EQ(flags(), "PPOOO");
   EXPECT_EQ(company.count("ARINV", "\"PayStatusFlag\" = ''"), 0);
 }
 
@@ -82,7 +88,7 @@ TEST_F(PayStatusFill, NoBlankStatusAsksNothing) {
   company.exec("UPDATE \"ARINV\" SET \"PayStatusFlag\" = 'O' WHERE \"PayStatusFlag\" = ''");
   Script s;  // no question, no window
   runWithScript(s, [] { FillPayStatusFlag(); });
-  EXPECT_EQ(flags(), "OOPO");
+  EXPECT_EQ(flags(), "OOPOP");
 }
 
 }  // namespace

@@ -12,17 +12,6 @@
 
 namespace crv {
 
-namespace {
-
-// What is still open of `total` when `open` is left: a credit (a negative total) stays open
-// while below 0, a charge while above 0; going past 0 the other way is covered, not owed.
-Decimal remaining(const Decimal& total, const Decimal& open) {
-  if (total < Decimal(0)) return open < Decimal(0) ? open : Decimal(0);
-  return open > Decimal(0) ? open : Decimal(0);
-}
-
-}  // namespace
-
 Decimal InvoiceSettlement::balance() const { return openAmount + openRetention; }
 
 OpenFigures openFiguresOf(const ARINV_Rec& invoice, bool withPending) {
@@ -42,8 +31,8 @@ OpenFigures openFiguresOf(const ARINV_Rec& invoice, bool withPending) {
 InvoiceSettlement settlementOf(const ARINV_Rec& invoice, bool withPending) {
   const OpenFigures open = openFiguresOf(invoice, withPending);
   InvoiceSettlement s;
-  s.openAmount = remaining(Decimal(invoice.Amount) - Decimal(invoice.Retention), open.amount);
-  s.openRetention = remaining(invoice.Retention, open.retention);
+  s.openAmount = open.amount;
+  s.openRetention = open.retention;
   return s;
 }
 

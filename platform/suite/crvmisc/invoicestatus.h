@@ -9,10 +9,13 @@
 // cash). Retention billed later on a final retention billing is `RetentionBillingsApplied`;
 // that billing is an invoice of its own and carries the amount from then on.
 //
-// The rule: the invoice is paid when the cash received outside retention plus the discount
-// taken covers the amount outside retention, and the retention received plus the retention
-// billed covers the retention. Retention is held aside as its own figure: cash never pays
-// retention by spilling over from the rest, nor the reverse.
+// The rule: the invoice is paid when nothing of it is open: the cash received outside retention
+// plus the discount taken is its amount outside retention, and the retention received plus the
+// retention billed is its retention. Retention is held aside as its own figure: cash never pays
+// retention by spilling over from the rest, nor the reverse. What is received beyond an amount
+// leaves it open below 0, a credit of the customer's (a receipt may apply more than is open),
+// so an over-paid invoice stays on the aging, the statements and the customer's balance, where
+// the ledger's receivable keeps it, until a refund or another invoice takes the credit.
 #include "platform/db/rows.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/decimal.h"
@@ -29,21 +32,19 @@
 namespace crv {
 
 struct InvoiceSettlement {
-  Decimal openAmount;     // of the amount outside retention (a credit open below 0); 0 = covered
-  Decimal openRetention;  // of the retention; 0 = covered
+  Decimal openAmount;     // of the amount outside retention; below 0 a credit (a credit invoice, an over-payment)
+  Decimal openRetention;  // of the retention; below 0 retention received beyond it
   bool paid() const { return openAmount.isZero() && openRetention.isZero(); }
-  // What the customer still owes on the invoice (never below 0 for either part).
+  // What the customer still owes on the invoice, a credit below 0.
   Decimal balance() const;
 };
 
 // From the reconciled figures; `withPending` adds what the holding receipt applies.
 InvoiceSettlement settlementOf(const ARINV_Rec& invoice, bool withPending = false);
 
-// The same two figures before they are held at 0: a part covered beyond its amount shows the
-// excess below 0 (above 0 for a credit). Only for places that show or net what is open, where
-// an overpayment must be seen (or subtracted) rather than read as 0: the receipt forms'
-// remaining columns and distributions, the customer form's "Open Amount" and its totals, the
-// posted-invoice view. Whether an invoice is paid is never read from these: ask settlementOf.
+// The same two figures with what the holding receipt applies counted or not, for the places
+// that show or net what is open (the receipt forms' remaining columns and distributions, the
+// customer form's "Open Amount" and its totals, the posted-invoice view).
 struct OpenFigures {
   Decimal amount;     // of the amount outside retention
   Decimal retention;  // of the retention

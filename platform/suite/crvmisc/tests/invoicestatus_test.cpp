@@ -24,11 +24,12 @@ TEST(InvoiceStatus, OneRuleDecidesWhenAnInvoiceIsPaid) {
       {"paid in full", 110, 0, 110, 0, 0, 0, true, 0},
       {"discount covers the rest", 110, 0, 108, 2, 0, 0, true, 0},
       {"part paid", 110, 0, 50, 0, 0, 0, false, 60},
-      {"overpaid owes nothing", 110, 0, 120, 0, 0, 0, true, 0},
+      {"overpaid stays open as a credit", 110, 0, 120, 0, 0, 0, false, -10},
+      {"a credit applied beyond it", -50, 0, -80, 0, 0, 0, false, 30},
       {"retention still held", 1000, 100, 900, 0, 0, 0, false, 100},
       {"retention received", 1000, 100, 1000, 0, 100, 0, true, 0},
       {"retention billed on its own invoice", 1000, 100, 900, 0, 0, 100, true, 0},
-      {"cash never pays retention by spilling over", 1000, 100, 1000, 0, 0, 0, false, 100},
+      {"cash never pays retention by spilling over", 1000, 100, 1000, 0, 0, 0, false, 0},
       {"a credit stays open until applied", -50, 0, 0, 0, 0, 0, false, -50},
       {"an applied credit", -50, 0, -50, 0, 0, 0, true, 0},
   };
@@ -58,8 +59,8 @@ TEST(InvoiceStatus, PendingApplicationsCountOnlyWhenAsked) {
   EXPECT_TRUE(settlementOf(inv, true).paid());
 }
 
-// The open figures before they are held at 0: an overpayment shows below 0 for the places that
-// show or net what is open, and whether it is paid is still the rule's.
+// An overpayment of the amount outside retention shows below 0 while the retention is still
+// held: the invoice is open, its balance the retention less the credit.
 TEST(InvoiceStatus, OpenFiguresShowAnOverpayment) {
   ARINV_Rec inv;
   inv.Amount = 1000;
@@ -70,7 +71,7 @@ TEST(InvoiceStatus, OpenFiguresShowAnOverpayment) {
   EXPECT_EQ(open.amount, Decimal(-20));
   EXPECT_EQ(open.retention, Decimal(100));
   EXPECT_EQ(open.total(), Decimal(80));
-  EXPECT_EQ(settlementOf(inv).openAmount, Decimal(0));
+  EXPECT_EQ(settlementOf(inv).openAmount, Decimal(-20)) << "the figures the rule reads";
   EXPECT_FALSE(invoicePaid(inv));
 }
 
