@@ -112,6 +112,8 @@ before(async () => {
       serveArgs = argv;
       continue;
     }
+    // The jobs name customers the browser adds: firmjobs.test.mjs walks them.
+    if (argv[0] === 'job') continue;
     // A new year's periods: the year after the one init made.
     if (argv[0] === 'period' && argv[1] === 'add') argv[3] = String(year + 1);
     if (argv[0] === 'init') argv.push('--password-stdin', '--key-folder', path.join(root, 'keys'));
