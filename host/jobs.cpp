@@ -388,6 +388,14 @@ void checkPhase(const JCPHASE_Rec& p) {
   if (p.Description.blank()) throw HostError("A phase's description cannot be blank (--description).");
 }
 
+// What a table of fields offers, as the usage and `job options` show it.
+template <class Fields>
+std::vector<JobOption> shownOf(const Fields& fields) {
+  std::vector<JobOption> all;
+  for (const auto& f : fields) all.push_back(f.shown);
+  return all;
+}
+
 // ---- change orders ---------------------------------------------------------------------------------
 
 constexpr const char* kApproved = "Approved";
@@ -440,11 +448,7 @@ std::optional<JCCOH_Rec> changeOrderOf(const std::string& job, const std::string
 }  // namespace
 
 const std::vector<JobOption>& changeOrderOptions() {
-  static const std::vector<JobOption> options = [] {
-    std::vector<JobOption> all;
-    for (const ChangeOrderField& f : changeOrderFields()) all.push_back(f.shown);
-    return all;
-  }();
+  static const std::vector<JobOption> options = shownOf(changeOrderFields());
   return options;
 }
 
@@ -515,20 +519,12 @@ std::vector<std::string> listChangeOrders(const std::string& jobText) {
 }
 
 const std::vector<JobOption>& jobOptions() {
-  static const std::vector<JobOption> options = [] {
-    std::vector<JobOption> all;
-    for (const JobField& f : jobFields()) all.push_back(f.shown);
-    return all;
-  }();
+  static const std::vector<JobOption> options = shownOf(jobFields());
   return options;
 }
 
 const std::vector<JobOption>& phaseOptions() {
-  static const std::vector<JobOption> options = [] {
-    std::vector<JobOption> all;
-    for (const PhaseField& f : phaseFields()) all.push_back(f.shown);
-    return all;
-  }();
+  static const std::vector<JobOption> options = shownOf(phaseFields());
   return options;
 }
 

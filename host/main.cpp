@@ -558,56 +558,40 @@ std::map<std::string, std::string> givenValues(const Args& a) {
   return values;
 }
 
-int runJobPhase(int argc, char** argv) {
+// `job phase` and `job changeorder`: list, add or set one row of a job, named by `key`.
+template <class Change>
+int runJobPart(int argc, char** argv, const std::string& part, const std::string& key,
+               const std::vector<JobOption>& options, std::vector<std::string> (*list)(const std::string&),
+               void (*add)(const Change&), void (*set)(const Change&)) {
   const std::string what = argc >= 4 ? argv[3] : "";
-  if (what != "list" && what != "add" && what != "set") throw UsageError("job phase takes list, add or set");
-  const Args a = parse(argc, argv, 4, optionNames(phaseOptions()), {});
+  if (what != "list" && what != "add" && what != "set") throw UsageError("job " + part + " takes list, add or set");
+  const Args a = parse(argc, argv, 4, optionNames(options), {});
   if (what == "list") {
-    const auto [folder, job] = folderAndKey(a, "job phase list", "a job");
-    if (a.options.size() != (option(a, "--db") ? 1u : 0u)) throw UsageError("job phase list takes only a folder, a job and --db");
+    const auto [folder, job] = folderAndKey(a, "job " + part + " list", "a job");
+    if (a.options.size() != (option(a, "--db") ? 1u : 0u))
+      throw UsageError("job " + part + " list takes only a folder, a job and --db");
     Connected c(folder, a);
-    printLines(listPhases(job));
+    printLines(list(job));
     return 0;
   }
   if (a.positional.size() != 2 && a.positional.size() != 3)
-    throw UsageError("job phase " + what + " takes a folder, a job and a phase number");
+    throw UsageError("job " + part + " " + what + " takes a folder, a job and " + key);
   const bool withFolder = a.positional.size() == 3;
   const fs::path folder = withFolder ? fs::path(a.positional[0]) : fs::path(".");
-  PhaseChange change{a.positional[withFolder ? 1 : 0], a.positional[withFolder ? 2 : 1], givenValues(a)};
+  const Change change{a.positional[withFolder ? 1 : 0], a.positional[withFolder ? 2 : 1], givenValues(a)};
   Connected c(folder, a);
-  if (what == "add") addPhase(change);
-  else setPhase(change);
-  printLines(listPhases(change.job));
-  return 0;
-}
-
-int runJobChangeOrder(int argc, char** argv) {
-  const std::string what = argc >= 4 ? argv[3] : "";
-  if (what != "list" && what != "add" && what != "set") throw UsageError("job changeorder takes list, add or set");
-  const Args a = parse(argc, argv, 4, optionNames(changeOrderOptions()), {});
-  if (what == "list") {
-    const auto [folder, job] = folderAndKey(a, "job changeorder list", "a job");
-    if (a.options.size() != (option(a, "--db") ? 1u : 0u)) throw UsageError("job changeorder list takes only a folder, a job and --db");
-    Connected c(folder, a);
-    printLines(listChangeOrders(job));
-    return 0;
-  }
-  if (a.positional.size() != 2 && a.positional.size() != 3)
-    throw UsageError("job changeorder " + what + " takes a folder, a job and a change order id");
-  const bool withFolder = a.positional.size() == 3;
-  const fs::path folder = withFolder ? fs::path(a.positional[0]) : fs::path(".");
-  ChangeOrderChange change{a.positional[withFolder ? 1 : 0], a.positional[withFolder ? 2 : 1], givenValues(a)};
-  Connected c(folder, a);
-  if (what == "add") addChangeOrder(change);
-  else setChangeOrder(change);
-  printLines(listChangeOrders(change.job));
+  (what == "add" ? add : set)(change);
+  printLines(list(change.job));
   return 0;
 }
 
 int runJob(int argc, char** argv) {
   const std::string what = argc >= 3 ? argv[2] : "";
-  if (what == "phase") return runJobPhase(argc, argv);
-  if (what == "changeorder") return runJobChangeOrder(argc, argv);
+  if (what == "phase")
+    return runJobPart<PhaseChange>(argc, argv, "phase", "a phase number", phaseOptions(), listPhases, addPhase, setPhase);
+  if (what == "changeorder")
+    return runJobPart<ChangeOrderChange>(argc, argv, "changeorder", "a change order id", changeOrderOptions(),
+                                         listChangeOrders, addChangeOrder, setChangeOrder);
   if (what == "options") {
     printOptions(jobOptions());
     std::cout << "job phase:\n";
