@@ -61,6 +61,8 @@ try {
   const made = spawnSync(corvane, ['init', company, '--demo', '--password-stdin', '--key-folder', path.join(root, 'keys')],
     { input: `${password}\n` });
   if (made.status !== 0) throw new Error(`corvane init failed: ${made.stderr}`);
+  // The books' first reading, before any test moves money (see checkBooks in session.mjs).
+  if (process.env.CRV_BOOKS_CHECK) spawnSync(process.env.CRV_BOOKS_CHECK, [company, '--ledger-moved-since', path.join(company, 'books-first-reading.txt')]);
   const smtpPort = await startSmtp();
   // The company's mail settings point at it (only the Email section has these keys).
   const setup = path.join(company, 'settings', 'QYSetup.ini');

@@ -202,3 +202,17 @@ export async function addInvoiceLine(page, form, { description, quantity = '1', 
     await settled(page, 250);
   }
 }
+
+// The books' one check (the program books_check, whose path CMake gives in CRV_BOOKS_CHECK) on
+// a company folder: the ledger's receivable accounts, the aging, the customers' current
+// balances and their invoices' open amounts agree; fails with every figure and where they part.
+// The sample company's posted history has no ledger entries, so on it the ledger is held to what
+// the aging moved since the first reading (taken when the runner made the company); a company
+// made by its own windows (`sinceFirstReading` false) is held to the aging as it stands.
+export function checkBooks(company = process.env.CRV_E2E_COMPANY, { sinceFirstReading = company === process.env.CRV_E2E_COMPANY } = {}) {
+  const program = process.env.CRV_BOOKS_CHECK;
+  assert.ok(program, 'CRV_BOOKS_CHECK names no program: build the target books_check and run through ctest');
+  const args = sinceFirstReading ? [company, '--ledger-moved-since', path.join(company, 'books-first-reading.txt')] : [company];
+  const r = spawnSync(program, args, { encoding: 'utf8' });
+  assert.equal(r.status, 0, `the books of ${company}:\n${r.stdout}${r.stderr}`);
+}
