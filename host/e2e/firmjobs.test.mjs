@@ -6,8 +6,8 @@
 // continuation sheet) and posted into a progress billing, which the invoice posting posts; the
 // progress job is billed by a progress billing with retention, then its retention is billed.
 // The ledger holds each billing on A/R, retention included, and its income on the job's own
-// account; the aging, the customers' balances and the open invoices agree with A/R; the job
-// status report shows both jobs.
+// account; the aging's combined total is A/R, and the books' one check holds; the job status
+// report shows both jobs.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -15,7 +15,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { randomBytes } from 'node:crypto';
 import os from 'node:os';
 import path from 'node:path';
-import { closeBrowser, control as ctl, openBrowser, pdfFromPreview as previewPdfFile, pdfText, results, screenshot, serveCompany,
+import { checkBooks, closeBrowser, control as ctl, openBrowser, pdfFromPreview as previewPdfFile, pdfText, results, screenshot, serveCompany,
   settled as settledOn, signIn, stopServer, typeInto, windowIn } from './session.mjs';
 import { answerUntil as answerUntilOn, controlsOf, printFormat as printFormat_, queryIn, readmeCommands } from './firm.mjs';
 
@@ -213,17 +213,6 @@ function pageImages(pdf, name) {
   return { pages: Number(/Pages:\s+(\d+)/.exec(info)[1]), size: /Page size:\s+([\d.]+) x ([\d.]+)/.exec(info).slice(1).map(Number) };
 }
 
-// The books agree: the ledger's A/R is what the aging totals, what the customers owe and what
-// their open invoices hold.
-function booksAgree(agingTotal) {
-  const ar = ledger()[1200] ?? 0;
-  const [[balances]] = query('SELECT COALESCE(SUM("CurrentBalance"), 0) FROM "ARCUST"');
-  const [[open]] = query(`SELECT COALESCE(SUM("Amount" - "AmountReconciled" - "RetentionBillingsApplied"), 0)
-    FROM "ARINV" WHERE "PayStatusFlag" <> 'P'`);
-  assert.deepEqual({ ledger: ar, aging: agingTotal, balances: cents(balances), open: cents(open) },
-    { ledger: ar, aging: ar, balances: ar, open: ar });
-}
-
 test('a draw and a progress billing with retention on the firm\'s own jobs, printed, posted and aged', async () => {
   const menu = win('Corvane Accounts Receivable');
   await addCustomers(menu);
@@ -359,5 +348,6 @@ test('a draw and a progress billing with retention on the firm\'s own jobs, prin
   for (const text of ['26-101', 'Harbor View Dental Office', '26-102', 'Quarry Lane Warehouse Roof', '20,500.00', '12,000.00']) {
     assert.ok(status.includes(text), `the job status report lacks ${text}:\n${status}`);
   }
-  booksAgree(money(grand[1]));
+  assert.equal(money(grand[1]), ledger()[1200]);
+  checkBooks(folder, { sinceFirstReading: false });
 });
