@@ -154,6 +154,9 @@ void keepsTheJobs(const std::string& dbUrl) {
   EXPECT_EQ(draw.CustomerID2, 2);
   EXPECT_EQ(draw.AIAOwner, 2);
   EXPECT_EQ(draw.AIAExtraColumns, 2);
+  // The refused changes left the job as it was: no designed cover, the first application, the state.
+  EXPECT_EQ(draw.AIAPrintArchitect, 0);
+  EXPECT_TRUE(draw.AppNo.blank());
   EXPECT_EQ(draw.Active, 1);
   EXPECT_EQ(draw.Closed, 0);
   EXPECT_EQ(static_cast<double>(draw.DefaultAIARetainage), 10.0);
