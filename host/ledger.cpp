@@ -67,44 +67,18 @@ std::string upper(std::string s) {
   return s;
 }
 
-// A description or name as the lists print it, one line each: blanks around it removed, then
-// the one check of a stored text (checkLine).
 template <class Field>
 std::string lineText(const std::string& text, const Field&, const std::string& what) {
-  const std::string t = trimmed(text);
-  checkLine(t, Field::capacity, what);
-  return t;
+  return storedLine(text, Field::capacity, what);
 }
 
-// A key: blanks around it removed, capitals, letters, digits and "-" only (it is typed into
-// the windows' look-ups and printed on the reports), not blank.
 template <class Field>
 std::string keyText(const std::string& text, const Field&, const std::string& what) {
-  const std::string k = upper(trimmed(text));
-  if (k.empty()) throw HostError(what + " cannot be blank.");
-  const bool plain = std::all_of(k.begin(), k.end(), [](char c) {
-    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
-  });
-  if (!plain) throw HostError(what + " \"" + text + "\" holds a character other than letters, digits and \"-\".");
-  checkLine(k, Field::capacity, what);
-  return k;
+  return storedKey(text, Field::capacity, what);
 }
 
-// A rate as a percentage from 0 to 100 with at most four places.
-double rateOf(const std::string& text, const std::string& what) {
-  const auto d = Decimal::parse(trimmed(text));
-  if (!d || *d < Decimal(0) || *d > Decimal(100) || d->rounded(4) != *d)
-    throw HostError(what + " is a percentage from 0 to 100 with at most four places: \"" + text + "\".");
-  return d->toDouble();
-}
-
-std::string percent(double rate) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.4f", rate);
-  std::string s = buf;
-  while (s.back() == '0' && s[s.size() - 2] != '.') s.pop_back();
-  return s + "%";
-}
+double rateOf(const std::string& text, const std::string& what) { return percentRate(text, what); }
+std::string percent(double rate) { return percentText(rate); }
 
 void must(bool ok, const std::string& what) {
   if (!ok) throw HostError(what + ": " + ERROR());
@@ -266,28 +240,7 @@ void applyTaxCode(ARTCODE_Rec& c, const TaxCodeChange& change) {
     throw HostError("A state's rate or name is given with its state (--state).");
 }
 
-// The tables of one command, in one transaction.
-class Writing {
- public:
-  explicit Writing(std::vector<db::File> files) : files_(std::move(files)) {
-    for (const db::File& f : files_) must(OPEN(f), "The company's tables cannot be opened");
-    t_.emplace(std::span<const db::File>(files_), 10);
-    if (!*t_) throw HostError("The company's tables cannot be reserved: " + ERROR());
-  }
-  void commit() {
-    if (!t_->commit()) throw HostError("The change cannot be saved: " + ERROR());
-  }
-  ~Writing() {
-    t_.reset();
-    for (const db::File& f : files_) CLOSE(f);
-  }
-  Writing(const Writing&) = delete;
-  Writing& operator=(const Writing&) = delete;
-
- private:
-  std::vector<db::File> files_;
-  std::optional<db::Transaction> t_;
-};
+using Writing = CommandTables;
 
 std::string padded(std::string s, std::size_t width) {
   if (s.size() < width) s.resize(width, ' ');
@@ -318,6 +271,53 @@ void checkLine(std::string_view text, std::size_t capacity, const std::string& w
   if (const std::optional<std::string> fault = lineFault(text)) throw HostError(what + " is one line of text: " + *fault + ".");
   if (utf8Length(text) > capacity)
     throw HostError(what + " has at most " + std::to_string(capacity) + " characters: \"" + std::string(text) + "\".");
+}
+
+std::string storedLine(std::string_view text, std::size_t capacity, const std::string& what) {
+  const std::string t = trimmed(text);
+  checkLine(t, capacity, what);
+  return t;
+}
+
+std::string storedKey(std::string_view text, std::size_t capacity, const std::string& what) {
+  const std::string k = upper(trimmed(text));
+  if (k.empty()) throw HostError(what + " cannot be blank.");
+  const bool plain = std::all_of(k.begin(), k.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+  });
+  if (!plain) throw HostError(what + " \"" + std::string(text) + "\" holds a character other than letters, digits and \"-\".");
+  checkLine(k, capacity, what);
+  return k;
+}
+
+double percentRate(const std::string& text, const std::string& what) {
+  const auto d = Decimal::parse(trimmed(text));
+  if (!d || *d < Decimal(0) || *d > Decimal(100) || d->rounded(4) != *d)
+    throw HostError(what + " is a percentage from 0 to 100 with at most four places: \"" + text + "\".");
+  return d->toDouble();
+}
+
+std::string percentText(double rate) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.4f", rate);
+  std::string s = buf;
+  while (s.back() == '0' && s[s.size() - 2] != '.') s.pop_back();
+  return s + "%";
+}
+
+CommandTables::CommandTables(std::vector<db::File> files) : files_(std::move(files)) {
+  for (const db::File& f : files_) must(OPEN(f), "The company's tables cannot be opened");
+  t_.emplace(std::span<const db::File>(files_), 10);
+  if (!*t_) throw HostError("The company's tables cannot be reserved: " + ERROR());
+}
+
+void CommandTables::commit() {
+  if (!t_->commit()) throw HostError("The change cannot be saved: " + ERROR());
+}
+
+CommandTables::~CommandTables() {
+  t_.reset();
+  for (const db::File& f : files_) CLOSE(f);
 }
 
 const std::vector<AccountType>& accountTypes() {

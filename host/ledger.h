@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/db/file.h"
+#include "platform/db/transaction.h"
 #include "platform/suite/crvdata/gl/glmaster.h"
 
 namespace crv::host {
@@ -38,6 +40,33 @@ std::optional<std::string> lineFault(std::string_view text);
 // `text` as a command stores it: refused (HostError, beginning with `what`: "An account's
 // description") when lineFault finds a fault or it has more than `capacity` characters.
 void checkLine(std::string_view text, std::size_t capacity, const std::string& what);
+
+// What the commands take as typed, for every table they keep. Each throws HostError beginning
+// with `what` ("A job's name").
+// A text: blanks around it removed, then checkLine.
+std::string storedLine(std::string_view text, std::size_t capacity, const std::string& what);
+// A key (an account number, a tax code, a job): blanks around it removed, in capitals, letters,
+// digits and "-" only (it is typed into the windows' look-ups and printed on the reports), not
+// blank, then checkLine.
+std::string storedKey(std::string_view text, std::size_t capacity, const std::string& what);
+// A rate as a percentage from 0 to 100 with at most four places, and as the lists print it ("10%").
+double percentRate(const std::string& text, const std::string& what);
+std::string percentText(double rate);
+
+// The tables of one command, opened and reserved in one transaction; nothing is written unless
+// commit() is called.
+class CommandTables {
+ public:
+  explicit CommandTables(std::vector<db::File> files);
+  void commit();
+  ~CommandTables();
+  CommandTables(const CommandTables&) = delete;
+  CommandTables& operator=(const CommandTables&) = delete;
+
+ private:
+  std::vector<db::File> files_;
+  std::optional<db::Transaction> t_;
+};
 
 // On the company the table layer points at (connectCompany), in the caller's transaction when
 // one is open. Throw HostError; nothing is written on failure.

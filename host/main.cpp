@@ -7,6 +7,7 @@
 //   corvane user list|add|set|rights|unlock ...
 //   corvane company show|set ...
 //   corvane account|taxcode|period|glbatch ...
+//   corvane job list|show|add|set, corvane job phase list|add|set ...
 #include <algorithm>
 #include <chrono>
 #include <cctype>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@
 
 #include "host/company.h"
 #include "host/init.h"
+#include "host/jobs.h"
 #include "host/ledger.h"
 #include "host/password.h"
 #include "host/serve.h"
@@ -108,6 +111,26 @@ constexpr const char* kUsage =
     "  corvane glbatch add [DIR] NUMBER --description TEXT\n"
     "      the general ledger's transaction batches a refund check is written into; init\n"
     "      makes batch 1, \"General Journal\"\n"
+    "  corvane job list [DIR] [--db URL]\n"
+    "  corvane job show [DIR] JOB [--db URL]\n"
+    "  corvane job add [DIR] JOB --name TEXT --customer NUMBER --billing KIND [OPTION VALUE]...\n"
+    "  corvane job set [DIR] JOB [OPTION VALUE]...\n"
+    "      the jobs the contractor billing windows read (the job-cost module's, which stand\n"
+    "      in for it here); KIND is progress, draw, unit-price, time-and-material or\n"
+    "      automatic, NUMBER the customer's number; `corvane job options` names every option\n"
+    "      and what reads it\n"
+    "  corvane job phase list [DIR] JOB [--db URL]\n"
+    "  corvane job phase add [DIR] JOB NUMBER --description TEXT (--contract AMOUNT |\n"
+    "                        --quantity AMOUNT --unit-price AMOUNT) [--unit TEXT]\n"
+    "                        [--retention PERCENT] [--income-account ACCOUNT]\n"
+    "  corvane job phase set [DIR] JOB NUMBER [the same options]\n"
+    "      a job's billing phases (its schedule of values), in the order they are added;\n"
+    "      a phase's retention is the job's --retention unless given\n"
+    "  corvane job changeorder list [DIR] JOB [--db URL]\n"
+    "  corvane job changeorder add|set [DIR] JOB ID [--description TEXT] [--amount AMOUNT]\n"
+    "                              [--approved yes|no] [--date YYYY-MM-DD]\n"
+    "      a job's change orders: the draw form's \"Add Change Orders\" makes a phase of each\n"
+    "      approved one; approving one adds its amount to the job's contract\n"
     "\n"
     "  --db URL   a PostgreSQL database (postgresql://user@host:port/name) instead of the\n"
     "             company's own SQLite file; its password belongs in ~/.pgpass\n"
@@ -516,6 +539,84 @@ int runLedgerBatch(int argc, char** argv) {
   return 0;
 }
 
+void printOptions(const std::vector<JobOption>& options) {
+  for (const JobOption& o : options)
+    std::cout << "  " << o.option << " " << o.value << "\n      read by " << o.readBy << "\n";
+  std::cout.flush();
+}
+
+std::vector<std::string> optionNames(const std::vector<JobOption>& options) {
+  std::vector<std::string> names{"--db"};
+  for (const JobOption& o : options) names.emplace_back(o.option);
+  return names;
+}
+
+std::map<std::string, std::string> givenValues(const Args& a) {
+  std::map<std::string, std::string> values;
+  for (const auto& [name, value] : a.options)
+    if (name != "--db") values[name] = value;
+  return values;
+}
+
+// `job phase` and `job changeorder`: list, add or set one row of a job, named by `key`.
+template <class Change>
+int runJobPart(int argc, char** argv, const std::string& part, const std::string& key,
+               const std::vector<JobOption>& options, std::vector<std::string> (*list)(const std::string&),
+               void (*add)(const Change&), void (*set)(const Change&)) {
+  const std::string what = argc >= 4 ? argv[3] : "";
+  if (what != "list" && what != "add" && what != "set") throw UsageError("job " + part + " takes list, add or set");
+  const Args a = parse(argc, argv, 4, optionNames(options), {});
+  if (what == "list") {
+    const auto [folder, job] = folderAndKey(a, "job " + part + " list", "a job");
+    if (a.options.size() != (option(a, "--db") ? 1u : 0u))
+      throw UsageError("job " + part + " list takes only a folder, a job and --db");
+    Connected c(folder, a);
+    printLines(list(job));
+    return 0;
+  }
+  if (a.positional.size() != 2 && a.positional.size() != 3)
+    throw UsageError("job " + part + " " + what + " takes a folder, a job and " + key);
+  const bool withFolder = a.positional.size() == 3;
+  const fs::path folder = withFolder ? fs::path(a.positional[0]) : fs::path(".");
+  const Change change{a.positional[withFolder ? 1 : 0], a.positional[withFolder ? 2 : 1], givenValues(a)};
+  Connected c(folder, a);
+  (what == "add" ? add : set)(change);
+  printLines(list(change.job));
+  return 0;
+}
+
+int runJob(int argc, char** argv) {
+  const std::string what = argc >= 3 ? argv[2] : "";
+  if (what == "phase")
+    return runJobPart<PhaseChange>(argc, argv, "phase", "a phase number", phaseOptions(), listPhases, addPhase, setPhase);
+  if (what == "changeorder")
+    return runJobPart<ChangeOrderChange>(argc, argv, "changeorder", "a change order id", changeOrderOptions(),
+                                         listChangeOrders, addChangeOrder, setChangeOrder);
+  if (what == "options") {
+    printOptions(jobOptions());
+    std::cout << "job phase:\n";
+    printOptions(phaseOptions());
+    std::cout << "job changeorder:\n";
+    printOptions(changeOrderOptions());
+    return 0;
+  }
+  if (what != "list" && what != "show" && what != "add" && what != "set")
+    throw UsageError("job takes list, show, add, set, options, phase or changeorder");
+  if (what == "list") {
+    const Args a = parse(argc, argv, 3, {"--db"}, {});
+    Connected c(listFolder(a, "job list"), a);
+    printLines(listJobs());
+    return 0;
+  }
+  const Args a = parse(argc, argv, 3, what == "show" ? std::vector<std::string>{"--db"} : optionNames(jobOptions()), {});
+  const auto [folder, id] = folderAndKey(a, "job " + what, "a job");
+  Connected c(folder, a);
+  if (what == "add") addJob({id, givenValues(a)});
+  if (what == "set") setJob({id, givenValues(a)});
+  printLines(showJob(id));
+  return 0;
+}
+
 int runServe(int argc, char** argv) {
   const Args a =
       parse(argc, argv, 2, {"--port", "--listen", "--db", "--static", "--host", "--idle-minutes"}, {"--key-in-folder"});
@@ -569,6 +670,7 @@ int main(int argc, char** argv) {
     if (command == "taxcode") return runTaxCode(argc, argv);
     if (command == "period") return runPeriod(argc, argv);
     if (command == "glbatch") return runLedgerBatch(argc, argv);
+    if (command == "job") return runJob(argc, argv);
     throw UsageError("unknown command " + command);
   } catch (const UsageError& e) {
     std::cerr << "corvane: " << e.what() << "\n\n" << kUsage;

@@ -11,14 +11,13 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
+import { mkdtempSync, rmSync } from 'node:fs';
 import { randomBytes } from 'node:crypto';
-import { fileURLToPath } from 'node:url';
 import os from 'node:os';
 import path from 'node:path';
 import { checkBooks, closeBrowser, control, openBrowser, pdfFromPreview as previewPdfFile, pdfText, screenshot, serveCompany, signIn, stopServer, windowIn } from './session.mjs';
+import { answerUntil as answerUntilOn, controlsOf, printFormat as printFormat_, queryIn, readmeCommands } from './firm.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
 const corvane = process.env.CRV_CORVANE;
 const root = mkdtempSync(path.join(os.tmpdir(), 'crv-firm-e2e-'));
 const folder = path.join(root, 'tideline');
@@ -49,38 +48,10 @@ async function fill(w, id, text) {
   await settled();
 }
 
-// The words of a command line as a shell splits them (double quotes only: the README uses no other).
-function words(line) {
-  const out = [];
-  const re = /"([^"]*)"|(\S+)/g;
-  for (let m = re.exec(line); m; m = re.exec(line)) out.push(m[1] ?? m[2]);
-  return out;
-}
-
-// The commands of the README's section on a firm's own company, in order.
-function readmeCommands() {
-  const text = readFileSync(path.join(here, '..', '..', 'README.md'), 'utf8');
-  const start = text.indexOf('### Your own company, step by step');
-  assert.ok(start >= 0, 'the README has its section on a firm\'s own company');
-  const end = text.indexOf('\n### ', start + 10);
-  return text.slice(start, end).split('\n').map((l) => l.trim())
-    .filter((l) => l.startsWith('build/release/host/corvane ')).map((l) => words(l).slice(1));
-}
-
-// The database's answer to a query, read with the sqlite3 program (the company's own file).
-function query(sql) {
-  const r = spawnSync('sqlite3', ['-separator', '|', path.join(folder, 'company.db'), sql], { encoding: 'utf8' });
-  assert.equal(r.status, 0, r.stderr);
-  return r.stdout.trim().split('\n').filter(Boolean).map((l) => l.split('|'));
-}
+const query = (sql) => queryIn(folder, sql);
 
 // The preview's pages as a PDF, saved under the proposed name, not viewed: its text.
 const pdfFromPreview = async (name) => pdfText(await previewPdfFile(page, `firm-${name}`));
-
-// Every control of a window with its id and what it shows: what a failing step saw.
-async function controlsOf(w) {
-  return w.locator('[data-id]').evaluateAll((els) => els.map((e) => `${e.dataset.id}=${(e.value ?? e.textContent ?? '').trim().slice(0, 40)}`).join('\n'));
-}
 
 // Answers the questions a save asks, as they come, until `w` closes: `answer(text)` names the button.
 async function untilClosed(w, answer) {
@@ -112,6 +83,8 @@ before(async () => {
       serveArgs = argv;
       continue;
     }
+    // The jobs name customers the browser adds: firmjobs.test.mjs walks them.
+    if (argv[0] === 'job') continue;
     // A new year's periods: the year after the one init made.
     if (argv[0] === 'period' && argv[1] === 'add') argv[3] = String(year + 1);
     if (argv[0] === 'init') argv.push('--password-stdin', '--key-folder', path.join(root, 'keys'));
@@ -321,51 +294,8 @@ async function lastPaymentOf(menu, i) {
 }
 
 // Answers what a posting asks until `done` shows: Yes to its questions, OK to its reports.
-async function answerUntil(done, seen = []) {
-  for (let i = 0; i < 120 && !(await done()); i += 1) {
-    const ask = page.getByRole('alertdialog');
-    if (await ask.count()) {
-      const text = await ask.textContent();
-      seen.push(text);
-      console.log('asked:', text);
-      const yes = ask.getByRole('button', { name: /^(Yes|OK|&Yes)$/ });
-      await (await yes.count() ? yes.first() : ask.getByRole('button').first()).click();
-    }
-    await sleep(250);
-  }
-  return seen;
-}
-
-// A new saved format of a report list, printed to the preview: its PDF's text.
-async function printFormat(menu, key, list, title) {
-  await ctl(menu, `?Open:${key}`).click();
-  const w = win(list);
-  await ctl(w, '?Insert').waitFor();
-  await ctl(w, '?Insert').click();
-  await sleep(1000);
-  const titles = await page.locator('section.win .win-title h2').allTextContents();
-  const form = win(titles[titles.length - 1]);
-  await ctl(form, '?ARL:ReportTitle').waitFor();
-  await fill(form, '?ARL:ReportTitle', title);
-  await shot(`format-${key}`);
-  await ctl(form, '?OK').click();
-  await form.waitFor({ state: 'detached' });
-  await w.getByText(title).first().click();
-  await ctl(w, '?Print').click();
-  for (let i = 0; i < 30; i += 1) {
-    await sleep(1000);
-    const ask = page.getByRole('alertdialog');
-    if (await ask.count()) assert.fail(`${key} asked: ${await ask.textContent()}`);
-    const open = await page.locator('section.win .win-title h2').allTextContents();
-    if (open.includes('Print Preview')) break;
-    // Statements ask for their date: today's.
-    if (open.includes('Statement Date')) await ctl(win('Statement Date'), '?OK').click();
-  }
-  const text = await pdfFromPreview(key);
-  await ctl(w, '?Close').click();
-  await w.waitFor({ state: 'detached' });
-  return text;
-}
+const answerUntil = (done, seen = []) => answerUntilOn(page, done, { seen });
+const printFormat = (menu, key, list, title) => printFormat_(page, menu, key, list, title, 'firm');
 
 test('a firm\'s own company bills, posts, receives and reports on its first day', async () => {
   const menu = win('Corvane Accounts Receivable');
