@@ -36,7 +36,8 @@ bool sameText(std::string_view a, std::string_view b) { return UPPER(clipView(a)
 // This process's server (serverNumber()).
 std::atomic<std::int32_t> serverNo{0};
 
-// Whether the server that wrote a row has gone (its lease on the database is free).
+// Whether the server that wrote a row has gone: its lease on the database is free, and no
+// connection of it holds a share (one dropped from outside leaves the others standing).
 enum class Lapse { Live, Lapsed, Unknown };
 Lapse leaseLapsed(std::int32_t server) {
   const std::optional<bool> held = db::Lease::held(kServerLease, server);
@@ -106,7 +107,8 @@ Scan otherPoster() {
 
 // A served session posts only while its server holds its lease: the other servers take the
 // rows of a server whose lease is free for a killed one's, so a posting text written meanwhile
-// would stop nobody. A server whose lease connection dropped takes it again within moments.
+// would stop nobody. On PostgreSQL the session's own connection holds a share of it, so the
+// run stands for as long as the connection it writes on.
 bool ownServerHeld() {
   if (serverNumber() == 0) return true;
   const std::optional<bool> held = db::Lease::held(kServerLease, serverNumber());
@@ -186,13 +188,31 @@ bool setOwnText(std::string_view text) {
   return made;
 }
 
-// The run is over: its text goes, and so does a row made only for it.
+// The run is over: its text goes, and so does a row made only for it. A text left behind
+// would stop every other posting of the company for as long as this server runs, so a
+// connection dropped meanwhile (while the run waited on its user, say) costs a second try on
+// a new one, not the text.
 void endOwnText(bool made) {
-  if (!made) return void(setOwnText(""));
-  const db::Read r = db::remove(&NETUSER_Rec::KEYUSERCOMPANY, [](NETUSER_Rec& k) {
-    k.UserID = USERID;
-    k.CompanyID = COMPANYID;
-  });
+  const auto end = [&] {
+    if (!made)
+      return db::update(
+          &NETUSER_Rec::KEYUSERCOMPANY,
+          [](NETUSER_Rec& k) {
+            k.UserID = USERID;
+            k.CompanyID = COMPANYID;
+          },
+          [](NETUSER_Rec& n) {
+            n.PostingText = "";
+            if (serverNumber() != 0) n.ServerID = serverNumber();
+            return true;
+          });
+    return db::remove(&NETUSER_Rec::KEYUSERCOMPANY, [](NETUSER_Rec& k) {
+      k.UserID = USERID;
+      k.CompanyID = COMPANYID;
+    });
+  };
+  db::Read r = end();
+  if (r.failed()) r = end();
   if (r.failed()) ui::MESSAGE(r.error + " Saving NetUser");
 }
 

@@ -19,8 +19,9 @@
 //   pass the scan at the same moment both see each other once their texts are saved: both
 //   are stopped, neither posts, and either may try again;
 // - a served session's server must hold its lease once the text is saved ("Posting Not
-//   Started" otherwise): while a server's lease connection is down the others take its rows
-//   for a killed server's, and it takes the lease again within moments (host/serve.cpp);
+//   Started" otherwise). On PostgreSQL each connection of a server holds a share of its lease
+//   (host/serve.cpp), the run's own among them: the other servers take the server for a
+//   running one, and its users' texts for standing, for as long as any of them is open;
 // - PREPOSTBACKUP when the user's backup-before-posting flag is set;
 // - POSTTYPE := the run, POSTINGCONTROL; on 99 POSTTYPE := 0 and `afterPosting` runs;
 // - the posting text is cleared again, whether the run posted or not.
@@ -62,8 +63,9 @@ bool PostingGuard(std::string_view runName, Byte postType, const PostingSteps& s
 // when the user's first session begins and removed when their last ends (the server does
 // both). Several servers may serve one company from one database: each row carries the number
 // of the server that wrote it (its lease on the database, platform/db/lease.h), and a server
-// removes only its own rows and those of a server whose lease has lapsed (one that was
-// killed); a row of a server that still runs stays, and so does its posting text. The "in use"
+// removes only its own rows and those of a server whose lease has lapsed, no share of it held
+// by any connection (one that was killed); a row of a server that still runs stays, and so
+// does its posting text, whichever of its connections drops. The "in use"
 // questions of the batch and register lists ask only about a holder who is signed on, through
 // a server that still runs. Each answers false on a failure of the table (error state set).
 //

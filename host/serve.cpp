@@ -505,12 +505,11 @@ class SignedOnUsers {
 };
 
 // The server's lease on the company's database, kept. A PostgreSQL lease lasts only as long
-// as its connection: once that has dropped, the other servers take this server's rows for a
-// killed server's (its users' posting texts stop nobody, the batches they hold look free,
-// their rounds take over the rows of users signed on through both). Every second the keeper
-// looks, and takes the lease again under the same number; until it holds it the sessions start
-// no posting (the posting guard asks the database), and the next round of the signed-on users
-// writes their rows again where another server removed them.
+// as its connection; the server's other connections (its sessions', its signed-on users')
+// each hold a share of it, so the other servers take it for a running one still while any of
+// them is open. Every second the keeper looks, and takes the lease again under the same
+// number where its connection dropped: it keeps the number the server's own, and tells the
+// servers that start that this one serves the company.
 class LeaseKeeper {
  public:
   explicit LeaseKeeper(std::unique_ptr<db::Lease> lease) : lease_(std::move(lease)) {}
@@ -681,6 +680,9 @@ int serveCompany(const ServeOptions& o, std::ostream& out) {
   // Several servers may serve the company from one database: what a killed one left signed
   // on (its users, their posting texts) goes; a running one's users stay.
   ar::setServerNumber(chooseServerNumber());
+  // Each connection the server and its helpers and sessions open from here on stands for the
+  // server: whichever of them drops, the others keep it from being taken for a killed one.
+  db::Lease::shareWithConnections(ar::kServerLease, ar::serverNumber());
   if (!ar::clearStaleSignOns(company.companyId))
     throw HostError("The signed-on users cannot be cleared: " + ERROR());
   if (!OPEN(USERFILE)) throw HostError("The users cannot be read: " + ERROR());

@@ -10,9 +10,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <nlohmann/json.hpp>
 #include <thread>
 
@@ -738,6 +741,19 @@ TEST(ServeTest, AServerKilledInsideAPostingStopsNoPostingThroughAnotherOnPostgre
   EXPECT_EQ(first.stop(), 0);
 }
 
+// The server leases of the company of `watch`'s schema, as "number pid" each.
+std::string serverLeases(db::Connection& watch) {
+  std::string out;
+  db::Statement st = watch.prepare(
+      "SELECT CAST(objid AS text) || ' ' || CAST(pid AS text) FROM pg_locks WHERE locktype = 'advisory' AND granted AND objsubid = 2 AND "
+      "CAST(classid AS bigint) = (CAST(hashtext('crv lease ' || CAST(? AS text) || ' ' || CAST(current_schema() AS text)) AS "
+      "bigint) & 4294967295)");
+  EXPECT_TRUE(st) << watch.lastError().detail;
+  st.bind(1, std::string(ar::kServerLease));
+  st.forEach([&](const db::Statement& row) { out += (out.empty() ? "" : "; ") + std::string(row.text(0)); });
+  return out;
+}
+
 // A server's lease lasts as long as its connection. One ended from outside (a network break,
 // the database server's administrator) frees it, and the other servers would take the
 // server's rows for a killed one's: the server notices and takes its lease again, under the
@@ -754,18 +770,7 @@ TEST(ServeTest, AServerWhoseLeaseConnectionDropsTakesItsLeaseAgainOnPostgres) {
   db::Error err;
   std::unique_ptr<db::Connection> watch = db::Connection::open(schema.url(), &err);
   ASSERT_TRUE(watch) << err.text;
-  // The server leases of this schema's company, as "number pid".
-  const auto leases = [&] {
-    std::string out;
-    db::Statement st = watch->prepare(
-        "SELECT CAST(objid AS text) || ' ' || CAST(pid AS text) FROM pg_locks WHERE locktype = 'advisory' AND granted AND objsubid = 2 AND "
-        "CAST(classid AS bigint) = (CAST(hashtext('crv lease ' || CAST(? AS text) || ' ' || CAST(current_schema() AS text)) AS "
-        "bigint) & 4294967295)");
-    EXPECT_TRUE(st) << watch->lastError().detail;
-    st.bind(1, std::string(ar::kServerLease));
-    st.forEach([&](const db::Statement& row) { out += std::string(row.text(0)); });
-    return out;
-  };
+  const auto leases = [&] { return serverLeases(*watch); };
   const std::string before = leases();
   ASSERT_THAT(before, ::testing::MatchesRegex("[0-9]+ [0-9]+"));
   const std::string number = before.substr(0, before.find(' ')), pid = before.substr(before.find(' ') + 1);
@@ -781,6 +786,242 @@ TEST(ServeTest, AServerWhoseLeaseConnectionDropsTakesItsLeaseAgainOnPostgres) {
   EXPECT_EQ(server.stop(), 0);
   EXPECT_THAT(server.output(), HasSubstr("this server's hold on the company's database was lost"));
   EXPECT_THAT(server.output(), HasSubstr("this server holds its place on the company's database again"));
+}
+
+// The database server's backends for the connections that process `root` and the processes
+// it started hold: those whose client ports are the ports of the processes' sockets.
+std::vector<std::int64_t> backendsOf(pid_t root, db::Connection& watch) {
+  std::set<pid_t> tree{root};
+  for (bool grew = true; grew;) {
+    grew = false;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc", ec)) {
+      const std::string name = e.path().filename().string();
+      if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+      std::ifstream in(e.path() / "stat");
+      const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const std::size_t close = stat.rfind(')');
+      if (close == std::string::npos) continue;
+      std::istringstream rest(stat.substr(close + 1));
+      std::string state;
+      pid_t parent = 0;
+      rest >> state >> parent;
+      if (tree.contains(parent) && tree.insert(static_cast<pid_t>(std::stol(name))).second) grew = true;
+    }
+  }
+  std::set<std::string> sockets;
+  for (const pid_t pid : tree) {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+      std::error_code link;
+      const std::string target = fs::read_symlink(e.path(), link).string();
+      if (target.starts_with("socket:[")) sockets.insert(target.substr(8, target.size() - 9));
+    }
+  }
+  std::set<std::int64_t> ports;
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);  // the heading
+    while (std::getline(in, line)) {
+      std::istringstream f(line);
+      std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+      f >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode;
+      if (sockets.contains(inode)) ports.insert(std::stoll(local.substr(local.rfind(':') + 1), nullptr, 16));
+    }
+  }
+  std::vector<std::int64_t> backends;
+  db::Statement st = watch.prepare(
+      "SELECT pid, client_port FROM pg_stat_activity WHERE client_port IS NOT NULL AND pid <> pg_backend_pid() "
+      "ORDER BY pid");
+  EXPECT_TRUE(st) << watch.lastError().detail;
+  st.forEach([&](const db::Statement& row) {
+    if (ports.contains(row.int64(1))) backends.push_back(row.int64(0));
+  });
+  return backends;
+}
+
+// Ends a backend as the database server's administrator would, and waits until it has gone.
+void endBackend(db::Connection& watch, std::int64_t backend) {
+  ASSERT_TRUE(watch.execute("SELECT pg_terminate_backend(CAST(? AS integer))", {db::Param(backend)}))
+      << watch.lastError().detail;
+  for (int i = 0; i < 400; ++i) {
+    const auto left = watch.queryInt("SELECT count(*) FROM pg_stat_activity WHERE pid = CAST(? AS integer)",
+                                     {db::Param(backend)});
+    if (left && *left == 0) return;
+    std::this_thread::sleep_for(25ms);
+  }
+  ADD_FAILURE() << "backend " << backend << " did not end";
+}
+
+// Two servers on one PostgreSQL database, each from a folder of its own as on machines of
+// their own. The clerk, through the second, has tagged the first invoice batch; the
+// administrator, through the first, has the batch list open.
+class TwoServersOnPostgres : public ::testing::Test {
+ protected:
+  TwoServersOnPostgres() : schema_("liveserver") {}
+
+  void SetUp() override {
+    ASSERT_FALSE(schema_.url().empty()) << schema_.error() << ": run with the db_pg_server_start fixture";
+    const auto folders = sampleInTwoFolders(tmp_, schema_.url(), {{"user", "set", "KL", "--grant", "post-invoices"}});
+    ASSERT_FALSE(folders.one.empty());
+    one_ = folders.one;
+    first_ = std::make_unique<testing::Server>(folders.one);
+    second_ = std::make_unique<testing::Server>(folders.two);
+    ASSERT_THAT(first_->url(), ::testing::StartsWith("http://127.0.0.1:")) << first_->output();
+    ASSERT_THAT(second_->url(), ::testing::StartsWith("http://127.0.0.1:")) << second_->output();
+
+    clerk_ = std::make_unique<Browser>(second_->url());
+    ASSERT_EQ(clerk_->login("KL", kPassword), 200) << clerk_->error;
+    clerkList_ = openFromMenu(*clerk_, "BrowseARBatch", "Accounts Receivable Invoices");
+    ASSERT_FALSE(clerkList_.empty()) << clerk_->ended;
+    ASSERT_EQ(press(*clerk_, clerkList_, 1, "?Tag"), 202);
+    for (int i = 0; i < 100 && (held_ = batchesHeldBy(one_, "KL")).empty(); ++i) std::this_thread::sleep_for(100ms);
+    ASSERT_FALSE(held_.empty()) << "the clerk's tag did not hold the batch";
+    clerkServer_ = signOnRows(one_)["KL"].first;
+    ASSERT_NE(clerkServer_, 0);
+
+    admin_ = std::make_unique<Browser>(first_->url());
+    ASSERT_EQ(admin_->login("ADM", kPassword), 200) << admin_->error;
+    adminList_ = openFromMenu(*admin_, "BrowseARBatch", "Accounts Receivable Invoices");
+    ASSERT_FALSE(adminList_.empty()) << admin_->ended;
+
+    db::Error err;
+    watch_ = db::Connection::open(schema_.url(), &err);
+    ASSERT_TRUE(watch_) << err.text;
+  }
+
+  void TearDown() override {
+    if (second_ && second_->pid() > 0) ::kill(second_->pid(), SIGCONT);
+  }
+
+  // Picks the list's row (0: as it is) and presses `control`.
+  static int press(Browser& b, const json& list, int row, const std::string& control) {
+    if (row > 0 &&
+        b.act(json{{"window", list["window"]}, {"action", "pickRow"}, {"control", "?Browse:1"}, {"row", row}}) != 202)
+      return -1;
+    return b.act(json{{"window", list["window"]}, {"action", "press"}, {"control", control}});
+  }
+
+  bool clerkServerLeased() {
+    const std::string prefix = std::to_string(clerkServer_) + " ";
+    const std::string all = "; " + serverLeases(*watch_);
+    return all.find("; " + prefix) != std::string::npos;
+  }
+
+  // Every connection of the clerk's server in turn, `spared` aside, is ended while that server
+  // is stopped (so its keeper cannot take a dropped lease again meanwhile), and `check` runs;
+  // then the server goes on and holds its lease again before the next.
+  void eachConnectionDropped(const std::function<void()>& check, std::int64_t spared = 0) {
+    const std::vector<std::int64_t> backends = backendsOf(second_->pid(), *watch_);
+    ASSERT_GE(backends.size(), 3u) << "the lease's, the signed-on users' and the clerk's session's";
+    for (const std::int64_t backend : backends) {
+      if (backend == spared) continue;
+      SCOPED_TRACE("backend " + std::to_string(backend) + " of " + std::to_string(backends.size()));
+      ASSERT_EQ(::kill(second_->pid(), SIGSTOP), 0);
+      endBackend(*watch_, backend);
+      check();
+      ASSERT_EQ(::kill(second_->pid(), SIGCONT), 0);
+      if (HasFailure()) return;
+      bool leased = false;
+      for (int i = 0; i < 200 && !(leased = clerkServerLeased()); ++i) std::this_thread::sleep_for(50ms);
+      ASSERT_TRUE(leased) << "the clerk's server did not hold its lease again";
+    }
+  }
+
+  testing::PostgresSchema schema_;
+  testing::TempFolder tmp_;
+  fs::path one_;
+  std::unique_ptr<testing::Server> first_, second_;
+  std::unique_ptr<Browser> clerk_, admin_;
+  json clerkList_, adminList_;
+  std::string held_;
+  std::int32_t clerkServer_ = 0;
+  std::unique_ptr<db::Connection> watch_;
+};
+
+// A server is alive while any connection of it is: whichever one drops (its lease's, its
+// signed-on users', a session's), the batch its clerk holds is asked about before another
+// server's user takes it.
+TEST_F(TwoServersOnPostgres, ABatchHeldThroughALiveServerIsAskedAboutWhicheverConnectionOfItDrops) {
+  eachConnectionDropped([&] {
+    ASSERT_EQ(press(*admin_, adminList_, 1, "?Tag"), 202);
+    json dialog;
+    const std::string said = nextMessage(*admin_, &dialog);
+    EXPECT_THAT(said, ::testing::StartsWith("Batch In Use: ")) << "the clerk's batch was taken without a question";
+    if (said.starts_with("Batch In Use: ")) {
+      ASSERT_EQ(admin_->act(json{{"dialog", dialog}, {"answer", 1}}), 202);
+    }
+    EXPECT_EQ(batchesHeldBy(one_, "KL"), held_);
+  });
+}
+
+// What the postings write, counted: invoices in batches, posted invoices, ledger lines.
+std::string writtenCounts(db::Connection& watch) {
+  std::string out;
+  for (const char* table : {"ARINVB", "ARINV", "GLTRANS"}) {
+    const auto n = watch.queryInt("SELECT count(*) FROM \"" + std::string(table) + "\"");
+    out += std::string(table) + " " + (n ? std::to_string(*n) : "(unreadable)") + " ";
+  }
+  return out;
+}
+
+// A posting through a live server stops another server's user's posting whichever connection
+// of it drops; its own connection dropped stops it before anything of it is written, and the
+// others post after it.
+TEST_F(TwoServersOnPostgres, APostingThroughALiveServerStopsAnotherWhicheverConnectionOfItDrops) {
+  ASSERT_EQ(press(*admin_, adminList_, 2, "?Tag"), 202);
+  for (int i = 0; i < 100 && batchesHeldBy(one_, "ADM").empty(); ++i) std::this_thread::sleep_for(100ms);
+  const std::string adminHeld = batchesHeldBy(one_, "ADM");
+  ASSERT_FALSE(adminHeld.empty()) << "the administrator's tag did not hold the second batch";
+  const std::string before = writtenCounts(*watch_);
+
+  // The ledger held by the test: the clerk's run waits inside, its posting text saved.
+  db::Error err;
+  std::unique_ptr<db::Connection> ledger = db::Connection::open(schema_.url(), &err);
+  ASSERT_TRUE(ledger) << err.text;
+  ASSERT_TRUE(ledger->begin(5));
+  ASSERT_TRUE(ledger->exec("LOCK TABLE \"GLTRANS\" IN ACCESS EXCLUSIVE MODE")) << ledger->lastError().detail;
+  ASSERT_EQ(press(*clerk_, clerkList_, 0, "?Post"), 202);
+  std::optional<std::int64_t> run;
+  for (int i = 0; i < 600 && !run; ++i) {
+    for (const std::int64_t backend : backendsOf(second_->pid(), *watch_))
+      if (watch_->queryInt("SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = 'Lock' AND "
+                           "pid = CAST(? AS integer)",
+                           {db::Param(backend)}) == 1)
+        run = backend;
+    if (!run) std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_TRUE(run) << "the clerk's run never reached the ledger";
+  ASSERT_EQ(signOnRows(one_)["KL"].second, "Accounts Receivable Invoices");
+
+  eachConnectionDropped(
+      [&] {
+        ASSERT_EQ(press(*admin_, adminList_, 0, "?Post"), 202);
+        json dialog;
+        const std::string said = nextMessage(*admin_, &dialog);
+        EXPECT_THAT(said, ::testing::StartsWith("Another Posting In Process: ")) << "two postings at once";
+        ASSERT_EQ(admin_->act(json{{"dialog", dialog}, {"answer", 1}}), 202);
+      },
+      *run);
+  if (HasFailure()) return;
+
+  // The run's own connection drops: the run stops, nothing of it written, its text cleared.
+  endBackend(*watch_, *run);
+  json dialog;
+  const std::string told = nextMessage(*clerk_, &dialog);
+  EXPECT_THAT(told, ::testing::Not(::testing::StartsWith("Posting Complete: ")));
+  ASSERT_EQ(clerk_->act(json{{"dialog", dialog}, {"answer", 1}}), 202);
+  ASSERT_TRUE(ledger->rollback());
+  SignOnRows rows = signOnRowsOnce(one_, [](const SignOnRows& r) { return r.contains("KL") && r.at("KL").second.empty(); });
+  EXPECT_EQ(rows["KL"].second, "") << "the stopped run's posting text stayed";
+  EXPECT_EQ(writtenCounts(*watch_), before) << "the stopped run wrote part of its posting; the clerk was told " << told;
+
+  // Each posts now, one after the other.
+  ASSERT_EQ(press(*admin_, adminList_, 0, "?Post"), 202);
+  EXPECT_THAT(nextMessage(*admin_), HasSubstr("posted from batch " + adminHeld.substr(0, adminHeld.find(' '))));
+  ASSERT_EQ(press(*clerk_, clerkList_, 0, "?Post"), 202);
+  EXPECT_THAT(nextMessage(*clerk_), HasSubstr("posted from batch " + held_.substr(0, held_.find(' '))));
 }
 
 TEST(ServeTest, RefusesAFolderThatIsNoCompany) {

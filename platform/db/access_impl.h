@@ -351,6 +351,9 @@ void noteWrite(const TableDef& table, std::int64_t rowId);
 // True while rows fetched at `gen` whose ids are listed are still as this thread left them.
 bool rowsStillFresh(const TableDef& table, std::uint64_t gen, const std::int64_t* rowIds, std::size_t n);
 std::uint64_t writeGen(const TableDef& table);
+// A failure that lost the thread's connection: its next operation opens another, rather
+// than failing on the dead one too.
+void noteLost(const Error& e);
 // Leaves the connection's failure in the error state (file named); returns false.
 bool failFromDb(const Connection& c, std::string_view file, const TableSql* t = nullptr);
 // Refused while a failed LOGOUT stands: 48.

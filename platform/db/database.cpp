@@ -817,9 +817,13 @@ bool rowsStillFresh(const TableDef& table, std::uint64_t gen, const std::int64_t
   return true;
 }
 
+void noteLost(const Error& e) {
+  if (e.kind == Error::Kind::ConnectionLost) threadDb().connBroken = true;
+}
+
 bool failFromDb(const Connection& c, std::string_view file, const TableSql* t) {
   const Error& e = c.lastError();
-  if (e.kind == Error::Kind::ConnectionLost) threadDb().connBroken = true;
+  noteLost(e);
   if (e.kind == Error::Kind::DuplicateKey) {
     std::string key = e.key;
     if (t) {
@@ -894,6 +898,7 @@ bool LOGOUT(int seconds, std::span<const File> files) {
   }
   if (!c->begin(seconds, names)) {
     const Error& e = c->lastError();
+    noteLost(e);
     // Refused inside a read snapshot: the writes that follow must not go through one by one.
     t.failedLogout = e.code != Err::LogoutActive || c->inSnapshot();
     setError(e.code ? e.code : Err::TransactionFailed, e.text);
@@ -938,6 +943,7 @@ bool COMMIT() {
   }
   t.blocks.clear();
   if (!t.conn->commit()) {
+    noteLost(t.conn->lastError());
     endOfTransaction(false);
     setError(Err::TransactionFailed, t.conn->lastError().text);
     return false;
@@ -960,6 +966,7 @@ bool ROLLBACK() {
     return false;
   }
   bool ok = t.conn->rollback();
+  if (!ok) noteLost(t.conn->lastError());
   t.doomed = false;
   t.blocks.clear();
   endOfTransaction(false);

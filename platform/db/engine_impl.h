@@ -40,6 +40,9 @@ class StatementImpl {
 
 std::unique_ptr<Connection> openSqlite(std::string_view path, Error* error);
 std::unique_ptr<Connection> openPostgres(std::string_view conninfo, Error* error);
+// What every PostgreSQL connection the process (and what it forks) opens from now on runs as
+// it opens, its failure the open's: a lease's presence (lease.cpp); empty for nothing.
+void setPostgresOpening(std::string sql);
 
 // Column values are only read while a row is current; out-of-range columns read as NULL.
 inline bool columnInRange(int column, int count) { return column >= 0 && column < count; }

@@ -710,7 +710,23 @@ bool PgConnection::endTransaction(bool commit) {
   return true;
 }
 
+struct Opening {
+  std::mutex mutex;
+  std::string sql;
+};
+// Never destroyed, as the known settings below.
+Opening& opening() {
+  static Opening& o = *new Opening;
+  return o;
+}
+
 }  // namespace
+
+void setPostgresOpening(std::string sql) {
+  Opening& o = opening();
+  std::lock_guard lock(o.mutex);
+  o.sql = std::move(sql);
+}
 
 std::unique_ptr<Connection> openPostgres(std::string_view conninfo, Error* error) {
   auto failOpen = [&](PGconn* c, const std::string& why) -> std::unique_ptr<Connection> {
@@ -740,6 +756,11 @@ std::unique_ptr<Connection> openPostgres(std::string_view conninfo, Error* error
   // spend tens of milliseconds compiling before its first row.
   std::string setup = lockTimeoutSql(kDefaultBusyMs, false) +
                       "; SET bytea_output = 'hex'; SET standard_conforming_strings = on; SET jit = off";
+  {
+    Opening& o = opening();
+    std::lock_guard lock(o.mutex);
+    if (!o.sql.empty()) setup += "; " + o.sql;
+  }
   // The collation a contains search folds case in: one whose lower() maps every letter by
   // itself (libc's C.UTF-8, as SQLite's text index folds), else ICU's root; a server with
   // neither folds ASCII only. And the server's hash of a known text, which the walk table's

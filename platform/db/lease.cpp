@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/db/access_impl.h"
+#include "platform/db/engine_impl.h"
 
 namespace crv::db {
 
@@ -62,15 +63,21 @@ constexpr std::string_view kKindKey = "hashtext(CAST(? AS text) || ' ' || CAST(c
 std::string lockSql(std::string_view function) {
   return "SELECT CAST(" + std::string(function) + "(" + std::string(kKindKey) + ", CAST(? AS integer)) AS integer)";
 }
-// Any lease of the kind, as the server lists its locks: the first key as an unsigned number.
-std::string anySql() {
-  return "SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND granted AND objsubid = 2 AND "
-         "database = (SELECT oid FROM pg_database WHERE datname = current_database()) AND "
-         "CAST(classid AS bigint) = (CAST(" +
-         std::string(kKindKey) + " AS bigint) & 4294967295)";
-}
-
 std::string kindKey(std::string_view kind) { return "crv lease " + std::string(kind); }
+// The key of the lease's shares (shareWithConnections): a kind of its own, so that a share
+// never stands in the way of the lease.
+std::string shareKey(std::string_view kind) { return kindKey(kind) + " share"; }
+
+// The leases of a kind and their shares, held by any connection (this one too), as the server
+// lists its locks: the first key as an unsigned number; `number` adds a parameter before the
+// kind's two.
+std::string heldSql(bool number) {
+  const std::string masked = "(CAST(" + std::string(kKindKey) + " AS bigint) & 4294967295)";
+  return "SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND granted AND objsubid = 2 AND "
+         "database = (SELECT oid FROM pg_database WHERE datname = current_database()) AND " +
+         std::string(number ? "CAST(objid AS bigint) = CAST(? AS bigint) AND " : "") + "CAST(classid AS bigint) IN (" +
+         masked + ", " + masked + ")";
+}
 
 }  // namespace
 
@@ -129,7 +136,7 @@ std::unique_ptr<Lease> Lease::take(std::string_view kind, std::int32_t number, s
 
 bool Lease::holding() const {
   if (!holder_->conn) return true;
-  // The connection's own advisory locks: it holds none but the lease.
+  // The connection's own advisory locks: it holds none but the lease (and a share of it).
   const std::optional<std::int64_t> mine = holder_->conn->queryInt(
       "SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND granted AND pid = pg_backend_pid()");
   return mine && *mine > 0;
@@ -141,21 +148,28 @@ std::optional<bool> Lease::held(std::string_view kind, std::int32_t number) {
   if (isPostgres(url)) {
     Connection* c = connection();
     if (!c) return std::nullopt;
-    // Whoever can take the lock finds nobody holding it, and gives it straight back.
-    const std::optional<std::int64_t> got =
-        c->queryInt(lockSql("pg_try_advisory_lock"), {kindKey(kind), number});
-    if (!got) {
+    // Read from the server's list of locks rather than tried: a try would find this
+    // connection's own share no obstacle.
+    const std::optional<std::int64_t> count = c->queryInt(heldSql(true), {number, kindKey(kind), shareKey(kind)});
+    if (!count) {
       failFromDb(*c, "lease");
       return std::nullopt;
     }
-    if (*got == 0) return true;
-    if (!c->queryInt(lockSql("pg_advisory_unlock"), {kindKey(kind), number})) {
-      failFromDb(*c, "lease");
-      return std::nullopt;
-    }
-    return false;
+    return *count > 0;
   }
   return lockedAt(leaseFile(url, kind), number, 1);
+}
+
+void Lease::shareWithConnections(std::string_view kind, std::int32_t number) {
+  std::string quoted;
+  for (const char ch : shareKey(kind)) {
+    if (ch == '\'') quoted += '\'';
+    quoted += ch;
+  }
+  if (number <= 0) return setPostgresOpening({});
+  // Nobody takes a share's key whole: taking a share never waits.
+  setPostgresOpening("SELECT pg_advisory_lock_shared(hashtext('" + quoted +
+                     "' || ' ' || CAST(current_schema() AS text)), " + std::to_string(number) + ")");
 }
 
 std::optional<bool> Lease::anyHeld(std::string_view kind) {
@@ -163,7 +177,7 @@ std::optional<bool> Lease::anyHeld(std::string_view kind) {
   if (isPostgres(url)) {
     Connection* c = connection();
     if (!c) return std::nullopt;
-    const std::optional<std::int64_t> count = c->queryInt(anySql(), {kindKey(kind)});
+    const std::optional<std::int64_t> count = c->queryInt(heldSql(false), {kindKey(kind), shareKey(kind)});
     if (!count) {
       failFromDb(*c, "lease");
       return std::nullopt;

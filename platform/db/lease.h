@@ -11,6 +11,11 @@
 // the file as the lease opened it; the system lets it go when the last process that has the
 // file so open ends (a child forked after the lease was taken shares it).
 //
+// A lease's holder may be a process with helpers and sessions of its own, each on connections
+// of its own (a server): shareWithConnections gives each PostgreSQL connection it opens a
+// share of the lease, so that it is taken for gone only once no connection of it is left, not
+// when one of them (the lease's own, say) is ended from outside.
+//
 // Take a lease after the process has forked its long-lived helpers: a PostgreSQL lease holds
 // a connection open, which they must not share, and a helper sharing a SQLite lease would keep
 // it after its holder died.
@@ -40,10 +45,17 @@ class Lease {
   bool holding() const;
 
   // Whether another process holds lease `number` of `kind` now (on PostgreSQL also this
-  // process's own lease); empty when the database cannot tell (error state set).
+  // process's own lease), or a connection holds a share of it; empty when the database
+  // cannot tell (error state set).
   static std::optional<bool> held(std::string_view kind, std::int32_t number);
-  // Whether any process holds a lease of `kind` now; empty when the database cannot tell
-  // (error state set).
+  // From now on each PostgreSQL connection this process and the processes it forks open holds
+  // a share of lease `number` of `kind` while it is open, taken as it opens (an open that
+  // cannot take it fails): held() answers true while any of them is open, though the lease's
+  // own connection has dropped. A connection open already holds none. Nothing on SQLite, whose
+  // lease lasts with the process and those forked after it was taken.
+  static void shareWithConnections(std::string_view kind, std::int32_t number);
+  // Whether any process holds a lease of `kind`, or a connection a share of one, now; empty
+  // when the database cannot tell (error state set).
   static std::optional<bool> anyHeld(std::string_view kind);
 
   class Holder;

@@ -3,6 +3,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <memory>
 #include <string>
 
 #include "platform/db/lease.h"
@@ -45,6 +46,27 @@ TEST_P(AccessTest, ALeaseIsHeldByOneHolderAndGoesWithItsProcess) {
   EXPECT_EQ(Lease::held("kt", 7), false);
   EXPECT_EQ(Lease::anyHeld("kt"), false);
   EXPECT_TRUE(Lease::take("kt", 7));
+}
+
+// A PostgreSQL connection opened with shares on holds one: the lease stands while it is open,
+// whoever holds the lease itself (nobody, here), and goes with it. A SQLite lease has none.
+TEST_P(AccessTest, AShareOfALeaseStandsForItWhileItsConnectionIsOpen) {
+  const bool pg = GetParam() == crv::db::Engine::PostgreSQL;
+  crv::db::Lease::shareWithConnections("kt", 9);
+  crv::db::Error e;
+  std::unique_ptr<crv::db::Connection> shared = crv::db::Connection::open(url_, &e);
+  crv::db::Lease::shareWithConnections("kt", 0);
+  ASSERT_TRUE(shared) << e.text;
+  EXPECT_EQ(Lease::held("kt", 9), pg);
+  EXPECT_EQ(Lease::held("kt", 8), false);
+  EXPECT_EQ(Lease::anyHeld("kt"), pg);
+  std::string why;
+  EXPECT_TRUE(Lease::take("kt", 9, &why)) << why << ": a share stands in the way of nobody";
+  std::unique_ptr<crv::db::Connection> plain = crv::db::Connection::open(url_, &e);
+  ASSERT_TRUE(plain) << e.text;
+  shared.reset();
+  for (int i = 0; i < 100 && Lease::held("kt", 9) != false; ++i) usleep(20000);
+  EXPECT_EQ(Lease::held("kt", 9), false) << "a connection opened with shares off holds none";
 }
 
 }  // namespace
