@@ -35,7 +35,8 @@
 // a reset peak: flat when the report streams), ours_cpu_ms and raw_cpu_ms (the processor
 // time of each: this process's, and on PostgreSQL the server's for this process's connections only
 // (ServerCpu) as well, which
-// server_ours_cpu_ms and server_raw_cpu_ms give alone; ours counts the removal of its page
+// server_ours_cpu_ms and server_raw_cpu_ms give alone, the parallel workers a query of either
+// side was spread over among them (workers_ours_cpu_ms, workers_raw_cpu_ms); ours counts the removal of its page
 // files, done after it returns), cpu_ratio (ours_cpu_ms / raw_cpu_ms), entries
 // (documents listed), and the files each side read: reads_ours and reads_raw the read calls
 // of this process, read_mb_ours and read_mb_raw their bytes (on SQLite without a mapping,
@@ -186,10 +187,14 @@ class ServerCpu {
     stop_ = true;
     sampler_.join();
     poll(false);
-    double ticks = 0;
-    for (const auto& [pid, b] : seen_) ticks += static_cast<double>(b.last - b.first);
-    return ticks * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+    double ticks = 0, workers = 0;
+    for (const auto& [pid, b] : seen_)
+      if (b.ours) (b.worker ? workers : ticks) += static_cast<double>(b.last - b.first);
+    workersMs_ = workers * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
+    return (ticks + workers) * 1000.0 / static_cast<double>(sysconf(_SC_CLK_TCK));
   }
+  // Of the last stop()'s time, what the parallel workers of this process's backends spent.
+  double workersMs() const { return workersMs_; }
   // The sampling thread's own processor time so far, read while it runs (0 when it does not):
   // what it spends between two readings is taken off this process's. Its time before the
   // side's first reading or after its last (the join in stop) is not in the side's.
@@ -203,8 +208,10 @@ class ServerCpu {
   }
 
  private:
+  static constexpr const char* kWorkerTitle = "parallel worker for PID ";
   struct Backend {
     bool ours = false;
+    bool worker = false;  // a parallel worker of one of ours
     unsigned long long first = 0, last = 0;  // processor ticks at the first and last reading
   };
 
@@ -294,15 +301,25 @@ class ServerCpu {
       auto it = seen_.find(pid);
       if (it == seen_.end()) {
         // The title names the client once the backend has started: "postgres: user db 127.0.0.1(port) ...".
+        // A parallel worker's names its leader: "postgres: parallel worker for PID 1234"; it is
+        // ours when its leader is (a query of ours spread over the server's workers).
         const std::string title = readFile("/proc/" + pid + "/cmdline");
+        const std::size_t leaderAt = title.find(kWorkerTitle);
         const std::size_t open = title.find('(');
-        if (open == std::string::npos) continue;  // not yet: looked at again next time
-        if (!portsRead) {
-          ports = ownPorts();
-          portsRead = true;
-        }
+        if (open == std::string::npos && leaderAt == std::string::npos) continue;  // not yet: looked at again next time
         Backend b;
-        b.ours = ports.count(static_cast<unsigned>(std::strtoul(title.c_str() + open + 1, nullptr, 10))) > 0;
+        if (leaderAt != std::string::npos) {
+          const auto leader = seen_.find(std::to_string(std::strtoul(title.c_str() + leaderAt + std::strlen(kWorkerTitle), nullptr, 10)));
+          if (leader == seen_.end()) continue;  // its leader is met later in the list: next time
+          b.ours = leader->second.ours;
+          b.worker = true;
+        } else {
+          if (!portsRead) {
+            ports = ownPorts();
+            portsRead = true;
+          }
+          b.ours = ports.count(static_cast<unsigned>(std::strtoul(title.c_str() + open + 1, nullptr, 10))) > 0;
+        }
         long ppid = 0;
         unsigned long long ticks = 0;
         if (b.ours && !readStat(pid, ppid, ticks)) continue;
@@ -321,6 +338,7 @@ class ServerCpu {
 
   std::string url_, postmaster_;
   std::map<std::string, Backend> seen_;
+  double workersMs_ = 0;
   std::thread sampler_;
   std::atomic<bool> stop_{false};
   std::error_code ec_;
@@ -362,6 +380,7 @@ std::array<Decimal, 5> sumAges(const std::string& inv, const std::string& rec) {
 template <class Raw>
 void timeReport(benchmark::State& state, Long format, void (*report)(), Raw&& raw) {
   double oursMs = 0, rawMs = 0, oursCpu = 0, rawCpu = 0, oursServer = 0, rawServer = 0, removalCpu = 0, peak = 0;
+  double oursWorkers = 0, rawWorkers = 0;
   double anonPeak = 0, filePeak = 0, sqlitePeak = 0;
   FileReadCount oursReads, rawReads;
   int n = 0;
@@ -389,6 +408,7 @@ void timeReport(benchmark::State& state, Long format, void (*report)(), Raw&& ra
       rawReads.bytes += readsAfter.bytes - reads.bytes;
       const double cpuAfter = cpuMs(), samplingAfter = server.samplerNowMs();
       rawServer += server.stop();
+      rawWorkers += server.workersMs();
       rawCpu += cpuAfter - cpu - (samplingAfter - sampling);
     };
     if (rawFirst) runRaw();
@@ -417,6 +437,7 @@ void timeReport(benchmark::State& state, Long format, void (*report)(), Raw&& ra
     removalCpu += cpuMs() - returned;
     const double cpuAfter = cpuMs(), samplingAfter = server.samplerNowMs();
     oursServer += server.stop();
+    oursWorkers += server.workersMs();
     // The memory sampler ran only inside this side's readings, all its time within them.
     oursCpu += cpuAfter - cpu - (samplingAfter - sampling) - sampler.cpuMs();
     const long hwm = bench::statusKb("VmHWM:");
@@ -444,6 +465,9 @@ void timeReport(benchmark::State& state, Long format, void (*report)(), Raw&& ra
   if (db::connection()->engine() == db::Engine::PostgreSQL) {
     state.counters["server_ours_cpu_ms"] = oursServer / n;
     state.counters["server_raw_cpu_ms"] = rawServer / n;
+    // Of those, the parallel workers' the server's plans spread a query over.
+    state.counters["workers_ours_cpu_ms"] = oursWorkers / n;
+    state.counters["workers_raw_cpu_ms"] = rawWorkers / n;
   }
   // Files read by this process while each side ran (see the top).
   state.counters["reads_ours"] = oursReads.calls / n;

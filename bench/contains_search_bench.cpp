@@ -25,7 +25,8 @@
 // one character and back, ours with the search's upkeep; raw the same statements on a copy
 // of the table made from its own schema, every index of its own and its generated columns
 // with it, without the search's triggers and, on PostgreSQL, its trigram indexes; the Cold
-// cases each on a connection opened for it; each side's median, 99th percentile and worst)
+// cases each on a connection opened for it, the Session cases ours' made ready first as a
+// session's worker makes it; each side's median, 99th percentile and worst)
 // and, on PostgreSQL, FirstFill: the walk table made again over the rows
 // there, fill_s (temp_mb, the server's temporary files it wrote), while another user changes
 // addresses (writer_max_ms, the longest of those changes; writer_failed, those that gave up
@@ -543,14 +544,16 @@ double mergeNotes(Connection& c, const std::string& merge) {
 // Ours is followed by what the program's commit does after it: the worker told the index was
 // written (merged between changes as the program merges it; PostgreSQL's notes merged here
 // after each turn, untimed, merge_ms that work a change). `cold`: each change on a connection
-// opened for it, as a session's first save (its pages mapped afresh), on both sides alike.
+// opened for it, as a session's first save (its pages mapped afresh), on both sides alike;
+// `session`: ours' connection made ready as a session's worker makes it before its user is
+// known (the search's functions of a save run ahead, untimed), raw's opened bare.
 // Beside the means: each side's median, 99th percentile and worst (ours_*, raw_*), the median's
 // and 99th percentile's difference (added_ms, added_p99_ms), and per change the database pages
 // each side wrote (ours_pages_written, raw_pages_written: its log's writes, at 4 kB a page)
 // and the pages it faulted in (ours_faults, raw_faults: pages read through the mapping for the
 // first time, and the process's other first touches): SQLite's, 0 on PostgreSQL, whose
 // server does the work.
-void BM_Change(benchmark::State& state, const char* column, bool cold) {
+void BM_Change(benchmark::State& state, const char* column, bool cold, bool session) {
   Connection& c = *connection();
   const bool sqlite = c.engine() == Engine::SQLite;
   const std::string merge = sqlite ? "" : mergeNotesSql(c);
@@ -566,6 +569,17 @@ void BM_Change(benchmark::State& state, const char* column, bool cold) {
   // The connection a change runs on: the benchmark's, or one opened for it.
   auto changeOn = [&](const std::string& table, std::int64_t row, bench::ThreadIo& io) {
     std::unique_ptr<Connection> fresh;
+    if (session && table == "\"ARCUST\"") {
+      // As a session's worker makes its connection ready before its user is known (untimed).
+      closeConnection();
+      if (!warmChanges(ARCUST)) state.SkipWithError(("the warm-up failed: " + ERROR()).c_str());
+      const bench::ThreadIo before = bench::ThreadIo::now();
+      const double ms = changeTwice(*connection(), table, row, column);
+      const bench::ThreadIo done = bench::ThreadIo::now() - before;
+      io.written += done.written;
+      io.faults += done.faults;
+      return ms;
+    }
     if (cold) {
       Error err;
       fresh = Connection::open(gUrl, &err);
@@ -616,10 +630,11 @@ void BM_Change(benchmark::State& state, const char* column, bool cold) {
   c.exec("DROP TABLE IF EXISTS \"ARCUST_plain\"");
 }
 
-// A clerk's saves of customers' addresses one after another through the customer file, each
-// in a transaction of its own (ours), against the same read and UPDATE by hand in a
-// transaction without the search's upkeep (raw: the plain copy of the table ChangeAddress
-// changes): the
+// A clerk's saves of customers, an address and a name in turn, 2,000 one after another
+// through the customer file (the changed-record check and the changed columns the
+// maintenance form's save writes), each in a transaction of its own (ours), against the same
+// read and UPDATE by hand in a transaction without the search's upkeep (raw: the plain copy
+// of the table ChangeAddress changes): the
 // mean, and of each the median, the 99th percentile and the worst (save_median_ms,
 // save_p99_ms, save_max_ms; raw's raw_save_*, its first left out as ours' is), where a wait
 // for the search's upkeep (a merge of its index) shows; save_p99_ratio, ours' 99th percentile
@@ -650,6 +665,8 @@ void BM_Save(benchmark::State& state) {
   int n = 0;
   for (auto _ : state) {
     const auto& [rowId, id] = rows[static_cast<std::size_t>(n) % rows.size()];
+    // Names and addresses in turn: a name moves the row in the search's order as well.
+    const bool renames = n % 2 == 1;
     double one = 0;
     auto runOurs = [&] {
       const long stepsBefore = searchMergeStats().steps;
@@ -657,7 +674,8 @@ void BM_Save(benchmark::State& state) {
       Transaction tr({ARCUST});
       const db::Read r = db::update(&ARCUST_Rec::KEYCUSTOMERID, [&](ARCUST_Rec& k) { k.CustomerID = id; },
                                     [&](ARCUST_Rec& cu) {
-                                      cu.Address = nextAddress(std::string(cu.Address.clip()));
+                                      if (renames) cu.CustomerName = nextAddress(std::string(cu.CustomerName.clip()));
+                                      else cu.Address = nextAddress(std::string(cu.Address.clip()));
                                       return true;
                                     });
       if (!r || !tr.commit()) state.SkipWithError(("the save failed: " + ERROR()).c_str());
@@ -670,10 +688,11 @@ void BM_Save(benchmark::State& state) {
       const long stepsBefore = searchMergeStats().steps;
       const auto t = bench::Clock::now();
       if (!c.begin(30, {"ARCUST"})) state.SkipWithError("raw begin");
-      Statement st = c.prepare("UPDATE " + rawTable + " SET \"Address\" = ? WHERE \"crv_rowid\" = ?");
+      const std::string column = renames ? "\"CustomerName\"" : "\"Address\"";
+      Statement st = c.prepare("UPDATE " + rawTable + " SET " + column + " = ? WHERE \"crv_rowid\" = ?");
       std::string was;
       {
-        Statement rd = c.prepare("SELECT \"Address\" FROM " + rawTable + " WHERE \"crv_rowid\" = ?");
+        Statement rd = c.prepare("SELECT " + column + " FROM " + rawTable + " WHERE \"crv_rowid\" = ?");
         rd.bind({Param(rowId)});
         if (rd.step() == Step::Row) was = std::string(rd.text(0));
       }
@@ -897,17 +916,19 @@ int main(int argc, char** argv) {
   // copies cost the saves.
   if (const char* ck = std::getenv("CRV_BENCH_AUTOCHECKPOINT"); ck && connection()->engine() == Engine::SQLite)
     connection()->exec("PRAGMA wal_autocheckpoint=" + std::to_string(std::atoi(ck)));
-  for (const bool cold : {false, true})
+  for (const int kind : {0, 1, 2})  // warm, cold, a session's
     for (const char* column : {"Address", "CustomerName"}) {
       const std::string quoted = connection()->dialect().quote(column);
+      const bool cold = kind > 0, session = kind == 2;
       benchmark::RegisterBenchmark(
-          (std::string(column[0] == 'A' ? "ChangeAddress" : "ChangeName") + (cold ? "Cold" : "")).c_str(),
-          [quoted, cold](benchmark::State& s) { BM_Change(s, quoted.c_str(), cold); })
+          (std::string(column[0] == 'A' ? "ChangeAddress" : "ChangeName") + (session ? "Session" : cold ? "Cold" : ""))
+              .c_str(),
+          [quoted, cold, session](benchmark::State& s) { BM_Change(s, quoted.c_str(), cold, session); })
           ->UseManualTime()
           ->Unit(benchmark::kMillisecond)
           ->Iterations(200);
     }
-  benchmark::RegisterBenchmark("Save", BM_Save)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(500);
+  benchmark::RegisterBenchmark("Save", BM_Save)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2000);
   if (connection()->engine() == Engine::PostgreSQL && std::getenv("CRV_BENCH_NOTES"))
     benchmark::RegisterBenchmark("NotesPending", BM_NotesPending)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
   if (connection()->engine() == Engine::PostgreSQL && url)

@@ -14,7 +14,8 @@
 // already written for it, marks the receipt refunded (reading back its customer, period and
 // amount, and checking that much is open), reads the period's label and the payee, inserts
 // the check's group and its two lines, reads the last line of the receipt's ledger entry and
-// adds the refund's two ledger lines after it ("raw_ms"). "ratio" is ours / raw.
+// adds the refund's two ledger lines after it, and refreshes the customer's balance from its
+// open invoices, writing it where it moved ("raw_ms"). "ratio" is ours / raw.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -45,6 +46,7 @@
 #include "platform/suite/crvdata/gl/gltransgroup.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys/systems.h"
+#include "platform/suite/crvmisc/invoicestatus.h"
 #include "receipts/reconcile.h"
 
 using namespace crv;
@@ -204,6 +206,8 @@ void rawRefunds(const std::vector<std::pair<Long, Decimal>>& refunds) {
       st.bind({rawInt(period)});
       labels[period] = st.step() == Step::Row ? std::string(st.text(0)) : std::string();
     }
+    Decimal storedBalance, storedCharge;
+    bool customerFound = false;
     GLTRANSGROUP_Rec g;
     CLEAR(g);
     g.GroupNo = ++groupNo;
@@ -220,10 +224,15 @@ void rawRefunds(const std::vector<std::pair<Long, Decimal>>& refunds) {
     g.CheckAmount = amount;
     g.BankAccount = bank;
     {
-      Statement st = c->prepare("SELECT " + rawColumns({"CustomerName", "Address", "Address2", "City", "State", "Zip"}) +
+      Statement st = c->prepare("SELECT " +
+                                rawColumns({"CustomerName", "Address", "Address2", "City", "State", "Zip",
+                                            "CurrentBalance", "CurrentFinanceCharge"}) +
                                 " FROM " + rawName("ARCUST") + " WHERE " + rawName("CustomerID") + " = ?");
       st.bind({rawInt(customer)});
       if (st.step() == Step::Row) {
+        storedBalance = crvbench::rawDecimal(st, 6, 15, 2);
+        storedCharge = crvbench::rawDecimal(st, 7, 15, 2);
+        customerFound = true;
         g.PayeeName = std::string(st.text(0));
         g.PayeeAddress1 = std::string(st.text(1));
         const std::string city = cityLine(std::string(st.text(3)), std::string(st.text(4)), std::string(st.text(5)));
@@ -290,6 +299,39 @@ void rawRefunds(const std::vector<std::pair<Long, Decimal>>& refunds) {
       l.DebitCredit = toPayable ? "C" : "D";
       l.Amount = amount;
       crvbench::rawInsert(ledgerT, &l);
+    }
+    // The customer's balance as its open invoices hold it, written where it moved: what the
+    // product must do after every reconciling step.
+    if (customerFound) {
+      Decimal balance, charge;
+      Statement st = c->prepare("SELECT " +
+                                rawColumns({"Voided", "Type", "Amount", "Retention", "AmountReconciled",
+                                            "RetentionReconciled", "DiscountReconciled", "RetentionBillingsApplied"}) +
+                                " FROM " + rawName("ARINV") + " WHERE " + rawName("CustomerID") + " = ? AND " +
+                                rawName("PayStatusFlag") + " IN ('O', '')");
+      st.bind({rawInt(customer)});
+      while (st.step() == Step::Row) {
+        if (st.int64(0) != 0) continue;
+        ARINV_Rec i;
+        CLEAR(i);
+        i.Type = static_cast<Byte>(st.int64(1));
+        i.Amount = crvbench::rawDecimal(st, 2, 15, 2);
+        i.Retention = crvbench::rawDecimal(st, 3, 15, 2);
+        i.AmountReconciled = crvbench::rawDecimal(st, 4, 15, 2);
+        i.RetentionReconciled = crvbench::rawDecimal(st, 5, 15, 2);
+        i.DiscountReconciled = crvbench::rawDecimal(st, 6, 15, 2);
+        i.RetentionBillingsApplied = crvbench::rawDecimal(st, 7, 15, 2);
+        const InvoiceSettlement open = settlementOf(i);
+        if (open.paid()) continue;
+        balance += open.balance();
+        if (i.Type == 4) charge += open.balance();
+      }
+      if (balance != storedBalance || charge != storedCharge) {
+        Statement up = c->prepare("UPDATE " + rawName("ARCUST") + " SET " + rawName("CurrentBalance") + " = ?, " +
+                                  rawName("CurrentFinanceCharge") + " = ? WHERE " + rawName("CustomerID") + " = ?");
+        up.bind({rawMoney(balance, 15, 2), rawMoney(charge, 15, 2), rawInt(customer)});
+        if (!up.run()) die("raw: the balance");
+      }
     }
     if (!c->commit()) die("raw commit");
   }

@@ -365,6 +365,9 @@ void warmCustomerSearch(PreparedSession& prepared, const Company& company) {
                                turnFile = prepared.warmTurnFile, done = std::move(done)]() mutable {
     const WarmTurn turn(turnFile);
     const db::SearchShape shape = customerSearchShape();
+    // The session's first save of a customer costs what its next does.
+    if (!db::warmChanges(ARCUST, &stop))
+      logLine("corvane: the customer file's saves could not be made ready ahead: " + ERROR());
     if (!db::warmSearch(ARCUST, ARC.KEYCUSTOMERNAME, stop, nullptr, turn.mine(), &progress, &shape))
       logLine("corvane: the customer search could not be made ready ahead: " + ERROR());
     done.set_value();
@@ -755,6 +758,15 @@ int serveCompany(const ServeOptions& o, std::ostream& out) {
   // disk: the search's pages are read ahead, beside the first sessions, on a connection of
   // their own (opened only now: none may be open when the worker launcher is forked).
   std::thread readAhead([] {
+    // First what a search's statements are planned from (the catalog's pages, which a restart
+    // of the database left cold, and the server's cache of them for new connections): the
+    // search's first page and the saves' functions, run here once, so a session's first search
+    // plans from memory while the rows' pages are still being read.
+    db::WarmStop never;
+    const db::SearchShape shape = customerSearchShape();
+    if (!db::warmSearch(ARCUST, ARC.KEYCUSTOMERNAME, never, nullptr, false, nullptr, &shape) ||
+        !db::warmChanges(ARCUST))
+      logLine("corvane: the customer search's statements were not made ready: " + ERROR());
     std::string why;
     if (!db::prewarmSearch(ARCUST, ARC.KEYCUSTOMERNAME, why))
       logLine("corvane: the customer search's pages were not read ahead: " + why);

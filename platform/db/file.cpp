@@ -1450,7 +1450,7 @@ int fieldAtOffset(const TableDef& table, std::size_t offset) {
   return -1;
 }
 
-bool walkFields(const File& file, int key, std::size_t parts, std::span<const int> fields,
+bool walkFields(const File& file, int key, std::size_t parts, bool fromNext, std::span<const int> fields,
                 const std::function<bool(const RowAt&)>& each) {
   FileState& s = enter(file);
   if (!requireOpen(s) || !notForLines(s)) return false;
@@ -1458,12 +1458,20 @@ bool walkFields(const File& file, int key, std::size_t parts, std::span<const in
   if (!c) return false;
   const TableSql& t = sqlOf(s, *c);
   const Dialect& d = c->dialect();
-  parts = std::min(parts, t.keys[static_cast<std::size_t>(key)].partColumn.size());
+  const KeySql& ks = t.keys[static_cast<std::size_t>(key)];
+  parts = std::min(parts, ks.partColumn.size());
+  fromNext = fromNext && parts < ks.partColumn.size();
   std::vector<Param> params;
-  const std::string where = equalParts(t, d, key, s.buffer, params, parts);
-  // The statement's text is made once per table, key and fields on this thread.
-  static thread_local std::map<std::tuple<const TableSql*, int, std::size_t, std::vector<int>>, std::string> texts;
-  std::string& sql = texts[{&t, key, parts, std::vector<int>(fields.begin(), fields.end())}];
+  std::string where = equalParts(t, d, key, s.buffer, params, parts);
+  if (fromNext) {
+    // The next part from the buffer's value on, in the key's order.
+    where += (where.empty() ? "" : " AND ") + d.quote(ks.columns[parts]) + (ks.descending[parts] ? " <= ?" : " >= ?");
+    params.push_back(seekParam(t, t.columns[static_cast<std::size_t>(ks.partColumn[parts])], s.buffer,
+                               foldedPart(t, key, parts)));
+  }
+  // The statement's text is made once per table, key, bound and fields on this thread.
+  static thread_local std::map<std::tuple<const TableSql*, int, std::size_t, bool, std::vector<int>>, std::string> texts;
+  std::string& sql = texts[{&t, key, parts, fromNext, std::vector<int>(fields.begin(), fields.end())}];
   std::vector<const ColumnInfo*> cols;
   for (int f : fields) {
     const FieldDef& fd = s.def->fields[static_cast<std::size_t>(f)];

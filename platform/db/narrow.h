@@ -37,8 +37,9 @@ int fieldAtOffset(const TableDef& table, std::size_t offset);
 
 // The rows of `key` whose first `parts` key parts equal those of `record`, in the key's
 // order, with only `fields` read into `record` (the other fields cleared): one statement.
+// `fromNext`: only those whose next part is at least `record`'s, in the key's order.
 // `each(at)` may answer false to stop. False, with the error state, when the database failed.
-bool walkFields(const File& file, int key, std::size_t parts, std::span<const int> fields,
+bool walkFields(const File& file, int key, std::size_t parts, bool fromNext, std::span<const int> fields,
                 const std::function<bool(const RowAt&)>& each);
 
 // Writes `fields` of queued rows, many to a statement, each only at the version given.
@@ -84,18 +85,17 @@ class FieldSet {
   std::vector<int> fields_;
 };
 
-// Walks `key` over the rows whose first `parts` key parts equal those `fill` sets, reading
-// only `fields`: `each(row, at)` for every row (answering false stops). Found: a row was
-// handed on; Failed: the database failed.
-template <class Rec, class K, class Fill, class Each>
-Read forEachNarrow(const FieldSet<Rec>& fields, K Rec::*, std::size_t parts, Fill fill, Each each) {
-  detail::ErrorKeeper keep;
+namespace detail {
+
+template <class Rec, class Fill, class Each>
+Read walkNarrow(const FieldSet<Rec>& fields, int key, std::size_t parts, bool fromNext, Fill fill, Each each) {
+  ErrorKeeper keep;
   OwnRow<Rec> row;
   Rec& r = *row;
   CLEAR(r);
   fill(r);
   bool any = false;
-  const bool ok = detail::walkFields(row.file(), K::index, parts, fields.indexes(), [&](const RowAt& at) {
+  const bool ok = walkFields(row.file(), key, parts, fromNext, fields.indexes(), [&](const RowAt& at) {
     any = true;
     if constexpr (std::is_same_v<decltype(each(static_cast<const Rec&>(r), at)), bool>) {
       return each(static_cast<const Rec&>(r), at);
@@ -104,9 +104,26 @@ Read forEachNarrow(const FieldSet<Rec>& fields, K Rec::*, std::size_t parts, Fil
       return true;
     }
   });
-  if (!ok) return detail::failedRead();
+  if (!ok) return failedRead();
   keep.restore();
   return Read{any ? Read::Outcome::Found : Read::Outcome::None, 0, {}};
+}
+
+}  // namespace detail
+
+// Walks `key` over the rows whose first `parts` key parts equal those `fill` sets, reading
+// only `fields`: `each(row, at)` for every row (answering false stops). Found: a row was
+// handed on; Failed: the database failed.
+template <class Rec, class K, class Fill, class Each>
+Read forEachNarrow(const FieldSet<Rec>& fields, K Rec::*, std::size_t parts, Fill fill, Each each) {
+  return detail::walkNarrow(fields, K::index, parts, false, fill, each);
+}
+
+// The same over the rows whose first `parts` key parts equal those `fill` sets and whose next
+// part is at least the one it sets (a customer's rows from a day on).
+template <class Rec, class K, class Fill, class Each>
+Read forEachNarrowFrom(const FieldSet<Rec>& fields, K Rec::*, std::size_t parts, Fill fill, Each each) {
+  return detail::walkNarrow(fields, K::index, parts, true, fill, each);
 }
 
 // Writes `fields` of rows a narrow walk read, from records holding their new values.

@@ -251,6 +251,55 @@ void IdleWarmUp::run() {
   ended_ = true;
 }
 
+bool warmChanges(const File& table, const WarmStop* stop) {
+  const TableDef& def = table.table();
+  Connection* c = connection();
+  if (!c) return false;
+  // Never inside a transaction of the thread's own: the warm-up's ends in a rollback.
+  if (c->engine() != Engine::PostgreSQL || def.searchLines.empty() || c->inTransaction()) return true;
+  if (stop && stop->stopped()) return true;
+  const TableSql& t = tableSql(def, c->engine());
+  if (!ensureTable(*c, def)) return false;
+  const std::optional<std::string> walk = containsWalkTable(*c, t);
+  const auto failed = [&] {
+    setError(Err::DriverError, c->lastError().text);
+    c->clearError();
+    return false;
+  };
+  if (!walk) return failed();
+  if (walk->empty()) return true;
+  const Dialect& d = c->dialect();
+  const std::string rowId = d.quote(kRowIdColumn), field = d.quote(t.column(def.searchLines.front().front().field).name);
+  const auto fn = [&](const char* suffix) { return d.quote(*walk + suffix); };
+  // One row nobody holds: its searched text changed (the update's trigger notes it), entered
+  // under a trigram no text makes and its block looked at for a split, as a save and an added
+  // row run them; an empty delete and an empty insert run the statement triggers. All of it
+  // rolled back: nothing is written, and a row, block or table another user holds is not
+  // waited for beyond a moment (the warm-up then ends, the session pays as before).
+  const std::string one = "(SELECT " + rowId + " FROM " + t.table + " ORDER BY " + rowId + " LIMIT 1 FOR UPDATE SKIP LOCKED)";
+  const std::vector<std::string> statements = {
+      "UPDATE " + t.table + " SET " + field + " = CASE WHEN " + field + " = 'a' THEN 'b' ELSE 'a' END WHERE " + rowId +
+          " = " + one,
+      "SELECT " + fn("_add") + "(0, r), " + fn("_split") + "(0, r) FROM " + t.table + " r WHERE " + rowId +
+          " = (SELECT min(" + rowId + ") FROM " + t.table + ")",
+      "DELETE FROM " + t.table + " WHERE false",
+      "INSERT INTO " + t.table + " (" + rowId + ") SELECT " + rowId + " FROM " + t.table + " WHERE false"};
+  // (Begun without waiting for locks; each statement prepared as any other, so the
+  // connection's statements already prepared stay.)
+  if (!c->begin(0, {})) return failed();
+  bool ran = true;
+  for (const std::string& sql : statements)
+    if (ran) ran = c->execute(sql);
+  const Error why = c->lastError();
+  c->clearError();
+  if (!c->rollback() || (!ran && why.kind != Error::Kind::Busy)) {
+    setError(Err::DriverError, ran || why.kind == Error::Kind::Busy ? c->lastError().text : why.text);
+    c->clearError();
+    return false;
+  }
+  return true;
+}
+
 bool prewarmSearch(const File& table, const Key& order, std::string& why) {
   const TableDef& def = table.table();
   Connection* c = connection();

@@ -136,6 +136,15 @@ class IdleWarmUp {
   std::thread thread_;
 };
 
+// PostgreSQL: the functions the table's search runs as a row is saved, added or deleted, used
+// once on the thread's connection (compiled and their statements planned by its server
+// process), so its first save costs what the next costs: a change of one row nobody holds,
+// rolled back. Where another user holds what it would touch it ends at once, leaving the
+// connection as it was. Outside a transaction only (inside one it does nothing), and nothing
+// where the table has no search or once `stop` is told. False, with the error state, where
+// the database failed.
+bool warmChanges(const File& table, const WarmStop* stop = nullptr);
+
 // PostgreSQL, as a server starts serving: the pages every search of the table reads in the
 // order `order` (the walk table and its index, the order's index, the table's rows and the
 // index that finds them by id) read into the database server's own cache by the extension it

@@ -16,6 +16,7 @@
 #include "platform/suite/crvdata/ar/arrcpt.h"
 #include "platform/suite/crvdata/gl/glbatch.h"
 #include "platform/suite/crvdata/gl/glfiscal.h"
+#include "platform/suite/crvdata/gl/gltrans.h"
 #include "platform/suite/crvdata/gl/gltransb.h"
 #include "platform/suite/crvdata/gl/gltransgroup.h"
 #include "platform/suite/crvdata/globals.h"
@@ -286,6 +287,46 @@ TEST_F(Refund, TheReceiptsEarlierChecksComeOffWhatIsOpen) {
   EXPECT_TRUE(run.post(r, 30, 7, error)) << error;
   EXPECT_EQ(co.company.count("GLTRANSGROUP", "\"ReceiptNumber\" = " + std::to_string(r)), 2);
   EXPECT_EQ(co.company.count("ARRCPT", "\"RefundAmount\" = 3000"), 1) << "30.00, in cents";
+}
+
+// A refund pays back cash no invoice holds: the customer's balance stays what it was and the
+// customer's row is not written at all (its version, and the search's upkeep of its name and
+// address, untouched). Its ledger lines follow the receipt's own entry from the receipt's day
+// on: not another receipt's lines, nor another customer's, nor a line dated before the receipt.
+TEST_F(Refund, ARefundFollowsTheReceiptsEntryAndLeavesAnUnchangedBalanceAlone) {
+  TestCompany::add(GLBATCH, [] {
+    GLB.BatchID = 7;
+    GLB.Description = "Checks";
+  });
+  co.company.exec("UPDATE \"SYSTEMS\" SET \"RefundsPayable\" = '2300', \"BankAccount\" = '1000'");
+  const Long r = postedReceipt(120);
+  const Decimal balance = storedBalance(1);
+  co.company.exec("UPDATE \"ARCUST\" SET \"crv_version\" = 41 WHERE \"CustomerID\" = 1");
+  struct Line {
+    std::string customer;
+    Date day;
+    Long journalNo, lineNo;
+  };
+  const Date day = DATE(4, 2, 2026);
+  for (const Line& l : {Line{"1", day, r, 1}, Line{"1", day, r, 3}, Line{"1", DATE(5, 9, 2026), r, 2},
+                        Line{"1", DATE(3, 30, 2026), r, 9}, Line{"1", day, r + 50, 7}, Line{"2", day, r, 8}})
+    TestCompany::add(GLTRANS, [&] {
+      GLT.JournalID = "CR";
+      GLT.JournalNo = l.journalNo;
+      GLT.LineNo = l.lineNo;
+      GLT.TransDate = l.day;
+      GLT.SubsidiaryID = "C";
+      GLT.SubsidiaryCode = l.customer;
+    });
+  std::string error;
+  ASSERT_TRUE(postRefund(r, 20, 7, error)) << error;
+  EXPECT_EQ(storedBalance(1), balance);
+  EXPECT_EQ(co.company.count("ARCUST", "\"CustomerID\" = 1 AND \"crv_version\" = 41"), 1);
+  std::vector<Long> numbers;
+  db::forAll(&GLTRANS_Rec::KEYRECORDID, [&](const GLTRANS_Rec& g) {
+    if (g.Description.clip().find("refunded by check") != std::string::npos) numbers.push_back(g.LineNo);
+  });
+  EXPECT_EQ(numbers, (std::vector<Long>{4, 5}));
 }
 
 // One press of "Post" refunding three receipts: each gets its own check in its own period,

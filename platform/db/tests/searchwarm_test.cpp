@@ -322,6 +322,53 @@ TEST_P(SearchWarmTest, TheSearchsPagesAreReadAheadAsTheServerStarts) {
   EXPECT_TRUE(prewarmSearch(KTCUST, KTC.KEYNAME, why)) << why;
 }
 
+// A session's connection made ready for its first save: the search's functions a save, an
+// added row and a deleted row run have all run on it (PostgreSQL's; SQLite's upkeep needs no
+// warming), and nothing of it stays: every row, its version and its search as they were, no
+// transaction left open. A row another user holds is not waited for.
+TEST_P(SearchWarmTest, TheSearchsFunctionsOfASaveRunAheadAndLeaveNothingWritten) {
+  ASSERT_TRUE(OPEN(KTCUST)) << ERROR();
+  for (int i = 0; i < 40; ++i) addCustomer("Brook Farm " + std::to_string(i), "Oslo", 1);
+  const bool pg = GetParam() == Engine::PostgreSQL;
+  const std::string rows = "SELECT count(*) FROM \"KTCUST\" WHERE \"Name\" LIKE 'Brook Farm %' AND \"crv_version\" = 1";
+  const std::vector<std::int32_t> before = pages("farm 1", 5, true);
+  if (pg) {
+    ASSERT_TRUE(connection()->exec("SET track_functions = 'pl'")) << connection()->lastError().detail;
+  }
+  // Another user holds the first row: another one is changed instead, and the warm-up does not wait.
+  std::unique_ptr<Connection> other;
+  if (pg) {
+    Error e;
+    other = Connection::open(database(), &e);
+    ASSERT_TRUE(other && other->begin(5)) << e.detail;
+    ASSERT_TRUE(other->execute("SELECT 1 FROM \"KTCUST\" WHERE \"crv_rowid\" = (SELECT min(\"crv_rowid\") FROM "
+                               "\"KTCUST\") FOR UPDATE"));
+  }
+  EXPECT_TRUE(warmChanges(KTCUST)) << ERROR();
+  if (other) {
+    ASSERT_TRUE(other->rollback());
+  }
+  EXPECT_FALSE(connection()->inTransaction());
+  EXPECT_EQ(connection()->queryInt(rows), 40);
+  EXPECT_EQ(pages("farm 1", 5, true), before);
+  if (pg) {
+    ASSERT_TRUE(connection()->exec("SELECT pg_stat_force_next_flush()")) << connection()->lastError().detail;
+    std::string ran;
+    Statement st = connection()->prepare(
+        "SELECT string_agg(substring(funcname FROM '_[a-z]+$'), ' ' ORDER BY substring(funcname FROM '_[a-z]+$')) FROM "
+        "pg_stat_user_functions WHERE "
+        "schemaname = current_schema() AND starts_with(funcname, 'KTCUST') AND calls > 0");
+    ASSERT_EQ(st.step(), Step::Row) << connection()->lastError().detail;
+    ran = std::string(st.text(0));
+    EXPECT_EQ(ran, "_ad _add _ai _au _split") << "the functions run";
+  }
+  // Nothing to do inside a transaction of the thread's own.
+  ASSERT_TRUE(connection()->begin(5));
+  EXPECT_TRUE(warmChanges(KTCUST)) << ERROR();
+  EXPECT_TRUE(connection()->inTransaction());
+  EXPECT_TRUE(connection()->rollback());
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, SearchWarmTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL), engineLabel);
 
 }  // namespace

@@ -90,9 +90,12 @@ bool refreshBalance(Long customerId, Write write, const CustomerPayment* payment
   if (!customerBalance(customerId, b)) return false;
   std::optional<CustomerPayment> standing;
   if (!withdrawn.empty() && !lastStandingPayment(customerId, standing)) return false;
+  bool same = false;  // the row holds these figures already
   const db::Read r = write(
       &ARCUST_Rec::KEYCUSTOMERID, [&](ARCUST_Rec& k) { k.CustomerID = customerId; },
       [&](ARCUST_Rec& c) {
+        const Decimal wasBalance = c.CurrentBalance, wasCharge = c.CurrentFinanceCharge, wasAmount = c.AmountLastPayment;
+        const Date wasDate = c.DateLastPayment;
         c.CurrentBalance = b.balance;
         c.CurrentFinanceCharge = b.financeCharge;
         const Date lastDate = c.DateLastPayment;
@@ -107,8 +110,12 @@ bool refreshBalance(Long customerId, Write write, const CustomerPayment* payment
           c.DateLastPayment = payment->date;
           c.AmountLastPayment = payment->amount;
         }
-        return true;
+        // Nothing to write: the row, its version and its search's upkeep are left alone.
+        same = wasBalance == Decimal(c.CurrentBalance) && wasCharge == Decimal(c.CurrentFinanceCharge) &&
+               wasAmount == Decimal(c.AmountLastPayment) && wasDate.value == Date(c.DateLastPayment).value;
+        return !same;
       });
+  if (same) return true;
   if (!r && !r.failed()) setError(Err::RecordNotFound, "The customer is not on file", "ARCUST");
   return bool(r);
 }

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "platform/db/file.h"
+#include "platform/db/narrow.h"
 #include "platform/db/rows.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/errors.h"
@@ -689,16 +690,16 @@ bool writeCreditRefund(const CreditRefund& refund, RefundLedger& ledger) {
   e.jobId = refund.jobId;
   e.description = "A/R Receipt " + std::to_string(check.receiptNumber) + " refunded by check";
   // The refund's lines follow the receipt's own entry, which is dated the receipt's day: the
-  // customer's rows from that day on.
+  // customer's rows from that day on, only what tells the entry's lines.
   Long lineNo = 0;
-  const db::Read read = db::forEach(
-      &GLTRANS_Rec::KEYSUBSIDIARYCODE,
+  static const db::FieldSet<GLTRANS_Rec> entryLine(&GLTRANS_Rec::JournalID, &GLTRANS_Rec::JournalNo, &GLTRANS_Rec::LineNo);
+  const db::Read read = db::forEachNarrowFrom(
+      entryLine, &GLTRANS_Rec::KEYSUBSIDIARYCODE, 1,
       [&](GLTRANS_Rec& k) {
         k.SubsidiaryCode = e.customer ? e.who : std::string();
         k.TransDate = refund.receiptDate;
       },
-      [&](const GLTRANS_Rec& g) { return g.SubsidiaryCode.clip() == (e.customer ? e.who : std::string()); },
-      [&](const GLTRANS_Rec& g) {
+      [&](const GLTRANS_Rec& g, const db::RowAt&) {
         if (g.JournalNo == e.receipt && key(g.JournalID.str()) == "CR") lineNo = std::max<Long>(lineNo, g.LineNo);
       });
   if (read.failed()) return false;
