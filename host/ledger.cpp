@@ -105,6 +105,14 @@ std::string kindText(char letter) {
   return "of the type " + std::string(1, letter);
 }
 
+// "an asset account (A) or a checking account (C)": the kinds a setting takes.
+std::string kindsText(std::string_view letters) {
+  std::string text;
+  for (std::size_t i = 0; i < letters.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == letters.size() ? " or " : ", ") + kindText(letters[i]);
+  return text;
+}
+
 // Why the account cannot become of `kind`: a company setting names it and takes another kind
 // (the A/R account a receivable account, ...), which the windows and the posting runs check
 // it for. nullopt when none does.
@@ -114,9 +122,9 @@ std::optional<std::string> settingRefusal(const std::string& account, AccountKin
   must(r, "The company settings cannot be read");
   if (!r) return std::nullopt;
   for (const CompanyAccount& a : companyAccounts()) {
-    if (!a.kind || *a.kind == kind || upper(trimmed((row.*a.field).clip())) != account) continue;
+    if (a.takes(kind) || upper(trimmed((row.*a.field).clip())) != account) continue;
     return "The account " + account + " is the company's " + std::string(a.shown) + " (" + std::string(a.option) +
-           "), which must be " + kindText(letterOf(*a.kind)) + ": name another with `corvane company set " +
+           "), which must be " + kindsText(a.kinds) + ": name another with `corvane company set " +
            std::string(a.option) + "` before changing its type.";
   }
   return std::nullopt;
@@ -257,11 +265,19 @@ std::optional<std::string> lineFault(std::string_view text) {
     const bool control = c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029;
     const bool bidi = c == 0x061c || c == 0x200e || c == 0x200f || (c >= 0x202a && c <= 0x202e) ||
                       (c >= 0x2066 && c <= 0x2069);
-    if (!control && !bidi) continue;
+    // Characters that show nothing yet make two texts that look alike differ (a byte order
+    // mark, a soft hyphen, a zero-width space, word joiners and invisible operators, the
+    // interlinear annotation marks, the tag characters) and noncharacters, which are no text at
+    // all. The zero-width joiner and non-joiner stay: scripts and emoji need them.
+    const bool invisible = c == 0x00ad || c == 0x180e || c == 0x200b || (c >= 0x2060 && c <= 0x2064) || c == 0xfeff ||
+                           (c >= 0xfff9 && c <= 0xfffb) || (c >= 0xe0000 && c <= 0xe007f) ||
+                           (c >= 0xfdd0 && c <= 0xfdef) || (c & 0xfffe) == 0xfffe;
+    if (!control && !bidi && !invisible) continue;
     char code[16];
     std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
     return std::string(control ? "it cannot hold a line break, a tab or another control character ("
-                               : "it cannot hold a character that changes the direction of the text (") +
+                       : bidi  ? "it cannot hold a character that changes the direction of the text ("
+                               : "it cannot hold an invisible character or a noncharacter (") +
            code + ")";
   }
   return std::nullopt;
@@ -347,16 +363,16 @@ void writeStartingLedger(int year) {
   must(static_cast<bool>(db::add(b)), "The ledger batch cannot be written");
 }
 
-std::optional<std::string> ledgerAccountRefusal(const std::string& account, std::optional<AccountKind> kind,
-                                                const std::string& what) {
+std::optional<std::string> ledgerAccountRefusal(const std::string& account, const CompanyAccount& setting) {
+  const std::string what(setting.shown);
   GLMASTER_Rec g;
   const db::Read r = db::find(g, &GLMASTER_Rec::KEYACCOUNT, [&](GLMASTER_Rec& k) { k.Account = account; });
   must(r, "The ledger accounts cannot be read");
   if (!r) return "There is no account " + account + " in the general ledger for the " + what + "; add it with `corvane account add`.";
-  if (!kind || accountKindOf(g.AccountType.str()) == *kind) return std::nullopt;
+  if (setting.takes(accountKindOf(g.AccountType.str()))) return std::nullopt;
   const std::string type = upper(g.AccountType.clip());
   const std::string is = type.size() == 1 ? kindText(type[0]) : "of no type";
-  return "The " + what + " must be " + kindText(letterOf(*kind)) + ": " + account + " \"" + g.Description.clip() +
+  return "The " + what + " must be " + kindsText(setting.kinds) + ": " + account + " \"" + g.Description.clip() +
          "\" is " + is + ".";
 }
 

@@ -111,10 +111,10 @@ void setTaxCode(const TaxCodeChange& change);
 // The codes, each with its state and items and their rates, then the items.
 std::vector<std::string> listTaxCodes();
 
-// Why `account` cannot be the company's `what` ("sales tax account"): it is not in the ledger,
-// or it is not of `kind` (nullopt: any kind). nullopt when it can.
-std::optional<std::string> ledgerAccountRefusal(const std::string& account, std::optional<AccountKind> kind,
-                                                const std::string& what);
+// Why `account` cannot be the company's `setting` (the sales tax account): it is not in the
+// ledger, or it is of none of the kinds the setting takes. nullopt when it can.
+struct CompanyAccount;
+std::optional<std::string> ledgerAccountRefusal(const std::string& account, const CompanyAccount& setting);
 
 // The general ledger's transaction batches, which a refund check of an overpaid receipt is
 // written into (the suite's ledger keeps them; these stand in for it). `number` as typed, 1 to

@@ -20,42 +20,47 @@ namespace crv::host {
 
 namespace {
 
-// The kinds are those the windows and the posting runs check an account for: an A/R account
-// must be a receivable account, money is banked in a checking account, sales tax and refunds
-// are owed, income is earned; the others need only be in the ledger.
+// The kinds are those the windows and the posting runs check an account for, or its use takes:
+// cash and the drawers' money is an asset or a checking account, a control account of what is
+// owed to the firm a receivable and of what it owes a liability, sales tax and refunds are
+// owed, income is earned; a job's costs on open jobs are carried as an asset or an expense and
+// its income as income or a liability (billed ahead of the work).
+constexpr std::string_view kMoney = "AC", kOwedToUs = "R", kOwed = "L", kEarned = "I", kJobCost = "AX",
+                           kJobIncome = "IL", kBanked = "C";
 constexpr CompanyAccount kAccounts[] = {
-    {"--transit-account", "transit account", &SYSTEMS_Rec::TransitAccount, {}},
-    {"--cash-vault-account", "cash vault account", &SYSTEMS_Rec::CashVaultAccount, {}},
-    {"--bank-deposit-account", "bank deposit account", &SYSTEMS_Rec::BankDepositAccount, {}},
-    {"--ap-account", "accounts payable control account", &SYSTEMS_Rec::APAccount, {}},
-    {"--subcontracts-payable-account", "subcontracts payable control account", &SYSTEMS_Rec::SubcontractsPayable, {}},
-    {"--retention-payable-account", "retention payable control account", &SYSTEMS_Rec::RetentionPayable, {}},
-    {"--ar-account", "accounts receivable control account", &SYSTEMS_Rec::ARAccount, AccountKind::Receivable},
-    {"--retention-receivable-account", "retention receivable control account", &SYSTEMS_Rec::RetentionReceivable, {}},
-    {"--labor-costs-account", "labor costs on open jobs control account", &SYSTEMS_Rec::LaborCostsOnOpenJobs, {}},
+    {"--transit-account", "transit account", &SYSTEMS_Rec::TransitAccount, kMoney},
+    {"--cash-vault-account", "cash vault account", &SYSTEMS_Rec::CashVaultAccount, kMoney},
+    {"--bank-deposit-account", "bank deposit account", &SYSTEMS_Rec::BankDepositAccount, kMoney},
+    {"--ap-account", "accounts payable control account", &SYSTEMS_Rec::APAccount, kOwed},
+    {"--subcontracts-payable-account", "subcontracts payable control account", &SYSTEMS_Rec::SubcontractsPayable, kOwed},
+    {"--retention-payable-account", "retention payable control account", &SYSTEMS_Rec::RetentionPayable, kOwed},
+    {"--ar-account", "accounts receivable control account", &SYSTEMS_Rec::ARAccount, kOwedToUs},
+    {"--retention-receivable-account", "retention receivable control account", &SYSTEMS_Rec::RetentionReceivable,
+     kOwedToUs},
+    {"--labor-costs-account", "labor costs on open jobs control account", &SYSTEMS_Rec::LaborCostsOnOpenJobs, kJobCost},
     {"--material-costs-account", "material costs on open jobs control account", &SYSTEMS_Rec::MaterialCostsOnOpenJobs,
-     {}},
+     kJobCost},
     {"--subcontract-costs-account", "subcontract costs on open jobs control account",
-     &SYSTEMS_Rec::SubcontractCostsOnOpenJobs, {}},
+     &SYSTEMS_Rec::SubcontractCostsOnOpenJobs, kJobCost},
     {"--equipment-costs-account", "equipment costs on open jobs control account",
-     &SYSTEMS_Rec::EquipmentCostsOnOpenJobs, {}},
-    {"--general-costs-account", "general costs on open jobs control account", &SYSTEMS_Rec::GeneralCostsOnOpenJobs, {}},
-    {"--burden-costs-account", "burden costs on open jobs control account", &SYSTEMS_Rec::BurdenCostsOnOpenJobs, {}},
-    {"--job-income-account", "job income on open jobs control account", &SYSTEMS_Rec::JobIncomeOnOpenJobs, {}},
+     &SYSTEMS_Rec::EquipmentCostsOnOpenJobs, kJobCost},
+    {"--general-costs-account", "general costs on open jobs control account", &SYSTEMS_Rec::GeneralCostsOnOpenJobs,
+     kJobCost},
+    {"--burden-costs-account", "burden costs on open jobs control account", &SYSTEMS_Rec::BurdenCostsOnOpenJobs,
+     kJobCost},
+    {"--job-income-account", "job income on open jobs control account", &SYSTEMS_Rec::JobIncomeOnOpenJobs,
+     kJobIncome},
     {"--ar-default-account", "default A/R account of new customers and invoices", &SYSTEMS_Rec::DefaultARAccount,
-     AccountKind::Receivable},
-    {"--income-account", "default income account", &SYSTEMS_Rec::DefaultIncomeAccount, AccountKind::Income},
-    {"--sales-tax-account", "sales tax account", &SYSTEMS_Rec::SalesTaxAccount, AccountKind::Liability},
-    {"--checking-account", "cash account of pre-paid invoices", &SYSTEMS_Rec::DefaultCashAccount,
-     AccountKind::Checking},
-    {"--cash-account", "default checking account of receipts", &SYSTEMS_Rec::CashAccount, AccountKind::Checking},
-    {"--drawer-cash-account", "cash on hand of the registers' drawers", &SYSTEMS_Rec::DrawerCashAccount, {}},
-    {"--bank-account", "bank account of refund checks and card payments", &SYSTEMS_Rec::BankAccount,
-     AccountKind::Checking},
-    {"--finance-charge-account", "finance charge income account", &SYSTEMS_Rec::FinanceChargeAccount,
-     AccountKind::Income},
-    {"--misc-income-account", "miscellaneous income account", &SYSTEMS_Rec::MiscIncomeAccount, AccountKind::Income},
-    {"--refunds-payable-account", "refunds payable account", &SYSTEMS_Rec::RefundsPayable, AccountKind::Liability},
+     kOwedToUs},
+    {"--income-account", "default income account", &SYSTEMS_Rec::DefaultIncomeAccount, kEarned},
+    {"--sales-tax-account", "sales tax account", &SYSTEMS_Rec::SalesTaxAccount, kOwed},
+    {"--checking-account", "cash account of pre-paid invoices", &SYSTEMS_Rec::DefaultCashAccount, kBanked},
+    {"--cash-account", "default checking account of receipts", &SYSTEMS_Rec::CashAccount, kBanked},
+    {"--drawer-cash-account", "cash on hand of the registers' drawers", &SYSTEMS_Rec::DrawerCashAccount, kMoney},
+    {"--bank-account", "bank account of refund checks and card payments", &SYSTEMS_Rec::BankAccount, kBanked},
+    {"--finance-charge-account", "finance charge income account", &SYSTEMS_Rec::FinanceChargeAccount, kEarned},
+    {"--misc-income-account", "miscellaneous income account", &SYSTEMS_Rec::MiscIncomeAccount, kEarned},
+    {"--refunds-payable-account", "refunds payable account", &SYSTEMS_Rec::RefundsPayable, kOwed},
 };
 
 // The firm's own name and address, which invoices and statements print at their head.
@@ -232,7 +237,7 @@ void checkLedgerAccounts(const CompanySettingsChange& c) {
     if (account.empty()) continue;
     const CompanyAccount* a = accountOf(option);
     if (!a) throw HostError("There is no company account " + option + ".");
-    if (auto why = ledgerAccountRefusal(account, a->kind, std::string(a->shown))) throw HostError(*why);
+    if (auto why = ledgerAccountRefusal(account, *a)) throw HostError(*why);
   }
 }
 

@@ -52,7 +52,13 @@ struct CompanyAccount {
   std::string_view option;  // "--transit-account"
   std::string_view shown;   // "transit account", as `show` names it
   Str<12> SYSTEMS_Rec::*field;
-  std::optional<AccountKind> kind;  // the kind of account it must be; nullopt any
+  // The letters of the kinds it may be (AccountKind: "AC" an asset or a checking account),
+  // those its use takes: what is debited as cash is money, a control account of what is owed
+  // to the firm a receivable, of what the firm owes a liability.
+  std::string_view kinds;
+  bool takes(std::optional<AccountKind> kind) const {
+    return kind && kinds.find(letterOf(*kind)) != std::string_view::npos;
+  }
 };
 // The drawer's three accounts, the twelve control accounts in the order a miscellaneous
 // receipt checks them, then the accounts the invoice and receipt windows and the posting runs

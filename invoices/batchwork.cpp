@@ -49,6 +49,7 @@
 #include "platform/suite/crvdata/sys/images.h"
 #include "platform/suite/crvdata/sys/notes.h"
 #include "platform/suite/crvdata/sys/systems.h"
+#include "platform/suite/crvdata/sys/userfile.h"
 #include "platform/suite/crvdata/sys/userlog.h"
 #include "platform/suite/crvdata/globals.h"
 #include "frame/cardqueue.h"
@@ -598,14 +599,35 @@ namespace {
 
 // The batch made for invoices found in no batch.
 constexpr const char* kBatchForStrays = "Found Without a Batch";
+// "Hide from other users": who could not see a stray's batch must not see it now.
+constexpr Byte kHidden = 2;
 
-// The unposted invoices whose batch number names no batch, and what a new batch takes: the
-// next free number and the end of the users' order.
+// The unposted invoices whose batch number names no batch as the lists write it, and what a new
+// batch takes: the next free number and the end of the users' order. A number that names a batch
+// on file once its blanks and leading zeros are set aside ("07") sends its invoice home.
 struct Strays {
-  std::vector<Long> invoices;
+  struct Stray {
+    Long invoice = 0;
+    std::string number;  // as stored
+    Decimal amount;
+    UShort home = 0;  // the batch the number names; 0 none
+  };
+  std::vector<Stray> invoices;
   UShort freeBatch = 0;
   ULong nextSort = 1;
+  std::size_t homeless() const {
+    return static_cast<std::size_t>(std::count_if(invoices.begin(), invoices.end(), [](const Stray& s) { return s.home == 0; }));
+  }
 };
+
+UShort batchNamed(const std::string& number, const std::vector<bool>& taken) {
+  const std::string t = LEFT(CLIP(number));
+  if (t.empty() || t.size() > 10 || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    return 0;
+  const unsigned long n = std::stoul(t);
+  return n >= 1 && n <= 65535 && taken[n] ? static_cast<UShort>(n) : 0;
+}
+
 // The invoices' batch numbers are asked of the database each once, so a list over a large batch
 // opens as fast as before; the invoices themselves are read only when a number names no batch.
 std::string findStrays(Strays& out) {
@@ -630,22 +652,52 @@ std::string findStrays(Strays& out) {
   });
   if (!read) return c->lastError().text + " Reading ARInvB";
   for (const std::string& number : lost) {
+    const UShort home = batchNamed(number, taken);
     r = db::forEach(
         &ARINVB_Rec::KEYBATCHNO, [&](ARINVB_Rec& k) { k.BatchNo = number; },
         [&](const ARINVB_Rec& i) { return i.BatchNo.clip() == number; },
-        [&](const ARINVB_Rec& i) { out.invoices.push_back(i.InvoiceID); });
+        [&](const ARINVB_Rec& i) { out.invoices.push_back({i.InvoiceID, number, Decimal(i.Amount), home}); });
     if (r.failed()) return r.error + " Reading ARInvB";
   }
+  return {};
+}
+
+// Who keeps the invoices no batch holds: nothing on an invoice names the clerk who entered it,
+// so the administrator does, the first user on file who may post invoices (init makes the
+// administrator first), never whoever happens to open the list. Blank when nobody may.
+std::string strayKeeper(std::string& failure) {
+  std::string keeper;
+  const db::Read r = db::forAll(&USERFILE_Rec::KEYRECORDID, [&](const USERFILE_Rec& u) {
+    if (u.PostARInvoices == 0) return true;
+    keeper = u.UserID.clip();
+    return false;
+  });
+  if (r.failed()) failure = r.error + " Reading UserFile";
+  return keeper;
+}
+
+std::string logRepair(const std::string& activity) {
+  USERLOG_Rec l;
+  CLEAR(l);
+  l.UserID = USERID;
+  l.Date = TODAY();
+  l.Time = CLOCK();
+  l.Area = "AR Invoices";
+  l.Activity = activity;
+  if (const db::Read r = db::add(l); r.failed()) return r.error + " Inserting UserLog";
   return {};
 }
 
 }  // namespace
 
 // An unposted invoice whose batch is blank or gone is in no list: never shown, printed or posted.
-// It is never deleted here: it goes into a batch made for it, where the clerk sees it and moves
-// it to its own batch, and the clerk is told.
+// It is never deleted here. A number that names its batch but for blanks or leading zeros goes
+// back to that batch, which keeps its owner and access. The others go into a batch made for them
+// that belongs to the administrator and is hidden from other users: nothing says whose batch they
+// came from, so nobody gains sight or hold of an invoice through the repair, whoever opens the
+// list. Each move is written in the user log; the message goes to the keeper alone.
 void placeInvoicesWithoutBatch() {
-  if (!ensureOpen(ARBATCH) || !ensureOpen(ARINVB)) return;
+  if (!ensureOpen(ARBATCH) || !ensureOpen(ARINVB) || !ensureOpen(USERFILE) || !ensureOpen(USERLOG)) return;
   Strays seen;
   if (const std::string failed = findStrays(seen); !failed.empty()) {
     MESSAGE(failed);
@@ -656,28 +708,48 @@ void placeInvoicesWithoutBatch() {
   Strays strays;
   ARBATCH_Rec batch;
   CLEAR(batch);
+  std::size_t placed = 0;
   {
     // Read again once the tables are held: another user's list may have placed them meanwhile.
-    db::Transaction t({ARBATCH, ARINVB});
+    db::Transaction t({ARBATCH, ARINVB, USERLOG});
     if (!t) return report(" Saving ARBatch");
     const auto place = [&]() -> std::string {
       if (std::string failed = findStrays(strays); !failed.empty()) return failed;
-      if (strays.invoices.empty() || strays.freeBatch == 0) return {};
-      batch.BatchID = strays.freeBatch;
-      batch.Description = kBatchForStrays;
-      batch.UserID = USERID;
-      batch.DefaultInvoiceType = "T";
-      batch.WarnPrepaid = 1;
-      batch.SortID = strays.nextSort;
-      if (const db::Read r = db::add(batch); r.failed()) return r.error + " Inserting ARBatch";
-      const std::string number = std::to_string(batch.BatchID);
-      for (const Long id : strays.invoices) {
-        const db::Read r = db::update(&ARINVB_Rec::KEYINVOICEID, [id](ARINVB_Rec& k) { k.InvoiceID = id; },
+      if (strays.invoices.empty()) return {};
+      if (strays.homeless() > 0) {
+        std::string failed;
+        const std::string keeper = strayKeeper(failed);
+        if (!failed.empty()) return failed;
+        if (keeper.empty() || strays.freeBatch == 0) {
+          // Left where they are: the next opening tries again once there is a keeper.
+          std::erase_if(strays.invoices, [](const Strays::Stray& s) { return s.home == 0; });
+        } else {
+          batch.BatchID = strays.freeBatch;
+          batch.Description = kBatchForStrays;
+          batch.UserID = keeper;
+          batch.Secure = kHidden;
+          batch.DefaultInvoiceType = "T";
+          batch.WarnPrepaid = 1;
+          batch.SortID = strays.nextSort;
+          if (const db::Read r = db::add(batch); r.failed()) return r.error + " Inserting ARBatch";
+        }
+      }
+      for (const Strays::Stray& s : strays.invoices) {
+        const UShort to = s.home ? s.home : batch.BatchID;
+        const std::string number = std::to_string(to);
+        const db::Read r = db::update(&ARINVB_Rec::KEYINVOICEID, [&s](ARINVB_Rec& k) { k.InvoiceID = s.invoice; },
                                       [&number](ARINVB_Rec& row) {
                                         row.BatchNo = number;
                                         return true;
                                       });
         if (r.failed()) return r.error + " Saving ARInvB";
+        const std::string from = s.number.empty() ? "no batch number" : "batch number \"" + s.number + "\"";
+        std::string activity = "Invoice (Proof Reference #" + std::to_string(s.invoice) + ") for " +
+                               CLIP(money(s.amount)) + " under " + from + " moved to batch " +
+                               number;
+        if (!s.home) activity += " of " + batch.UserID.clip();
+        if (std::string failed = logRepair(activity); !failed.empty()) return failed;
+        ++placed;
       }
       if (!t.commit()) return ERROR() + " Saving ARInvB";
       return {};
@@ -688,14 +760,14 @@ void placeInvoicesWithoutBatch() {
     MESSAGE(failure);
     return;
   }
-  const std::size_t n = strays.invoices.size();
-  if (n == 0 || batch.BatchID == 0) return;
+  const std::size_t n = placed == 0 || batch.BatchID == 0 ? 0 : strays.homeless();
+  if (n == 0 || batch.UserID.clip() != USERID.clip()) return;
   const bool one = n == 1;
   MESSAGE((one ? std::string("An unposted invoice was") : std::to_string(n) + " unposted invoices were") +
               " found in no batch: no batch list showed, printed or posted " + (one ? "it" : "them") + ".|" +
               (one ? "It is" : "They are") + " now in batch " + std::to_string(batch.BatchID) + " (" +
-              kBatchForStrays + "); please check " + (one ? "it and move it to its" : "them and move them to their") +
-              " own batch.",
+              kBatchForStrays + "), hidden from other users; please check " +
+              (one ? "it and move it to its" : "them and move them to their") + " own batch.",
           "Invoices Without a Batch", ICON::Information);
 }
 

@@ -263,6 +263,17 @@ TEST(FirmCompany, TheLedgerCommandsRefuseWhatTheWindowsWouldNot) {
       {{"company", "set", d, "--bank-account", "2200"}, "must be a checking account (C): 2200"},
       {{"company", "set", d, "--checking-account", "1200"}, "must be a checking account (C): 1200"},
       {{"company", "set", d, "--transit-account", "1005"}, "There is no account 1005 in the general ledger"},
+      // Each setting takes the kind its use does: retention is owed to the firm, the drawers'
+      // cash is money the register posting debits, what the firm owes is a liability.
+      {{"company", "set", d, "--retention-receivable-account", "4000"}, "retention receivable control account must be a receivable account (R): 4000"},
+      {{"company", "set", d, "--drawer-cash-account", "4000"},
+       "must be an asset account (A) or a checking account (C): 4000 \"Sales and Contract Income\" is an income account (I)"},
+      {{"company", "set", d, "--ap-account", "1200"}, "accounts payable control account must be a liability account (L): 1200"},
+      {{"company", "set", d, "--retention-payable-account", "1010"}, "must be a liability account (L): 1010"},
+      {{"company", "set", d, "--transit-account", "2200"}, "transit account must be an asset account (A) or a checking account (C): 2200"},
+      {{"company", "set", d, "--bank-deposit-account", "4900"}, "or a checking account (C): 4900"},
+      {{"company", "set", d, "--labor-costs-account", "4000"}, "must be an asset account (A) or an expense or other account (X): 4000"},
+      {{"company", "set", d, "--job-income-account", "1200"}, "must be an income account (I) or a liability account (L): 1200"},
       {{"company", "set", d, "--income-account", "4100", "--phone", "555"}, "There is no account 4100"},
       {{"company", "set", d, "--print-phone", "maybe"}, "--print-phone takes yes or no"},
       {{"company", "set", d, "--address1", "118 Dock St\nSuite 4"}, "address line 1 is one line of text"},
@@ -304,7 +315,8 @@ TEST(FirmCompany, TheLedgerCommandsRefuseWhatTheWindowsWouldNot) {
 }
 
 // Every command that stores a text stores one line of it: a line break of any kind, a
-// character that turns the text's direction around, or bytes that are no UTF-8 are refused
+// character that turns the text's direction around, an invisible character or a noncharacter,
+// or bytes that are no UTF-8 are refused
 // by each, naming what, and nothing changes. Text of any script without them is kept.
 TEST(FirmCompany, EveryCommandThatStoresATextTakesOneLineOfText) {
   testing::TempFolder tmp;
@@ -337,6 +349,15 @@ TEST(FirmCompany, EveryCommandThatStoresATextTakesOneLineOfText) {
       {"an overlong slash", "North\xC0\xAFYard", "its bytes are not UTF-8 text"},
       {"a surrogate half", "North\xED\xA0\x80Yard", "its bytes are not UTF-8 text"},
       {"a cut sequence", "North\xE2\x80", "its bytes are not UTF-8 text"},
+      {"a byte order mark", "\xEF\xBB\xBFNorth", "an invisible character or a noncharacter (U+FEFF)"},
+      {"a soft hyphen", "North\xC2\xADYard", "(U+00AD)"},
+      {"a zero-width space", "North\xE2\x80\x8BYard", "(U+200B)"},
+      {"a word joiner", "North\xE2\x81\xA0Yard", "(U+2060)"},
+      {"a noncharacter", "North\xEF\xBF\xBFYard", "(U+FFFF)"},
+      {"a noncharacter of another plane", "North\xF0\x9F\xBF\xBE", "(U+1FFFE)"},
+      {"a noncharacter of the Arabic block", "North\xEF\xB7\x90", "(U+FDD0)"},
+      {"a language tag", "North\xF3\xA0\x80\x81Yard", "(U+E0001)"},
+      {"a tag letter", "North\xF3\xA0\x81\xA1", "(U+E0061)"},
   };
   // Each command with the text where it stores one.
   const struct {
@@ -358,11 +379,11 @@ TEST(FirmCompany, EveryCommandThatStoresATextTakesOneLineOfText) {
       {"user e-mail", [&](const std::string& t) { return std::vector<std::string>{"user", "set", d, "ADM", "--email", t}; }},
   };
   // Every text through the first command; the first of each kind (a line break, a direction,
-  // no UTF-8) and a plain line break through every command, which all ask the same check.
+  // no UTF-8, invisible) and a plain line break through every command, which all ask the same check.
   for (const auto& c : commands) {
     for (const auto& t : texts) {
       const bool first = &c == &commands[0];
-      const bool kindsFirst = &t == &texts[0] || &t == &texts[4] || &t == &texts[9];
+      const bool kindsFirst = &t == &texts[0] || &t == &texts[4] || &t == &texts[9] || &t == &texts[13];
       if (!first && !kindsFirst) continue;
       const RunResult out = runFirm(c.args(t.text));
       EXPECT_NE(out.exitCode, 0) << c.command << ", " << t.what;
@@ -414,6 +435,9 @@ TEST(FirmCompany, AnAccountASettingNamesKeepsTheKindTheSettingTakes) {
       {{"account", "set", d, "4000", "--type", "L"}, "default income account (--income-account), which must be an income account (I)"},
       {{"account", "set", d, "4800", "--type", "X"}, "(--finance-charge-account)"},
       {{"account", "set", d, "4900", "--type", "E"}, "(--misc-income-account)"},
+      {{"account", "set", d, "1000", "--type", "I"},
+       "cash on hand of the registers' drawers (--drawer-cash-account), which must be an asset account (A) or a checking "
+       "account (C)"},
       {{"company", "set", d, "--income-account", "2200"},
        "default income account must be an income account (I): 2200 \"Sales Tax Payable\" is a liability account (L)"},
       {{"company", "set", d, "--finance-charge-account", "9999"}, "must be an income account (I): 9999"},

@@ -126,7 +126,9 @@ TEST(CompanyCommand, SetsTheDrawersAccountsAndTheControlAccounts) {
   EXPECT_EQ(settingsRow(dir).TransitAccount.clip(), "");
   for (const auto& a : accounts) {
     if (std::string_view(a.account) == "1010") continue;
-    const std::string type = std::string_view(a.option) == "--ar-account" ? "R" : a.account[0] == '2' ? "L" : "A";
+    const std::string_view option(a.option);
+    const bool receivable = option == "--ar-account" || option == "--retention-receivable-account";
+    const std::string type = receivable ? "R" : a.account[0] == '2' ? "L" : "A";
     const auto added = testing::runCorvane({"account", "add", dir.string(), a.account, "--description", std::string("Account ") + a.account, "--type", type});
     ASSERT_EQ(added.exitCode, 0) << added.err;
   }

@@ -99,8 +99,8 @@ TEST(RepetitiveInsert, InvoicesInNoBatchAreKeptAndShownInABatchOfTheirOwn) {
   company.exec("UPDATE \"ARINVB\" SET \"BatchNo\" = '77' WHERE \"InvoiceID\" = " + std::to_string(gone));
   Script s;
   s.expectMessage("2 unposted invoices were found in no batch: no batch list showed, printed or posted them.|"
-                  "They are now in batch 1 (Found Without a Batch); please check them and move them to their own "
-                  "batch.",
+                  "They are now in batch 1 (Found Without a Batch), hidden from other users; please check them and "
+                  "move them to their own batch.",
                   "Invoices Without a Batch")
       .answer(BUTTON::OK)
       .expectWindow("Accounts Receivable Invoices")
@@ -116,13 +116,47 @@ TEST(RepetitiveInsert, InvoicesInNoBatchAreKeptAndShownInABatchOfTheirOwn) {
   EXPECT_EQ(company.count("ARINVB"), 3) << "no invoice is deleted";
   EXPECT_EQ(company.count("ARDETB"), 3) << "nor any of their lines";
   EXPECT_EQ(company.count("ARINVB", "\"BatchNo\" = '1'"), 2);
-  EXPECT_EQ(company.count("ARBATCH", "\"BatchID\" = 1 AND \"UserID\" = 'ABC' AND \"SortID\" = 11"), 1);
+  EXPECT_EQ(company.count("ARBATCH", "\"BatchID\" = 1 AND \"UserID\" = 'ABC' AND \"Secure\" = 2 AND \"SortID\" = 11"), 1);
+  EXPECT_EQ(company.count("USERLOG", "\"Activity\" LIKE '%moved to batch 1 of ABC'"), 2) << "each move is logged";
 
   // Opened again, nothing is left to place and nothing is said.
   Script again;
   again.expectWindow("Accounts Receivable Invoices").expectRows("?Browse:1", 2).press("?Close");
   runWithScript(again, [] { ar::BrowseARBatch(); });
   EXPECT_EQ(company.count("ARBATCH"), 2);
+}
+
+// A user with no rights opens the list over another clerk's strays: nobody gains sight or hold of
+// them. An invoice whose number names its hidden batch but for a leading zero goes home to it;
+// one whose batch is gone goes to a batch of the administrator hidden from everyone else, and
+// the opener is told nothing, sees neither, and the user log says what moved where.
+TEST(RepetitiveInsert, InvoicesInNoBatchNeverGoToWhoeverOpensTheList) {
+  EntryCompany company;
+  EntryCompany::addBatch(5, "Kim's own", "KL", 2);
+  EntryCompany::addBatch(10, "June billing");
+  const Long zero = EntryCompany::addInvoice(5, 1, 4200, "1001");
+  const Long gone = EntryCompany::addInvoice(5, 2, 61800, "1002");
+  company.exec("UPDATE \"ARINVB\" SET \"BatchNo\" = '05' WHERE \"InvoiceID\" = " + std::to_string(zero));
+  company.exec("UPDATE \"ARINVB\" SET \"BatchNo\" = '9' WHERE \"InvoiceID\" = " + std::to_string(gone));
+  company.signOn("NOR", "Nora", "Rights");
+  USERID = "NOR";
+  Script s;
+  s.expectWindow("Accounts Receivable Invoices")
+      .expectRows("?Browse:1", 3)
+      .pickRow("?Browse:1", "Found Without a Batch")
+      .expect("?Browse:2", PROP::Hide, 1)
+      .press("?Close");
+  runWithScript(s, [] { ar::BrowseARBatch(); });
+  EXPECT_EQ(company.count("ARINVB", "\"BatchNo\" = '5' AND \"InvoiceID\" = " + std::to_string(zero)), 1);
+  EXPECT_EQ(company.count("ARBATCH", "\"BatchID\" = 5 AND \"UserID\" = 'KL' AND \"Secure\" = 2"), 1);
+  EXPECT_EQ(company.count("ARBATCH", "\"Description\" = 'Found Without a Batch' AND \"UserID\" = 'ABC' AND \"Secure\" = 2 "
+                                     "AND \"BatchID\" = 1"), 1)
+      << "the administrator's, hidden from the others";
+  EXPECT_EQ(company.count("ARINVB", "\"BatchNo\" = '1' AND \"InvoiceID\" = " + std::to_string(gone)), 1);
+  EXPECT_EQ(company.count("ARBATCH", "\"UserID\" = 'NOR'"), 0);
+  EXPECT_EQ(company.count("USERLOG", "\"UserID\" = 'NOR' AND \"Area\" = 'AR Invoices' AND \"Activity\" LIKE "
+                                    "'%for $4,200.00 under batch number \"05\" moved to batch 5'"), 1);
+  EXPECT_EQ(company.count("USERLOG", "\"Activity\" LIKE '%for $61,800.00 under batch number \"9\" moved to batch 1 of ABC'"), 1);
 }
 
 // Progress billings entered one after another: each in the batch the caption names, and the
