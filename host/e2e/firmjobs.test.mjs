@@ -15,8 +15,8 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import { randomBytes } from 'node:crypto';
 import os from 'node:os';
 import path from 'node:path';
-import { checkBooks, closeBrowser, control as ctl, openBrowser, pdfFromPreview as previewPdfFile, pdfText, results, screenshot, serveCompany,
-  settled as settledOn, signIn, stopServer, typeInto, windowIn } from './session.mjs';
+import { checkBooks, control as ctl, openBrowser, pdfFromPreview as previewPdfFile, pdfText, results, screenshot, serveCompany,
+  settled as settledOn, signIn, signOutAndClose, stopServer, typeInto, windowIn } from './session.mjs';
 import { answerUntil as answerUntilOn, controlsOf, printFormat as printFormat_, queryIn, readmeCommands } from './firm.mjs';
 
 const corvane = process.env.CRV_CORVANE;
@@ -81,12 +81,7 @@ before(async () => {
 });
 
 after(async () => {
-  const out = page?.locator('#sign-out');
-  if (out && (await out.isVisible().catch(() => false))) {
-    await out.click();
-    await page.getByText('You have signed out.').waitFor();
-  }
-  await closeBrowser(session);
+  await signOutAndClose(session);
   await stopServer(server);
   rmSync(root, { recursive: true, force: true });
 });
