@@ -28,7 +28,7 @@ using testing::RunResult;
 using ::testing::ContainsRegex;
 using ::testing::HasSubstr;
 
-constexpr const char* kPassword = "Tideline-Builders-1";
+constexpr const char* kJobsPassword = "Tideline-Builders-1";
 
 struct Connected {
   Company company;
@@ -78,7 +78,7 @@ struct Step {
 
 void keepsTheJobs(const std::string& dbUrl) {
   testing::TempFolder tmp;
-  const fs::path dir = testing::newCompany(tmp, kPassword, dbUrl);
+  const fs::path dir = testing::newCompany(tmp, kJobsPassword, dbUrl);
   ASSERT_FALSE(dir.empty());
   addCustomers(dir);
   const std::string d = dir.string();

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <httplib.h>
+// The resolver's headers, which httplib brings in, name their own ADD and DELETE; the table
+// layer's are meant wherever these tests are compiled beside others.
+#undef ADD
+#undef DELETE
 
 #include <nlohmann/json.hpp>
 
