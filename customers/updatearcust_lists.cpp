@@ -130,8 +130,10 @@ void CustomerForm::ComputeTotalCurrentlyOpen() {
       ARI1.CustomerID = id;
       db::SET(ARI1.KEYCUSTOMERID, ARI1.KEYCUSTOMERID);
       while (m.TryNext() == Level::Benign && ARI1.CustomerID == id) {
-        // What is open outside retention, by the rule: an amount received beyond it is the
-        // customer's credit, as the aging shows it.
+        // What is open outside retention: an amount received beyond it is the customer's
+        // credit, as the aging shows it. An invoice whose whole amount is received adds
+        // nothing, though retention not yet billed keeps it among the open ones.
+        if ((ARI1.Amount.value() - ARI1.AmountReconciled.value()).isZero()) continue;
         const InvoiceSettlement open = settlementOf(ARI1);
         if (open.paid()) continue;
         total += open.openAmount;
