@@ -240,9 +240,11 @@ class AgingReport : public WalkingReport<AgingItemPtr> {
     return head.ends_with(days) ? head.substr(0, head.size() - days.size()) : head;
   }
 
+  // Each money column holds "-99,999,999.99" whole, a total as well as a line's figure; the
+  // dates and the customer's information give up the room it takes.
   static std::array<std::pair<int32_t, int32_t>, 15> columns() {
-    return {{{0, 1350}, {1350, 850}, {2200, 200}, {2400, 300}, {2700, 480}, {3180, 480}, {3660, 500}, {4160, 560},
-             {4750, 80}, {4810, 560}, {5370, 560}, {5930, 560}, {6490, 560}, {7050, 560}, {7620, 450}}};
+    return {{{0, 1150}, {1150, 850}, {2000, 200}, {2200, 300}, {2500, 410}, {2910, 410}, {3320, 500}, {3820, 620},
+             {4470, 80}, {4530, 620}, {5150, 620}, {5770, 620}, {6390, 620}, {7010, 620}, {7640, 440}}};
   }
 
   // The customer's information beside its lines: a name too long for the column is cut short

@@ -443,9 +443,6 @@ void StatementRun::statementBody(bool fromFormat) {
         t.aging[statement::agingBand(agingDate(ARI), asOf, days)] += a.balance;
         t.agingRetention += a.retained;
         t.totalDue += a.balance;
-        t.invBalance += a.balance;
-        t.invRetained += a.retained;
-        t.invDiscount += Decimal(ARI.Discount);
         const bool shows = (ARL.RetentionInAging == 0 && (!a.balance.isZero() || !a.retained.isZero())) ||
                            (ARL.RetentionInAging == 1 && !a.balance.isZero()) ||
                            (process == 'R' && a.balance.isZero() && ARI.StatementPrinted == 0) || process == 'H';
@@ -485,8 +482,14 @@ void StatementRun::statementBody(bool fromFormat) {
         L.inv[10] = money(a.balance, false);
         if (!print(L.invoiceLine)) return;
         invoicePrinted = true;
+        // The section's totals are the sums of the lines above them: an invoice left off the
+        // page (paid, or only retention unpaid) still ages, but adds nothing to a column the
+        // customer adds up.
+        t.invDiscount += Decimal(ARI.Discount);
         t.invBilled += a.billed;
+        t.invRetained += a.retained;
         t.invPaid += a.paid;
+        t.invBalance += a.balance;
       }
     }
   }
