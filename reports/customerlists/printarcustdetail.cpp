@@ -203,7 +203,8 @@ class DetailListing : public CustomerReport {
     label(contactHeading_, 1813, 260, "Phone", 780);
     label(contactHeading_, 2615, 260, "Extension", 500);
     label(contactHeading_, 3135, 260, "Email", 1600);
-    r.addHRule(contactHeading_, {115, 420}, 4760);
+    // Under every column, the e-mail's whole width too.
+    r.addHRule(contactHeading_, {115, 420}, 3135 + 4200 - 115);
     contact_ = r.addDetail("?CONTACT", kH + 6);
     field(contact_, {115, 0, 1680, kH}, [this] { return Value(fullName2_); }, "@s40");
     field(contact_, {1813, 0, 780, kH}, [this] { return Value(contactRow_.Phone.clip()); }, "@s14");

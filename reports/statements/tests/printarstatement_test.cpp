@@ -34,6 +34,12 @@ using crv::ar::EQ;
 
 bool has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
 
+// Keeps a statement's PDF in CRV_STATEMENT_PRINTS, when that names a folder, to be looked at.
+void keepPrint(const std::string& pdf, const std::string& name) {
+  if (const char* keep = std::getenv("CRV_STATEMENT_PRINTS"); keep && *keep)
+    std::filesystem::copy_file(pdf, std::filesystem::path(keep) / name, std::filesystem::copy_options::overwrite_existing);
+}
+
 class StatementReport : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -138,9 +144,7 @@ TEST_F(StatementReport, AnInvoiceWithoutADueDateCountsItsDaysFromItsDate) {
   });
   const std::string pdf = runSilently(0, own);
   ASSERT_TRUE(EXISTS(pdf));
-  if (const char* keep = std::getenv("CRV_STATEMENT_PRINTS"); keep && *keep)
-    std::filesystem::copy_file(pdf, std::filesystem::path(keep) / "no-due-date.pdf",
-                               std::filesystem::copy_options::overwrite_existing);
+  keepPrint(pdf, "no-due-date.pdf");
   const std::string text = pdfText(pdf);
   std::map<std::string, std::vector<std::string>> words;  // an invoice line's words
   std::istringstream lines(text);
@@ -205,9 +209,7 @@ TEST_F(StatementReport, TheInvoiceTotalsAreTheSumsOfTheLinesPrinted) {
   });
   const std::string pdf = runSilently(format);
   ASSERT_TRUE(EXISTS(pdf));
-  if (const char* keep = std::getenv("CRV_STATEMENT_PRINTS"); keep && *keep)
-    std::filesystem::copy_file(pdf, std::filesystem::path(keep) / "discount-totals.pdf",
-                               std::filesystem::copy_options::overwrite_existing);
+  keepPrint(pdf, "discount-totals.pdf");
   const std::vector<PageWord> words = crv::report::testkit::pageWords(pdf);
   // The page's rows of words, top to bottom.
   std::vector<std::vector<PageWord>> rows;
@@ -262,6 +264,28 @@ TEST_F(StatementReport, TheInvoiceTotalsAreTheSumsOfTheLinesPrinted) {
   for (const auto& r : rows)
     for (const PageWord& w : r) agingRetention = agingRetention || (w.text == "250.00" && w.top > 9000);
   EXPECT_TRUE(agingRetention) << "the unpaid retention still ages";
+}
+
+// The widest amounts a firm's documents hold print whole in every column of the statement: an
+// invoice of 99,999,999.99 with its discount and retention, a receipt of as much left
+// unapplied, their totals and the aging block (the page check, on for the run, fails a figure
+// clipped at its column's edge).
+TEST_F(StatementReport, TheWidestAmountsPrintWhole) {
+  const Long big = company.addCustomer("Puyallup Valley Farms & Orchards Cooperative", "");
+  company.addInvoice(big, "INV-2026-000999", Decimal::fromText("99999999.99"), 45, [] {
+    ARI.Discount = Decimal::fromText("9999999.99");
+    ARI.DiscountExpires = ar::StatementPrintDate + 5;
+    ARI.Retention = Decimal::fromText("9999999.99");
+  });
+  company.addReceipt(big, Decimal::fromText("99999999.99"), 3, [] { ARR.DiscountTaken = Decimal::fromText("9999999.99"); });
+  const std::string pdf = runSilently(0, big);
+  keepPrint(pdf, "widest.pdf");
+  const std::string text = pdfText(pdf);
+  std::size_t whole = 0;
+  for (std::size_t at = text.find("99,999,999.99"); at != std::string::npos; at = text.find("99,999,999.99", at + 1))
+    ++whole;
+  EXPECT_GE(whole, 4u) << text;
+  EXPECT_TRUE(has(text, "9,999,999.99")) << text;
 }
 
 // A statement with nothing in range says so in its own words, and a finance-charge rate prints
