@@ -11,7 +11,10 @@
 
 #include "platform/suite/crvdata/ar/arinv.h"
 #include "platform/suite/crvdata/ar/arlimits.h"
+#include "platform/suite/crvdata/ar/arrcpt.h"
+#include "platform/suite/crvdata/jc/jcheader.h"
 #include "reports/analysis/printaraging.h"
+#include "reports/analysis/printarjobstatus.h"
 #include "reports/analysis/printarhistory.h"
 #include "reports/analysis/printaropenasof.h"
 #include "reports/tests/analysis_company.h"
@@ -42,6 +45,20 @@ TEST_F(WidestAmounts, EveryReportsMoneyColumnsHoldTheWidestAmountsWhole) {
   addInvoice(1, today - 100, "99999999.99", [] { ARI.Retention = Decimal::fromText("99999999.99"); });
   addCustomer(2, "Cedar Glass");
   addReceipt(2, today - 5, "99999999.99");
+  // A job billed its whole contract, current: in the aging it offsets the credit above.
+  addCustomer(3, "Harbor Office Partners");
+  TestCompany::add(JCHEADER, [] {
+    JCH.JobID = "J1";
+    JCH.JobName = "Harbor Office";
+    JCH.CustomerID = 3;
+    JCH.OriginalContract = JCH.CurrentContract = Decimal::fromText("99999999.99");
+    JCH.Active = 1;
+  });
+  addInvoice(3, today, "99999999.99", [this] {
+    ARI.JobID = "J1";
+    ARI.Type = 2;
+    ARI.InvoiceDate = today;
+  });
   struct Case {
     const char* name;
     const char* type;
@@ -61,6 +78,15 @@ TEST_F(WidestAmounts, EveryReportsMoneyColumnsHoldTheWidestAmountsWhole) {
       {"open as of", "O", [&] { all(); ARL.Report = "As Of Invoice Analysis"; ARL.HistoricalFP = 100; },
        "Aging Report.pdf", PrintAROpenAsOf, 6},
       {"history", "H", all, "History Report.pdf", PrintARHistory, 6},
+      {"job status", "J",
+       [this] {
+         ARL.Report = "Job Status Report";
+         ARL.DateFrom = today;
+         ARL.TMBillings = ARL.ProgressBillings = ARL.TMReceipts = ARL.ProgressBillingReceipts = 1;
+         ARL.ChangeOrders = 1;
+         ARL.IncludeReconciledItems = 1;
+       },
+       "AR Job Status Report.pdf", PrintARJobStatus, 3},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
