@@ -28,13 +28,14 @@ constexpr unsigned F = Form;
       {"?FORM", K::Field, "CoLine6", "s50", 1135, 1677, 2500, 198, F},                             \
       {"?FORM", K::Field, "CoLine7", "s50", 1135, LINE7_Y, 2500, 198, F}
 
-// The blue caption bars and rules of the "13405" stock.
+// The blue caption bars and rules of the "13405" stock. The sides of the invoice number's and
+// date's boxes stop short of the job line printed under them.
 #define STOCK13405_RULES                                                                              \
   FBOX(6698, 4521, 1573, 4500), FBOX(6688, 9740, 1573, 438), BLUEBAR(4917, 1167, 900),                \
       BLUEBAR(5938, 1167, 900), BLUEBAR(385, 1854, 2100), BLUEBAR(240, 3635, 1900), BLUEBAR(2219, 3635, 1570), \
       BLUEBAR(3875, 3635, 1570), BLUEBAR(5521, 3635, 2750), BLUEBAR(240, 4083, 2550), BLUEBAR(2875, 4083, 5400), \
       BLUEBAR(240, 4521, 1300), BLUEBAR(1615, 4521, 5000), BLUEBAR(6688, 4521, 1570), BLUEBAR(6688, 9740, 1570), \
-      BLUEBAR(240, 9073, 900), FLINE(5938, 1166, 0, 400), FLINE(4917, 1166, 0, 400), FLINE(2219, 3635, 0, 400), \
+      BLUEBAR(240, 9073, 900), FLINE(5938, 1166, 0, 370), FLINE(4917, 1166, 0, 370), FLINE(2219, 3635, 0, 400), \
       FLINE(1615, 4521, 0, 4500), FLINE(241, 4521, 0, 4500), FLINE(6688, 9739, 0, 438), FLINE(241, 9073, 0, 400), \
       FLINE(6688, 4521, 0, 4500), FLINE(2875, 4083, 0, 400), FLINE(241, 4083, 0, 400), FLINE(3875, 3635, 0, 400), \
       FLINE(5521, 3635, 0, 400), FLINE(241, 3635, 0, 400), FLINE(386, 1854, 0, 400),                  \

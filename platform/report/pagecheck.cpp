@@ -210,24 +210,32 @@ struct Checker {
   // A text whose letters a rule runs through: a value that left its cell, a caption on its
   // frame. A rule under the baseline (an underline, a total's rule) grazes only the tails of
   // letters and is no fault; a text with a background paints over the rule.
+  // A rule down that stops inside a line (a box's side run on into the text below it) strikes
+  // the tall letters, and the accents over capitals, above the capitals' tops: "Hi|lltop". The
+  // line reaches from the font's ascent above its baseline down to the baseline.
   void crossings() {
     for (std::size_t i = 0; i < letters.size(); ++i) {
-      if (letters[i].empty() || std::get<TextItem>(page.items[i]).background) continue;
+      if (letters[i].empty()) continue;
+      const TextItem& t = std::get<TextItem>(page.items[i]);
+      if (t.background) continue;
+      const int32_t ascent = measure.ascent(t.font);
       for (const Rule& r : rules) {
-        bool crossed = false;
+        bool crossed = false, ends = false;
         for (const Ink& l : letters[i]) {
           if (r.y0 == r.y1) {  // across
             crossed = r.y0 > l.y0 + Graze && r.y0 < l.y1 - Graze / 2 && std::min(r.x1, l.x1) - std::max(r.x0, l.x0) > Graze;
-          } else {  // down
+          } else if (r.x0 > l.x0 + Graze && r.x0 < l.x1 - Graze) {  // down, within the line's letters
             const int32_t shared = std::min(r.y1, l.y1) - std::max(r.y0, l.y0);
-            crossed = r.x0 > l.x0 + Graze && r.x0 < l.x1 - Graze && shared * 3 > l.y1 - l.y0;
+            crossed = shared * 3 > l.y1 - l.y0;
+            const int32_t top = l.y1 - ascent;
+            ends = !crossed && ((r.y1 > top + Slack && r.y1 < l.y1) || (r.y0 > top && r.y0 < l.y1 - Slack));
           }
-          if (crossed) break;
+          if (crossed || ends) break;
         }
-        if (!crossed) continue;
+        if (!crossed && !ends) continue;
         const char* kind = std::holds_alternative<BoxItem>(page.items[r.item]) ? "the side of box " : "rule ";
-        fault(i, std::string("crossed by ") + kind + std::to_string(r.item) + " (" + inches(r.x0) + ", " + inches(r.y0) +
-                     " to " + inches(r.x1) + ", " + inches(r.y1) + ")");
+        fault(i, std::string(crossed ? "crossed by " : "struck by the end of ") + kind + std::to_string(r.item) + " (" +
+                     inches(r.x0) + ", " + inches(r.y0) + " to " + inches(r.x1) + ", " + inches(r.y1) + ")");
         break;
       }
     }

@@ -240,9 +240,11 @@ class AgingReport : public WalkingReport<AgingItemPtr> {
     return head.ends_with(days) ? head.substr(0, head.size() - days.size()) : head;
   }
 
+  // Each money column holds "-99,999,999.99" whole and apart from its neighbour's, a total as
+  // well as a line's figure; the dates and the customer's information give up the room.
   static std::array<std::pair<int32_t, int32_t>, 15> columns() {
-    return {{{0, 1350}, {1350, 850}, {2200, 200}, {2400, 300}, {2700, 480}, {3180, 480}, {3660, 500}, {4160, 560},
-             {4750, 80}, {4810, 560}, {5370, 560}, {5930, 560}, {6490, 560}, {7050, 560}, {7620, 450}}};
+    return {{{0, 1050}, {1050, 850}, {1900, 200}, {2100, 300}, {2400, 410}, {2810, 410}, {3220, 500}, {3720, 640},
+             {4390, 80}, {4450, 640}, {5090, 640}, {5730, 640}, {6370, 640}, {7010, 640}, {7660, 430}}};
   }
 
   // The customer's information beside its lines: a name too long for the column is cut short

@@ -74,9 +74,10 @@ class OpenAsOfReport : public WalkingReport<AsOfCustomer> {
 
  private:
   using Cols = std::array<std::pair<int32_t, int32_t>, 12>;
+  // Each money column holds "-99,999,999.99" whole, a total as well as a line's figure.
   static Cols columns() {
-    return {{{0, 1500}, {1500, 950}, {2450, 480}, {2930, 320}, {3250, 500}, {3750, 600}, {4375, 80}, {4430, 600},
-             {5030, 600}, {5630, 600}, {6230, 600}, {6830, 600}}};
+    return {{{0, 1500}, {1500, 950}, {2450, 480}, {2930, 320}, {3250, 500}, {3750, 640}, {4415, 80}, {4470, 640},
+             {5110, 640}, {5750, 640}, {6390, 640}, {7030, 640}}};
   }
   void amount(report::Id b, std::pair<int32_t, int32_t> c, std::function<Value()> f, int32_t y = 0) {
     report().addString(b, "", {c.first, y, c.second, 150}, kAmount, fn(std::move(f))).align = report::HAlign::Right;

@@ -168,9 +168,11 @@ class DetailListing : public CustomerReport {
       field(band, {x + 271, 0, 2200, kH}, t(&ARSHIPTO_Rec::Name), "@s40");
       field(band, {x + 271, 146, 2200, kH}, t(&ARSHIPTO_Rec::Address1), "@s40");
       field(band, {x + 271, 292, 2200, kH}, t(&ARSHIPTO_Rec::Address2), "@s40");
-      field(band, {x + 271, 438, 1300, kH}, t(&ARSHIPTO_Rec::City), "@s25");
-      field(band, {x + 1604, 438, 130, kH}, t(&ARSHIPTO_Rec::State), "@s2");
-      field(band, {x + 1740, 438, 700, kH}, t(&ARSHIPTO_Rec::Zip), "@s10");
+      // City, state and zip read as the customer's own line does ("Tacoma, WA 98405"): set
+      // in boxes of their own the state and zip ran together.
+      field(band, {x + 271, 438, 2200, kH}, [&s] {
+        return Value(listingCityLine(LEFT(s.City.clip(), 25), s.State.clip(), s.Zip.clip()));
+      }, "@s40");
       label(band, x + 271, 583, "Tax Code:", 500);
       field(band, {x + 802, 583, 800, kH}, t(&ARSHIPTO_Rec::TaxCode), "@s10");
     });
@@ -201,12 +203,13 @@ class DetailListing : public CustomerReport {
     label(contactHeading_, 1813, 260, "Phone", 780);
     label(contactHeading_, 2615, 260, "Extension", 500);
     label(contactHeading_, 3135, 260, "Email", 1600);
-    r.addHRule(contactHeading_, {115, 420}, 4760);
+    // Under every column, the e-mail's whole width too.
+    r.addHRule(contactHeading_, {115, 420}, 3135 + 4200 - 115);
     contact_ = r.addDetail("?CONTACT", kH + 6);
     field(contact_, {115, 0, 1680, kH}, [this] { return Value(fullName2_); }, "@s40");
     field(contact_, {1813, 0, 780, kH}, [this] { return Value(contactRow_.Phone.clip()); }, "@s14");
     field(contact_, {2615, 0, 500, kH}, [this] { return Value(contactRow_.Extension.clip()); }, "@s5");
-    field(contact_, {3135, 0, 4200, kH}, [this] { return Value(contactRow_.Email.clip()); }, "@s40");
+    field(contact_, {3135, 0, 4200, kH}, [this] { return Value(contactRow_.Email.clip()); }, "@s60");
 
     note_ = r.addDetail("?NOTE", kH + 6);
     field(note_, {104, 0, 1000, kH}, [this] { return Value(noteRow_.Heading.clip()); }, "@s20");

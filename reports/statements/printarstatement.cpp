@@ -127,11 +127,12 @@ struct StatementLayout {
   static constexpr int32_t kWidth = 7500;
   static constexpr int32_t kAgingTop = 9604;
   static constexpr int32_t kLine = 180;
-  // Column starts and widths of the invoice line (thousandths of an inch, from the margin).
-  static constexpr std::array<int32_t, 11> invX{0, 900, 1500, 2100, 2680, 3220, 3800, 4420, 5160, 5840, 6560};
-  static constexpr std::array<int32_t, 11> invW{880, 580, 580, 560, 460, 560, 600, 720, 660, 700, 940};
-  static constexpr std::array<int32_t, 9> rcpX{0, 900, 1500, 2100, 3800, 4420, 5160, 5840, 6560};
-  static constexpr std::array<int32_t, 9> rcpW{880, 580, 580, 1000, 600, 720, 660, 700, 940};
+  // Column starts and widths of the invoice line (thousandths of an inch, from the margin). A
+  // discount of 9,999,999.99, an amount of 99,999,999.99, and their totals, print whole.
+  static constexpr std::array<int32_t, 11> invX{0, 900, 1500, 2100, 2680, 3200, 3700, 4420, 5160, 5840, 6560};
+  static constexpr std::array<int32_t, 11> invW{880, 580, 580, 560, 460, 480, 700, 720, 660, 700, 940};
+  static constexpr std::array<int32_t, 9> rcpX{0, 900, 1500, 2100, 3700, 4420, 5160, 5840, 6560};
+  static constexpr std::array<int32_t, 9> rcpW{880, 580, 580, 1000, 700, 720, 660, 700, 940};
 
   report::Font font(double size, bool bold = false) const {
     report::Font f;
@@ -443,9 +444,6 @@ void StatementRun::statementBody(bool fromFormat) {
         t.aging[statement::agingBand(agingDate(ARI), asOf, days)] += a.balance;
         t.agingRetention += a.retained;
         t.totalDue += a.balance;
-        t.invBalance += a.balance;
-        t.invRetained += a.retained;
-        t.invDiscount += Decimal(ARI.Discount);
         const bool shows = (ARL.RetentionInAging == 0 && (!a.balance.isZero() || !a.retained.isZero())) ||
                            (ARL.RetentionInAging == 1 && !a.balance.isZero()) ||
                            (process == 'R' && a.balance.isZero() && ARI.StatementPrinted == 0) || process == 'H';
@@ -485,8 +483,14 @@ void StatementRun::statementBody(bool fromFormat) {
         L.inv[10] = money(a.balance, false);
         if (!print(L.invoiceLine)) return;
         invoicePrinted = true;
+        // The section's totals are the sums of the lines above them: an invoice left off the
+        // page (paid, or only retention unpaid) still ages, but adds nothing to a column the
+        // customer adds up.
+        t.invDiscount += Decimal(ARI.Discount);
         t.invBilled += a.billed;
+        t.invRetained += a.retained;
         t.invPaid += a.paid;
+        t.invBalance += a.balance;
       }
     }
   }

@@ -256,5 +256,55 @@ TEST_F(Listings, TheDetailListingPrintsTheSectionsAskedFor) {
   EXPECT_TRUE(near(acme->x, (500 + 94 * 1.3) * 0.072)) << acme->x << ": the block widened for the landscape page";
 }
 
+// A ship-to's city line reads as the customer's own does, "Tacoma, WA 98405" (never the state
+// run into the zip), and a contact's e-mail prints all the 60 characters it may hold.
+TEST_F(Listings, TheDetailListingPrintsShipToCityLinesAndWholeContactEmails) {
+  addCustomer(1, "Bayview Marine");
+  TestCompany::add(ARSHIPTO, [] {
+    ARS.CustomerID = 1;
+    ARS.Name = "Ruston Yard";
+    ARS.City = "Tacoma";
+    ARS.State = "WA";
+    ARS.Zip = "98405";
+  });
+  TestCompany::add(ARSHIPTO, [] {
+    ARS.CustomerID = 1;
+    ARS.Name = "Longest Yard";
+    ARS.City = "Mountlake Terrace Heights";  // all 25 characters the line keeps
+    ARS.State = "WA";
+    ARS.Zip = "98043-1234";
+  });
+  const std::string email = "accounts.payable.department@northside-commercial-builders.co";
+  ASSERT_EQ(email.size(), 60u);
+  TestCompany::add(CONTACT, [&email] {
+    CON.CustomerID = 1;
+    CON.FirstName = "Dana";
+    CON.LastName = "Whitfield";
+    CON.Email = email;
+  });
+  for (const char* orientation : {"P", "L"}) {
+    SCOPED_TRACE(orientation);
+    run(addFormat([orientation] {
+          ARL.ReportFormat = "D";
+          ARL.SeparateByJob = 1;
+          ARL.SelectedInvoices = 1;
+          ARL.Orientation = orientation;
+        }),
+        kPdf, [] { PrintARCustDetail(); });
+    const std::vector<Word> all = words(kPdf);
+    const Word* city = find(all, "Tacoma,");
+    const Word* state = find(all, "WA");  // the first ship-to's
+    const Word* zip = find(all, "98405");
+    ASSERT_TRUE(city && state && zip) << text(kPdf);
+    EXPECT_TRUE(near(city->y, state->y) && near(state->y, zip->y)) << "one line";
+    // One blank apart, as the customer's line: a word's space at 7 points is about 2 points.
+    EXPECT_GT(state->x - city->right, 1.0);
+    EXPECT_GT(zip->x - state->right, 1.0) << "the state run into the zip";
+    EXPECT_LT(zip->x - state->right, 4.0) << "the zip set apart in a box of its own";
+    EXPECT_NE(text(kPdf).find(email), std::string::npos) << text(kPdf);
+    EXPECT_NE(text(kPdf).find("Mountlake Terrace Heights, WA 98043-1234"), std::string::npos) << text(kPdf);
+  }
+}
+
 }  // namespace
 }  // namespace crv::ar::customers

@@ -3,6 +3,7 @@
 // one-customer statement and the clearing of reconciled items.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -11,9 +12,13 @@
 #include <vector>
 
 #include "platform/runtime/datetime.h"
+#include "platform/report/tests/pagewords.h"
 #include "platform/runtime/files.h"
+#include "platform/runtime/picture.h"
+#include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arlimits.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/ui/script.h"
 #include "reports/statements/statements.h"
@@ -28,6 +33,12 @@ using crv::ar::EmailQ;
 using crv::ar::EQ;
 
 bool has(const std::string& text, const std::string& what) { return text.find(what) != std::string::npos; }
+
+// Keeps a statement's PDF in CRV_STATEMENT_PRINTS, when that names a folder, to be looked at.
+void keepPrint(const std::string& pdf, const std::string& name) {
+  if (const char* keep = std::getenv("CRV_STATEMENT_PRINTS"); keep && *keep)
+    std::filesystem::copy_file(pdf, std::filesystem::path(keep) / name, std::filesystem::copy_options::overwrite_existing);
+}
 
 class StatementReport : public ::testing::Test {
  protected:
@@ -133,9 +144,7 @@ TEST_F(StatementReport, AnInvoiceWithoutADueDateCountsItsDaysFromItsDate) {
   });
   const std::string pdf = runSilently(0, own);
   ASSERT_TRUE(EXISTS(pdf));
-  if (const char* keep = std::getenv("CRV_STATEMENT_PRINTS"); keep && *keep)
-    std::filesystem::copy_file(pdf, std::filesystem::path(keep) / "no-due-date.pdf",
-                               std::filesystem::copy_options::overwrite_existing);
+  keepPrint(pdf, "no-due-date.pdf");
   const std::string text = pdfText(pdf);
   std::map<std::string, std::vector<std::string>> words;  // an invoice line's words
   std::istringstream lines(text);
@@ -169,6 +178,114 @@ TEST_F(StatementReport, AOneCustomerStatementPrintsWithoutAnySavedFormat) {
   EXPECT_FALSE(has(text, "Northside"));
   EXPECT_EQ(ar::EmailStatementsFlag, 0);
   EXPECT_EQ(EmailQ.RECORDS(), 1) << "a one-customer run leaves the queue alone";
+}
+
+// Each total of the invoice section is the sum of the figures printed above it. An invoice
+// left off the page -- paid with its discount taken, or with only its retention unpaid under
+// "Exclude Invoices With Only Unpaid Retention Amounts" -- adds nothing to a column the
+// customer adds up, though its retention still ages. An expired discount prints as it stands,
+// beside the date it expired.
+TEST_F(StatementReport, TheInvoiceTotalsAreTheSumsOfTheLinesPrinted) {
+  using crv::report::testkit::PageWord;
+  const Long harbor = company.addCustomer("Harbor Tile", "");
+  const Long paid = company.addInvoice(harbor, "H-1", 1000, 40, [] {
+    ARI.Discount = Decimal::fromText("57.40");
+    ARI.DiscountReconciled = Decimal::fromText("57.40");
+  });
+  company.addLink(company.addReceipt(harbor, Decimal::fromText("942.60"), 35), paid, Decimal::fromText("942.60"));
+  const Date expired = ar::StatementPrintDate - 5;
+  company.addInvoice(harbor, "H-2", 600, 20, [expired] {
+    ARI.Discount = Decimal::fromText("18.00");
+    ARI.DiscountExpires = expired;
+  });
+  company.addInvoice(harbor, "H-3", 400, 2, [] { ARI.Discount = Decimal::fromText("10.00"); });
+  const Long retained = company.addInvoice(harbor, "H-4", 500, 30, [] { ARI.Retention = 250; });
+  company.addLink(company.addReceipt(harbor, 250, 25), retained, 250);
+  const Long format = company.addFormat("U", false, [harbor] {
+    ARL.SelectedCustomers = 1;
+    ARL.CustomerFrom = harbor;
+    ARL.CustomerTo = harbor;
+    ARL.RetentionInAging = 1;
+  });
+  const std::string pdf = runSilently(format);
+  ASSERT_TRUE(EXISTS(pdf));
+  keepPrint(pdf, "discount-totals.pdf");
+  const std::vector<PageWord> words = crv::report::testkit::pageWords(pdf);
+  // The page's rows of words, top to bottom.
+  std::vector<std::vector<PageWord>> rows;
+  for (const PageWord& w : words) {
+    auto row = std::find_if(rows.begin(), rows.end(),
+                            [&w](const auto& r) { return std::abs(r.front().middle() - w.middle()) < 40; });
+    if (row == rows.end()) rows.push_back({w});
+    else row->push_back(w);
+  }
+  std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.front().top < b.front().top; });
+  const auto figure = [](const PageWord& w, Decimal& v) {
+    if (w.text.find_first_not_of("-0123456789,.") != std::string::npos || w.text.find('.') == std::string::npos)
+      return false;
+    std::string plain;
+    for (char c : w.text)
+      if (c != ',') plain += c;
+    v = Decimal::fromText(plain);
+    return true;
+  };
+  std::vector<const std::vector<PageWord>*> lines;
+  const std::vector<PageWord>* totals = nullptr;
+  for (const auto& r : rows) {
+    if (r.front().text.starts_with("H-")) lines.push_back(&r);
+    else if (!lines.empty() && !totals) totals = &r;
+  }
+  std::vector<std::string> printed;
+  for (const auto* l : lines) printed.push_back(l->front().text);
+  ASSERT_EQ(printed, (std::vector<std::string>{"H-2", "H-3"})) << "the paid invoice and the retention-only one stay off";
+  ASSERT_TRUE(totals);
+  int columns = 0;
+  for (const PageWord& t : *totals) {
+    Decimal total;
+    if (!figure(t, total)) continue;
+    ++columns;
+    Decimal sum;
+    for (const auto* l : lines)
+      for (const PageWord& w : *l)
+        if (Decimal v; std::abs(w.right - t.right) < 15 && figure(w, v)) sum = sum + v;
+    EXPECT_EQ(total.toString(2), sum.toString(2)) << "the total " << t.text << " at " << t.right << " against its column";
+  }
+  EXPECT_EQ(columns, 5) << "discount, billed, retained, paid and balance";
+  // The expired discount, as printed: the amount beside its date.
+  const std::string expires = FORMAT(static_cast<long>(expired), "@d1");
+  bool amount = false, date = false;
+  for (const PageWord& w : *lines.front()) {
+    amount = amount || w.text == "18.00";
+    date = date || w.text == CLIP(LEFT(expires));
+  }
+  EXPECT_TRUE(amount && date) << "H-2 shows 18.00 and " << expires;
+  EXPECT_TRUE(has(pdfText(pdf), "$1,000.00")) << "the open invoices are due";
+  bool agingRetention = false;
+  for (const auto& r : rows)
+    for (const PageWord& w : r) agingRetention = agingRetention || (w.text == "250.00" && w.top > 9000);
+  EXPECT_TRUE(agingRetention) << "the unpaid retention still ages";
+}
+
+// The widest amounts a firm's documents hold print whole in every column of the statement: an
+// invoice of 99,999,999.99 with its discount and retention, a receipt of as much left
+// unapplied, their totals and the aging block (the page check, on for the run, fails a figure
+// clipped at its column's edge).
+TEST_F(StatementReport, TheWidestAmountsPrintWhole) {
+  const Long big = company.addCustomer("Puyallup Valley Farms & Orchards Cooperative", "");
+  company.addInvoice(big, "INV-2026-000999", Decimal::fromText("99999999.99"), 45, [] {
+    ARI.Discount = Decimal::fromText("9999999.99");
+    ARI.DiscountExpires = ar::StatementPrintDate + 5;
+    ARI.Retention = Decimal::fromText("9999999.99");
+  });
+  company.addReceipt(big, Decimal::fromText("99999999.99"), 3, [] { ARR.DiscountTaken = Decimal::fromText("9999999.99"); });
+  const std::string pdf = runSilently(0, big);
+  keepPrint(pdf, "widest.pdf");
+  const std::string text = pdfText(pdf);
+  std::size_t whole = 0;
+  for (std::size_t at = text.find("99,999,999.99"); at != std::string::npos; at = text.find("99,999,999.99", at + 1))
+    ++whole;
+  EXPECT_GE(whole, 4u) << text;
+  EXPECT_TRUE(has(text, "9,999,999.99")) << text;
 }
 
 // A statement with nothing in range says so in its own words, and a finance-charge rate prints
