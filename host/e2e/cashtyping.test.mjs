@@ -6,7 +6,7 @@
 // into 600.01, "<--" takes the digit back. The sale is then given up.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { closeBrowser, control as ctl, newSale, openBrowser, screenshot, settled, signIn, windowIn } from './session.mjs';
+import { signOutAndClose, control as ctl, newSale, openBrowser, screenshot, settled, signIn, windowIn } from './session.mjs';
 
 let session;
 let page;
@@ -19,7 +19,7 @@ before(async () => {
   await signIn(page);
 });
 
-after(() => closeBrowser(session));
+after(() => signOutAndClose(session));
 
 test('the cash typed after "Cash" replaces the amount proposed, and the change follows it', async () => {
   const { registers, sale, code } = await newSale(page);

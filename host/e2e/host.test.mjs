@@ -4,7 +4,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, readFileSync } from 'node:fs';
 import path from 'node:path';
-import { closeBrowser, openBrowser, pdfText, results, screenshot, url, windowIn } from './session.mjs';
+import { signOutAndClose, openBrowser, pdfText, results, screenshot, url, windowIn } from './session.mjs';
 
 const user = process.env.CRV_E2E_USER;
 const password = process.env.CRV_E2E_PASSWORD;
@@ -21,7 +21,7 @@ before(async () => {
   ({ page } = session);
 });
 
-after(() => closeBrowser(session));
+after(() => signOutAndClose(session));
 
 test('a wrong password is refused', async () => {
   await page.goto(url);

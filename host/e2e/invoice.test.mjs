@@ -3,7 +3,7 @@
 // the batch posted; the customer's open invoices then hold it and the customer owes it.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { checkBooks, closeBrowser, control, openBrowser, saveAnswering, screenshot, signIn, windowIn } from './session.mjs';
+import { checkBooks, signOutAndClose, control, openBrowser, saveAnswering, screenshot, signIn, windowIn } from './session.mjs';
 
 let session;
 let page;
@@ -32,7 +32,7 @@ before(async () => {
   await signIn(page);
 });
 
-after(() => closeBrowser(session));
+after(() => signOutAndClose(session));
 
 test('a new customer, a batch, an invoice saved and numbered, the batch posted', async () => {
   const menu = win('Corvane Accounts Receivable');

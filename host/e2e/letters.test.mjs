@@ -4,7 +4,7 @@
 // field put where the caret is), saved as RTF, and shows the same when opened again.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { closeBrowser, control, openBrowser, screenshot, signIn, windowIn } from './session.mjs';
+import { signOutAndClose, control, openBrowser, screenshot, signIn, windowIn } from './session.mjs';
 
 let session;
 let page;
@@ -25,7 +25,7 @@ before(async () => {
   await signIn(page);
 });
 
-after(() => closeBrowser(session));
+after(() => signOutAndClose(session));
 
 async function newTemplate(list, kind, caption) {
   await ctl(list, '?INSERT:3').click();

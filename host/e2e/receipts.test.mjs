@@ -3,7 +3,7 @@
 // leaving anything behind, and the batch's applied receipts post, leaving the batch empty.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { checkBooks, closeBrowser, control, openBrowser, screenshot, signIn, windowIn } from './session.mjs';
+import { checkBooks, signOutAndClose, control, openBrowser, screenshot, signIn, windowIn } from './session.mjs';
 
 let session;
 let page;
@@ -18,7 +18,7 @@ before(async () => {
   await signIn(page);
 });
 
-after(() => closeBrowser(session));
+after(() => signOutAndClose(session));
 
 test('the receipts hub shows the batches, opens a new receipt and posts the applied receipts', async () => {
   await ctl(win('Corvane Accounts Receivable'), '?Open:BrowseARRecpt').click();

@@ -3,7 +3,7 @@
 // read-only.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { closeBrowser, control, openBrowser, screenshot, signIn, windowIn } from './session.mjs';
+import { signOutAndClose, control, openBrowser, screenshot, signIn, windowIn } from './session.mjs';
 
 let session;
 let page;
@@ -19,7 +19,7 @@ before(async () => {
   await signIn(page);
 });
 
-after(() => closeBrowser(session));
+after(() => signOutAndClose(session));
 
 test('an aging format is saved through its form, listed and copied', async () => {
   await ctl(win('Corvane Accounts Receivable'), '?Open:BrowseARAgingLimits').click();

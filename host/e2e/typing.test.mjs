@@ -8,7 +8,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import path from 'node:path';
-import { closeBrowser, control as ctl, newSale, openBrowser, saveAnswering, screenshot, settled, signIn, windowIn } from './session.mjs';
+import { signOutAndClose, control as ctl, newSale, openBrowser, saveAnswering, screenshot, settled, signIn, windowIn } from './session.mjs';
 
 let session;
 let page;
@@ -28,7 +28,7 @@ before(async () => {
   await signIn(page);
 });
 
-after(() => closeBrowser(session));
+after(() => signOutAndClose(session));
 
 // A message box the page shows, if any: its text.
 async function anyMessage() {
