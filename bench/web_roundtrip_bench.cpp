@@ -1091,6 +1091,15 @@ void BM_Search(benchmark::State& state, Target* t, Browser::Way way) {
         state.SetIterationTime(mine / 1000);
         if (mine > 50) ++firstOver50;
         firstTimes.push_back(mine);
+        // CRV_BENCH_SHOW_FIRSTS: each first search's start on the wall clock and its time, to
+        // lay beside the database's log.
+        if (std::getenv("CRV_BENCH_SHOW_FIRSTS")) {
+          const auto at = std::chrono::system_clock::now() - std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                                                                    std::chrono::duration<double, std::milli>(mine));
+          const auto us = std::chrono::duration_cast<std::chrono::microseconds>(at.time_since_epoch()).count();
+          std::fprintf(stderr, "first search \"%s\" from %lld.%06lld s: %.1f ms\n", text.c_str(),
+                       static_cast<long long>(us / 1000000), static_cast<long long>(us % 1000000), mine);
+        }
       } else {
         ours += mine;
         raw += r;
