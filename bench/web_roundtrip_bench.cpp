@@ -22,6 +22,7 @@
 //                             roofing")
 //   CRV_BENCH_RESTART         in the customer search, a command restarting the database's
 //                             server before each sign-in (the program's server restarted too)
+//   CRV_BENCH_SHOW_FIRSTS     1: each session's first search's start and time on stderr
 //   CRV_BENCH_MENU_MS         in the customer search, the user's pause on the menu after the
 //                             sign-in, before the list is opened (default 0: at once)
 //   CRV_BENCH_CPU_LOAD        busy threads kept running beside the many-users case, from the
