@@ -554,14 +554,16 @@ double mergeNotes(Connection& c, const std::string& merge) {
 // first time, and the process's other first touches): SQLite's, 0 on PostgreSQL, whose
 // server does the work.
 void BM_Change(benchmark::State& state, const char* column, bool cold, bool session) {
-  Connection& c = *connection();
-  const bool sqlite = c.engine() == Engine::SQLite;
-  const std::string merge = sqlite ? "" : mergeNotesSql(c);
+  // The benchmark's connection, fetched anew at each use: a session's case closes it and
+  // opens another before each change.
+  const auto c = [] () -> Connection& { return *connection(); };
+  const bool sqlite = c().engine() == Engine::SQLite;
+  const std::string merge = sqlite ? "" : mergeNotesSql(c());
   double merging = 0;
-  if (!merge.empty()) mergeNotes(c, merge);
+  if (!merge.empty()) mergeNotes(c(), merge);
   // The cold changes' rows are others than the warm ones': no run before has read their pages.
   const std::vector<std::int64_t> rows = sampleRows(400, cold ? 7 : 0);
-  if (!plainCopy(c)) state.SkipWithError(("plain copy: " + c.lastError().detail).c_str());
+  if (!plainCopy(c())) state.SkipWithError(("plain copy: " + c().lastError().detail).c_str());
   settleSearchMerges();
   double ours = 0, raw = 0;
   std::vector<double> oursEach, rawEach;
@@ -589,7 +591,7 @@ void BM_Change(benchmark::State& state, const char* column, bool cold, bool sess
       }
     }
     const bench::ThreadIo before = bench::ThreadIo::now();
-    const double ms = changeTwice(fresh ? *fresh : c, table, row, column);
+    const double ms = changeTwice(fresh ? *fresh : c(), table, row, column);
     const bench::ThreadIo done = bench::ThreadIo::now() - before;
     io.written += done.written;
     io.faults += done.faults;
@@ -611,7 +613,7 @@ void BM_Change(benchmark::State& state, const char* column, bool cold, bool sess
     };
     inTurns(n, runOurs, runRaw);
     state.SetIterationTime(std::max(one, 0.0) / 1000.0);
-    if (!merge.empty()) merging += mergeNotes(c, merge);
+    if (!merge.empty()) merging += mergeNotes(c(), merge);
     ++n;
   }
   bench::reportRaw(state, ours, raw, n);
@@ -627,7 +629,7 @@ void BM_Change(benchmark::State& state, const char* column, bool cold, bool sess
   state.counters["ours_faults"] = static_cast<double>(oursIo.faults) / changes;
   state.counters["raw_faults"] = static_cast<double>(rawIo.faults) / changes;
   settleSearchMerges();
-  c.exec("DROP TABLE IF EXISTS \"ARCUST_plain\"");
+  c().exec("DROP TABLE IF EXISTS \"ARCUST_plain\"");
 }
 
 // A clerk's saves of customers, an address and a name in turn, 2,000 one after another

@@ -15,12 +15,19 @@
 // amount, and checking that much is open), reads the period's label and the payee, inserts
 // the check's group and its two lines, reads the last line of the receipt's ledger entry and
 // adds the refund's two ledger lines after it, and refreshes the customer's balance from its
-// open invoices, writing it where it moved ("raw_ms"). "ratio" is ours / raw.
+// open invoices, writing it where it moved ("raw_ms"). "ratio" is ours / raw. Each side's
+// processor time beside it: this process's (ours_client_cpu_ms, raw_client_cpu_ms) and, on
+// PostgreSQL, its connection's backend's on this machine (ours_server_cpu_ms,
+// raw_server_cpu_ms); cpu_ratio sets the two sums side by side. Run the repetitions in one
+// program (--benchmark_repetitions), so ours and raw take turns at going first.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -337,14 +344,49 @@ void rawRefunds(const std::vector<std::pair<Long, Decimal>>& refunds) {
   }
 }
 
+// Processor time in milliseconds: this process's, every thread's; and that of a PostgreSQL
+// backend on this machine (its scheduler's count, 0 where it cannot be read).
+double processCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1000.0 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+double backendCpuMs(std::int64_t pid) {
+  if (pid <= 0) return 0;
+  std::FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/schedstat").c_str(), "r");
+  if (!f) return 0;
+  unsigned long long ns = 0;
+  if (std::fscanf(f, "%llu", &ns) != 1) ns = 0;
+  std::fclose(f);
+  return static_cast<double>(ns) / 1e6;
+}
+
 void BM_Refunds(benchmark::State& state, std::string pgUrl) {
   const std::vector<std::pair<Long, Decimal>> refunds = marked();
   std::string failure;
   std::size_t posted = 0;
+  // Beside the wall clock, which a busy machine stretches by as much as the work itself, each
+  // side's processor time: this process's (client_cpu) and, on PostgreSQL, its connection's
+  // backend's (server_cpu), which is where a statement more or a row read costs.
+  std::int64_t backend = 0;
+  double cpu[2][2] = {};  // [ours, raw][client, server]
+  int sides[2] = {};
+  const auto company = crvbench::freshCompany(gFolder, pgUrl, setUpCompany);
+  const auto timed = [&](int side, const std::function<void()>& work) {
+    const double client = processCpuMs(), server = backendCpuMs(backend);
+    work();
+    cpu[side][0] += processCpuMs() - client;
+    cpu[side][1] += backendCpuMs(backend) - server;
+    ++sides[side];
+  };
   bench::pairedRounds(state,
-                      {.setUp = crvbench::freshCompany(gFolder, pgUrl, setUpCompany),
+                      {.setUp =
+                           [&](const std::string& name) {
+                             company(name);
+                             backend = pgUrl.empty() ? 0 : connection()->queryInt("SELECT pg_backend_pid()").value_or(0);
+                           },
                        .ours =
-                           [&] {
+                           [&] { timed(0, [&] {
                              failure.clear();
                              posted = 0;
                              // As the list's "Post" walks its marked rows.
@@ -354,14 +396,24 @@ void BM_Refunds(benchmark::State& state, std::string pgUrl) {
                                if (run.post(receipt, amount, kBatch, error)) ++posted;
                                else if (failure.empty()) failure = error;
                              }
-                           },
+                           }); },
                        .check = [&]() -> std::string {
                          if (posted == refunds.size()) return {};
                          return failure.empty() ? "not every refund posted" : failure;
                        },
                        .beforeRaw = nullptr,
-                       .raw = [&] { rawRefunds(refunds); }},
+                       .raw = [&] { timed(1, [&] { rawRefunds(refunds); }); }},
                       pgUrl);
+  if (sides[0] > 0 && sides[1] > 0) {
+    const double ours = (cpu[0][0] + cpu[0][1]) / sides[0], raw = (cpu[1][0] + cpu[1][1]) / sides[1];
+    state.counters["ours_client_cpu_ms"] = cpu[0][0] / sides[0];
+    state.counters["raw_client_cpu_ms"] = cpu[1][0] / sides[1];
+    if (!pgUrl.empty()) {
+      state.counters["ours_server_cpu_ms"] = cpu[0][1] / sides[0];
+      state.counters["raw_server_cpu_ms"] = cpu[1][1] / sides[1];
+    }
+    state.counters["cpu_ratio"] = raw > 0 ? ours / raw : 0;
+  }
   state.counters["refunds"] = static_cast<double>(refunds.size());
   state.counters["receipts"] = static_cast<double>(gReceipts);
 }

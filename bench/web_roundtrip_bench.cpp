@@ -20,6 +20,9 @@
 //   CRV_BENCH_THINK_MS        a user's mean pause between two page downs (default 300)
 //   CRV_BENCH_SEARCH_TEXTS    the customer search's texts, by commas (default "oak,steel,maple
 //                             roofing")
+//   CRV_BENCH_RESTART         in the customer search, a command restarting the database's
+//                             server before each sign-in (the program's server restarted too)
+//   CRV_BENCH_SHOW_FIRSTS     1: each session's first search's start and time on stderr
 //   CRV_BENCH_MENU_MS         in the customer search, the user's pause on the menu after the
 //                             sign-in, before the list is opened (default 0: at once)
 //   CRV_BENCH_CPU_LOAD        busy threads kept running beside the many-users case, from the
@@ -968,6 +971,9 @@ void BM_SignIn(benchmark::State& state, Target* t) {
 // its raw side first_raw_<text>_ms). CRV_BENCH_COLD=1: a cold start, the database file's pages
 // dropped from the system's file cache before each sign-in (those the server's processes
 // hold mapped stay), so the first search and its raw side read them from the disk.
+// CRV_BENCH_RESTART: a command that restarts the database's server (PostgreSQL's cluster), run
+// before each sign-in with the program's server stopped, which then starts again: each
+// first search is the first after both restarted, its raw side on a connection opened after.
 // CRV_BENCH_MENU_MS: the user's pause on the menu before opening the list (a person's pace
 // leaves the warm-up quiet spells to read on in; the default, none, leaves it none).
 // SQLite: every page of the customer table and of its name order's index read once on `c`,
@@ -1025,9 +1031,24 @@ void BM_Search(benchmark::State& state, Target* t, Browser::Way way) {
   std::map<std::string, int> latersOf;
   int firstOver50 = 0, over50 = 0;
   double slowest = 0;
+  std::vector<double> firstTimes;  // each session's first search
   int iteration = 0;
+  const std::string restart = envText("CRV_BENCH_RESTART", "");
   for (auto _ : state) {
     if (cold) dropFileCache(t->database);
+    if (!restart.empty()) {
+      // The database restarted, then the server started on it: the search's first page after
+      // both, its statements planned and its pages read from a cold cluster.
+      t->stop();
+      if (std::system(restart.c_str()) != 0) {
+        state.SkipWithError("the database did not restart");
+        break;
+      }
+      if (!only(t)) {
+        state.SkipWithError("the server did not start again");
+        break;
+      }
+    }
     RawList fresh(t->database);
     if (!readAhead(fresh.conn())) state.SkipWithError("raw: the pages could not be read ahead");
     Browser b(t->server->url());
@@ -1070,6 +1091,16 @@ void BM_Search(benchmark::State& state, Target* t, Browser::Way way) {
         ++firstsOf[text];
         state.SetIterationTime(mine / 1000);
         if (mine > 50) ++firstOver50;
+        firstTimes.push_back(mine);
+        // CRV_BENCH_SHOW_FIRSTS: each first search's start on the wall clock and its time, to
+        // lay beside the database's log.
+        if (std::getenv("CRV_BENCH_SHOW_FIRSTS")) {
+          const auto at = std::chrono::system_clock::now() - std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                                                                    std::chrono::duration<double, std::milli>(mine));
+          const auto us = std::chrono::duration_cast<std::chrono::microseconds>(at.time_since_epoch()).count();
+          std::fprintf(stderr, "first search \"%s\" from %lld.%06lld s: %.1f ms\n", text.c_str(),
+                       static_cast<long long>(us / 1000000), static_cast<long long>(us % 1000000), mine);
+        }
       } else {
         ours += mine;
         raw += r;
@@ -1102,6 +1133,11 @@ void BM_Search(benchmark::State& state, Target* t, Browser::Way way) {
   }
   // How many searches the user waited over 50 ms for: of the sessions' first, and of the later.
   state.counters["first_over_50ms"] = firstOver50;
+  if (!firstTimes.empty()) {
+    std::sort(firstTimes.begin(), firstTimes.end());
+    state.counters["first_median_ms"] = firstTimes[firstTimes.size() / 2];
+    state.counters["first_max_ms"] = firstTimes.back();
+  }
   state.counters["later_over_50ms"] = over50;
   state.counters["later_searches"] = n;
   state.counters["later_max_ms"] = slowest;

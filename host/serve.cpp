@@ -365,11 +365,12 @@ void warmCustomerSearch(PreparedSession& prepared, const Company& company) {
                                turnFile = prepared.warmTurnFile, done = std::move(done)]() mutable {
     const WarmTurn turn(turnFile);
     const db::SearchShape shape = customerSearchShape();
-    // The session's first save of a customer costs what its next does.
-    if (!db::warmChanges(ARCUST, &stop))
-      logLine("corvane: the customer file's saves could not be made ready ahead: " + ERROR());
+    // The search first, which the user meets first; then the session's first save of a
+    // customer made to cost what its next does, unless the user has signed in meanwhile.
     if (!db::warmSearch(ARCUST, ARC.KEYCUSTOMERNAME, stop, nullptr, turn.mine(), &progress, &shape))
       logLine("corvane: the customer search could not be made ready ahead: " + ERROR());
+    if (!db::warmChanges(ARCUST, &stop))
+      logLine("corvane: the customer file's saves could not be made ready ahead: " + ERROR());
     done.set_value();
   });
 }

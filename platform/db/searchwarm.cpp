@@ -251,7 +251,7 @@ void IdleWarmUp::run() {
   ended_ = true;
 }
 
-bool warmChanges(const File& table, const WarmStop* stop) {
+bool warmChanges(const File& table, WarmStop* stop) {
   const TableDef& def = table.table();
   Connection* c = connection();
   if (!c) return false;
@@ -285,18 +285,26 @@ bool warmChanges(const File& table, const WarmStop* stop) {
       "DELETE FROM " + t.table + " WHERE false",
       "INSERT INTO " + t.table + " (" + rowId + ") SELECT " + rowId + " FROM " + t.table + " WHERE false"};
   // (Begun without waiting for locks; each statement prepared as any other, so the
-  // connection's statements already prepared stay.)
+  // connection's statements already prepared stay.) Told to stop -- its user has signed in --
+  // it starts no more of them and the one it runs is cut short, as a search's warm-up is: on
+  // a database whose pages are cold a change can take longer than a sign-in.
   if (!c->begin(0, {})) return failed();
+  std::optional<WarmRun> run;
+  if (stop) run.emplace(*stop, *c);
   bool ran = true;
   for (const std::string& sql : statements)
-    if (ran) ran = c->execute(sql);
+    if (ran && !(stop && stop->stopped())) ran = c->execute(sql);
   const Error why = c->lastError();
   c->clearError();
-  if (!c->rollback() || (!ran && why.kind != Error::Kind::Busy)) {
+  // No cut reaches the rollback.
+  run.reset();
+  const bool cut = stop && stop->stopped();
+  if (!c->rollback() || (!ran && !cut && why.kind != Error::Kind::Busy)) {
     setError(Err::DriverError, ran || why.kind == Error::Kind::Busy ? c->lastError().text : why.text);
     c->clearError();
     return false;
   }
+  if (cut) clearError();
   return true;
 }
 

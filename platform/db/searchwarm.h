@@ -141,9 +141,10 @@ class IdleWarmUp {
 // process), so its first save costs what the next costs: a change of one row nobody holds,
 // rolled back. Where another user holds what it would touch it ends at once, leaving the
 // connection as it was. Outside a transaction only (inside one it does nothing), and nothing
-// where the table has no search or once `stop` is told. False, with the error state, where
-// the database failed.
-bool warmChanges(const File& table, const WarmStop* stop = nullptr);
+// where the table has no search. Once `stop` is told it starts nothing more and the statement
+// it runs is cut short (as warmSearch's), the change rolled back. False, with the error
+// state, where the database failed.
+bool warmChanges(const File& table, WarmStop* stop = nullptr);
 
 // PostgreSQL, as a server starts serving: the pages every search of the table reads in the
 // order `order` (the walk table and its index, the order's index, the table's rows and the

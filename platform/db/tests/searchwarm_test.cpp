@@ -369,6 +369,67 @@ TEST_P(SearchWarmTest, TheSearchsFunctionsOfASaveRunAheadAndLeaveNothingWritten)
   EXPECT_TRUE(connection()->rollback());
 }
 
+// The warm-up of a session's first save is stopped as its user signs in, inside the change it
+// runs (PostgreSQL: the server cancels it; here a change made to wait in a trigger of the
+// table), not after it: it answers true with no error left, the change rolled back, no
+// transaction open, and the connection reads on as before. (SQLite's upkeep needs no warming:
+// told to stop, it does nothing.)
+TEST_P(SearchWarmTest, AStoppedWarmUpOfTheSavesCutsItsChangeShort) {
+  ASSERT_TRUE(OPEN(KTCUST)) << ERROR();
+  for (int i = 0; i < 10; ++i) addCustomer("Brook Farm " + std::to_string(i), "Oslo", 1);
+  const bool pg = GetParam() == Engine::PostgreSQL;
+  const std::string rows = "SELECT count(*) FROM \"KTCUST\" WHERE \"Name\" LIKE 'Brook Farm %' AND \"crv_version\" = 1";
+  const std::vector<std::int32_t> before = pages("farm", 5, true);
+  if (pg) {
+    ASSERT_TRUE(raw().exec("CREATE FUNCTION kt_slow_save() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN PERFORM "
+                           "pg_sleep(20); RETURN NEW; END$$; CREATE TRIGGER kt_slow_save BEFORE UPDATE ON \"KTCUST\" FOR "
+                           "EACH ROW EXECUTE FUNCTION kt_slow_save()"))
+        << raw().lastError().detail;
+  }
+  const std::uint64_t cutBefore = connection()->interrupted();
+  WarmStop stop;
+  bool ok = false;
+  int code = -1;
+  std::uint64_t cutThere = 0;
+  Error left;
+  bool open = true;
+  releaseConnection();
+  const auto warm = [&] {
+    ok = warmChanges(KTCUST, &stop);
+    code = ERRORCODE();
+    cutThere = connection()->interrupted();
+    left = connection()->lastError();
+    open = connection()->inTransaction();
+  };
+  if (pg) {
+    std::thread thread(warm);
+    // Until its change waits in the trigger.
+    for (int tries = 0; tries < 2000 && raw().queryInt("SELECT count(*) FROM pg_stat_activity WHERE wait_event = "
+                                                       "'PgSleep' AND query LIKE 'UPDATE%'").value_or(0) == 0;
+         ++tries)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    stop.stop();
+    thread.join();
+    ASSERT_TRUE(raw().exec("DROP TRIGGER kt_slow_save ON \"KTCUST\"; DROP FUNCTION kt_slow_save()"))
+        << raw().lastError().detail;
+  } else {
+    stop.stop();
+    std::thread(warm).join();
+  }
+  EXPECT_TRUE(ok) << ERROR();
+  EXPECT_EQ(code, 0);
+  EXPECT_FALSE(left) << left.detail;
+  EXPECT_FALSE(open);
+  if (pg) {
+    EXPECT_GT(cutThere, cutBefore) << "the change was cut short";
+  }
+  EXPECT_FALSE(connection()->inTransaction());
+  EXPECT_EQ(connection()->queryInt(rows), 10);
+  const std::uint64_t cutAfter = connection()->interrupted();
+  EXPECT_EQ(pages("farm", 5, true), before) << "the connection reads on as before";
+  EXPECT_EQ(connection()->interrupted(), cutAfter) << "and nothing it runs later is cut";
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, SearchWarmTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL), engineLabel);
 
 }  // namespace
