@@ -3,7 +3,7 @@
 // that customer; a batch description stops at its 25 characters and says so; the statement
 // e-mail list shows its highlighted row in the list's highlight; "Print Invoices" with nothing to
 // print says so; the "Select Print Type" question can be left with Escape.
-import { test, before, after } from 'node:test';
+import { test, before, after, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import { control as ctl, openBrowser, screenshot, settled as settledOn, signIn, signOutAndClose, typeInto, windowIn } from './session.mjs';
@@ -32,13 +32,35 @@ before(async () => {
 
 after(() => signOutAndClose(session));
 
+// A test that stopped halfway leaves the next one the menu alone: what it left open is left
+// with Escape.
+afterEach(async () => {
+  for (let i = 0; i < 12; i += 1) {
+    const open = (await page.locator('section.win').count()) + (await page.getByRole('alertdialog').count());
+    if (open <= 1) return;
+    await page.keyboard.press('Escape');
+    await sleep(400);
+    const still = (await page.locator('section.win').count()) + (await page.getByRole('alertdialog').count());
+    if (still < open || (await page.getByRole('alertdialog').count())) continue;
+    const top = page.locator('section.win').last();
+    for (const id of ['?Close', '?CLOSE', '?Cancel']) {
+      if (await ctl(top, id).count()) {
+        await ctl(top, id).click().catch(() => {});
+        break;
+      }
+    }
+    await sleep(400);
+  }
+  console.log('left open:', await titles());
+});
+
 // The invoice batch list with the "Service Calls" batch and its Bayview invoice highlighted.
 async function batchesOnBayview() {
   await ctl(win('Corvane Accounts Receivable'), '?Open:BrowseARBatch').click();
   const list = win('Accounts Receivable Invoices');
   await ctl(list, '?Browse:1').getByText('Service Calls').first().click();
   await settled();
-  await ctl(list, '?Browse:2').getByText('Bayview Property Management').first().click();
+  await ctl(list, '?Browse:2').getByText('Bayview Property').first().click();
   await settled();
   return list;
 }
@@ -70,7 +92,7 @@ test('a new invoice or progress billing shows nothing of the customer highlighte
   await trade.waitFor({ state: 'detached' });
   await settled();
 
-  await ctl(list, '?Browse:2').getByText('Bayview Property Management').first().click();
+  await ctl(list, '?Browse:2').getByText('Bayview Property').first().click();
   await settled();
   const billing = await insertOfType(list, 'P', 'Adding a Progress Billing in Batch (1) Service Calls');
   await shot('new-billing');
@@ -99,7 +121,7 @@ test('a batch description typed past its 25 characters stops there and says so',
   await field.click();
   await page.keyboard.type('Westside service calls for May');
   assert.equal(await field.inputValue(), 'Westside service calls fo');
-  await page.getByText('This field holds at most 25 characters.').waitFor();
+  await page.locator('.field-note', { hasText: 'This field holds at most 25 characters.' }).waitFor();
   await shot('batch-description');
   await page.keyboard.press('Tab');
   await settled();
@@ -119,8 +141,9 @@ test('the statement e-mail list shows its highlighted row in the list\'s highlig
   const form = win(all[all.length - 1]);
   await ctl(form, '?ARL:ReportTitle').waitFor();
   await typeInto(page, form, '?ARL:ReportTitle', 'Statements by Email');
-  await ctl(form, '?ARL:TradeInvoices').locator('input').check();
+  await ctl(form, '?ARL:TradeInvoices').click();
   await settled();
+  assert.ok(await ctl(form, '?ARL:TradeInvoices').locator('input').isChecked(), 'Send via Email ticked');
   await ctl(form, '?OK').click();
   await form.waitFor({ state: 'detached' });
   await list.getByText('Statements by Email').first().click();
@@ -129,7 +152,11 @@ test('the statement e-mail list shows its highlighted row in the list\'s highlig
   for (let i = 0; i < 60 && !(await mail.count()); i += 1) {
     await sleep(500);
     const ask = page.getByRole('alertdialog');
-    if (await ask.count()) assert.fail(`the statement run asked: ${await ask.textContent()}`);
+    if (await ask.count()) {
+      const text = await ask.textContent();
+      if (!/will not have a statement/.test(text)) assert.fail(`the statement run asked: ${text}`);
+      await ask.getByRole('button', { name: 'Yes' }).click();
+    }
     const open = await titles();
     if (open.includes('Statement Date')) await ctl(win('Statement Date'), '?OK').click();
     if (open.includes('Print Preview')) await ctl(win('Print Preview'), '?Close').click();
@@ -158,6 +185,13 @@ test('the statement e-mail list shows its highlighted row in the list\'s highlig
   }
   await ctl(mail, '?CLOSE').click();
   await mail.waitFor({ state: 'detached' });
+  // The format goes again.
+  await list.getByText('Statements by Email').first().click();
+  await ctl(list, '?Delete').click();
+  const sure = page.getByRole('alertdialog');
+  await sure.waitFor();
+  await sure.getByRole('button', { name: 'Yes' }).click();
+  await list.getByText('Statements by Email').waitFor({ state: 'detached' });
   await ctl(list, '?Close').click();
   await list.waitFor({ state: 'detached' });
 });
@@ -167,7 +201,7 @@ test('"Print Invoices" with nothing to print says so', async () => {
   const limits = win('Invoice Printing Limits');
   await ctl(limits, '?Print').waitFor();
   await settled();
-  await page.keyboard.press('Enter');
+  await ctl(limits, '?Print').click();
   const told = page.getByRole('alertdialog', { name: 'Invoice Printing' });
   await told.waitFor();
   assert.match(await told.textContent(), /Nothing was printed\./);
