@@ -202,7 +202,9 @@ TEST_F(ServerTest, EmailTextsTakeTheCompanyAndTheSignature) {
     USR.UserID = "ABC";
     USR.Signature = "Ann at the office";
   });
+  TAGQUE.FREE();
   ui::Script s;
+  s.expectMessage("No invoice in the tagged batches meets the printing limits.|Nothing was printed.", "Invoice Printing");
   run(s, Decimal(0));
   EXPECT_EQ(PRINTMOD.EmailSubject, "Invoice from Corvane Builders - [COMPANY]");
   EXPECT_EQ(PRINTMOD.EmailBody, "Please find your invoice attached.\rAnn at the office");
