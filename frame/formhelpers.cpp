@@ -4,8 +4,10 @@
 #include "platform/abc/exports.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/strings.h"
+#include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/gl/glmaster.h"
 #include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/jc/jcheader.h"
 #include "platform/suite/crvdata/sys/userdef.h"
 #include "platform/suite/crvmisc/getcase.h"
 #include "platform/ui/ui.h"
@@ -47,6 +49,11 @@ bool isReceivableAccount(std::string_view account, std::string_view accountType)
               "as a Receivable account in Account Setup.",
           "Invalid A/R Account", ICON::Information);
   return false;
+}
+
+void primeNoCustomerOrJob() {
+  CLEAR(ARC);
+  CLEAR(JCH);
 }
 
 std::string emailRecipient(std::string_view contact, std::string_view email) {

@@ -74,6 +74,12 @@ void sendEmailTo(std::string_view contact, std::string_view email);
 // clerk is told which account (`account`, as typed) is refused, and false.
 bool isReceivableAccount(std::string_view account, std::string_view accountType);
 
+// A new document begins with no customer and no job. The list it was opened from read its
+// highlighted row's customer and job into the thread's buffers, and a form shows the
+// customer's address and phone, prints its envelope and reads the job's figures from them:
+// emptied here, nothing of another customer or job shows before the clerk names one.
+void primeNoCustomerOrJob();
+
 struct LookupField {
   std::string control;            // the field ("?ARC:TaxCode")
   int procedure = 0;              // the list's number in the window's Run(n, SelectRecord)

@@ -42,7 +42,8 @@ void prepareEmailTexts() {
   }
 }
 
-enum class PassResult { Done, Stop };
+// Empty: the pass had no invoice to print (and asked nothing).
+enum class PassResult { Done, Stop, Empty };
 
 // The standard formats by code: a format that is exported as a procedure and not registered
 // runs by its name.
@@ -83,7 +84,7 @@ std::optional<InvoiceFormat> chooseFormat() {
 
 PassResult runPass(const Decimal& mode, char pass, bool alwaysRun) {
   const bool sample = mode == kSampleTrade || mode == kSampleProgress;
-  if (!sample && !alwaysRun && invoicesOfPass(mode, pass).empty()) return PassResult::Done;
+  if (!sample && !alwaysRun && invoicesOfPass(mode, pass).empty()) return PassResult::Empty;
 
   std::optional<InvoiceFormat> format = chooseFormat();
   if (!format) {
@@ -107,7 +108,7 @@ PassResult runPass(const Decimal& mode, char pass, bool alwaysRun) {
 
   if (format->asksPrintType) {
     const int answer = ui::MESSAGE("Print on pre-printed form or preview for email/pdf?", "Select Print Type",
-                                   ui::ICON::Question, "&Form|&Preview");
+                                   ui::ICON::Question, "&Form|&Preview", 0, ui::EscapeLeaves);
     if (answer == 1) PRINTMOD.PreviewForEmail = 0;
     if (answer == 2) PRINTMOD.PreviewForEmail = 1;
   }
@@ -156,8 +157,15 @@ void ARInvoiceServer() {
     // The print limits' choice of invoice types: trade invoices, progress billings or both.
     const bool trade = !mode.isZero() || InvoiceTypes != 'P';
     const bool progress = !mode.isZero() || InvoiceTypes != 'T';
-    if (trade && runPass(mode, 'T', false) == PassResult::Stop) return;
-    if (progress) runPass(mode, 'P', false);
+    const PassResult tradePass = trade ? runPass(mode, 'T', false) : PassResult::Empty;
+    if (tradePass == PassResult::Stop) return;
+    const PassResult progressPass = progress ? runPass(mode, 'P', false) : PassResult::Empty;
+    // A run that finds nothing says so, rather than ending as if it had printed.
+    if (tradePass == PassResult::Empty && progressPass == PassResult::Empty) {
+      ui::MESSAGE(mode.isZero() ? "No invoice in the tagged batches meets the printing limits.|Nothing was printed."
+                                : "No posted invoice meets the reprint limits.|Nothing was printed.",
+                  "Invoice Printing", ui::ICON::Exclamation);
+    }
     return;
   }
   // One invoice: its type chooses the pass (a finance charge printed alone is a trade print).

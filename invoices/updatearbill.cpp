@@ -3,6 +3,7 @@
 // updatearbill_save.cpp.
 #include "invoices/updatearbill.h"
 
+#include "frame/formhelpers.h"
 #include "invoices/updatearbill_form.h"
 #include "platform/suite/crvdata/ap/apvendor.h"
 #include "platform/suite/crvdata/ar/arbatch.h"
@@ -86,8 +87,10 @@ void BillingForm::ThisWindowClass::PrimeFields() {
   }
   ARIB.Type = INVMOD.InvoiceType;
   ARIB.BatchNo = std::to_string(ARB.BatchID);
+  primeNoCustomerOrJob();
   p.EnteredCustomer = "";
   p.LocalCustomerName = "";
+  p.CustomerCityStateZip = "";
   p.clearFigures();
   ARIB.InvoiceDate = TODAY();
   ARIB.CostCode = "0000000000";

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "frame/formhelpers.h"
 #include "invoices/updatearinv_form.h"
 #include "platform/abc/exports.h"
 #include "platform/abc/relation.h"
@@ -139,8 +140,10 @@ void InvoiceForm::ThisWindowClass::PrimeFields() {
   ARIB.DiscountExpires = TODAY();
   ARIB.InvoiceDate = TODAY();
   ARIB.DueDate = 0;
+  primeNoCustomerOrJob();
   p.EnteredCustomer = "";
   p.LocalCustomerName = "";
+  p.CityStateZip = "";
   p.NetInvoiceAmount = 0;
   p.TotalTax = 0;
   p.TotalTaxRate = 0;

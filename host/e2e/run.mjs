@@ -55,6 +55,7 @@ const fileSeconds = {
   'invoice.test.mjs': 35,
   'cashtyping.test.mjs': 35,
   'receipts.test.mjs': 30,
+  'clerkdetails.test.mjs': 30,
   'reportformats.test.mjs': 25,
 };
 const unlistedSeconds = 120;

@@ -1,6 +1,8 @@
 // The print server: passes, the format chooser, and runs that do not print.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "invoice_print/arinvoiceserver.h"
 #include "invoice_print/printfields.h"
 #include "invoice_print/tests/print_company.h"
@@ -124,7 +126,7 @@ TEST_F(ServerTest, WriteBackKeepsWhatAnotherUserChangedMeanwhile) {
   EXPECT_EQ(co.base.count("ARINVB", "\"Memo\" = 'changed meanwhile' AND \"InvoiceNo\" = '100' AND \"PrintFlag\" = 1"), 1);
 }
 
-TEST_F(ServerTest, SingleFinanceChargeUsesTheTradePassAndAnEmptyPassAsksNothing) {
+TEST_F(ServerTest, SingleFinanceChargeUsesTheTradePass) {
   co.settings("TEST");
   cust = co.customer("Acme");
   co.batch(1);
@@ -139,11 +141,41 @@ TEST_F(ServerTest, SingleFinanceChargeUsesTheTradePassAndAnEmptyPassAsksNothing)
   missing.expectMessage("The invoice to print was not found; it may have been posted or deleted.");
   run(missing, Decimal::fromText("12.5"));
   EXPECT_TRUE(co.seen.empty());
-  // A reprint of a customer without invoices prints nothing and asks nothing.
-  PRINTMOD.ReprintCustomerID = 999;
-  ui::Script none;
-  run(none, Decimal::fromText("90909.09"));
-  EXPECT_TRUE(co.seen.empty());
+}
+
+// A run that finds nothing to print asks nothing, prints nothing and says so.
+TEST_F(ServerTest, ARunWithNothingToPrintSaysSo) {
+  co.settings("TEST");
+  struct Case {
+    const char* what;
+    std::function<void()> setUp;
+    const char* mode;
+    const char* told;
+  };
+  const Case cases[] = {
+      {"no batch tagged", [] { TAGQUE.FREE(); }, "0",
+       "No invoice in the tagged batches meets the printing limits.|Nothing was printed."},
+      {"only printed invoices, unprinted asked for",
+       [this] {
+         TAGQUE.FREE();
+         mixedBatch();
+         co.base.exec("UPDATE \"ARINVB\" SET \"PrintFlag\" = 1");
+       },
+       "0", "No invoice in the tagged batches meets the printing limits.|Nothing was printed."},
+      {"a reprint of a customer without invoices", [] { PRINTMOD.ReprintCustomerID = 999; }, "90909.09",
+       "No posted invoice meets the reprint limits.|Nothing was printed."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.setUp();
+    co.seen.clear();
+    ui::Script s;
+    s.expectMessage(c.told, "Invoice Printing");
+    run(s, Decimal::fromText(c.mode));
+    EXPECT_TRUE(co.seen.empty());
+    EXPECT_EQ(co.workRows(), 0);
+  }
+  TAGQUE.FREE();
 }
 
 TEST_F(ServerTest, AlignmentPrintsTheTwoSamples) {
@@ -170,7 +202,9 @@ TEST_F(ServerTest, EmailTextsTakeTheCompanyAndTheSignature) {
     USR.UserID = "ABC";
     USR.Signature = "Ann at the office";
   });
+  TAGQUE.FREE();
   ui::Script s;
+  s.expectMessage("No invoice in the tagged batches meets the printing limits.|Nothing was printed.", "Invoice Printing");
   run(s, Decimal(0));
   EXPECT_EQ(PRINTMOD.EmailSubject, "Invoice from Corvane Builders - [COMPANY]");
   EXPECT_EQ(PRINTMOD.EmailBody, "Please find your invoice attached.\rAnn at the office");
@@ -192,6 +226,16 @@ TEST_F(ServerTest, PrintTypeQuestionSetsThePreviewChoice) {
   run(s, Decimal(0));
   EXPECT_EQ(PRINTMOD.PreviewForEmail, 0);
   EXPECT_EQ(co.printedOf(ids[0]), 1);
+  // Escape leaves the question: the choice stays as it was (preview) and the pass prints.
+  PRINTMOD.PreviewForEmail = 1;
+  co.base.exec("UPDATE \"ARINVB\" SET \"PrintFlag\" = 0");
+  ui::Script left;
+  left.expectMessage("Print on pre-printed form or preview for email/pdf?", "Select Print Type").answer(0);
+  left.expectMessage("Print on pre-printed form or preview for email/pdf?", "Select Print Type").answer(0);
+  run(left, Decimal(0));
+  EXPECT_EQ(PRINTMOD.PreviewForEmail, 1);
+  EXPECT_EQ(co.printedOf(ids[0]), 1);
+  EXPECT_EQ(co.workRows(), 0);
   unregisterInvoiceFormat("ASKS");
 }
 

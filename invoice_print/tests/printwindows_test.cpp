@@ -41,12 +41,15 @@ TEST_F(LimitsTest, PrintNumbersBlankInvoicesAndMovesTheNextNumberOnlyForward) {
   EXPECT_EQ(co.numberOf(ids[1]), "7");
   EXPECT_EQ(co.base.count("SYSTEMS", "\"NextARInvoice\" = 103"), 1);
 
-  // A lower beginning number with no numbering leaves the company's next number alone.
+  // A lower beginning number with no numbering leaves the company's next number alone; every
+  // invoice is printed by now, so the run says it has nothing to print.
   ui::Script again;
   again.expectWindow("Invoice Printing Limits")
       .type("?InvoiceNumber", "50")
       .choose("?AssignInvoiceNumber", "Do Not Assign Any Invoices Numbers")
-      .press("?Print");
+      .press("?Print")
+      .expectMessage("No invoice in the tagged batches meets the printing limits.|Nothing was printed.",
+                     "Invoice Printing");
   ui::runWithScript(again, [] { LimitPrintInvoices(); });
   EXPECT_EQ(co.base.count("SYSTEMS", "\"NextARInvoice\" = 103"), 1);
 

@@ -22,6 +22,7 @@
 #include "platform/suite/crvdata/ar/ardetb.h"
 #include "platform/suite/crvdata/ar/arinvb.h"
 #include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/jc/jcheader.h"
 #include "platform/suite/crvdata/in/initem.h"
 #include "platform/suite/crvdata/in/inmaster.h"
 #include "platform/ui/script.h"
@@ -62,6 +63,30 @@ TEST_F(InvoiceFormTest, AnUnknownCustomerNameSelectsNoCustomer) {
   EXPECT_EQ(run(s, InsertRecord), RequestCancelled);
   EXPECT_EQ(company.count("ARINVB"), 0);
   EXPECT_EQ(company.count("SYSTEMS", "\"NextARInvoice\" = 1001"), 1);
+}
+
+// The batch list read its highlighted row's customer and job: a new invoice shows nothing of
+// them, neither at once nor after a customer without an address is chosen.
+TEST_F(InvoiceFormTest, ANewInvoiceShowsNothingOfTheCustomerTheListHighlighted) {
+  const auto highlighted = [] {
+    CLEAR(ARC);
+    ARC.CustomerID = 9;
+    ARC.Address = "3302 Ruston Way";
+    ARC.Phone = "(253) 555-0102";
+    CLEAR(JCH);
+    JCH.JobID = "J100";
+  };
+  Script s;
+  s.expectWindow("Adding a Trade Invoice in Batch (4) Weekly")
+      .expectText("?ARC:Address", "")
+      .expectText("?CUSTOMERCITYSTATEZIP", "")
+      .expectText("?ARC:Phone", "")
+      .type("?EnteredCustomer", "2")
+      .expectText("?LOCALCUSTOMERNAME", "Baker Homes")
+      .expectText("?ARC:Address", "")
+      .expectText("?ARC:Phone", "")
+      .press("?Cancel");
+  EXPECT_EQ(runTradeForm(s, InsertRecord, 0, highlighted), RequestCancelled);
 }
 
 // The start of two customers' names, typed and left with Tab: the first so named is shown whole

@@ -27,6 +27,7 @@ int ask(const MessageRequest& box) {
   checkNothingHeld([&] { return "message box \"" + box.text + "\""; });
   const int n = static_cast<int>(box.buttons.size());
   const int chosen = driver().message(box);
+  if (chosen == 0 && box.escapeLeaves) return 0;
   // A driver answering out of range gets the default: never a button the box did not offer.
   const int index = (chosen >= 1 && chosen <= n) ? chosen : box.defaultButton;
   return box.answers[static_cast<std::size_t>(index - 1)];
@@ -111,8 +112,9 @@ int MESSAGE(std::string_view text, std::string_view caption, std::string_view ic
   return ask(box);
 }
 
-int MESSAGE(std::string_view text, std::string_view caption, std::string_view icon, std::string_view buttons,
-            int defaultButton) {
+// A box of buttons of its own: each answers its number, from 1.
+static MessageRequest customBox(std::string_view text, std::string_view caption, std::string_view icon,
+                                std::string_view buttons, int defaultButton) {
   MessageRequest box;
   box.text = std::string(text);
   box.caption = std::string(caption);
@@ -121,6 +123,18 @@ int MESSAGE(std::string_view text, std::string_view caption, std::string_view ic
   box.buttons = buttons.empty() ? std::vector<std::string>{"&OK"} : splitBar(buttons);
   for (std::size_t i = 0; i < box.buttons.size(); ++i) box.answers.push_back(static_cast<int>(i) + 1);
   if (defaultButton >= 1 && defaultButton <= static_cast<int>(box.buttons.size())) box.defaultButton = defaultButton;
+  return box;
+}
+
+int MESSAGE(std::string_view text, std::string_view caption, std::string_view icon, std::string_view buttons,
+            int defaultButton) {
+  return ask(customBox(text, caption, icon, buttons, defaultButton));
+}
+
+int MESSAGE(std::string_view text, std::string_view caption, std::string_view icon, std::string_view buttons,
+            int defaultButton, EscapeLeavesTag) {
+  MessageRequest box = customBox(text, caption, icon, buttons, defaultButton);
+  box.escapeLeaves = true;
   return ask(box);
 }
 

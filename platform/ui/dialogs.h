@@ -24,6 +24,12 @@ inline int MESSAGE(std::string_view text, std::string_view caption, std::string_
                    int defaultButton = 0) {
   return MESSAGE(text, caption, icon, std::string_view(buttons), defaultButton);
 }
+// The same box, which Escape leaves without a choice: it then answers 0.
+//   MESSAGE("Print on …?", "Select Print Type", ICON::Question, "&Form|&Preview", 0, EscapeLeaves)
+inline constexpr struct EscapeLeavesTag {
+} EscapeLeaves;
+int MESSAGE(std::string_view text, std::string_view caption, std::string_view icon, std::string_view buttons,
+            int defaultButton, EscapeLeavesTag);
 
 // A popup menu at the mouse: "Copy|Cut|-|~Paste"; "[~print.ico]&Print" gives an item an
 // icon. Answers the item number (separators not counted), 0 when none was chosen.

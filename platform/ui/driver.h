@@ -132,6 +132,8 @@ struct MessageRequest {
   std::vector<int> answers;          // what MESSAGE returns for each button
   int defaultButton = 1;             // 1-based index into buttons
   bool custom = false;
+  // Escape leaves the box: it answers 0, none of its buttons (the caller keeps what it had).
+  bool escapeLeaves = false;
   std::vector<std::string> lines() const;
 };
 

@@ -464,7 +464,8 @@ json message(const MessageRequest& box) {
           {"caption", box.caption},
           {"icon", box.icon},
           {"buttons", box.buttons},
-          {"default", box.defaultButton}};
+          {"default", box.defaultButton},
+          {"escapeLeaves", box.escapeLeaves}};
 }
 
 json popup(const PopupRequest& menu) {

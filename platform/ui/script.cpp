@@ -457,6 +457,8 @@ class ScriptDriver final : public UiDriver {
       }
       fail(where + ": the box has no button " + q(st.answerText));
     }
+    // answer(0): Escape, on a box that Escape leaves.
+    if (st.answerNumber == 0 && box.escapeLeaves) return 0;
     if (box.custom) {
       if (st.answerNumber >= 1 && st.answerNumber <= static_cast<int>(box.buttons.size())) return st.answerNumber;
     } else {

@@ -17,6 +17,20 @@
 
 namespace crv::ui {
 
+namespace {
+// What an entry takes: as many characters as its picture shows, and for a text picture (or
+// none) over a text field no more than the field holds, so typing stops where the field ends
+// rather than being cut when it is taken. 0: no limit.
+int entryMaxChars(const std::string& picture, const BoundRef& use) {
+  const int shown = picture.empty() ? 0 : pictureWidth(picture);
+  const bool text = picture.empty() || picture.starts_with("@s") || picture.starts_with("@S") ||
+                    picture.starts_with("s") || picture.starts_with("S");
+  if (!text || !use || use.kind() != Value::Kind::Text) return shown;
+  const int holds = static_cast<int>(use.peek().width());
+  return holds > 0 && (shown == 0 || holds < shown) ? holds : shown;
+}
+}  // namespace
+
 // ---- small helpers --------------------------------------------------------------------
 
 std::string upperId(std::string_view s) {
@@ -710,7 +724,7 @@ Value Control::prop(PROP p) const {
     case PROP::Center: return Value(center_ ? 1 : 0);
     case PROP::Touched: return Value(touched_ ? 1 : 0);
     case PROP::ScreenText: return Value(contents_);
-    case PROP::MaxChars: return Value(picture_.empty() ? 0 : pictureWidth(picture_));
+    case PROP::MaxChars: return Value(entryMaxChars(picture_, use_));
     case PROP::TrueValue: return trueValue_;
     case PROP::FalseValue: return falseValue_;
     case PROP::Value: return kind_ == CtlKind::Radio ? radioValue() : (use_ ? use_.read() : Value());

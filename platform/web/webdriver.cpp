@@ -812,6 +812,7 @@ int WebDriver::message(const crv::ui::MessageRequest& box) {
   Flusher f{*session_, *st_};
   json answer = f.ask({{"type", "message"}, {"box", crv::ui::wire::message(box)}});
   const int n = answer.contains("answer") && answer["answer"].is_number_integer() ? answer["answer"].get<int>() : 0;
+  if (n == 0 && box.escapeLeaves) return 0;
   return n >= 1 && n <= static_cast<int>(box.buttons.size()) ? n : box.defaultButton;
 }
 

@@ -34,21 +34,23 @@ inline Str<1> StatementProcess;
 inline Str<50> MOD_CustomerName;
 
 // One recipient of a statement e-mail run; each shown column carries its four colours
-// (normal text, normal background, selected text, selected background).
+// (normal text, normal background, selected text, selected background). A colour nobody set
+// is -1, the list's own: a highlighted row reads as the list's highlight.
+inline constexpr std::array<Long, 4> kListColors{-1, -1, -1, -1};
 struct EmailQEntry {
   Byte EQOK = 0;  // 1: tagged for sending
-  std::array<Long, 4> EQOK_Colors{};
+  std::array<Long, 4> EQOK_Colors = kListColors;
   Short EQOK_FLAG = 1;  // icon: 2 tagged, 1 not
   ULong EQCUSTID = 0;
-  std::array<Long, 4> EQCUSTID_Colors{};
+  std::array<Long, 4> EQCUSTID_Colors = kListColors;
   Str<60> EQCUSTNAME;
-  std::array<Long, 4> EQCUSTNAME_Colors{};
+  std::array<Long, 4> EQCUSTNAME_Colors = kListColors;
   Str<30> EQCONTACT;
-  std::array<Long, 4> EQCONTACT_Colors{};
+  std::array<Long, 4> EQCONTACT_Colors = kListColors;
   Str<100> EQADDRESS;
-  std::array<Long, 4> EQADDRESS_Colors{};
+  std::array<Long, 4> EQADDRESS_Colors = kListColors;
   Str<30> EQPROBLEM;  // "Valid", "Invalid" or "Missing"
-  std::array<Long, 4> EQPROBLEM_Colors{};
+  std::array<Long, 4> EQPROBLEM_Colors = kListColors;
   Str<200> EQPDFFILENAME;
   // Wide enough for any page number of a run: a number cut to four digits would send a
   // customer another customer's pages once a run passes 9,999 pages.

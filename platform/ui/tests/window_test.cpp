@@ -29,6 +29,29 @@ TEST(Model, ControlsAreNumberedInOrderAndFoundWithoutRegardToCase) {
   EXPECT_EQ(w.find("?Nothing"), nullptr);
 }
 
+// An entry takes what its picture shows, never more than its text field holds.
+TEST(Model, AnEntryTakesNoMoreThanItsFieldHolds) {
+  Str<25> description;
+  Str<5> shortText;
+  Str<6> stamp;
+  std::string free;
+  Decimal amount;
+  Window w("P1$LIMITS", "Limits");
+  w.entry("?Description", description, "@s25");
+  w.entry("?Short", shortText, "@s30");
+  w.entry("?Bare", shortText);
+  w.entry("?Free", free, "@s40");
+  w.entry("?Amount", amount, "@n-12.2");
+  w.entry("?Stamp", stamp, "@d2");
+  EXPECT_EQ(w["?Description"].prop(PROP::MaxChars).toInt(), 25);
+  EXPECT_EQ(w["?Short"].prop(PROP::MaxChars).toInt(), 5);
+  EXPECT_EQ(w["?Bare"].prop(PROP::MaxChars).toInt(), 5);
+  EXPECT_EQ(w["?Free"].prop(PROP::MaxChars).toInt(), 40);
+  EXPECT_EQ(w["?Amount"].prop(PROP::MaxChars).toInt(), 12);
+  // A date shown wider than the text it is kept in is typed whole.
+  EXPECT_EQ(w["?Stamp"].prop(PROP::MaxChars).toInt(), 10);
+}
+
 TEST(Model, ContainersCarryVisibilityAndEnablingToTheirControls) {
   Str<20> a, b;
   Window w("P9$TABS", "Tabs");

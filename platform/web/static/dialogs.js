@@ -122,19 +122,20 @@ function messageBox(m, send) {
     return b;
   });
   f.box.append(body, row);
-  // Esc: Cancel, else No, else the only button.
+  // Esc: Cancel, else No, else the only button; a box that Escape leaves answers none (0).
   const escape = () => {
     const names = (box.buttons || []).map((b) => d.stripAmpersand(b).toLowerCase());
     for (const want of ['cancel', 'no', 'close']) {
       const i = names.indexOf(want);
       if (i >= 0) return i + 1;
     }
-    return names.length === 1 ? 1 : 0;
+    if (names.length === 1) return 1;
+    return box.escapeLeaves ? 0 : null;
   };
   f.box.addEventListener('keydown', (e) => {
     if (e.key === 'Escape') {
       const n = escape();
-      if (n) {
+      if (n !== null) {
         e.preventDefault();
         choose(n);
       }

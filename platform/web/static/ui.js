@@ -2028,9 +2028,11 @@ class ListCtl extends Ctl {
         }
         const colors = cell.colors || style?.colors;
         if (colors) {
+          // A highlighted row takes its selected colours; one it does not set is the list's
+          // own highlight, never the row's normal colour (a striped row would hide it).
           const [fg, bg, sfg, sbg] = colors;
-          const f = selected && sfg !== -1 ? sfg : fg;
-          const b = selected && sbg !== -1 ? sbg : bg;
+          const f = selected ? sfg : fg;
+          const b = selected ? sbg : bg;
           if (f !== -1 && f !== undefined) td.style.color = d.cssColor(f);
           if (b !== -1 && b !== undefined) td.style.backgroundColor = d.cssColor(b);
         }
