@@ -80,6 +80,10 @@ int SignInThrottle::count(const Records& records, const std::string& key, int Re
 
 namespace {
 
+// Wrong passwords an address may have on record and its next try at another name still rank
+// as a person's first: one mistyped name.
+constexpr int kSlips = 1;
+
 // Names counted for one address at most: enough to tell a crowd's addresses apart by how much
 // each sends (the count is forgotten with the record in any case, forget_after after its last).
 constexpr int kNamesCounted = 1000;
@@ -111,12 +115,17 @@ void SignInThrottle::countName(const std::string& name, const Attempt& attempt, 
   if (const std::string prefix = prefixOf(attempt.address); !prefix.empty()) add(prefixes_, prefix);
 }
 
+int SignInThrottle::manyNames(const Attempt& attempt, const std::string& prefix) const {
+  if (!attempt.device.empty()) return 0;
+  int names = namesOf(addresses_, attempt.address);
+  if (!prefix.empty()) names = std::max(names, namesOf(prefixes_, prefix));
+  return names > limits_.free_names ? names : 0;
+}
+
 SignInThrottle::Standing SignInThrottle::standing(const Waiter& w) const {
   const auto order = static_cast<std::int64_t>(w.ticket);
   if (w.rank == Known) return {0, 0, Known, order};
-  int names = namesOf(addresses_, w.attempt.address);
-  if (!w.prefix.empty()) names = std::max(names, namesOf(prefixes_, w.prefix));
-  return {1, names > limits_.free_names ? names : 0, w.rank, w.rank == FirstTry ? -order : order};
+  return {1, manyNames(w.attempt, w.prefix), w.rank, w.rank == FirstTry ? -order : order};
 }
 
 std::list<SignInThrottle::Waiter>::iterator SignInThrottle::bestOf(Line& line) const {
@@ -196,11 +205,30 @@ bool SignInThrottle::clean(const std::string& name, const Attempt& attempt) cons
   return prefix.empty() || !failed(prefixes_, prefix, true);
 }
 
-// A device of the user's, or an address the user signed in from.
+// A device of the user's, an address the user signed in from, or an address any user signed in
+// from (an office's: a clerk new to it is no stranger) while its own wrong passwords stay
+// within its free ones. The name plays no part in the last, so it tells nothing of which names
+// are users.
 bool SignInThrottle::known(const std::string& name, const Attempt& attempt, Clock::time_point now) const {
   if (!attempt.device.empty()) return true;
-  auto it = pairs_.find(pairKey(name, attempt));
-  return it != pairs_.end() && it->second.known_until > now;
+  if (auto it = pairs_.find(pairKey(name, attempt)); it != pairs_.end() && it->second.known_until > now) return true;
+  auto a = addresses_.find(attempt.address);
+  return a != addresses_.end() && a->second.known_until > now && a->second.failures <= limits_.free_address_failures;
+}
+
+// A person's try rather than a guesser's retry: the address has not tried the name before
+// (nor been sent away for it), and has at most one wrong password on record, for whatever name
+// (the user who mistyped the name once), its /48 none. Counted from the checks, not the tries
+// sent: a crowd's many unchecked tries rank it by the names it sent (standing), not as clean.
+bool SignInThrottle::firstTry(const std::string& name, const Attempt& attempt) const {
+  if (!attempt.device.empty()) return false;
+  if (auto p = pairs_.find(pairKey(name, attempt)); p != pairs_.end() && (p->second.failures > 0 || p->second.asked))
+    return false;
+  if (count(addresses_, attempt.address, &Record::failures) > kSlips) return false;
+  const std::string prefix = prefixOf(attempt.address);
+  if (prefix.empty()) return true;
+  auto n = prefixes_.find(prefix);
+  return n == prefixes_.end() || (n->second.failures <= kSlips && n->second.claims == 0);
 }
 
 SignInThrottle::Claim SignInThrottle::assess(const std::string& name, const Attempt& attempt, Clock::time_point now) {
@@ -217,8 +245,7 @@ SignInThrottle::Claim SignInThrottle::assess(const std::string& name, const Atte
     c.rank = Known;
   } else {
     const bool fresh = clean(name, attempt);
-    auto p = pairs_.find(pair);
-    c.rank = fresh && (p == pairs_.end() || !p->second.asked) ? FirstTry : Other;
+    c.rank = firstTry(name, attempt) ? FirstTry : Other;
     Clock::duration budget = Clock::duration::zero();
     c.draw = Draw::Budget;
     if (auto u = users_.find(name); u != users_.end()) {
@@ -377,11 +404,13 @@ bool SignInThrottle::makeRoom(const Waiter& newcomer, Answers& answers) {
   return true;
 }
 
-// A check place for a sign-in of this rank: a retry, or a guess from an address with wrong
-// passwords on record, never takes the last one, which stays for a known browser or a first
-// try (a new browser of the user waits for no guess's check to end).
-bool SignInThrottle::placeFor(Rank rank) const {
-  const std::size_t kept = rank == Other && limits_.checks_at_once > 1 ? 1 : 0;
+// A check place for a sign-in of this standing: a retry, a guess from an address with wrong
+// passwords on record, or any sign-in of an address that sent many names of late, never takes
+// the last one, which stays for a known browser or a person's first try (a new browser of the
+// user waits for no guess's check to end, whether the crowd's tries were checked or not).
+bool SignInThrottle::placeFor(const Standing& s) const {
+  const bool guess = std::get<2>(s) == Other || std::get<1>(s) > 0;
+  const std::size_t kept = guess && limits_.checks_at_once > 1 ? 1 : 0;
   return static_cast<std::size_t>(running_) + kept < limits_.checks_at_once;
 }
 
@@ -399,8 +428,9 @@ void SignInThrottle::serveLines(Answers& answers) {
       const Attempt& first = best->attempt;
       if (first.device.empty() && count(addresses_, first.address, &Record::checking) >= limits_.checks_per_address)
         continue;
-      if (!placeFor(best->rank)) continue;
-      const auto [known, names, rank, order] = standing(*best);
+      const Standing s = standing(*best);
+      if (!placeFor(s)) continue;
+      const auto [known, names, rank, order] = s;
       const auto key = std::tuple(known, names, rank, it->second.last_served, order);
       if (pick == lines_.end() || key < top) pick = it, picked = best, top = key;
     }
@@ -442,7 +472,7 @@ std::optional<SignInThrottle::Admission> SignInThrottle::admit(const Attempt& at
                             count(addresses_, attempt.address, &Record::checking) < limits_.checks_per_address;
       const std::string prefix = attempt.device.empty() ? prefixOf(attempt.address) : std::string();
       Waiter w{next_ticket_++, attempt, name, prefix, c.rank, now, Clock::now() + limits_.queue_wait, std::move(turn)};
-      if (waiting_ == 0 && placeFor(c.rank) && ownPlace) {
+      if (waiting_ == 0 && placeFor(standing(w)) && ownPlace) {
         run(attempt, now);
         result = Admission{};
       } else if (closed_ || limits_.queue_wait <= Clock::duration::zero() ||
@@ -492,7 +522,8 @@ SignInThrottle::Clock::duration SignInThrottle::begin(const Attempt& attempt, Cl
     const Claim c = assess(name, attempt, now);
     countName(name, attempt, now);
     if (c.refusal && c.refusal->refusal == Refusal::Slowed && c.rank != Known) markAsked(name, attempt, now);
-    const bool placeFree = waiting_ == 0 && placeFor(c.rank) &&
+    const Standing s{c.rank == Known ? 0 : 1, c.rank == Known ? 0 : manyNames(attempt, prefixOf(attempt.address)), c.rank, 0};
+    const bool placeFree = waiting_ == 0 && placeFor(s) &&
                            (!attempt.device.empty() ||
                             count(addresses_, attempt.address, &Record::checking) < limits_.checks_per_address);
     if (busy) *busy = c.refusal ? c.refusal->refusal == Refusal::UserBusy : true;
@@ -546,9 +577,11 @@ void SignInThrottle::finish(const Attempt& attempt, Outcome outcome, Clock::time
         if (draw == Draw::Fresh || !charged) p.failures = std::max(p.failures, limits_.free_user_failures + 1);
       }
     }
-    if (outcome == Outcome::Succeeded) {
+    if (outcome == Outcome::Succeeded && attempt.device.empty()) {
       p.failures = 0;
-      if (attempt.device.empty()) p.known_until = now + limits_.known_address_for;
+      p.known_until = a.known_until = now + limits_.known_address_for;
+    } else if (outcome == Outcome::Succeeded) {
+      p.failures = 0;
     }
     // A record that holds nothing is dropped, so good sign-ins leave no trace.
     auto tidy = [this, now](Records& records, const std::string& key) {
