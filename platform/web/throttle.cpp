@@ -115,10 +115,16 @@ void SignInThrottle::countName(const std::string& name, const Attempt& attempt, 
   if (const std::string prefix = prefixOf(attempt.address); !prefix.empty()) add(prefixes_, prefix);
 }
 
+// Names are counted as they are sent, checked or not; one of them that was checked and found
+// wrong is forgiven (the user who mistyped the name, then typed it right). A crowd whose tries
+// are refused unchecked is forgiven nothing.
 int SignInThrottle::manyNames(const Attempt& attempt, const std::string& prefix) const {
   if (!attempt.device.empty()) return 0;
-  int names = namesOf(addresses_, attempt.address);
-  if (!prefix.empty()) names = std::max(names, namesOf(prefixes_, prefix));
+  const auto sent = [this](const Records& records, const std::string& key) {
+    return namesOf(records, key) - std::min(count(records, key, &Record::failures), kSlips);
+  };
+  int names = sent(addresses_, attempt.address);
+  if (!prefix.empty()) names = std::max(names, sent(prefixes_, prefix));
   return names > limits_.free_names ? names : 0;
 }
 
@@ -490,7 +496,11 @@ std::optional<SignInThrottle::Admission> SignInThrottle::admit(const Attempt& at
           if (!prefix.empty()) ++at(prefixes_, prefix, now).waiting;
         }
         const Clock::time_point deadline = w.deadline;
-        lines_[name].waiters.push_back(std::move(w));
+        // A new line takes its turn beside the line served last, not before every line served
+        // before it came (a crowd making names up makes a new line with each name).
+        Line& line = lines_[name];
+        if (line.waiters.empty()) line.last_served = served_;
+        line.waiters.push_back(std::move(w));
         ++waiting_;
         if (!timer_.joinable()) {
           try {
@@ -577,11 +587,10 @@ void SignInThrottle::finish(const Attempt& attempt, Outcome outcome, Clock::time
         if (draw == Draw::Fresh || !charged) p.failures = std::max(p.failures, limits_.free_user_failures + 1);
       }
     }
-    if (outcome == Outcome::Succeeded && attempt.device.empty()) {
+    if (outcome == Outcome::Succeeded) {
       p.failures = 0;
-      p.known_until = a.known_until = now + limits_.known_address_for;
-    } else if (outcome == Outcome::Succeeded) {
-      p.failures = 0;
+      // The address is known for the name, and for every name (see known).
+      if (attempt.device.empty()) p.known_until = a.known_until = now + limits_.known_address_for;
     }
     // A record that holds nothing is dropped, so good sign-ins leave no trace.
     auto tidy = [this, now](Records& records, const std::string& key) {

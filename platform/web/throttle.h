@@ -48,9 +48,11 @@
 // first try) neither keeps a new browser out of the line nor goes before it. The known come
 // first in any case; among sign-ins from addresses alike, first tries (the newest first) go
 // before the rest (in the order they came). A first try is a try at a name the address has not
-// tried, from an address with at most one wrong password on record (a user who mistyped the
-// name then types the right one is a person, not a guesser): ranks go by the tries checked,
-// and a crowd whose tries were refused unchecked ranks by the names it sent, below her. A first try that finds the name's budgets taken by sign-ins still waiting takes the
+// tried, from an address with at most one wrong password on record, and of the names an
+// address sent, one whose try was checked and found wrong is not counted: a user who mistyped
+// the name then types the right one is a person, not a guesser, while a crowd whose tries were
+// refused unchecked ranks by every name it sent, below her. A name's line that comes new takes
+// its turn beside the line served last, not before those served earlier. A first try that finds the name's budgets taken by sign-ins still waiting takes the
 // place of the worst of them (told the server is busy, its guess never checked): a crowd that
 // asked first keeps no new browser of the user waiting behind its guesses, and a guess is
 // charged only when it is checked. The lines are bounded per address, per IPv6 /48 and in all
@@ -84,9 +86,9 @@ struct SignInLimits {
   int free_address_failures = 10;  // from one address, whatever the names (an office may share one)
   int free_prefix_failures = 30;   // from one IPv6 /48 (a site), whatever its /64s and the names
   // Names one address (or /48) may send sign-ins under of late and still rank as a new
-  // browser (a user who mistyped the name once sent two); one name of its count is forgotten
-  // every name_refill (see above).
-  int free_names = 2;
+  // browser (one whose try was checked and found wrong is not counted: a mistyped name); one
+  // name of its count is forgotten every name_refill (see above).
+  int free_names = 1;
   std::chrono::seconds name_refill{60};
   // Wrong passwords for one name from any address (not a device) draw on the name's budget,
   // one refilled every user_budget_refill; while it is spent, an address with a wrong
@@ -207,7 +209,7 @@ class SignInThrottle {
     Budget budget, fresh;  // a name's
     Draw draw = Draw::None;  // a pair's sign-in under way draws on this
     bool asked = false;      // a pair's: the address has tried the name before
-    Clock::time_point known_until{};  // a pair's: the user signed in from there
+    Clock::time_point known_until{};  // a pair's: the user signed in from there; an address's: some user did
     Budget names;  // an address's, a /48's: names tried of late (spent), one forgotten every name_refill
     Clock::time_point last_named{};
   };

@@ -341,7 +341,8 @@ TEST(SignInQueue, EverySignInFromABusyAddressGetsItsTurn) {
   limits.checks_at_once = 2;
   SignInLine line(limits);
   for (int i = 0; i < 30; ++i) line.ask({"clerk" + std::to_string(i), "10.1.1.1"});
-  EXPECT_EQ(line.throttle.waiting("10.1.1.1"), 28u);
+  // Before any of them is let in the address is one sending many names, and takes one place.
+  EXPECT_EQ(line.throttle.waiting("10.1.1.1"), 29u);
   for (int i = 0; i < 100 && !line.checking.empty(); ++i) line.finishOne();
   EXPECT_EQ(line.order.size(), 30u);
   EXPECT_THAT(line.refused, ::testing::IsEmpty());
@@ -559,6 +560,8 @@ TEST(SignInQueue, APersonGoesBeforeACrowdSendingMadeUpNames) {
        officeAnd({{{"clerk", "10.20.0.1"}, Outcome::Failed}}), {"clerk", "10.20.0.1"}, true},
       {"a new browser", {}, {"clerk", "10.20.1.1"}, true},
       {"a user after mistyping the name", {{{"clekr", "10.20.2.1"}, Outcome::Failed}}, {"clerk", "10.20.2.1"}, true},
+      {"an address whose first name went unchecked", {{{"clekr", "10.20.4.1"}, Outcome::Unknown}},
+       {"clerk", "10.20.4.1"}, false},
       {"an address that tried three names", {{{"abc", "10.20.3.1"}, Outcome::Failed}, {{"abd", "10.20.3.1"}, Outcome::Failed}},
        {"clerk", "10.20.3.1"}, false},
       {"an office's address past its free wrong passwords",
