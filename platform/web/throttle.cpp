@@ -423,12 +423,15 @@ bool SignInThrottle::placeFor(const Standing& s) const {
 void SignInThrottle::serveLines(Answers& answers) {
   while (static_cast<std::size_t>(running_) < limits_.checks_at_once && !lines_.empty()) {
     // A known browser's sign-in first, then the class (a first try of an address that sent
-    // few names first); then the name whose turn is the longest ago, among those whose best
-    // has a check place of its address's own free; then as within a line (the newest first
-    // try first: a crowd's burst came before it).
+    // few names first), among those whose best has a check place of its address's own free.
+    // Then a name not served in the last few turns before one that was, so a crowd at one
+    // name keeps no other name waiting; then first tries newest first whatever their name (a
+    // crowd's burst came before the user's new browser, and a crowd making names up makes a
+    // new line with each: a line's age must not put them first), the rest by the name whose
+    // turn is the longest ago, then as they came.
     auto pick = lines_.end();
     std::list<Waiter>::iterator picked;
-    std::tuple<int, int, int, std::uint64_t, std::int64_t> top{};
+    std::tuple<int, int, int, bool, std::uint64_t, std::int64_t> top{};
     for (auto it = lines_.begin(); it != lines_.end(); ++it) {
       const auto best = bestOf(it->second);
       const Attempt& first = best->attempt;
@@ -437,7 +440,9 @@ void SignInThrottle::serveLines(Answers& answers) {
       const Standing s = standing(*best);
       if (!placeFor(s)) continue;
       const auto [known, names, rank, order] = s;
-      const auto key = std::tuple(known, names, rank, it->second.last_served, order);
+      const std::uint64_t turn = it->second.last_served;
+      const bool recent = turn > 0 && served_ - turn <= limits_.checks_at_once;
+      const auto key = std::tuple(known, names, rank, recent, rank == FirstTry ? 0 : turn, order);
       if (pick == lines_.end() || key < top) pick = it, picked = best, top = key;
     }
     if (pick == lines_.end()) return;
@@ -496,11 +501,7 @@ std::optional<SignInThrottle::Admission> SignInThrottle::admit(const Attempt& at
           if (!prefix.empty()) ++at(prefixes_, prefix, now).waiting;
         }
         const Clock::time_point deadline = w.deadline;
-        // A new line takes its turn beside the line served last, not before every line served
-        // before it came (a crowd making names up makes a new line with each name).
-        Line& line = lines_[name];
-        if (line.waiters.empty()) line.last_served = served_;
-        line.waiters.push_back(std::move(w));
+        lines_[name].waiters.push_back(std::move(w));
         ++waiting_;
         if (!timer_.joinable()) {
           try {

@@ -51,8 +51,9 @@
 // tried, from an address with at most one wrong password on record, and of the names an
 // address sent, one whose try was checked and found wrong is not counted: a user who mistyped
 // the name then types the right one is a person, not a guesser, while a crowd whose tries were
-// refused unchecked ranks by every name it sent, below her. A name's line that comes new takes
-// its turn beside the line served last, not before those served earlier. A first try that finds the name's budgets taken by sign-ins still waiting takes the
+// refused unchecked ranks by every name it sent, below her. Names take turns only so far that a
+// name served in the last few turns waits for the others: first tries go newest first whatever
+// their names, so a crowd making names up, a new line with each, goes before no new browser. A first try that finds the name's budgets taken by sign-ins still waiting takes the
 // place of the worst of them (told the server is busy, its guess never checked): a crowd that
 // asked first keeps no new browser of the user waiting behind its guesses, and a guess is
 // charged only when it is checked. The lines are bounded per address, per IPv6 /48 and in all

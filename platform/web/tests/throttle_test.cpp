@@ -590,6 +590,22 @@ TEST(SignInQueue, APersonGoesBeforeACrowdSendingMadeUpNames) {
   }
 }
 
+// A crowd's burst of first tries under made-up names, each a line of its own, and a name just
+// served (guessed from other addresses): the user's new browser of that name, which came last,
+// waits out a few turns of the others, not the whole burst.
+TEST(SignInQueue, ANewBrowserOfANameJustServedGoesBeforeACrowdsOlderMadeUpNames) {
+  SignInLimits limits;
+  limits.checks_at_once = 2;
+  SignInLine line(limits);
+  for (int a = 1; a <= 4; ++a) line.ask({"adm", "10.23.0." + std::to_string(a)});
+  line.finishOne(Outcome::Failed);  // the next guess at adm is checked
+  ASSERT_EQ(line.order.size(), 3u);
+  for (int a = 1; a <= 30; ++a) line.ask({"m" + std::to_string(a), "10.23.1." + std::to_string(a)});
+  line.ask({"ADM", "10.23.2.1"});
+  for (int i = 0; i < 6; ++i) line.finishOne(Outcome::Failed);
+  EXPECT_THAT(line.order, ::testing::Contains("ADM"));
+}
+
 // An address the user signed in from is known for the name: once the name's budgets are spent
 // by guessers, its sign-ins are still checked at once, before the guessers', while a new
 // address waits for the refill. Its own wrong passwords slow it as a device's do.
