@@ -131,7 +131,7 @@ int SignInThrottle::manyNames(const Attempt& attempt, const std::string& prefix)
 SignInThrottle::Standing SignInThrottle::standing(const Waiter& w) const {
   const auto order = static_cast<std::int64_t>(w.ticket);
   if (w.rank == Known) return {0, 0, Known, order};
-  return {1, manyNames(w.attempt, w.prefix), w.rank, w.rank == FirstTry ? -order : order};
+  return {1, manyNames(w.attempt, w.prefix), w.rank, w.rank == Other ? order : -order};
 }
 
 std::list<SignInThrottle::Waiter>::iterator SignInThrottle::bestOf(Line& line) const {
@@ -223,18 +223,23 @@ bool SignInThrottle::known(const std::string& name, const Attempt& attempt, Cloc
 }
 
 // A person's try rather than a guesser's retry: the address has not tried the name before
-// (nor been sent away for it), and has at most one wrong password on record, for whatever name
-// (the user who mistyped the name once), its /48 none. Counted from the checks, not the tries
-// sent: a crowd's many unchecked tries rank it by the names it sent (standing), not as clean.
-bool SignInThrottle::firstTry(const std::string& name, const Attempt& attempt) const {
-  if (!attempt.device.empty()) return false;
+// (nor been sent away for it), and has no wrong password on record (FirstTry) or one, for
+// whatever name (AfterSlip: the user who mistyped the name once), its /48 likewise. Counted
+// from the checks, not the tries sent: a crowd's many unchecked tries rank it by the names it
+// sent (standing), not as clean. A slip ranks after a clean first try, so the crowd's
+// addresses with one guess checked, a new one each moment, keep no new browser waiting.
+SignInThrottle::Rank SignInThrottle::firstTry(const std::string& name, const Attempt& attempt) const {
+  if (!attempt.device.empty()) return Other;
   if (auto p = pairs_.find(pairKey(name, attempt)); p != pairs_.end() && (p->second.failures > 0 || p->second.asked))
-    return false;
-  if (count(addresses_, attempt.address, &Record::failures) > kSlips) return false;
-  const std::string prefix = prefixOf(attempt.address);
-  if (prefix.empty()) return true;
-  auto n = prefixes_.find(prefix);
-  return n == prefixes_.end() || (n->second.failures <= kSlips && n->second.claims == 0);
+    return Other;
+  int failures = count(addresses_, attempt.address, &Record::failures);
+  if (const std::string prefix = prefixOf(attempt.address); !prefix.empty()) {
+    if (auto n = prefixes_.find(prefix); n != prefixes_.end()) {
+      if (n->second.claims > 0) return Other;
+      failures = std::max(failures, n->second.failures);
+    }
+  }
+  return failures == 0 ? FirstTry : failures <= kSlips ? AfterSlip : Other;
 }
 
 SignInThrottle::Claim SignInThrottle::assess(const std::string& name, const Attempt& attempt, Clock::time_point now) {
@@ -251,7 +256,7 @@ SignInThrottle::Claim SignInThrottle::assess(const std::string& name, const Atte
     c.rank = Known;
   } else {
     const bool fresh = clean(name, attempt);
-    c.rank = firstTry(name, attempt) ? FirstTry : Other;
+    c.rank = firstTry(name, attempt);
     Clock::duration budget = Clock::duration::zero();
     c.draw = Draw::Budget;
     if (auto u = users_.find(name); u != users_.end()) {
@@ -442,7 +447,7 @@ void SignInThrottle::serveLines(Answers& answers) {
       const auto [known, names, rank, order] = s;
       const std::uint64_t turn = it->second.last_served;
       const bool recent = turn > 0 && served_ - turn <= limits_.checks_at_once;
-      const auto key = std::tuple(known, names, rank, recent, rank == FirstTry ? 0 : turn, order);
+      const auto key = std::tuple(known, names, rank, recent, rank == Other ? turn : 0, order);
       if (pick == lines_.end() || key < top) pick = it, picked = best, top = key;
     }
     if (pick == lines_.end()) return;

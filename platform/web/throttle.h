@@ -218,9 +218,10 @@ class SignInThrottle {
     return r.claims > 0 || r.checking > 0 || r.waiting > 0 || r.budget.claimed > 0 || r.fresh.claimed > 0;
   }
   using Records = std::map<std::string, Record>;
-  // A sign-in's rank as it came: the known, then first tries (newest first), then the rest
-  // (oldest first).
-  enum Rank : unsigned char { Known = 0, FirstTry = 1, Other = 2 };
+  // A sign-in's rank as it came: the known, then first tries (newest first), then first tries
+  // from an address with one wrong password on record (newest first), then the rest (oldest
+  // first).
+  enum Rank : unsigned char { Known = 0, FirstTry = 1, AfterSlip = 2, Other = 3 };
   struct Waiter {
     std::uint64_t ticket;
     Attempt attempt;
@@ -287,7 +288,7 @@ class SignInThrottle {
   static std::string prefixOf(const std::string& address);
   bool clean(const std::string& name, const Attempt& attempt) const;
   bool known(const std::string& name, const Attempt& attempt, Clock::time_point now) const;
-  bool firstTry(const std::string& name, const Attempt& attempt) const;
+  Rank firstTry(const std::string& name, const Attempt& attempt) const;
   // The names the attempt's address (or /48) sent of late when more than free_names, else 0.
   int manyNames(const Attempt& attempt, const std::string& prefix) const;
   void sweepOld(Records& records, Clock::time_point now);
