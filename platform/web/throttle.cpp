@@ -128,10 +128,19 @@ int SignInThrottle::manyNames(const Attempt& attempt, const std::string& prefix)
   return names > limits_.free_names ? names : 0;
 }
 
+// The rank it came with, lowered by the wrong passwords its address (or /48) has had checked
+// since: a crowd's burst, clean as it came, ranks as its addresses now are, not above a user
+// who mistyped the name and came after it.
 SignInThrottle::Standing SignInThrottle::standing(const Waiter& w) const {
   const auto order = static_cast<std::int64_t>(w.ticket);
   if (w.rank == Known) return {0, 0, Known, order};
-  return {1, manyNames(w.attempt, w.prefix), w.rank, w.rank == Other ? order : -order};
+  Rank rank = w.rank;
+  if (rank != Other && w.attempt.device.empty()) {
+    int failures = count(addresses_, w.attempt.address, &Record::failures);
+    if (!w.prefix.empty()) failures = std::max(failures, count(prefixes_, w.prefix, &Record::failures));
+    rank = std::max(rank, failures == 0 ? FirstTry : failures <= kSlips ? AfterSlip : Other);
+  }
+  return {1, manyNames(w.attempt, w.prefix), rank, rank == Other ? order : -order};
 }
 
 std::list<SignInThrottle::Waiter>::iterator SignInThrottle::bestOf(Line& line) const {
