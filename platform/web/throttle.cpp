@@ -81,8 +81,11 @@ int SignInThrottle::count(const Records& records, const std::string& key, int Re
 namespace {
 
 // Wrong passwords an address may have on record and its next try at another name still rank
-// as a person's first: one mistyped name.
+// as a person's first: one mistyped name. Such a try ranks as if it had come this much earlier.
 constexpr int kSlips = 1;
+constexpr std::chrono::seconds kSlipHandicap{2};
+// Room in a first try's place in line for the ticket that breaks ties within a millisecond.
+constexpr std::int64_t kTicketsPerMs = 1 << 20;
 
 // Names counted for one address at most: enough to tell a crowd's addresses apart by how much
 // each sends (the count is forgotten with the record in any case, forget_after after its last).
@@ -129,8 +132,9 @@ int SignInThrottle::manyNames(const Attempt& attempt, const std::string& prefix)
 }
 
 // The rank it came with, lowered by the wrong passwords its address (or /48) has had checked
-// since: a crowd's burst, clean as it came, ranks as its addresses now are, not above a user
-// who mistyped the name and came after it.
+// since: a crowd's burst, clean as it came, ranks as its addresses now are. First tries go
+// newest first, those after a slip as if they had come kSlipHandicap earlier: before a crowd's
+// burst that came well before them, after a new browser and the crowd's slips of its moment.
 SignInThrottle::Standing SignInThrottle::standing(const Waiter& w) const {
   const auto order = static_cast<std::int64_t>(w.ticket);
   if (w.rank == Known) return {0, 0, Known, order};
@@ -140,7 +144,13 @@ SignInThrottle::Standing SignInThrottle::standing(const Waiter& w) const {
     if (!w.prefix.empty()) failures = std::max(failures, count(prefixes_, w.prefix, &Record::failures));
     rank = std::max(rank, failures == 0 ? FirstTry : failures <= kSlips ? AfterSlip : Other);
   }
-  return {1, manyNames(w.attempt, w.prefix), rank, rank == Other ? order : -order};
+  if (rank == Other) return {1, manyNames(w.attempt, w.prefix), Other, order};
+  // Newest first, in steady-clock ticks as it came (its deadline less the wait), the ticket breaking ties.
+  const auto came = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        (w.deadline - limits_.queue_wait - (rank == AfterSlip ? kSlipHandicap : Clock::duration::zero()))
+                            .time_since_epoch())
+                        .count();
+  return {1, manyNames(w.attempt, w.prefix), FirstTry, -(came * kTicketsPerMs + order % kTicketsPerMs)};
 }
 
 std::list<SignInThrottle::Waiter>::iterator SignInThrottle::bestOf(Line& line) const {

@@ -51,7 +51,9 @@
 // tried, from an address with at most one wrong password on record, and of the names an
 // address sent, one whose try was checked and found wrong is not counted: a user who mistyped
 // the name then types the right one is a person, not a guesser, while a crowd whose tries were
-// refused unchecked ranks by every name it sent, below her. Names take turns only so far that a
+// refused unchecked ranks by every name it sent, below her. Her try goes as if it had come two
+// seconds earlier than it did (after a new browser, before a crowd's burst that came well
+// before her), and a waiting sign-in ranks as its address now is, not as it was when it came. Names take turns only so far that a
 // name served in the last few turns waits for the others: first tries go newest first whatever
 // their names, so a crowd making names up, a new line with each, goes before no new browser. A first try that finds the name's budgets taken by sign-ins still waiting takes the
 // place of the worst of them (told the server is busy, its guess never checked): a crowd that
