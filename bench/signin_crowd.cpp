@@ -6,7 +6,11 @@
 // users, ADM and KL. Each of --guessers loopback addresses (127.20.x.y) sends ADM one wrong
 // password a second for --seconds; every --every seconds the right password of --who (ADM or KL)
 // comes from --from: a new address each time ("new"), one address that signed in before the
-// crowd came ("fixed"), or a browser with the device cookie it got then ("device"). The tries go
+// crowd came ("fixed"), a browser with the device cookie it got then ("device"), a new address
+// after the name mistyped there (the last letter off by one) with the right password ("typo":
+// the time is the right name's), or an office's address that three other users (JB, MR, TS)
+// signed in from before the crowd came, one after a wrong password ("office": each try is
+// another clerk's, C1, C2 …, new to the address; --who plays no part). The tries go
 // on --after seconds past the crowd's end. Printed: each try (its second, status, time), then
 // how many were let in, their median and longest times, the crowd's answers by status (401:
 // a guess checked), and the load average before and after.
@@ -14,7 +18,8 @@
 // --burst K: each guesser sends K wrong passwords at once each second. --new-per-second R:
 // besides the crowd, R new addresses (127.22.x.y) a second each send ADM one wrong password
 // (a crowd that never runs out of clean addresses). --names made-up: each of the crowd's wrong
-// passwords comes under a new made-up three-letter name instead of ADM. --pace answered: each
+// passwords comes under a new made-up three-letter name instead of ADM; --names mixed: every
+// other one does, the rest guess ADM. --pace answered: each
 // guesser sends its next K as soon as the last are answered (a tenth of a second later when one
 // was refused), not once a second. --code A,B,…: the right sign-ins carry
 // sign-in codes from `corvane user unlock`, one each in turn. --port P: sign in to a server
@@ -22,7 +27,8 @@
 // and KL's passwords must be the tool's (Pass-word-2026, Karen-Liu-2026).
 //
 //   signin_crowd [--guessers 150] [--seconds 40] [--after 15] [--every 5] [--who ADM|KL]
-//                [--from new|fixed|device] [--burst 1] [--new-per-second 0] [--names adm|made-up]
+//                [--from new|fixed|device|typo|office] [--burst 1] [--new-per-second 0]
+//                [--names adm|made-up|mixed]
 //                [--pace second|answered] [--code A,B] [--port P]
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -151,16 +157,28 @@ int main(int argc, char** argv) {
   }
   if (guessers < 0 || guessers > 60000 || seconds < 0 || seconds > 600 || after < 0 || after > 600 ||
       burst < 1 || burst > 64 || newPerSecond < 0 || newPerSecond > 50 || serverPort < 0 || serverPort > 65535 ||
-      (who != "ADM" && who != "KL") || (from != "new" && from != "fixed" && from != "device") ||
-      (names != "adm" && names != "made-up") || (pace != "second" && pace != "answered")) {
+      (who != "ADM" && who != "KL") ||
+      (from != "new" && from != "fixed" && from != "device" && from != "typo" && from != "office") ||
+      (names != "adm" && names != "made-up" && names != "mixed") || (pace != "second" && pace != "answered")) {
     std::fprintf(stderr, "usage: signin_crowd [--guessers N] [--seconds S] [--after S] [--every S] [--who ADM|KL] "
-                         "[--from new|fixed|device] [--burst K] [--new-per-second R] [--names adm|made-up] "
+                         "[--from new|fixed|device|typo|office] [--burst K] [--new-per-second R] "
+                         "[--names adm|made-up|mixed] "
                          "[--pace second|answered] [--code A,B] [--port P]\n");
     return 2;
   }
-  const std::map<std::string, std::string> passwords = {{"ADM", "Pass-word-2026"}, {"KL", "Karen-Liu-2026"}};
+  std::map<std::string, std::string> passwords = {{"ADM", "Pass-word-2026"}, {"KL", "Karen-Liu-2026"},
+                                                  {"JB", "Jo-Baker-2026"},    {"MR", "Mo-Reyes-2026"},
+                                                  {"TS", "Tam-Shaw-2026"}};
   std::map<std::string, std::string> hashes;
   for (const auto& [user, password] : passwords) hashes[user] = crv::crypto::hashPassword(password);
+  // The office's clerks, one for each try: all with one password, hashed once.
+  const std::string clerkPassword = "Clerk-desk-2026";
+  const std::string clerkHash = crv::crypto::hashPassword(clerkPassword);
+  for (int c = 1; c <= 99; ++c) {
+    passwords["C" + std::to_string(c)] = clerkPassword;
+    hashes["C" + std::to_string(c)] = clerkHash;
+  }
+  const std::string officeAddress = "127.30.2.1";
 
   char tmpl[] = "/tmp/crv-signin-crowd-XXXXXX";
   const std::string root = ::mkdtemp(tmpl);
@@ -202,7 +220,16 @@ int main(int argc, char** argv) {
   const double aloneMs = std::chrono::duration<double, std::milli>(Clock::now() - alone).count();
   const std::string device = deviceCookieOf(before.text);
   std::printf("guessers %d for %d s, %s's right password every %d s from %s; alone before: %d in %.0f ms\n", guessers,
-              seconds, who.c_str(), every, from.c_str(), before.status, aloneMs);
+              seconds, from == "office" ? "a new clerk" : who.c_str(), every, from.c_str(), before.status, aloneMs);
+  if (from == "office") {
+    // Three users let in from the office's address, one of them after mistyping her password.
+    int office[4] = {signIn(port, officeAddress, "JB", passwords.at("JB"), "", 10s).status,
+                     signIn(port, officeAddress, "MR", "Mo-Reyes-2025", "", 10s).status,
+                     signIn(port, officeAddress, "MR", passwords.at("MR"), "", 10s).status,
+                     signIn(port, officeAddress, "TS", passwords.at("TS"), "", 10s).status};
+    std::printf("office %s: JB %d, MR mistyped %d then %d, TS %d\n", officeAddress.c_str(), office[0], office[1],
+                office[2], office[3]);
+  }
   std::printf("load before: %s\n", loadAverage().c_str());
 
   std::mutex m;
@@ -211,7 +238,7 @@ int main(int argc, char** argv) {
   const auto start = Clock::now();
   // The name a guess comes under: ADM, or a new made-up one each time (never ADM or KL).
   const auto nameFor = [&names](std::mt19937& random) {
-    if (names == "adm") return std::string("ADM");
+    if (names == "adm" || (names == "mixed" && random() % 2 == 0)) return std::string("ADM");
     std::uniform_int_distribution<int> letter('A', 'Z');
     for (;;) {
       std::string name{static_cast<char>(letter(random)), static_cast<char>(letter(random)), static_cast<char>(letter(random))};
@@ -266,11 +293,25 @@ int main(int argc, char** argv) {
   int tries = 0;
   for (int t = every; t <= seconds + after; t += every) {
     std::this_thread::sleep_until(start + std::chrono::seconds(t));
-    const std::string address = from == "new" ? "127.31." + std::to_string(tries / 250) + "." + std::to_string(tries % 250 + 1)
-                                              : std::string("127.30.1.1");
+    const std::string address = from == "new" || from == "typo"
+                                    ? "127.31." + std::to_string(tries / 250) + "." + std::to_string(tries % 250 + 1)
+                                : from == "office" ? officeAddress
+                                                   : std::string("127.30.1.1");
+    const std::string user = from == "office" ? "C" + std::to_string(tries % 99 + 1) : who;
+    std::string typo;
+    if (from == "typo") {
+      std::string mistyped = who;
+      mistyped.back() = static_cast<char>(mistyped.back() == 'Z' ? 'A' : mistyped.back() + 1);
+      const auto t0 = Clock::now();
+      const Answer wrong = signIn(port, address, mistyped, passwords.at(who), "", 30s);
+      char said[64];
+      std::snprintf(said, sizeof said, " (after %s: %d in %.0f ms)", mistyped.c_str(), wrong.status,
+                    std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
+      typo = said;
+    }
     const auto t0 = Clock::now();
     const std::string code = codes.empty() ? std::string() : codes[static_cast<std::size_t>(tries) % codes.size()];
-    const Answer a = signIn(port, address, who, passwords.at(who), from == "device" ? device : "", 30s, code);
+    const Answer a = signIn(port, address, user, passwords.at(user), from == "device" ? device : "", 30s, code);
     const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
     ++tries;
     if (a.status == 200) accepted.push_back(ms);
@@ -279,8 +320,8 @@ int main(int argc, char** argv) {
       const std::size_t at = a.text.find("\"error\":\"");
       if (at != std::string::npos) why = a.text.substr(at + 9, a.text.find('"', at + 9) - at - 9);
     }
-    std::printf("  %3d s%s: %d in %.0f ms (connecting %.0f ms) %s\n", t, t > seconds ? " (crowd gone)" : "", a.status, ms,
-                a.connect_ms, why.c_str());
+    std::printf("  %3d s%s: %s %d in %.0f ms (connecting %.0f ms)%s %s\n", t, t > seconds ? " (crowd gone)" : "",
+                user.c_str(), a.status, ms, a.connect_ms, typo.c_str(), why.c_str());
     std::fflush(stdout);
   }
   stop = true;

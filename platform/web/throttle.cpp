@@ -80,6 +80,13 @@ int SignInThrottle::count(const Records& records, const std::string& key, int Re
 
 namespace {
 
+// Wrong passwords an address may have on record and its next try at another name still rank
+// as a person's first: one mistyped name. Such a try ranks as if it had come this much earlier.
+constexpr int kSlips = 1;
+constexpr std::chrono::seconds kSlipHandicap{2};
+// Room in a first try's place in line for the ticket that breaks ties within a millisecond.
+constexpr std::int64_t kTicketsPerMs = 1 << 20;
+
 // Names counted for one address at most: enough to tell a crowd's addresses apart by how much
 // each sends (the count is forgotten with the record in any case, forget_after after its last).
 constexpr int kNamesCounted = 1000;
@@ -111,12 +118,39 @@ void SignInThrottle::countName(const std::string& name, const Attempt& attempt, 
   if (const std::string prefix = prefixOf(attempt.address); !prefix.empty()) add(prefixes_, prefix);
 }
 
+// Names are counted as they are sent, checked or not; one of them that was checked and found
+// wrong is forgiven (the user who mistyped the name, then typed it right). A crowd whose tries
+// are refused unchecked is forgiven nothing.
+int SignInThrottle::manyNames(const Attempt& attempt, const std::string& prefix) const {
+  if (!attempt.device.empty()) return 0;
+  const auto sent = [this](const Records& records, const std::string& key) {
+    return namesOf(records, key) - std::min(count(records, key, &Record::failures), kSlips);
+  };
+  int names = sent(addresses_, attempt.address);
+  if (!prefix.empty()) names = std::max(names, sent(prefixes_, prefix));
+  return names > limits_.free_names ? names : 0;
+}
+
+// The rank it came with, lowered by the wrong passwords its address (or /48) has had checked
+// since: a crowd's burst, clean as it came, ranks as its addresses now are. First tries go
+// newest first, those after a slip as if they had come kSlipHandicap earlier: before a crowd's
+// burst that came well before them, after a new browser and the crowd's slips of its moment.
 SignInThrottle::Standing SignInThrottle::standing(const Waiter& w) const {
   const auto order = static_cast<std::int64_t>(w.ticket);
   if (w.rank == Known) return {0, 0, Known, order};
-  int names = namesOf(addresses_, w.attempt.address);
-  if (!w.prefix.empty()) names = std::max(names, namesOf(prefixes_, w.prefix));
-  return {1, names > limits_.free_names ? names : 0, w.rank, w.rank == FirstTry ? -order : order};
+  Rank rank = w.rank;
+  if (rank != Other && w.attempt.device.empty()) {
+    int failures = count(addresses_, w.attempt.address, &Record::failures);
+    if (!w.prefix.empty()) failures = std::max(failures, count(prefixes_, w.prefix, &Record::failures));
+    rank = std::max(rank, failures == 0 ? FirstTry : failures <= kSlips ? AfterSlip : Other);
+  }
+  if (rank == Other) return {1, manyNames(w.attempt, w.prefix), Other, order};
+  // Newest first, in steady-clock ticks as it came (its deadline less the wait), the ticket breaking ties.
+  const auto came = std::chrono::duration_cast<std::chrono::milliseconds>(
+                        (w.deadline - limits_.queue_wait - (rank == AfterSlip ? kSlipHandicap : Clock::duration::zero()))
+                            .time_since_epoch())
+                        .count();
+  return {1, manyNames(w.attempt, w.prefix), FirstTry, -(came * kTicketsPerMs + order % kTicketsPerMs)};
 }
 
 std::list<SignInThrottle::Waiter>::iterator SignInThrottle::bestOf(Line& line) const {
@@ -196,11 +230,35 @@ bool SignInThrottle::clean(const std::string& name, const Attempt& attempt) cons
   return prefix.empty() || !failed(prefixes_, prefix, true);
 }
 
-// A device of the user's, or an address the user signed in from.
+// A device of the user's, an address the user signed in from, or an address any user signed in
+// from (an office's: a clerk new to it is no stranger) while its own wrong passwords stay
+// within its free ones. The name plays no part in the last, so it tells nothing of which names
+// are users.
 bool SignInThrottle::known(const std::string& name, const Attempt& attempt, Clock::time_point now) const {
   if (!attempt.device.empty()) return true;
-  auto it = pairs_.find(pairKey(name, attempt));
-  return it != pairs_.end() && it->second.known_until > now;
+  if (auto it = pairs_.find(pairKey(name, attempt)); it != pairs_.end() && it->second.known_until > now) return true;
+  auto a = addresses_.find(attempt.address);
+  return a != addresses_.end() && a->second.known_until > now && a->second.failures <= limits_.free_address_failures;
+}
+
+// A person's try rather than a guesser's retry: the address has not tried the name before
+// (nor been sent away for it), and has no wrong password on record (FirstTry) or one, for
+// whatever name (AfterSlip: the user who mistyped the name once), its /48 likewise. Counted
+// from the checks, not the tries sent: a crowd's many unchecked tries rank it by the names it
+// sent (standing), not as clean. A slip ranks after a clean first try, so the crowd's
+// addresses with one guess checked, a new one each moment, keep no new browser waiting.
+SignInThrottle::Rank SignInThrottle::firstTry(const std::string& name, const Attempt& attempt) const {
+  if (!attempt.device.empty()) return Other;
+  if (auto p = pairs_.find(pairKey(name, attempt)); p != pairs_.end() && (p->second.failures > 0 || p->second.asked))
+    return Other;
+  int failures = count(addresses_, attempt.address, &Record::failures);
+  if (const std::string prefix = prefixOf(attempt.address); !prefix.empty()) {
+    if (auto n = prefixes_.find(prefix); n != prefixes_.end()) {
+      if (n->second.claims > 0) return Other;
+      failures = std::max(failures, n->second.failures);
+    }
+  }
+  return failures == 0 ? FirstTry : failures <= kSlips ? AfterSlip : Other;
 }
 
 SignInThrottle::Claim SignInThrottle::assess(const std::string& name, const Attempt& attempt, Clock::time_point now) {
@@ -217,8 +275,7 @@ SignInThrottle::Claim SignInThrottle::assess(const std::string& name, const Atte
     c.rank = Known;
   } else {
     const bool fresh = clean(name, attempt);
-    auto p = pairs_.find(pair);
-    c.rank = fresh && (p == pairs_.end() || !p->second.asked) ? FirstTry : Other;
+    c.rank = firstTry(name, attempt);
     Clock::duration budget = Clock::duration::zero();
     c.draw = Draw::Budget;
     if (auto u = users_.find(name); u != users_.end()) {
@@ -377,31 +434,39 @@ bool SignInThrottle::makeRoom(const Waiter& newcomer, Answers& answers) {
   return true;
 }
 
-// A check place for a sign-in of this rank: a retry, or a guess from an address with wrong
-// passwords on record, never takes the last one, which stays for a known browser or a first
-// try (a new browser of the user waits for no guess's check to end).
-bool SignInThrottle::placeFor(Rank rank) const {
-  const std::size_t kept = rank == Other && limits_.checks_at_once > 1 ? 1 : 0;
+// A check place for a sign-in of this standing: a retry, a guess from an address with wrong
+// passwords on record, or any sign-in of an address that sent many names of late, never takes
+// the last one, which stays for a known browser or a person's first try (a new browser of the
+// user waits for no guess's check to end, whether the crowd's tries were checked or not).
+bool SignInThrottle::placeFor(const Standing& s) const {
+  const bool guess = std::get<2>(s) == Other || std::get<1>(s) > 0;
+  const std::size_t kept = guess && limits_.checks_at_once > 1 ? 1 : 0;
   return static_cast<std::size_t>(running_) + kept < limits_.checks_at_once;
 }
 
 void SignInThrottle::serveLines(Answers& answers) {
   while (static_cast<std::size_t>(running_) < limits_.checks_at_once && !lines_.empty()) {
     // A known browser's sign-in first, then the class (a first try of an address that sent
-    // few names first); then the name whose turn is the longest ago, among those whose best
-    // has a check place of its address's own free; then as within a line (the newest first
-    // try first: a crowd's burst came before it).
+    // few names first), among those whose best has a check place of its address's own free.
+    // Then a name not served in the last few turns before one that was, so a crowd at one
+    // name keeps no other name waiting; then first tries newest first whatever their name (a
+    // crowd's burst came before the user's new browser, and a crowd making names up makes a
+    // new line with each: a line's age must not put them first), the rest by the name whose
+    // turn is the longest ago, then as they came.
     auto pick = lines_.end();
     std::list<Waiter>::iterator picked;
-    std::tuple<int, int, int, std::uint64_t, std::int64_t> top{};
+    std::tuple<int, int, int, bool, std::uint64_t, std::int64_t> top{};
     for (auto it = lines_.begin(); it != lines_.end(); ++it) {
       const auto best = bestOf(it->second);
       const Attempt& first = best->attempt;
       if (first.device.empty() && count(addresses_, first.address, &Record::checking) >= limits_.checks_per_address)
         continue;
-      if (!placeFor(best->rank)) continue;
-      const auto [known, names, rank, order] = standing(*best);
-      const auto key = std::tuple(known, names, rank, it->second.last_served, order);
+      const Standing s = standing(*best);
+      if (!placeFor(s)) continue;
+      const auto [known, names, rank, order] = s;
+      const std::uint64_t turn = it->second.last_served;
+      const bool recent = turn > 0 && served_ - turn <= limits_.checks_at_once;
+      const auto key = std::tuple(known, names, rank, recent, rank == Other ? turn : 0, order);
       if (pick == lines_.end() || key < top) pick = it, picked = best, top = key;
     }
     if (pick == lines_.end()) return;
@@ -442,7 +507,7 @@ std::optional<SignInThrottle::Admission> SignInThrottle::admit(const Attempt& at
                             count(addresses_, attempt.address, &Record::checking) < limits_.checks_per_address;
       const std::string prefix = attempt.device.empty() ? prefixOf(attempt.address) : std::string();
       Waiter w{next_ticket_++, attempt, name, prefix, c.rank, now, Clock::now() + limits_.queue_wait, std::move(turn)};
-      if (waiting_ == 0 && placeFor(c.rank) && ownPlace) {
+      if (waiting_ == 0 && placeFor(standing(w)) && ownPlace) {
         run(attempt, now);
         result = Admission{};
       } else if (closed_ || limits_.queue_wait <= Clock::duration::zero() ||
@@ -492,7 +557,8 @@ SignInThrottle::Clock::duration SignInThrottle::begin(const Attempt& attempt, Cl
     const Claim c = assess(name, attempt, now);
     countName(name, attempt, now);
     if (c.refusal && c.refusal->refusal == Refusal::Slowed && c.rank != Known) markAsked(name, attempt, now);
-    const bool placeFree = waiting_ == 0 && placeFor(c.rank) &&
+    const Standing s{c.rank == Known ? 0 : 1, c.rank == Known ? 0 : manyNames(attempt, prefixOf(attempt.address)), c.rank, 0};
+    const bool placeFree = waiting_ == 0 && placeFor(s) &&
                            (!attempt.device.empty() ||
                             count(addresses_, attempt.address, &Record::checking) < limits_.checks_per_address);
     if (busy) *busy = c.refusal ? c.refusal->refusal == Refusal::UserBusy : true;
@@ -548,7 +614,8 @@ void SignInThrottle::finish(const Attempt& attempt, Outcome outcome, Clock::time
     }
     if (outcome == Outcome::Succeeded) {
       p.failures = 0;
-      if (attempt.device.empty()) p.known_until = now + limits_.known_address_for;
+      // The address is known for the name, and for every name (see known).
+      if (attempt.device.empty()) p.known_until = a.known_until = now + limits_.known_address_for;
     }
     // A record that holds nothing is dropped, so good sign-ins leave no trace.
     auto tidy = [this, now](Records& records, const std::string& key) {

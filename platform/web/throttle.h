@@ -20,7 +20,10 @@
 //   - a browser that has signed in as the user before carries a device cookie (made by the
 //     server): its tries are counted for that device and the name alone, so nobody else's
 //     guesses, from its address or anywhere, slow it. An address the user signed in from is
-//     known for the name likewise (its own wrong passwords still slow it as an address).
+//     known for the name likewise (its own wrong passwords still slow it as an address), and
+//     an address any user signed in from is known for every name while its wrong passwords
+//     stay within its free ones: a clerk new to an office's shared address is no stranger,
+//     and one typo there changes nothing. Whether the name is a user's plays no part.
 // The administrator can clear a user's wait (clearUser): the name's budget and every pair of
 // the name, while the guessers keep what they owe as addresses.
 // Refusing (rather than sleeping on the request) holds no server thread, so other users are
@@ -44,7 +47,15 @@
 // addresses that sent fewer (the more names the lower), so a crowd making names up (each a
 // first try) neither keeps a new browser out of the line nor goes before it. The known come
 // first in any case; among sign-ins from addresses alike, first tries (the newest first) go
-// before the rest (in the order they came). A first try that finds the name's budgets taken by sign-ins still waiting takes the
+// before the rest (in the order they came). A first try is a try at a name the address has not
+// tried, from an address with at most one wrong password on record, and of the names an
+// address sent, one whose try was checked and found wrong is not counted: a user who mistyped
+// the name then types the right one is a person, not a guesser, while a crowd whose tries were
+// refused unchecked ranks by every name it sent, below her. Her try goes as if it had come two
+// seconds earlier than it did (after a new browser, before a crowd's burst that came well
+// before her), and a waiting sign-in ranks as its address now is, not as it was when it came. Names take turns only so far that a
+// name served in the last few turns waits for the others: first tries go newest first whatever
+// their names, so a crowd making names up, a new line with each, goes before no new browser. A first try that finds the name's budgets taken by sign-ins still waiting takes the
 // place of the worst of them (told the server is busy, its guess never checked): a crowd that
 // asked first keeps no new browser of the user waiting behind its guesses, and a guess is
 // charged only when it is checked. The lines are bounded per address, per IPv6 /48 and in all
@@ -52,8 +63,9 @@
 // line, or of the worst waiting of all when that ranks lower), and a wait is bounded in time;
 // past either, a sign-in is told that the server is busy: at once when the line is full, and
 // when its wait ends by a timer of the throttle's own, whether or not anything else happens
-// meanwhile. Of several check places, a retry or a guess from an address with wrong passwords
-// on record never takes the last: a new browser of the user waits for no guess.
+// meanwhile. Of several check places, a retry, a guess from an address with wrong passwords
+// on record, or any sign-in of an address that sent many names never takes the last: a new
+// browser of the user waits for no guess.
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -77,7 +89,8 @@ struct SignInLimits {
   int free_address_failures = 10;  // from one address, whatever the names (an office may share one)
   int free_prefix_failures = 30;   // from one IPv6 /48 (a site), whatever its /64s and the names
   // Names one address (or /48) may send sign-ins under of late and still rank as a new
-  // browser; one name of its count is forgotten every name_refill (see above).
+  // browser (one whose try was checked and found wrong is not counted: a mistyped name); one
+  // name of its count is forgotten every name_refill (see above).
   int free_names = 1;
   std::chrono::seconds name_refill{60};
   // Wrong passwords for one name from any address (not a device) draw on the name's budget,
@@ -199,7 +212,7 @@ class SignInThrottle {
     Budget budget, fresh;  // a name's
     Draw draw = Draw::None;  // a pair's sign-in under way draws on this
     bool asked = false;      // a pair's: the address has tried the name before
-    Clock::time_point known_until{};  // a pair's: the user signed in from there
+    Clock::time_point known_until{};  // a pair's: the user signed in from there; an address's: some user did
     Budget names;  // an address's, a /48's: names tried of late (spent), one forgotten every name_refill
     Clock::time_point last_named{};
   };
@@ -207,9 +220,10 @@ class SignInThrottle {
     return r.claims > 0 || r.checking > 0 || r.waiting > 0 || r.budget.claimed > 0 || r.fresh.claimed > 0;
   }
   using Records = std::map<std::string, Record>;
-  // A sign-in's rank as it came: the known, then first tries (newest first), then the rest
-  // (oldest first).
-  enum Rank : unsigned char { Known = 0, FirstTry = 1, Other = 2 };
+  // A sign-in's rank as it came: the known, then first tries (newest first), then first tries
+  // from an address with one wrong password on record (newest first), then the rest (oldest
+  // first).
+  enum Rank : unsigned char { Known = 0, FirstTry = 1, AfterSlip = 2, Other = 3 };
   struct Waiter {
     std::uint64_t ticket;
     Attempt attempt;
@@ -276,13 +290,16 @@ class SignInThrottle {
   static std::string prefixOf(const std::string& address);
   bool clean(const std::string& name, const Attempt& attempt) const;
   bool known(const std::string& name, const Attempt& attempt, Clock::time_point now) const;
+  Rank firstTry(const std::string& name, const Attempt& attempt) const;
+  // The names the attempt's address (or /48) sent of late when more than free_names, else 0.
+  int manyNames(const Attempt& attempt, const std::string& prefix) const;
   void sweepOld(Records& records, Clock::time_point now);
   Claim assess(const std::string& name, const Attempt& attempt, Clock::time_point now);
   void hold(const std::string& name, const Attempt& attempt, Draw draw, Clock::time_point now);
   void release(const std::string& name, const Attempt& attempt, Clock::time_point now);
   void run(const Attempt& attempt, Clock::time_point now);
   void markAsked(const std::string& name, const Attempt& attempt, Clock::time_point now);
-  bool placeFor(Rank rank) const;
+  bool placeFor(const Standing& s) const;
   // Under mutex_: waiting attempts admitted as places allow, their answers added to `answers`.
   void serveLines(Answers& answers);
   void expire(Answers& answers);

@@ -2218,6 +2218,65 @@ TEST_F(WebServerTest, ACrowdOfGuessingAddressesKeepsNoRightSignInOut) {
   EXPECT_LE(checked->load(), config.sign_in.user_budget + config.sign_in.fresh_budget + 2);
 }
 
+// Beside a crowd of addresses sending made-up names and guessing alice's password, the checks
+// all taken and the line full of the crowd's tries: a clerk new to an office's address (three
+// users were let in from it, one after mistyping her password) and a user who mistyped her name
+// and then typed it right are let in, not told the server is busy. From the office's address a
+// made-up name is answered as a real one's wrong password is.
+TEST_F(WebServerTest, ACrowdMakingNamesUpKeepsNoOfficeClerkOrUserAfterATypoOut) {
+  constexpr int kCrowd = 80;
+  config.max_password_checks = 2;
+  config.sign_in.queue_wait = 4s;
+  config.authenticate = [](const std::string& user, const std::string& password) -> std::optional<UserInfo> {
+    static const std::map<std::string, std::string> users = {
+        {"alice", "wonderland"}, {"bob", "builder"}, {"carol", "singer"}, {"dave", "diver"}, {"erin", "runner"}};
+    std::this_thread::sleep_for(150ms);  // a check keeps its place this long
+    auto it = users.find(user);
+    if (it == users.end() || it->second != password) return std::nullopt;
+    return UserInfo{user, json::object()};
+  };
+  start();
+  const char* office = "127.14.0.1";
+  ASSERT_EQ(statusOf(rawLogin(office, "alice", "wonderland")), 200);
+  ASSERT_EQ(statusOf(rawLogin(office, "bob", "builder")), 200);
+  ASSERT_EQ(statusOf(rawLogin(office, "carol", "singr")), 401);
+  ASSERT_EQ(statusOf(rawLogin(office, "carol", "singer")), 200);
+  std::atomic<bool> done{false};
+  std::vector<std::thread> crowd;
+  for (int i = 0; i < kCrowd; ++i)
+    crowd.emplace_back([&, i] {
+      const std::string from = "127.15.0." + std::to_string(i + 1);
+      for (int round = 0; !done; ++round) {
+        const std::string name = round % 3 == 2 ? std::string("alice") : "q" + std::to_string(i) + "x" + std::to_string(round);
+        rawLogin(from.c_str(), name, "guess" + std::to_string(round), "", 400ms);
+        std::this_thread::sleep_for(100ms);
+      }
+    });
+  std::this_thread::sleep_for(2s);  // each of the crowd has sent several names
+  const auto timed = [&](const char* what, const char* from, const std::string& user, const std::string& password) {
+    const auto t0 = std::chrono::steady_clock::now();
+    std::string answer = rawLogin(from, user, password, "", 20000ms);
+    std::printf("beside %d addresses making names up, %s: %d in %lld ms\n", kCrowd, what, statusOf(answer),
+                static_cast<long long>(
+                    std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count()));
+    return answer;
+  };
+  const std::string clerk = timed("a clerk new to the office's address", office, "dave", "diver");
+  const std::string typo = timed("a user's mistyped name", "127.14.1.1", "eirn", "runner");
+  const std::string retry = timed("her name typed right", "127.14.1.1", "erin", "runner");
+  const std::string real = timed("a wrong password from the office", office, "bob", "bulder");
+  const std::string madeUp = timed("a made-up name from the office", office, "zed", "bulder");
+  done = true;
+  for (auto& t : crowd) t.join();
+  EXPECT_EQ(statusOf(clerk), 200) << clerk;
+  EXPECT_EQ(statusOf(typo), 401) << typo;
+  EXPECT_EQ(statusOf(retry), 200) << retry;
+  EXPECT_EQ(statusOf(real), 401) << real;
+  EXPECT_EQ(statusOf(madeUp), 401) << madeUp;
+  const auto body = [](const std::string& a) { return a.substr(a.find("\r\n\r\n")); };
+  EXPECT_EQ(body(madeUp), body(real));
+}
+
 // Once the crowd has spent both of the name's budgets, a new browser of hers is told to wait
 // (and that a code helps); the administrator's code lets one new browser in at once, its wrong
 // password counted for the code alone, and then it is used up. The unlock file carries only

@@ -40,6 +40,7 @@ class ThrottleTest : public ::testing::Test {
     l.free_user_failures = 2;
     l.free_address_failures = 4;
     l.checks_per_address = 2;
+    l.free_names = 4;  // clerks behind one address trying again, none let in yet
     l.first_delay = 10s;
     l.max_delay = 100s;
     l.forget_after = 1h;
@@ -340,7 +341,8 @@ TEST(SignInQueue, EverySignInFromABusyAddressGetsItsTurn) {
   limits.checks_at_once = 2;
   SignInLine line(limits);
   for (int i = 0; i < 30; ++i) line.ask({"clerk" + std::to_string(i), "10.1.1.1"});
-  EXPECT_EQ(line.throttle.waiting("10.1.1.1"), 28u);
+  // Before any of them is let in the address is one sending many names, and takes one place.
+  EXPECT_EQ(line.throttle.waiting("10.1.1.1"), 29u);
   for (int i = 0; i < 100 && !line.checking.empty(); ++i) line.finishOne();
   EXPECT_EQ(line.order.size(), 30u);
   EXPECT_THAT(line.refused, ::testing::IsEmpty());
@@ -369,7 +371,8 @@ TEST(SignInQueue, WaitingSignInsGetTheirTurnsAndBusyIsSaidForWhatIsBusy) {
   EXPECT_EQ(line.refused[1].second, SignInThrottle::Refusal::Busy);
   // Nor may a sign-in that is not waiting pass those that are.
   EXPECT_GT(line.throttle.begin({"f", "10.2.2.2"}, line.t), 0s);
-  for (int i = 0; i < 10 && !line.checking.empty(); ++i) line.finishOne();
+  // Their checks tell nothing (a user let in there would make the address known for every name).
+  for (int i = 0; i < 10 && !line.checking.empty(); ++i) line.finishOne(Outcome::Unknown);
   EXPECT_EQ(line.order, (std::vector<std::string>{"first", "d", "c", "b"}));
   line.order.clear();
   line.ask({"x", "10.2.2.3"});
@@ -525,6 +528,82 @@ TEST(SignInQueue, WaitingSignInsDrawOnTheBudgetsAndANewBrowserGoesFirst) {
   ASSERT_GE(line.order.size(), 8u);
   EXPECT_THAT(std::vector<std::string>(line.order.begin() + 6, line.order.begin() + 8),
               ::testing::UnorderedElementsAre("ADM", "kl"));
+}
+
+// Two check places, a crowd of addresses each sending made-up names (none of their sign-ins
+// checked yet), and someone who comes after them: whoever is a person, not a guesser, is
+// checked as soon as a place frees, before the crowd's next. An address that let users in
+// with their right passwords is no stranger to any name, and one mistyped password there
+// does not make it one; a person who mistyped the name once is no guesser for it. A made-up
+// name from the office ranks as a real one: the line tells nothing of which names are users.
+TEST(SignInQueue, APersonGoesBeforeACrowdSendingMadeUpNames) {
+  using Attempt = SignInThrottle::Attempt;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<Attempt, Outcome>> before;  // each checked alone, before the crowd came
+    Attempt who;
+    bool next;  // checked as soon as a place frees
+  };
+  const std::vector<std::pair<Attempt, Outcome>> office = {{{"u1", "10.20.0.1"}, Outcome::Succeeded},
+                                                          {{"u2", "10.20.0.1"}, Outcome::Succeeded},
+                                                          {{"u3", "10.20.0.1"}, Outcome::Failed},
+                                                          {{"u3", "10.20.0.1"}, Outcome::Succeeded}};
+  auto officeAnd = [&](std::vector<std::pair<Attempt, Outcome>> more) {
+    std::vector<std::pair<Attempt, Outcome>> all = office;
+    all.insert(all.end(), more.begin(), more.end());
+    return all;
+  };
+  const Case cases[] = {
+      {"a clerk new to the office's address", office, {"clerk", "10.20.0.1"}, true},
+      {"a made-up name from the office's address", office, {"zqx", "10.20.0.1"}, true},
+      {"a clerk after mistyping her own password there",
+       officeAnd({{{"clerk", "10.20.0.1"}, Outcome::Failed}}), {"clerk", "10.20.0.1"}, true},
+      {"a new browser", {}, {"clerk", "10.20.1.1"}, true},
+      {"a user after mistyping the name", {{{"clekr", "10.20.2.1"}, Outcome::Failed}}, {"clerk", "10.20.2.1"}, true},
+      {"an address whose first name went unchecked", {{{"clekr", "10.20.4.1"}, Outcome::Unknown}},
+       {"clerk", "10.20.4.1"}, false},
+      {"an address that tried three names", {{{"abc", "10.20.3.1"}, Outcome::Failed}, {{"abd", "10.20.3.1"}, Outcome::Failed}},
+       {"clerk", "10.20.3.1"}, false},
+      {"an office's address past its free wrong passwords",
+       officeAnd({{{"a1", "10.20.0.1"}, Outcome::Failed}, {{"a1", "10.20.0.1"}, Outcome::Failed},
+                  {{"a1", "10.20.0.1"}, Outcome::Failed}, {{"a2", "10.20.0.1"}, Outcome::Failed}}),
+       {"clerk", "10.20.0.1"}, false},
+  };
+  for (const Case& c : cases) {
+    SignInLimits limits;
+    limits.checks_at_once = 2;
+    limits.free_address_failures = 4;
+    limits.first_delay = 0s;  // the past wrong passwords leave no wait, only their mark
+    SignInLine line(limits);
+    for (const auto& [attempt, outcome] : c.before) {
+      line.ask(attempt);
+      ASSERT_EQ(line.checking.size(), 1u) << c.what;
+      line.finishOne(outcome);
+    }
+    line.order.clear();
+    for (int round = 0; round < 4; ++round)
+      for (int a = 1; a <= 20; ++a) line.ask({"m" + std::to_string(round) + "x" + std::to_string(a), "10.21.0." + std::to_string(a)});
+    ASSERT_EQ(line.checking.size(), 2u) << c.what;
+    line.ask(c.who);
+    line.finishOne(Outcome::Failed);
+    EXPECT_EQ(line.order.size() == 3 && line.order.back() == c.who.user, c.next) << c.what << ": " << line.order.back();
+  }
+}
+
+// A crowd's burst of first tries under made-up names, each a line of its own, and a name just
+// served (guessed from other addresses): the user's new browser of that name, which came last,
+// waits out a few turns of the others, not the whole burst.
+TEST(SignInQueue, ANewBrowserOfANameJustServedGoesBeforeACrowdsOlderMadeUpNames) {
+  SignInLimits limits;
+  limits.checks_at_once = 2;
+  SignInLine line(limits);
+  for (int a = 1; a <= 4; ++a) line.ask({"adm", "10.23.0." + std::to_string(a)});
+  line.finishOne(Outcome::Failed);  // the next guess at adm is checked
+  ASSERT_EQ(line.order.size(), 3u);
+  for (int a = 1; a <= 30; ++a) line.ask({"m" + std::to_string(a), "10.23.1." + std::to_string(a)});
+  line.ask({"ADM", "10.23.2.1"});
+  for (int i = 0; i < 6; ++i) line.finishOne(Outcome::Failed);
+  EXPECT_THAT(line.order, ::testing::Contains("ADM"));
 }
 
 // An address the user signed in from is known for the name: once the name's budgets are spent
