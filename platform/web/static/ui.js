@@ -638,13 +638,15 @@ class Win {
       this.toTabField = 0;
       const onTab = tab ? [...this.ctls.values()].sort((a, b) => a.data.feq - b.data.feq)
         .filter((c) => this.within(c, tab.data.feq) && this.canFocus(c)) : [];
-      const first = onTab.find((c) => c.kind !== 'Button') ?? onTab[0];
-      if (first) {
-        first.focusEl.focus(); // as the user's own move: the server hears of it
+      // A field, else a button, else (a page of nothing but an inner strip) the strip.
+      const first = onTab.find((c) => c.kind !== 'Button' && c.kind !== 'Tab') ?? onTab.find((c) => c.kind !== 'Tab')
+        ?? onTab[0] ?? (tab && this.canFocus(tab) ? tab : null);
+      if (first?.kind === 'Tab') {
+        this.focusHere(first);
         return;
       }
-      if (tab && this.canFocus(tab)) {
-        this.focusHere(tab);
+      if (first) {
+        first.focusEl.focus(); // as the user's own move: the server hears of it
         return;
       }
     }
@@ -667,8 +669,19 @@ class Win {
     }
   }
 
+  // The window above closed and took the focus with it: back to this window's field, whatever
+  // the user did last up there, so that the next key (an Alt+letter) lands here.
   restoreFocus() {
     this.ready();
+    if (this.el.inert || dialogs.active() || this.el.contains(document.activeElement)) return;
+    const c = this.ctls.get(this.wantFocus) ?? this.ctls.get(this.focus);
+    programmatic = true;
+    try {
+      if (c?.focusEl && this.canFocus(c)) c.focusEl.focus();
+      else this.el.focus();
+    } finally {
+      programmatic = false;
+    }
   }
 
   onFocusIn(e) {
@@ -968,8 +981,7 @@ class Win {
         const next = list.slice(i + 1).find((n) => n.focusEl && n.kind !== 'Tab' && shown(n));
         if (next) out.push({ owner: c, target: next });
       } else if (c.kind === 'Tab') {
-        const sheet = this.ctls.get(c.data.parent);
-        if (sheet?.kind === 'Sheet' && !sheet.strip.hidden) out.push({ owner: c, target: c });
+        out.push({ owner: c, target: c });
       } else if (['Button', 'Check', 'Radio'].includes(c.kind) && c.focusEl) {
         out.push({ owner: c, target: c });
       }
