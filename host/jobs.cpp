@@ -8,6 +8,7 @@
 
 #include "host/company.h"
 #include "host/ledger.h"
+#include "host/settings.h"
 #include "platform/db/file.h"
 #include "platform/db/rows.h"
 #include "platform/runtime/datetime.h"
@@ -127,7 +128,9 @@ std::string incomeAccountOf(const std::string& text, const std::string& what) {
   const std::string t = trimmedText(text);
   if (t.empty()) return {};
   const std::string account = storedKey(t, decltype(g.Account)::capacity, "An account number");
-  if (const auto why = ledgerAccountRefusal(account, AccountKind::Income, what)) throw HostError(*why);
+  const std::string income(1, letterOf(AccountKind::Income));
+  const CompanyAccount setting{"", what, nullptr, income};
+  if (const auto why = ledgerAccountRefusal(account, setting)) throw HostError(*why);
   return account;
 }
 
