@@ -18,7 +18,7 @@ const sent = [];
 const win = (caption) => windowIn(page, caption);
 const ctl = control;
 const wins = () => page.locator('section.win');
-const quick = () => settled(page, 120);
+const quick = () => settled(page, 80);
 
 before(async () => {
   session = await openBrowser({ viewport: { width: 1400, height: 950 } });
@@ -233,15 +233,11 @@ test('each window the menu opens, by keys alone: its letters, its tabs, its Clos
       const byButton = await closeByKeys();
       await page.waitForFunction((n) => document.querySelectorAll('section.win').length < n
         || document.querySelector('[role="alertdialog"]'), count, { timeout: 20000 }).catch(() => {});
-      await quick();
-      if (await wins().count() === 2 && !await page.getByRole('alertdialog').count()) {
+      if (await wins().count() > 1 || await page.getByRole('alertdialog').count()) {
         await backToMenu();
         continue;
       }
-      if (byButton && !await page.getByRole('alertdialog').count() && !await menuAnswers(menus)) {
-        lostFocus.push(caption);
-      }
-      await backToMenu();
+      if (byButton && !await menuAnswers(menus)) lostFocus.push(caption);
     }
   }
   console.log(`# ${done.size} windows walked`);
@@ -267,7 +263,16 @@ async function formByKeys(name, want) {
   assert.deepEqual([...new Set(dupes)], [], `${name}: no letter taken twice`);
 }
 
-test('Receipts Entry and a new receipt: each letter its own, its tabs by keys', async () => {
+// Each test below ends with every window it opened closed, passed or failed.
+const cleanly = (fn) => async () => {
+  try {
+    await fn();
+  } finally {
+    await backToMenu();
+  }
+};
+
+test('Receipts Entry and a new receipt: each letter its own, its tabs by keys', cleanly(async () => {
   await ctl(menu, '?Open:BrowseARRecpt').click();
   const hub = win('Receipts Entry');
   await ctl(hub, '?LIST').waitFor();
@@ -285,9 +290,9 @@ test('Receipts Entry and a new receipt: each letter its own, its tabs by keys', 
   await formByKeys('the receipt', ['?AttachmentsTab', '?NotesTab']);
   await screenshot(page, 'keyboard-receipt');
   await backToMenu();
-});
+}));
 
-test('an invoice with lines: Alt+D shows "Discount & Retention" and asks nothing; each tab by keys', async () => {
+test('an invoice with lines: Alt+D shows "Discount & Retention" and asks nothing; each tab by keys', cleanly(async () => {
   await ctl(menu, '?Open:BrowseARBatch').click();
   const list = win('Accounts Receivable Invoices');
   await ctl(list, '?Browse:2').locator('.lr').first().waitFor();
@@ -297,18 +302,20 @@ test('an invoice with lines: Alt+D shows "Discount & Retention" and asks nothing
   await ctl(form, '?ARIB:Description').waitFor();
   await quick();
   assert.ok(await ctl(form, '?Browse:1').locator('.lr').count() > 0, 'the invoice has lines');
+  const from = sent.length;
+  const shown = await letters();
   await page.keyboard.press('Alt+d');
   await quick();
   assert.equal(await page.getByRole('alertdialog').count(), 0, 'no question');
-  assert.deepEqual((await tabsNow()).chosen, ['?Tab:2']);
+  assert.deepEqual((await tabsNow()).chosen, ['?Tab:2'], `${JSON.stringify(shown)} ${JSON.stringify(sent.slice(from))}`);
   await page.keyboard.press('Control+Shift+Tab');
   await quick();
   assert.deepEqual((await tabsNow()).chosen, ['?Tab:1'], 'Ctrl+Shift+Tab goes back');
   await formByKeys('the invoice', ['?Tab:4', '?Tab:5']);
   await backToMenu();
-});
+}));
 
-test('the customer form: the first field at opening, Attachments and History\'s four by keys', async () => {
+test('the customer form: the first field at opening, Attachments and History\'s four by keys', cleanly(async () => {
   await ctl(menu, '?Open:BrowseARCust').click();
   const list = win('Customer');
   await list.getByText('Abbott Street Builders').first().waitFor();
@@ -319,9 +326,9 @@ test('the customer form: the first field at opening, Attachments and History\'s 
   assert.equal(await page.evaluate(() => document.activeElement?.tagName), 'INPUT', 'a field, not the map button');
   await formByKeys('the customer', ['?HistTab:2', '?HistTab:3', '?HistTab:4', '?HistTab:5']);
   await backToMenu();
-});
+}));
 
-test('the sale, the draw request and the voiding window: every tab by keys', async () => {
+test('the sale, the draw request and the voiding window: every tab by keys', cleanly(async () => {
   const { sale } = await newSale(page);
   await formByKeys('the sale', ['?TAB:DRAWER', '?TAB:GIFT']);
   await ctl(sale, '?EXIT').click();
@@ -353,12 +360,12 @@ test('the sale, the draw request and the voiding window: every tab by keys', asy
   await quick();
   await formByKeys('the voiding window', ['?TAB:RECEIPTS']);
   await backToMenu();
-});
+}));
 
-test('Communicate with Groups: each letter its own', async () => {
+test('Communicate with Groups: each letter its own', cleanly(async () => {
   await ctl(menu, '?Open:BrowseCMGroup').click();
   await win('Communicate with Groups').waitFor();
   await quick();
   assert.deepEqual(shared(await letters()), []);
   await backToMenu();
-});
+}));
