@@ -75,27 +75,43 @@ const focused = () => page.evaluate(() => {
 
 // ---- walks --------------------------------------------------------------------------------
 
-// Every tab the newest window shows, reached by Ctrl+PageDown and Ctrl+Tab in turn; when two
-// turns in a row show nothing new (an inner strip gone round), Shift+Tab leads out of it.
+// The tabs of the strip the focus is on (the focus on one of its tabs), else null.
+const stripHere = () => page.evaluate(() => {
+  const a = document.activeElement;
+  return a?.getAttribute('role') === 'tab' ? [...a.parentElement.children].filter((t) => t.checkVisibility()).map((t) => t.dataset.id) : null;
+});
+
+// Every tab the newest window shows, reached by keys: Ctrl+PageDown and Ctrl+Tab in turn turn
+// the pages; when two turns show nothing new, Tab goes round the page's stops to a strip with
+// tabs not yet seen (an inner one, turned from there on), or back to the strip it came from.
 // Answers the tabs never chosen.
 async function walkTabs() {
-  let now = await tabsNow();
-  const seen = new Set(now.chosen);
-  const known = new Set(now.shown);
-  let stale = 0;
-  for (let i = 0; i < 60 && [...known].some((t) => !seen.has(t)); i += 1) {
-    if (stale >= 2) {
-      await page.keyboard.press('Shift+Tab');
-      stale = 1;
-    } else {
-      await page.keyboard.press(i % 2 ? 'Control+Tab' : 'Control+PageDown');
-    }
-    await quick();
-    now = await tabsNow();
+  const seen = new Set();
+  const known = new Set();
+  const note = async () => {
+    const now = await tabsNow();
     const before = seen.size;
     for (const t of now.chosen) seen.add(t);
     for (const t of now.shown) known.add(t);
-    stale = seen.size > before ? 0 : stale + 1;
+    return seen.size > before;
+  };
+  await note();
+  const unseen = () => [...known].some((t) => !seen.has(t));
+  let stale = 0;
+  for (let i = 0; i < 40 && unseen(); i += 1) {
+    if (stale < 2) {
+      await page.keyboard.press(i % 2 ? 'Control+Tab' : 'Control+PageDown');
+      await quick();
+      stale = await note() ? 0 : stale + 1;
+      continue;
+    }
+    for (let j = 0; j < 80; j += 1) {
+      await page.keyboard.press('Tab');
+      const strip = await stripHere();
+      if (strip && (j > 0 || strip.some((t) => !seen.has(t)))) break;
+    }
+    await quick();
+    stale = 1;
   }
   return [...known].filter((t) => !seen.has(t));
 }
