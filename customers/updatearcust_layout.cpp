@@ -186,8 +186,8 @@ void CustomerForm::BuildWindow() {
         w.button("?Change:3", "&Change").at(72, 184, 36, 12);
         w.button("?Delete:3", "&Delete").at(110, 184, 36, 12);
         w.button("?PRINTNOTES", "Print").at(148, 184, 36, 12);
-        w.button("?Tag", "&Tag").at(34, 200, 36, 12);
-        w.button("?TagAll", "Tag &All").at(72, 200, 36, 12);
+        w.button("?Tag", "T&ag").at(34, 200, 36, 12);
+        w.button("?TagAll", "Tag A&ll").at(72, 200, 36, 12);
       });
       w.within(w.group("?UserDefinedGroup", "User Defined").at(240, 20, 228, 198), [&] {
         for (int n = 1; n <= kUserFields; ++n) {
@@ -275,8 +275,8 @@ void CustomerForm::BuildWindow() {
   w.button("?Back", "< &Back").at(236, 230, 45, 14).hide();
   w.button("?Next", "&Next >>").at(284, 230, 45, 14).hide();
   w.button("?OK", "&OK").at(332, 230, 45, 14).def();
-  w.button("?Cancel", "&Cancel").at(380, 230, 45, 14);
-  w.button("?Help", "&Help").at(428, 230, 45, 14);
+  w.button("?Cancel", "Cancel").at(380, 230, 45, 14);
+  w.button("?Help", "Help").at(428, 230, 45, 14);
 }
 
 }  // namespace crv::ar::custform

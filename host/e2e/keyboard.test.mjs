@@ -85,7 +85,7 @@ const stripHere = () => page.evaluate(() => {
 // the pages; when two turns show nothing new, Tab goes round the page's stops to a strip with
 // tabs not yet seen (an inner one, turned from there on), or back to the strip it came from.
 // Answers the tabs never chosen.
-async function walkTabs() {
+async function walkTabs(onNew = async () => {}) {
   const seen = new Set();
   const known = new Set();
   const note = async () => {
@@ -102,7 +102,12 @@ async function walkTabs() {
     if (stale < 2) {
       await page.keyboard.press(i % 2 ? 'Control+Tab' : 'Control+PageDown');
       await quick();
-      stale = await note() ? 0 : stale + 1;
+      if (await note()) {
+        stale = 0;
+        await onNew();
+      } else {
+        stale += 1;
+      }
       continue;
     }
     for (let j = 0; j < 80; j += 1) {
@@ -263,19 +268,17 @@ test('each window the menu opens, by keys alone: its letters, its tabs, its Clos
   assert.deepEqual(lostFocus, [], 'after a Close the first Alt+letter works');
 });
 
-// Each tab of a form reached, and on each page the shown letters each its own.
+// Each tab of a form reached, and on each page it shows the shown letters each its own.
 async function formByKeys(name, want) {
-  const missed = await walkTabs();
+  const dupes = [];
+  const check = async () => {
+    for (const [key, list] of shared(await letters())) dupes.push(`${name} ${(await tabsNow()).chosen.join('/')}: ${key} ${list.join(', ')}`);
+  };
+  await check();
+  const missed = await walkTabs(check);
   assert.deepEqual(missed, [], `${name}: every tab reached`);
   const { shown } = await tabsNow();
   for (const t of want) assert.ok(shown.includes(t), `${name} shows ${t}`);
-  // Back round the first strip, page by page: the letters of each.
-  const dupes = [];
-  for (let i = 0; i <= shown.length; i += 1) {
-    for (const [key, list] of shared(await letters())) dupes.push(`${name} ${(await tabsNow()).chosen.join('/')}: ${key} ${list.join(', ')}`);
-    await page.keyboard.press('Control+PageDown');
-    await quick();
-  }
   assert.deepEqual([...new Set(dupes)], [], `${name}: no letter taken twice`);
 }
 
@@ -347,6 +350,10 @@ test('the customer form: the first field at opening, Attachments and History\'s 
 test('the sale, the draw request and the voiding window: every tab by keys', cleanly(async () => {
   const { sale } = await newSale(page);
   await formByKeys('the sale', ['?TAB:DRAWER', '?TAB:GIFT']);
+  for (let i = 0; i < 4 && !(await tabsNow()).chosen.includes('?TAB:SALE'); i += 1) {
+    await page.keyboard.press('Control+PageUp');
+    await quick();
+  }
   await ctl(sale, '?EXIT').click();
   await sale.waitFor({ state: 'detached' });
   await backToMenu();
