@@ -224,6 +224,8 @@ test('each window the menu opens, by keys alone: its letters, its tabs, its Clos
   const wrong = [];
   const lostTabs = [];
   const lostFocus = [];
+  let cycled = 0;
+  let closed = 0;
   for (const m of menus) {
     for (const e of m.entries) {
       if (e.id === '?Menu:Exit' || e.id.endsWith(':Print')) continue;
@@ -243,6 +245,7 @@ test('each window the menu opens, by keys alone: its letters, its tabs, its Clos
         continue;
       }
       done.add(caption);
+      cycled += shared(await letters()).length;
       wrong.push(...await walkShared(caption));
       if (await wins().count() > 2 || await page.getByRole('alertdialog').count()) {
         await backToMenu();
@@ -258,14 +261,15 @@ test('each window the menu opens, by keys alone: its letters, its tabs, its Clos
         await backToMenu();
         continue;
       }
+      if (byButton) closed += 1;
       if (byButton && !await menuAnswers(menus)) lostFocus.push(caption);
     }
   }
-  console.log(`# ${done.size} windows walked`);
+  console.log(`# ${done.size} windows walked, ${cycled} shared letters, ${closed} closed by their button`);
   assert.ok(done.size > 30, `${done.size} windows`);
-  assert.deepEqual(wrong, [], 'a shared letter moves the focus and presses nothing');
-  assert.deepEqual(lostTabs, [], 'every tab shown is reached');
-  assert.deepEqual(lostFocus, [], 'after a Close the first Alt+letter works');
+  // A shared letter moves the focus and presses nothing; every tab shown is reached; after a
+  // Close the first Alt+letter works.
+  assert.deepEqual({ wrong, lostTabs, lostFocus }, { wrong: [], lostTabs: [], lostFocus: [] });
 });
 
 // Each tab of a form reached, and on each page it shows the shown letters each its own.
