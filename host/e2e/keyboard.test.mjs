@@ -304,12 +304,23 @@ test('Receipts Entry and a new receipt: each letter its own, its tabs by keys', 
   for (const [key, id] of [['R', '?RECONCILE'], ['U', '?UNRECONCILE'], ['I', '?INSERT'], ['N', '?INSERT:2']]) {
     assert.ok((await letters())[key]?.some((c) => c.endsWith(` ${id}`)), `Alt+${key} is ${id}`);
   }
-  await ctl(hub, '?INSERT:2').click();
-  const type = win('Receipt Type');
-  await ctl(type, '?InvoiceReceipt').click();
-  const form = win('Adding a Receipt in Batch');
-  await ctl(form, '?ARRB:Amount').waitFor();
-  await quick();
+  // A new receipt by its own letter; closed by its Cancel button, the focus is back in the
+  // list, whose first Alt+letter opens the next.
+  const newReceipt = async () => {
+    await page.keyboard.press('Alt+n');
+    const type = win('Receipt Type');
+    await ctl(type, '?InvoiceReceipt').click();
+    const form = win('Adding a Receipt in Batch');
+    await ctl(form, '?ARRB:Amount').waitFor();
+    await quick();
+    return form;
+  };
+  let form = await newReceipt();
+  await ctl(form, '?Cancel').click();
+  await form.waitFor({ state: 'detached' });
+  assert.equal(await page.evaluate(() => document.activeElement?.closest('section.win')?.querySelector('h2')?.textContent),
+    'Receipts Entry', 'the focus is back in Receipts Entry');
+  form = await newReceipt();
   await formByKeys('the receipt', ['?AttachmentsTab', '?NotesTab']);
   await screenshot(page, 'keyboard-receipt');
   await backToMenu();
