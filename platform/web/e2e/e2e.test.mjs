@@ -153,6 +153,56 @@ test('draws every kind of control, and answers a message box by its button', asy
   await w.waitFor({ state: 'detached' });
 });
 
+test('the tabs and the letters by keys: Ctrl+PageDown, the strip as a stop, a letter two controls share', async () => {
+  const menu = win('Corvane Demo');
+  await ctl(menu, '?Showcase').click();
+  const w = win('Every Control');
+  await ctl(w, '?Name').waitFor();
+  const chosen = () => w.locator('[role="tab"][aria-selected="true"]').getAttribute('data-id');
+  const focusIs = (id) => page.waitForFunction((want) => document.activeElement?.closest('[data-id]')?.dataset.id === want, id,
+    { timeout: 5000 });
+  await ctl(w, '?Name').click();
+  // Ctrl+PageDown and Ctrl+Tab show the next tab and go to its first field; Ctrl+PageUp and
+  // Ctrl+Shift+Tab the one before, round the ends.
+  await page.keyboard.press('Control+PageDown');
+  await focusIs('?Notes');
+  assert.equal(await chosen(), '?Tab:Other');
+  await page.keyboard.press('Control+PageUp');
+  await focusIs('?Name');
+  assert.equal(await chosen(), '?Tab:General');
+  await page.keyboard.press('Control+Shift+Tab');
+  await focusIs('?Notes');
+  await page.keyboard.press('Control+Tab');
+  await focusIs('?Name');
+  // Shift+Tab from the page's first field stops on its tab; Right turns the page there.
+  await page.keyboard.press('Shift+Tab');
+  await focusIs('?Tab:General');
+  await page.keyboard.press('ArrowRight');
+  await page.waitForFunction(() => document.querySelector('[role="tab"][aria-selected="true"]')?.dataset.id === '?Tab:Other');
+  await focusIs('?Tab:Other');
+  await page.keyboard.press('ArrowLeft');
+  await page.waitForFunction(() => document.querySelector('[role="tab"][aria-selected="true"]')?.dataset.id === '?Tab:General');
+  await page.keyboard.press('Tab');
+  await focusIs('?Name');
+  // "Co&pies" and "&Print" share P: each Alt+P goes to the next of them and presses neither.
+  await page.keyboard.press('Alt+p');
+  await focusIs('?Copies');
+  await page.keyboard.press('Alt+p');
+  await focusIs('?Print');
+  await page.keyboard.press('Alt+p');
+  await focusIs('?Copies');
+  await new Promise((r) => setTimeout(r, 500));
+  assert.equal(await page.locator('[role="dialog"]:not(section.win), [role="alertdialog"]').count(), 0, 'Print is not pressed');
+  // A letter of one control presses it.
+  await page.keyboard.press('Alt+k');
+  const ask = page.getByRole('alertdialog');
+  await ask.waitFor();
+  await ask.getByRole('button', { name: 'Cancel' }).click();
+  await w.locator('.win-status', { hasText: 'Cancelled' }).waitFor();
+  await ctl(w, '?Close').click();
+  await w.waitFor({ state: 'detached' });
+});
+
 test('prints to this browser: the pages open in a new tab as a PDF', async () => {
   await ctl(win('Corvane Demo'), '?Showcase').click();
   const w = win('Every Control');
