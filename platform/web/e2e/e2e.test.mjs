@@ -158,39 +158,25 @@ test('the tabs and the letters by keys: Ctrl+PageDown, the strip as a stop, a le
   await ctl(menu, '?Showcase').click();
   const w = win('Every Control');
   await ctl(w, '?Name').waitFor();
-  const chosen = () => w.locator('[role="tab"][aria-selected="true"]').getAttribute('data-id');
   const focusIs = (id) => page.waitForFunction((want) => document.activeElement?.closest('[data-id]')?.dataset.id === want, id,
     { timeout: 5000 });
   await ctl(w, '?Name').click();
+  // Keys, each with the control the focus is on after it (and the tab then chosen).
+  const walk = async (steps) => {
+    for (const [key, id, tab] of steps) {
+      await page.keyboard.press(key);
+      await focusIs(id);
+      if (tab) await page.waitForFunction((t) => document.querySelector('[role="tab"][aria-selected="true"]')?.dataset.id === t, tab);
+    }
+  };
   // Ctrl+PageDown and Ctrl+Tab show the next tab and go to its first field; Ctrl+PageUp and
-  // Ctrl+Shift+Tab the one before, round the ends.
-  await page.keyboard.press('Control+PageDown');
-  await focusIs('?Notes');
-  assert.equal(await chosen(), '?Tab:Other');
-  await page.keyboard.press('Control+PageUp');
-  await focusIs('?Name');
-  assert.equal(await chosen(), '?Tab:General');
-  await page.keyboard.press('Control+Shift+Tab');
-  await focusIs('?Notes');
-  await page.keyboard.press('Control+Tab');
-  await focusIs('?Name');
-  // Shift+Tab from the page's first field stops on its tab; Right turns the page there.
-  await page.keyboard.press('Shift+Tab');
-  await focusIs('?Tab:General');
-  await page.keyboard.press('ArrowRight');
-  await page.waitForFunction(() => document.querySelector('[role="tab"][aria-selected="true"]')?.dataset.id === '?Tab:Other');
-  await focusIs('?Tab:Other');
-  await page.keyboard.press('ArrowLeft');
-  await page.waitForFunction(() => document.querySelector('[role="tab"][aria-selected="true"]')?.dataset.id === '?Tab:General');
-  await page.keyboard.press('Tab');
-  await focusIs('?Name');
+  // Ctrl+Shift+Tab the one before, round the ends. Shift+Tab from the page's first field stops
+  // on its tab, where Right and Left turn the page.
+  await walk([['Control+PageDown', '?Notes', '?Tab:Other'], ['Control+PageUp', '?Name', '?Tab:General'],
+    ['Control+Shift+Tab', '?Notes', '?Tab:Other'], ['Control+Tab', '?Name', '?Tab:General'], ['Shift+Tab', '?Tab:General']]);
+  await walk([['ArrowRight', '?Tab:Other', '?Tab:Other'], ['ArrowLeft', '?Tab:General', '?Tab:General'], ['Tab', '?Name']]);
   // "Co&pies" and "&Print" share P: each Alt+P goes to the next of them and presses neither.
-  await page.keyboard.press('Alt+p');
-  await focusIs('?Copies');
-  await page.keyboard.press('Alt+p');
-  await focusIs('?Print');
-  await page.keyboard.press('Alt+p');
-  await focusIs('?Copies');
+  await walk([['Alt+p', '?Copies'], ['Alt+p', '?Print'], ['Alt+p', '?Copies']]);
   await new Promise((r) => setTimeout(r, 500));
   assert.equal(await page.locator('[role="dialog"]:not(section.win), [role="alertdialog"]').count(), 0, 'Print is not pressed');
   // A letter of one control presses it.
