@@ -511,7 +511,7 @@ class GroupList {
     w["?FORMLETTER"].alert(KEY::MouseRight);
     w.button("?ENVELOPES", "Print &Envelopes/Labels").at(274, 236, 96, 14);
     w.button("?BROADCASTEMAIL", "&Broadcast Email").at(374, 236, 76, 14).icon("mailsend.ico");
-    w.button("?Close", "&Close").at(462, 256, 45, 14);
+    w.button("?Close", "Cl&ose").at(462, 256, 45, 14);
     w.button("?HELP", "&Help").at(511, 256, 45, 14);
   }
 

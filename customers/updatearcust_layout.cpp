@@ -41,7 +41,6 @@ void CustomerForm::BuildWindow() {
     // 1: name, address and the customer's other numbers and contacts.
     w.within(w.tab("?Tab:1", kTabCaptions[1]), [&] {
       w.within(w.group("?NameAddressGroup", "Name && Address").at(8, 20, 270, 200), [&] {
-        w.button("?MAPADDRESS", "").at(248, 28, 16, 14).icon("map.ico").tip("View Map of Address");
         w.prompt("?ARC:CustomerID:Prompt", "Customer ID").at(14, 30);
         w.entry("?ARC:CustomerID", ARC.CustomerID, "@n_6b").at(74, 30, 34, 10).right();
         w.prompt("?ARC:ExternalID:Prompt", "External ID").at(114, 30);
@@ -57,6 +56,8 @@ void CustomerForm::BuildWindow() {
         w.entry("?ARC:City", ARC.City, "@s30").at(74, 98, 96, 10);
         w.entry("?ARC:State", ARC.State, "@s2").at(174, 98, 18, 10).upr();
         w.entry("?ARC:Zip", ARC.Zip, "@s10").at(196, 98, 60, 10);
+        // After the address it maps: the form opens on its first field, and Tab comes here from Zip.
+        w.button("?MAPADDRESS", "").at(248, 28, 16, 14).icon("map.ico").tip("View Map of Address");
         w.button("?PRINTENVELOPE", "Print Envelope/Label").at(176, 112, 80, 12);
         w.prompt("?ARC:Phone:Prompt", "Phone / Ext").at(14, 126);
         w.entry("?ARC:Phone", ARC.Phone, "@s20").at(74, 126, 80, 10);
@@ -185,8 +186,8 @@ void CustomerForm::BuildWindow() {
         w.button("?Change:3", "&Change").at(72, 184, 36, 12);
         w.button("?Delete:3", "&Delete").at(110, 184, 36, 12);
         w.button("?PRINTNOTES", "Print").at(148, 184, 36, 12);
-        w.button("?Tag", "&Tag").at(34, 200, 36, 12);
-        w.button("?TagAll", "Tag &All").at(72, 200, 36, 12);
+        w.button("?Tag", "T&ag").at(34, 200, 36, 12);
+        w.button("?TagAll", "Tag A&ll").at(72, 200, 36, 12);
       });
       w.within(w.group("?UserDefinedGroup", "User Defined").at(240, 20, 228, 198), [&] {
         for (int n = 1; n <= kUserFields; ++n) {
@@ -274,8 +275,8 @@ void CustomerForm::BuildWindow() {
   w.button("?Back", "< &Back").at(236, 230, 45, 14).hide();
   w.button("?Next", "&Next >>").at(284, 230, 45, 14).hide();
   w.button("?OK", "&OK").at(332, 230, 45, 14).def();
-  w.button("?Cancel", "&Cancel").at(380, 230, 45, 14);
-  w.button("?Help", "&Help").at(428, 230, 45, 14);
+  w.button("?Cancel", "Cancel").at(380, 230, 45, 14);
+  w.button("?Help", "Help").at(428, 230, 45, 14);
 }
 
 }  // namespace crv::ar::custform

@@ -139,7 +139,14 @@ class JobList {
 
   JobListSpec spec_;
   db::View view_;
-  abc::IncrementalLocatorClass locator_;
+  // Characters typed in the list add up in the locator, and the locator is a field of the
+  // window too: Tab stops there (and goes on to the boxes after it), and a job id typed
+  // there moves the list once completed.
+  struct TypedLocator : abc::IncrementalLocatorClass {
+    bool TakeAccepted() override { return EntryLocatorClass::TakeAccepted(); }
+    bool TakeSelected() override { return false; }
+  };
+  TypedLocator locator_;
   ui::Window window_;
   Browse browse_{*this};
   Procedure procedure_{*this};

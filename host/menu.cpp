@@ -108,6 +108,21 @@ std::string plain(std::string_view text) {
   return out;
 }
 
+// A caption without its access key ("&&" stays, a shown "&"): the window's buttons repeat the
+// menu's entries, whose letters the menu bar already holds, and a letter on both would take two.
+std::string unkeyed(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '&' || i + 1 >= text.size()) {
+      out += text[i];
+    } else if (text[i + 1] == '&') {
+      out += "&&";
+      ++i;
+    }
+  }
+  return out;
+}
+
 // A procedure the host can call: exported, with no parameters.
 bool callable(std::string_view name) {
   const abc::ExportedProcedure* p = abc::findProcedure(name);
@@ -261,7 +276,7 @@ void ReceivablesMenu(const MenuOptions& options) {
       w.group("?Group:" + name, name).at(x, y, kBoxWidth, rowHeights[row]);
       int by = y + 12;
       for (const MenuEntry& e : byGroup[groups[g]]) {
-        w.button("?Open:" + menuKeyOf(e), e.caption).at(x + 6, by, kBoxWidth - 12, kButtonHeight);
+        w.button("?Open:" + menuKeyOf(e), unkeyed(e.caption)).at(x + 6, by, kBoxWidth - 12, kButtonHeight);
         by += kButtonHeight + 2;
       }
     }

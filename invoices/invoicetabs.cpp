@@ -174,7 +174,7 @@ void InvoiceTabs::BuildCommissions(Window& w, int x, int y) {
     w.string("?TOTALCOMMISSIONS", TotalCommissions, "@n-15.2b").at(x + 170, y + 144, 70, 10).right();
     w.button("?InsertCommission", "&Insert").at(x + 262, y + 36, 45, 14);
     w.button("?ChangeCommission", "&Change").at(x + 262, y + 52, 45, 14);
-    w.button("?DeleteCommission", "&Delete").at(x + 262, y + 68, 45, 14);
+    w.button("?DeleteCommission", "Dele&te").at(x + 262, y + 68, 45, 14);
   });
 }
 
@@ -191,7 +191,7 @@ void InvoiceTabs::BuildAttachments(Window& w, int x, int y, int height) {
   w.image("?AttachmentImage").at(x + 156, y + 12, 164, list).hide();
   w.button("?InsertAttachment", "&Insert").at(x, y + height - 14, 45, 14);
   w.button("?ChangeAttachment", "&Change").at(x + 48, y + height - 14, 45, 14);
-  w.button("?DeleteAttachment", "&Delete").at(x + 96, y + height - 14, 45, 14);
+  w.button("?DeleteAttachment", "Dele&te").at(x + 96, y + height - 14, 45, 14);
 }
 
 void InvoiceTabs::BuildNotes(Window& w, int x, int y, int width) {
@@ -207,8 +207,8 @@ void InvoiceTabs::BuildNotes(Window& w, int x, int y, int width) {
     w.button("?PrintNotes", "Print").at(x + 22, y + 78, 30, 14);
     w.button("?InsertNote", "&Insert").at(x + 54, y + 78, 34, 14);
     w.button("?ChangeNote", "&Change").at(x + 90, y + 78, 34, 14);
-    w.button("?DeleteNote", "&Delete").at(x + 126, y + 78, 34, 14);
-    w.button("?Tag", "&Tag").at(x + 166, y + 78, 34, 14);
+    w.button("?DeleteNote", "Dele&te").at(x + 126, y + 78, 34, 14);
+    w.button("?Tag", "Ta&g").at(x + 166, y + 78, 34, 14);
     w.button("?TagAll", "Tag &all").at(x + 202, y + 78, 36, 14);
     w.button("?UntagAll", "&Untag all").at(x + 240, y + 78, 40, 14);
   });

@@ -84,7 +84,7 @@ void InvoiceForm::build() {
       w.button("?FinanceCharge", "Finance Charge").at(136, 284, 56, 12);
       w.button("?LineInsert", "&Insert").at(200, 284, 40, 12);
       w.button("?LineChange", "&Change").at(244, 284, 40, 12);
-      w.button("?LineDelete", "&Delete").at(288, 284, 40, 12);
+      w.button("?LineDelete", "Dele&te").at(288, 284, 40, 12);
       w.button("?LineUp", "").at(8, 284, 16, 12).icon("VSMOVEUP.ICO").tip("Move record up one");
       w.button("?LineTop", "").at(26, 284, 16, 12).icon("VSMOVEBG.ICO").tip("Move record to top");
       w.button("?LineDown", "").at(44, 284, 16, 12).icon("VSMOVEDN.ICO").tip("Move record down one");

@@ -121,8 +121,8 @@ class ReceiptsHub {
       w.button("?DELETE", "&Delete").at(116, 188, 50, 14);
       w.button("?DASTAG", "&Tag").at(8, 206, 32, 14);
       w.button("?DASTAGALL", "Tag &All").at(42, 206, 34, 14);
-      w.button("?DASUNTAGALL", "&Untag All").at(78, 206, 38, 14);
-      w.button("?DASREVTAG", "&Rev tags").at(118, 206, 34, 14);
+      w.button("?DASUNTAGALL", "Untag A&ll").at(78, 206, 38, 14);
+      w.button("?DASREVTAG", "Re&v tags").at(118, 206, 34, 14);
       w.button("?DASSHOWTAG", "Show All").at(8, 224, 50, 14);
       w.button("?PRINTDEPOSIT", "Deposit Tickets for Tagged Receipts").at(8, 242, 170, 14);
       w.button("?PROOFLISTBUTTON", "Proof List Tagged Receipts").at(8, 258, 170, 14);
@@ -139,9 +139,9 @@ class ReceiptsHub {
       for (const ui::Column& c : ReceiptList.formats()) amountRight += c.width;
       w.string("?TOTALAMOUNT", Total, "@n-15.2").at(amountRight - kTotalWidth, 186, kTotalWidth, 10).right();
       w.check("?AUTODISTRIBUTE", "Automatically Distribute Receipts to Open Invoices", AutoDistribute).at(290, 188);
-      w.button("?INSERT:2", "&Insert").at(194, 204, 50, 14);
-      w.button("?CHANGE:2", "&Change").at(248, 204, 50, 14);
-      w.button("?DELETE:2", "&Delete").at(302, 204, 50, 14);
+      w.button("?INSERT:2", "I&nsert").at(194, 204, 50, 14);
+      w.button("?CHANGE:2", "C&hange").at(248, 204, 50, 14);
+      w.button("?DELETE:2", "D&elete").at(302, 204, 50, 14);
       w.button("?PRINT", "Print Receipt").at(356, 204, 60, 14);
     });
     w.within(w.group("?GROUP3", "Other Receipt Processes").at(190, 238, 300, 30), [&] {

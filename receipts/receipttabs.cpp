@@ -92,8 +92,8 @@ void ReceiptTabs::addAttachmentsTab(Window& w, int x, int y, int width, int heig
     w.list("?AttachList").at(x, y, width / 2, height - 20).imm().from(AttachList.source()).columns(AttachList.formats());
     w.image("?AttachmentImage").at(x + width / 2 + 4, y, width / 2 - 4, height - 20).hide();
     w.button("?InsertAttachment", "&Insert").at(x, y + height - 16, 40, 14);
-    w.button("?ChangeAttachment", "&Change").at(x + 44, y + height - 16, 40, 14);
-    w.button("?DeleteAttachment", "&Delete").at(x + 88, y + height - 16, 40, 14);
+    w.button("?ChangeAttachment", "C&hange").at(x + 44, y + height - 16, 40, 14);
+    w.button("?DeleteAttachment", "De&lete").at(x + 88, y + height - 16, 40, 14);
   });
 }
 
@@ -103,12 +103,12 @@ void ReceiptTabs::addNotesTab(Window& w, int x, int y, int width, int height) {
     const int by = y + height - 16;
     w.button("?SendNotes", "").at(x, by, 16, 14).icon("sendto.ico").tip("Send List Contents to ...");
     w.button("?InsertNote", "&Insert").at(x + 20, by, 36, 14);
-    w.button("?ChangeNote", "&Change").at(x + 58, by, 36, 14);
-    w.button("?DeleteNote", "&Delete").at(x + 96, by, 36, 14);
+    w.button("?ChangeNote", "C&hange").at(x + 58, by, 36, 14);
+    w.button("?DeleteNote", "De&lete").at(x + 96, by, 36, 14);
     if (noteTags_) {
       w.button("?TagNote", "&Tag").at(x + 140, by, 30, 14);
       w.button("?TagAllNotes", "Tag &all").at(x + 172, by, 34, 14);
-      w.button("?UntagAllNotes", "&Untag all").at(x + 208, by, 40, 14);
+      w.button("?UntagAllNotes", "U&ntag all").at(x + 208, by, 40, 14);
       w.button("?PrintNotes", "Print").at(x + 250, by, 30, 14);
     }
   });

@@ -206,7 +206,7 @@ class MiscForm {
         w.button("?Calendar", "...").at(132, 112, 12, 10);
         w.prompt("?ARRB:CheckNumber:Prompt", "Check Number").at(8, 126);
         w.entry("?ARRB:CheckNumber", ARRB.CheckNumber, "@s15").at(70, 126, 70, 10);
-        w.button("?CreditCard", "Ca&rd").at(144, 125, 36, 12);
+        w.button("?CreditCard", "Car&d").at(144, 125, 36, 12);
         w.prompt("?CreditType:Prompt", "Credit Type").at(8, 140);
         w.dropList("?CreditType", CreditType, std::string(kGL) + "|" + kJobIncome + "|" + kJobCost).at(70, 140, 80, 10);
         w.prompt("?ARRB:JobID:Prompt", "Job ID").at(8, 154);
@@ -340,7 +340,7 @@ class MiscForm {
   void cardState() {
     Window& w = QuickWindow;
     const bool card = receiptCardPayment(ARRB.ReceiptNumber);
-    w["?CreditCard"].text(card ? "&Void" : "Ca&rd");
+    w["?CreditCard"].text(card ? "Voi&d" : "Car&d");
     w["?CreditCard"].disable(Sys.CreditCardSystem == 0 || ThisWindow.Request == ViewRecord);
     for (const char* id : {"?ARRB:CheckNumber", "?ARRB:Amount", "?ReceiptSource"}) w[id].disable(card);
     DISPLAY();

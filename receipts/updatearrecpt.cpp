@@ -89,7 +89,7 @@ class ReceiptForm {
     w.button("?Calendar", "...").at(115, 36, 12, 10);
     w.prompt("?ARRB:CheckNumber:Prompt", "Check Number").at(140, 36);
     w.entry("?ARRB:CheckNumber", ARRB.CheckNumber, "@s15").at(200, 36, 70, 10);
-    w.button("?CreditCard", "Ca&rd").at(274, 35, 36, 12);
+    w.button("?CreditCard", "Car&d").at(274, 35, 36, 12);
     w.check("?ARRB:ProgressBillingReceipt", "Job Billing Receipt", ARRB.ProgressBillingReceipt).at(8, 50);
     w.prompt("?ARRB:JobID:Prompt", "Job ID").at(140, 50);
     w.entry("?ARRB:JobID", ARRB.JobID, "@s10").at(200, 50, 54, 10).upr();
@@ -126,7 +126,7 @@ class ReceiptForm {
     w.button("?ViewDetails", "&View Details").at(8, 266, 55, 14);
     w.button("?Reconcile", "&Reconcile").at(66, 266, 50, 14);
     w.button("?Unreconcile", "&Unreconcile").at(119, 266, 50, 14);
-    w.button("?ChangePayment", "Manually &Change Payment Data").at(172, 266, 118, 14);
+    w.button("?ChangePayment", "&Manually Change Payment Data").at(172, 266, 118, 14);
     w.button("?OK", "&OK").at(410, 306, 45, 14).def();
     w.button("?Cancel", "&Cancel").at(462, 306, 45, 14);
   }
@@ -463,7 +463,7 @@ class ReceiptForm {
   void cardState() {
     Window& w = QuickWindow;
     const bool card = receiptCardPayment(ARRB.ReceiptNumber);
-    w["?CreditCard"].text(card ? "&Void" : "Ca&rd");
+    w["?CreditCard"].text(card ? "Voi&d" : "Car&d");
     w["?CreditCard"].disable(Sys.CreditCardSystem == 0 || ThisWindow.Request == ViewRecord);
     for (const char* id : {"?ARRB:CheckNumber", "?ARRB:Amount"}) w[id].disable(card);
     for (const char* id : {"?Customer:Prompt", "?EnteredCustomer", "?LookupCustomer", "?LocalCustomer"})

@@ -44,6 +44,7 @@ const fileSeconds = {
   'menukeys.test.mjs': 265,
   'inuse.test.mjs': 245,
   'tmkill.test.mjs': 195,
+  'keyboard.test.mjs': 180,
   'form.test.mjs': 110,
   'repetitive.test.mjs': 110,
   'designedforms.test.mjs': 100,

@@ -153,6 +153,42 @@ test('draws every kind of control, and answers a message box by its button', asy
   await w.waitFor({ state: 'detached' });
 });
 
+test('the tabs and the letters by keys: Ctrl+PageDown, the strip as a stop, a letter two controls share', async () => {
+  const menu = win('Corvane Demo');
+  await ctl(menu, '?Showcase').click();
+  const w = win('Every Control');
+  await ctl(w, '?Name').waitFor();
+  const focusIs = (id) => page.waitForFunction((want) => document.activeElement?.closest('[data-id]')?.dataset.id === want, id,
+    { timeout: 5000 });
+  await ctl(w, '?Name').click();
+  // Keys, each with the control the focus is on after it (and the tab then chosen).
+  const walk = async (steps) => {
+    for (const [key, id, tab] of steps) {
+      await page.keyboard.press(key);
+      await focusIs(id);
+      if (tab) await page.waitForFunction((t) => document.querySelector('[role="tab"][aria-selected="true"]')?.dataset.id === t, tab);
+    }
+  };
+  // Ctrl+PageDown and Ctrl+Tab show the next tab and go to its first field; Ctrl+PageUp and
+  // Ctrl+Shift+Tab the one before, round the ends. Shift+Tab from the page's first field stops
+  // on its tab, where Right and Left turn the page.
+  await walk([['Control+PageDown', '?Notes', '?Tab:Other'], ['Control+PageUp', '?Name', '?Tab:General'],
+    ['Control+Shift+Tab', '?Notes', '?Tab:Other'], ['Control+Tab', '?Name', '?Tab:General'], ['Shift+Tab', '?Tab:General']]);
+  await walk([['ArrowRight', '?Tab:Other', '?Tab:Other'], ['ArrowLeft', '?Tab:General', '?Tab:General'], ['Tab', '?Name']]);
+  // "Co&pies" and "&Print" share P: each Alt+P goes to the next of them and presses neither.
+  await walk([['Alt+p', '?Copies'], ['Alt+p', '?Print'], ['Alt+p', '?Copies']]);
+  await new Promise((r) => setTimeout(r, 500));
+  assert.equal(await page.locator('[role="dialog"]:not(section.win), [role="alertdialog"]').count(), 0, 'Print is not pressed');
+  // A letter of one control presses it.
+  await page.keyboard.press('Alt+k');
+  const ask = page.getByRole('alertdialog');
+  await ask.waitFor();
+  await ask.getByRole('button', { name: 'Cancel' }).click();
+  await w.locator('.win-status', { hasText: 'Cancelled' }).waitFor();
+  await ctl(w, '?Close').click();
+  await w.waitFor({ state: 'detached' });
+});
+
 test('prints to this browser: the pages open in a new tab as a PDF', async () => {
   await ctl(win('Corvane Demo'), '?Showcase').click();
   const w = win('Every Control');

@@ -233,6 +233,23 @@ function onKey(e) {
     if (w.mnemonic(String.fromCharCode(code))) e.preventDefault();
     return;
   }
+  // Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PageDown and Ctrl+PageUp turn the pages of the sheet the
+  // focus is in (the innermost), else of the window's own.
+  const pageTurn = e.ctrlKey && !e.altKey && !e.metaKey
+    && (code === KEY.Tab || ((code === KEY.PgDn || code === KEY.PgUp) && !e.shiftKey));
+  if (pageTurn) {
+    const dir = code === KEY.Tab ? (e.shiftKey ? -1 : 1) : (code === KEY.PgDn ? 1 : -1);
+    if (w.turnPage(ctl, dir)) {
+      e.preventDefault();
+      return;
+    }
+  }
+  // On a tab of the strip, Left and Right (Up and Down) go to the neighbouring tab.
+  if (ctl?.kind === 'Tab' && !mods && [KEY.Left, KEY.Right, KEY.Up, KEY.Down].includes(code)) {
+    e.preventDefault();
+    w.turnPage(ctl, code === KEY.Left || code === KEY.Up ? -1 : 1);
+    return;
+  }
   if (code === KEY.Tab && !e.ctrlKey && !e.altKey) {
     e.preventDefault();
     w.tab(ctl, e.shiftKey ? -1 : 1);
@@ -312,6 +329,9 @@ class Win {
     for (const c of this.ctls.values()) c.render(c.data);
     this.labelInputs();
     this.wantFocus = this.focus;
+    // A control holding the focus that the program does not know of: the tab strip, or a
+    // button a shared letter moved to. The program's answers do not pull the focus off it.
+    this.aside = null;
   }
 
   act(action) {
@@ -618,12 +638,19 @@ class Win {
       this.toTabField = 0;
       const onTab = tab ? [...this.ctls.values()].sort((a, b) => a.data.feq - b.data.feq)
         .filter((c) => this.within(c, tab.data.feq) && this.canFocus(c)) : [];
-      const first = onTab.find((c) => c.kind !== 'Button') ?? onTab[0];
+      // A field, else a button, else (a page of nothing but an inner strip) the strip.
+      const first = onTab.find((c) => c.kind !== 'Button' && c.kind !== 'Tab') ?? onTab.find((c) => c.kind !== 'Tab')
+        ?? onTab[0] ?? (tab && this.canFocus(tab) ? tab : null);
+      if (first?.kind === 'Tab') {
+        this.focusHere(first);
+        return;
+      }
       if (first) {
         first.focusEl.focus(); // as the user's own move: the server hears of it
         return;
       }
     }
+    if (!forced && this.aside && document.activeElement === this.aside.focusEl) return;
     const want = this.ctls.get(this.wantFocus);
     const now = this.ctlOf(document.activeElement);
     const placed = this.programFocusAt > userAt;
@@ -642,12 +669,24 @@ class Win {
     }
   }
 
+  // The window above closed and took the focus with it: back to this window's field, whatever
+  // the user did last up there, so that the next key (an Alt+letter) lands here.
   restoreFocus() {
     this.ready();
+    if (this.el.inert || dialogs.active() || this.el.contains(document.activeElement)) return;
+    const c = this.ctls.get(this.wantFocus) ?? this.ctls.get(this.focus);
+    programmatic = true;
+    try {
+      if (c?.focusEl && this.canFocus(c)) c.focusEl.focus();
+      else this.el.focus();
+    } finally {
+      programmatic = false;
+    }
   }
 
   onFocusIn(e) {
     const c = this.ctlOf(e.target);
+    if (c !== this.aside) this.aside = null;
     if (!c || programmatic) return;
     if (['Entry', 'Text', 'Spin', 'Combo', 'DropCombo', 'DropList', 'List'].includes(c.kind) && this.focus !== c.data.feq) {
       this.focus = c.data.feq;
@@ -708,9 +747,9 @@ class Win {
   // The field a key goes to: the focused control when it can hold the focus (not a tab or a
   // prompt), else the one the model has it on, else none.
   keyTarget(ctl) {
-    if (ctl && this.canFocus(ctl)) return ctl.data.feq;
+    if (ctl && ctl.kind !== 'Tab' && this.canFocus(ctl)) return ctl.data.feq;
     const held = this.ctls.get(this.focus);
-    return held && this.canFocus(held) ? this.focus : 0;
+    return held && held.kind !== 'Tab' && this.canFocus(held) ? this.focus : 0;
   }
 
   // Tab / Shift+Tab: the field is completed on the server and the focus moves here at once,
@@ -718,12 +757,20 @@ class Win {
   tab(ctl, dir) {
     const from = ctl ? ctl.data.feq : this.focus;
     userMoved();
-    this.complete(ctl, KEY.Tab | (dir < 0 ? KEY.Shift : 0));
+    // Leaving a tab of the strip completes nothing: the program never had the focus there.
+    if (ctl?.kind !== 'Tab') this.complete(ctl, KEY.Tab | (dir < 0 ? KEY.Shift : 0));
     const next = this.nextFocus(from, dir);
     if (next) this.focusHere(next);
   }
 
   focusHere(c) {
+    // The strip is a stop of the page's own: the program's answer to the Tab that led there
+    // names the field after it, and does not pull the focus off the strip.
+    this.aside = c.kind === 'Tab' ? c : null;
+    if (c.kind === 'Tab') {
+      c.focusEl.focus();
+      return;
+    }
     this.focus = c.data.feq;
     this.wantFocus = c.data.feq;
     programmatic = true;
@@ -766,7 +813,53 @@ class Win {
       const chosen = radios[(opt.data.choice || 0) - 1] ?? radios[0];
       return chosen === c;
     }
+    if (c.kind === 'Tab') {
+      const sheet = this.ctls.get(data.parent);
+      return sheet?.kind === 'Sheet' && !sheet.strip.hidden && this.tabsOf(sheet)[(sheet.data.choice || 0) - 1] === c;
+    }
     return ['Entry', 'Text', 'Button', 'Check', 'List', 'DropList', 'Combo', 'DropCombo', 'Spin'].includes(c.kind);
+  }
+
+  // The tabs of a sheet in their order, hidden ones too (the sheet's choice counts them).
+  tabsOf(sheet) {
+    return [...this.ctls.values()].filter((t) => t.kind === 'Tab' && t.data.parent === sheet.data.feq)
+      .sort((a, b) => a.data.feq - b.data.feq);
+  }
+
+  // The sheet whose pages Ctrl+Tab turns: the innermost one holding the control (a tab's own
+  // strip), else the first of the window that shows its tabs.
+  sheetOf(ctl) {
+    const turns = (s) => s.kind === 'Sheet' && s.data.visible && !s.el.hidden && !s.strip.hidden;
+    for (let p = ctl && this.ctls.get(ctl.data.parent); p; p = this.ctls.get(p.data.parent)) if (turns(p)) return p;
+    return [...this.ctls.values()].sort((a, b) => a.data.feq - b.data.feq).find(turns) ?? null;
+  }
+
+  // The next (dir 1) or previous page of the sheet, round the ends: pressed as the user's click
+  // on its tab. From the strip the focus stays on the strip, else it goes to the page's first
+  // field once it shows. False when there is no sheet to turn.
+  turnPage(ctl, dir) {
+    const sheet = this.sheetOf(ctl ?? this.ctls.get(this.focus));
+    if (!sheet) return false;
+    const tabs = this.tabsOf(sheet);
+    const usable = (t) => !t.data.hide && t.data.enabled !== false && !t.data.disable;
+    const at = Math.max(0, (sheet.data.choice || 1) - 1);
+    let next = null;
+    for (let step = 1; step <= tabs.length && !next; step += 1) {
+      const t = tabs[(((at + dir * step) % tabs.length) + tabs.length) % tabs.length];
+      if (usable(t)) next = t;
+    }
+    if (!next || next === tabs[at]) return true;
+    this.commit();
+    if (ctl?.kind === 'Tab') {
+      this.act({ action: 'press', control: next.data.feq });
+      this.aside = next;
+      next.focusEl.focus();
+    } else {
+      userMoved(); // the focus waits for the page to show
+      this.act({ action: 'press', control: next.data.feq });
+      this.toTabField = next.data.feq;
+    }
+    return true;
   }
 
   nextFocus(from, dir) {
@@ -837,35 +930,63 @@ class Win {
 
   // Alt+letter: the menu of the menu bar with that access key, else the button or field whose
   // caption (or prompt) has it. A menu's entries answer to their letters only while it is open
-  // (menuKey).
+  // (menuKey). A letter that two shown controls carry presses neither: as on a desktop, each
+  // press moves the focus to the next of them.
   mnemonic(letter) {
     const bar = this.barEntries().find((c) => d.accessKey(c.data.text) === letter);
     if (bar) {
       bar.pick();
       return true;
     }
+    const named = this.lettered(letter);
+    if (!named.length) return false;
+    if (named.length > 1) {
+      const now = this.ctlOf(document.activeElement);
+      const at = named.findIndex((n) => n.target === now);
+      const next = at >= 0 ? named[(at + 1) % named.length]
+        : named.find((n) => now && n.owner.data.feq > now.data.feq) ?? named[0];
+      this.commit();
+      if (next.target.kind === 'Tab') {
+        this.focusHere(next.target);
+      } else if (next.owner.kind === 'Prompt') {
+        next.target.focusEl.focus(); // as the user's own move: the program hears of it
+      } else {
+        // A button or box: the program hears of it with the key pressed there.
+        this.aside = next.target;
+        next.target.focusEl.focus();
+      }
+      return true;
+    }
+    const { owner, target } = named[0];
+    this.commit();
+    // Alt+letter on a tab goes on to the tab's first field once it shows.
+    if (owner.kind === 'Tab') {
+      userMoved();
+      this.toTabField = owner.data.feq;
+    }
+    this.act({ action: 'press', control: target.data.feq });
+    return true;
+  }
+
+  // The shown controls whose caption has the letter, each with the control it reaches: a
+  // button, box, radio or tab itself, a prompt the field after it.
+  lettered(letter) {
     const list = [...this.ctls.values()].sort((a, b) => a.data.feq - b.data.feq);
+    const shown = (c) => c.data.visible && c.data.enabled && !c.el.hidden && !c.data.hide;
+    const out = [];
     for (let i = 0; i < list.length; i += 1) {
       const c = list[i];
-      if (!c.data.visible || !c.data.enabled || d.accessKey(c.data.text) !== letter) continue;
+      if (!shown(c) || d.accessKey(c.data.text) !== letter) continue;
       if (c.kind === 'Prompt') {
-        const next = list.slice(i + 1).find((n) => n.focusEl && n.data.visible && n.data.enabled);
-        if (next) {
-          this.commit();
-          this.act({ action: 'press', control: next.data.feq });
-          return true;
-        }
-        continue;
-      }
-      if (['Button', 'Check', 'Radio', 'Tab'].includes(c.kind)) {
-        this.commit();
-        this.act({ action: 'press', control: c.data.feq });
-        // Alt+letter on a tab goes on to the tab's first field once it shows.
-        if (c.kind === 'Tab') this.toTabField = c.data.feq;
-        return true;
+        const next = list.slice(i + 1).find((n) => n.focusEl && n.kind !== 'Tab' && shown(n));
+        if (next) out.push({ owner: c, target: next });
+      } else if (c.kind === 'Tab') {
+        out.push({ owner: c, target: c });
+      } else if (['Button', 'Check', 'Radio'].includes(c.kind) && c.focusEl) {
+        out.push({ owner: c, target: c });
       }
     }
-    return false;
+    return out;
   }
 
   // The entries of a menu (the menu bar's when none is given) that can be chosen, in order.
@@ -911,7 +1032,7 @@ class Win {
         prompt = c;
         continue;
       }
-      if (c.focusEl && prompt && !['Button', 'Check', 'Radio'].includes(c.kind)) {
+      if (c.focusEl && prompt && !['Button', 'Check', 'Radio', 'Tab'].includes(c.kind)) {
         c.focusEl.setAttribute('aria-labelledby', prompt.el.id);
       }
       if (c.focusEl) prompt = null;
@@ -1511,6 +1632,7 @@ class TabCtl extends Ctl {
     const b = el('button');
     b.type = 'button';
     b.setAttribute('role', 'tab');
+    this.focusEl = b;
     b.addEventListener('click', () => {
       this.win.commit();
       this.win.act({ action: 'press', control: this.data.feq });

@@ -1,0 +1,409 @@
+// The windows by keyboard alone, as a desktop program's: each window the menu opens is walked
+// with keys only. Its shown letters are each its own, or a letter two controls share moves the
+// focus from one to the next and presses neither; Ctrl+PageDown / Ctrl+Tab reach every tab it
+// shows (Shift+Tab leading out of an inner strip whose tabs are all seen); closed by its Close
+// button, the focus is back in the menu, whose first Alt+letter opens its menu. Then the forms
+// behind the lists: the invoice, the receipt, the customer, the sale, the draw request and the
+// voiding window, each tab reached and each letter its own, and the draw job list's Tab order.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { control, newSale, openBrowser, screenshot, settled, signIn, signOutAndClose, windowIn } from './session.mjs';
+
+let session;
+let page;
+let menu;
+// The presses and keys the page has sent to the program.
+const sent = [];
+
+const win = (caption) => windowIn(page, caption);
+const ctl = control;
+const wins = () => page.locator('section.win');
+const quick = () => settled(page, 80);
+
+before(async () => {
+  session = await openBrowser({ viewport: { width: 1400, height: 950 } });
+  ({ page } = session);
+  await signIn(page);
+  menu = win('Corvane Accounts Receivable');
+  page.on('request', (r) => {
+    if (r.method() !== 'POST' || !r.url().includes('/api/action')) return;
+    const a = r.postDataJSON();
+    if (['menu', 'press', 'key'].includes(a?.action)) sent.push(a);
+  });
+});
+
+after(() => signOutAndClose(session));
+
+// ---- in the page --------------------------------------------------------------------------
+
+// The shown controls of the newest window with an underlined letter: { letter: [feq, …] }.
+function letters() {
+  return page.evaluate(() => {
+    const w = [...document.querySelectorAll('section.win')].filter((s) => !s.inert).pop();
+    const out = {};
+    for (const c of w.querySelectorAll('.win-client .ctl')) {
+      if (!['k-button', 'k-check', 'k-radio', 'k-tab', 'k-prompt'].some((k) => c.classList.contains(k))) continue;
+      if (!c.checkVisibility() || c.classList.contains('disabled') || c.disabled) continue;
+      const u = c.querySelector('u');
+      if (!u || u.closest('.ctl') !== c) continue;
+      const key = u.textContent.toUpperCase();
+      (out[key] ??= []).push(`${c.dataset.feq} ${c.dataset.id ?? ''}`);
+    }
+    return out;
+  });
+}
+
+const shared = (found) => Object.entries(found).filter(([, list]) => list.length > 1);
+
+// The tabs the newest window shows (every strip showing) and the chosen ones.
+function tabsNow() {
+  return page.evaluate(() => {
+    const w = [...document.querySelectorAll('section.win')].filter((s) => !s.inert).pop();
+    const tabs = [...w.querySelectorAll('.k-tab')].filter((t) => t.checkVisibility());
+    return {
+      shown: tabs.map((t) => t.dataset.id),
+      chosen: tabs.filter((t) => t.getAttribute('aria-selected') === 'true').map((t) => t.dataset.id),
+    };
+  });
+}
+
+// The control holding the focus: "feq id".
+const focused = () => page.evaluate(() => {
+  const c = document.activeElement?.closest('[data-feq]');
+  return c ? `${c.dataset.feq} ${c.dataset.id ?? ''}` : '';
+});
+
+// ---- walks --------------------------------------------------------------------------------
+
+// The tabs of the strip the focus is on (the focus on one of its tabs), else null.
+const stripHere = () => page.evaluate(() => {
+  const a = document.activeElement;
+  return a?.getAttribute('role') === 'tab' ? [...a.parentElement.children].filter((t) => t.checkVisibility()).map((t) => t.dataset.id) : null;
+});
+
+// Every tab the newest window shows, reached by keys: Ctrl+PageDown and Ctrl+Tab in turn turn
+// the pages; when two turns show nothing new, Tab goes round the page's stops to a strip with
+// tabs not yet seen (an inner one, turned from there on), or back to the strip it came from.
+// Answers the tabs never chosen.
+async function walkTabs(onNew = async () => {}) {
+  const seen = new Set();
+  const known = new Set();
+  const note = async () => {
+    const now = await tabsNow();
+    const before = seen.size;
+    for (const t of now.chosen) seen.add(t);
+    for (const t of now.shown) known.add(t);
+    return seen.size > before;
+  };
+  await note();
+  const unseen = () => [...known].some((t) => !seen.has(t));
+  let stale = 0;
+  for (let i = 0; i < 40 && unseen(); i += 1) {
+    if (stale < 2) {
+      await page.keyboard.press(i % 2 ? 'Control+Tab' : 'Control+PageDown');
+      await quick();
+      if (await note()) {
+        stale = 0;
+        await onNew();
+      } else {
+        stale += 1;
+      }
+      continue;
+    }
+    for (let j = 0; j < 80; j += 1) {
+      await page.keyboard.press('Tab');
+      const strip = await stripHere();
+      if (strip && (j > 0 || strip.some((t) => !seen.has(t)))) break;
+    }
+    await quick();
+    stale = 1;
+  }
+  return [...known].filter((t) => !seen.has(t));
+}
+
+// Each letter two shown controls share: every press moves the focus to the next of them and
+// presses none. Answers what went wrong.
+async function walkShared(caption) {
+  const wrong = [];
+  const count = await wins().count();
+  for (const [key, list] of shared(await letters())) {
+    const from = sent.length;
+    const visited = new Set();
+    for (let i = 0; i < list.length; i += 1) {
+      await page.keyboard.press(`Alt+${key.toLowerCase()}`);
+      await quick();
+      visited.add(await focused());
+    }
+    const pressed = [];
+    for (const a of sent.slice(from)) {
+      if (a.action !== 'press') continue;
+      const kind = await page.locator(`section.win[data-window="${a.window}"] [data-feq="${a.control}"]`).first()
+        .getAttribute('class').catch(() => '');
+      if (/k-(button|check|radio|tab)\b/.test(kind ?? '')) pressed.push(a.control);
+    }
+    const ask = await page.getByRole('alertdialog').count();
+    if (pressed.length || ask || await wins().count() !== count || visited.size !== list.length) {
+      wrong.push(`${caption}: Alt+${key} (${list.join(', ')}) visited ${[...visited].join(', ')}, pressed ${pressed.join(', ')}`);
+      if (ask || await wins().count() !== count) break;
+    }
+  }
+  return wrong;
+}
+
+// The newest window closed by its Close (or Cancel) button, reached by Tab and pressed with
+// the space bar; Escape where it has none. True when the button was reached.
+async function closeByKeys() {
+  const w = wins().last();
+  const close = w.locator('.win-client :is([data-id="?Close" i], [data-id="?Cancel" i], [data-id="?Exit" i]):visible:enabled');
+  let reached = false;
+  if (await close.count()) {
+    const id = await close.first().getAttribute('data-id');
+    for (let i = 0; i < 80 && !reached; i += 1) {
+      await page.keyboard.press('Tab');
+      reached = (await focused()).endsWith(` ${id}`);
+    }
+    if (reached) await page.keyboard.press(' ');
+  }
+  if (!reached) await page.keyboard.press('Escape');
+  return reached;
+}
+
+// Every window above the menu closed (questions answered No), nothing kept.
+async function backToMenu() {
+  for (let i = 0; i < 30; i += 1) {
+    await quick();
+    const ask = page.getByRole('alertdialog');
+    if (await ask.count()) {
+      const no = ask.getByRole('button', { name: /^(No|Cancel|OK)$/ });
+      await (await no.count() ? no.first() : ask.getByRole('button').first()).click();
+      continue;
+    }
+    const count = await wins().count();
+    if (count <= 1) return;
+    const w = wins().last();
+    const cancel = w.locator('.win-client :is([data-id="?Cancel" i], [data-id="?Close" i]):visible:enabled');
+    if (await cancel.count()) await cancel.first().click();
+    else await w.locator('.win-close').click();
+    await page.waitForFunction((n) => document.querySelectorAll('section.win').length < n
+      || document.querySelector('[role="alertdialog"]'), count, { timeout: 20000 });
+  }
+  assert.fail('the windows do not close');
+}
+
+// The menu bar: each menu's letter and its entries' ids and letters.
+function bar() {
+  return menu.locator('.menubar').evaluate((ul) => [...ul.children].map((li) => ({
+    id: li.dataset.id,
+    key: li.querySelector(':scope > button u')?.textContent.toLowerCase() ?? '',
+    entries: [...li.querySelectorAll(':scope > ul.menu > li > button')].map((e) => ({
+      id: e.closest('[data-id]').dataset.id, key: e.querySelector('u')?.textContent.toLowerCase() ?? '',
+    })),
+  })));
+}
+
+// The first Alt+letter in the menu window opens its menu (the focus came back to it).
+async function menuAnswers(menus) {
+  await page.keyboard.press(`Alt+${menus[1].key}`);
+  const open = menu.locator(`[data-id="${menus[1].id}"] > ul.menu:not([hidden])`);
+  const ok = await open.waitFor({ timeout: 3000 }).then(() => true, () => false);
+  if (ok) await page.keyboard.press('Escape');
+  return ok;
+}
+
+// ---- tests --------------------------------------------------------------------------------
+
+test('the menu window: one letter a control, Alt+X is Exit', async () => {
+  const found = await letters();
+  assert.deepEqual(shared(found), [], 'no letter taken twice');
+  assert.deepEqual(found.X?.map((c) => c.split(' ')[1]), ['?Exit']);
+});
+
+test('each window the menu opens, by keys alone: its letters, its tabs, its Close', async () => {
+  const menus = await bar();
+  const done = new Set();
+  const wrong = [];
+  const lostTabs = [];
+  const lostFocus = [];
+  let cycled = 0;
+  let closed = 0;
+  for (const m of menus) {
+    for (const e of m.entries) {
+      if (e.id === '?Menu:Exit' || e.id.endsWith(':Print')) continue;
+      await page.keyboard.press(`Alt+${m.key}`);
+      await menu.locator(`[data-id="${m.id}"] > ul.menu:not([hidden])`).waitFor();
+      await page.keyboard.press(`Alt+${e.key}`);
+      await page.waitForFunction(() => document.querySelectorAll('section.win').length > 1
+        || document.querySelector('[role="alertdialog"]'), null, { timeout: 20000 });
+      await quick();
+      if (await page.getByRole('alertdialog').count()) {
+        await backToMenu();
+        continue;
+      }
+      const caption = (await wins().last().locator('.win-title h2').textContent()).trim();
+      if (done.has(caption)) {
+        await backToMenu();
+        continue;
+      }
+      done.add(caption);
+      cycled += shared(await letters()).length;
+      wrong.push(...await walkShared(caption));
+      if (await wins().count() > 2 || await page.getByRole('alertdialog').count()) {
+        await backToMenu();
+        continue;
+      }
+      const missed = await walkTabs();
+      if (missed.length) lostTabs.push(`${caption}: ${missed.join(', ')}`);
+      const count = await wins().count();
+      const byButton = await closeByKeys();
+      await page.waitForFunction((n) => document.querySelectorAll('section.win').length < n
+        || document.querySelector('[role="alertdialog"]'), count, { timeout: 20000 }).catch(() => {});
+      if (await wins().count() > 1 || await page.getByRole('alertdialog').count()) {
+        await backToMenu();
+        continue;
+      }
+      if (byButton) closed += 1;
+      if (byButton && !await menuAnswers(menus)) lostFocus.push(caption);
+    }
+  }
+  console.log(`# ${done.size} windows walked, ${cycled} shared letters, ${closed} closed by their button`);
+  assert.ok(done.size > 30, `${done.size} windows`);
+  // A shared letter moves the focus and presses nothing; every tab shown is reached; after a
+  // Close the first Alt+letter works.
+  assert.deepEqual({ wrong, lostTabs, lostFocus }, { wrong: [], lostTabs: [], lostFocus: [] });
+});
+
+// Each tab of a form reached, and on each page it shows the shown letters each its own.
+async function formByKeys(name, want) {
+  const dupes = [];
+  const check = async () => {
+    for (const [key, list] of shared(await letters())) dupes.push(`${name} ${(await tabsNow()).chosen.join('/')}: ${key} ${list.join(', ')}`);
+  };
+  await check();
+  const missed = await walkTabs(check);
+  assert.deepEqual(missed, [], `${name}: every tab reached`);
+  const { shown } = await tabsNow();
+  for (const t of want) assert.ok(shown.includes(t), `${name} shows ${t}`);
+  assert.deepEqual([...new Set(dupes)], [], `${name}: no letter taken twice`);
+}
+
+// Each test below ends with every window it opened closed, passed or failed.
+const cleanly = (fn) => async () => {
+  try {
+    await fn();
+  } finally {
+    await backToMenu();
+  }
+};
+
+test('Receipts Entry and a new receipt: each letter its own, its tabs by keys', cleanly(async () => {
+  await ctl(menu, '?Open:BrowseARRecpt').click();
+  const hub = win('Receipts Entry');
+  await ctl(hub, '?LIST').waitFor();
+  await quick();
+  assert.deepEqual(shared(await letters()), [], 'Receipts Entry: no letter taken twice');
+  for (const [key, id] of [['R', '?RECONCILE'], ['U', '?UNRECONCILE'], ['I', '?INSERT'], ['N', '?INSERT:2']]) {
+    assert.ok((await letters())[key]?.some((c) => c.endsWith(` ${id}`)), `Alt+${key} is ${id}`);
+  }
+  // A new receipt by its own letter; closed by its Cancel button, the focus is back in the
+  // list, whose first Alt+letter opens the next.
+  const newReceipt = async () => {
+    await page.keyboard.press('Alt+n');
+    const type = win('Receipt Type');
+    await ctl(type, '?InvoiceReceipt').click();
+    const form = win('Adding a Receipt in Batch');
+    await ctl(form, '?ARRB:Amount').waitFor();
+    await quick();
+    return form;
+  };
+  let form = await newReceipt();
+  await ctl(form, '?Cancel').click();
+  await form.waitFor({ state: 'detached' });
+  assert.equal(await page.evaluate(() => document.activeElement?.closest('section.win')?.querySelector('h2')?.textContent),
+    'Receipts Entry', 'the focus is back in Receipts Entry');
+  form = await newReceipt();
+  await formByKeys('the receipt', ['?AttachmentsTab', '?NotesTab']);
+  await screenshot(page, 'keyboard-receipt');
+  await backToMenu();
+}));
+
+test('an invoice with lines: Alt+D shows "Discount & Retention" and asks nothing; each tab by keys', cleanly(async () => {
+  await ctl(menu, '?Open:BrowseARBatch').click();
+  const list = win('Accounts Receivable Invoices');
+  await ctl(list, '?Browse:2').locator('.lr').first().waitFor();
+  await quick();
+  await ctl(list, '?Change').click();
+  const form = win('Changing a Trade Invoice');
+  await ctl(form, '?ARIB:Description').waitFor();
+  await quick();
+  assert.ok(await ctl(form, '?Browse:1').locator('.lr').count() > 0, 'the invoice has lines');
+  const from = sent.length;
+  const shown = await letters();
+  await page.keyboard.press('Alt+d');
+  await quick();
+  assert.equal(await page.getByRole('alertdialog').count(), 0, 'no question');
+  assert.deepEqual((await tabsNow()).chosen, ['?Tab:2'], `${JSON.stringify(shown)} ${JSON.stringify(sent.slice(from))}`);
+  await page.keyboard.press('Control+Shift+Tab');
+  await quick();
+  assert.deepEqual((await tabsNow()).chosen, ['?Tab:1'], 'Ctrl+Shift+Tab goes back');
+  await formByKeys('the invoice', ['?Tab:4', '?Tab:5']);
+  await backToMenu();
+}));
+
+test('the customer form: the first field at opening, Attachments and History\'s four by keys', cleanly(async () => {
+  await ctl(menu, '?Open:BrowseARCust').click();
+  const list = win('Customer');
+  await list.getByText('Abbott Street Builders').first().waitFor();
+  await ctl(list, '?Change').click();
+  const form = win('Changing a Customer');
+  await ctl(form, '?ARC:CustomerName').waitFor();
+  await quick();
+  assert.equal(await page.evaluate(() => document.activeElement?.tagName), 'INPUT', 'a field, not the map button');
+  await formByKeys('the customer', ['?HistTab:2', '?HistTab:3', '?HistTab:4', '?HistTab:5']);
+  await backToMenu();
+}));
+
+test('the sale, the draw request and the voiding window: every tab by keys', cleanly(async () => {
+  const { sale } = await newSale(page);
+  await formByKeys('the sale', ['?TAB:DRAWER', '?TAB:GIFT']);
+  for (let i = 0; i < 4 && !(await tabsNow()).chosen.includes('?TAB:SALE'); i += 1) {
+    await page.keyboard.press('Control+PageUp');
+    await quick();
+  }
+  await ctl(sale, '?EXIT').click();
+  await sale.waitFor({ state: 'detached' });
+  await backToMenu();
+
+  await ctl(menu, '?Open:BrowseAIA').click();
+  const list = win('Contractor Draw Job Selection');
+  await list.getByText('25-108').first().click();
+  await quick();
+  // The draw job list: from the list, Tab goes round to the locator and the three boxes.
+  const stops = [];
+  for (let i = 0; i < 14; i += 1) {
+    await page.keyboard.press('Tab');
+    await quick();
+    stops.push((await focused()).split(' ')[1]);
+  }
+  for (const id of ['?JobLocator', '?AIAOnly', '?ShowInactive', '?ShowClosed']) assert.ok(stops.includes(id), `Tab reaches ${id}: ${stops.join(' ')}`);
+  await list.getByText('25-108').first().click();
+  await ctl(list, '?Change').click();
+  const form = win('Contractor Draw Request');
+  await form.waitFor();
+  await quick();
+  await formByKeys('the draw request', ['?Tab:2']);
+  await backToMenu();
+
+  await ctl(menu, '?Open:BrowseInvoiceVoid').click();
+  await win('Automatic Invoice/Receipt Voiding').waitFor();
+  await quick();
+  await formByKeys('the voiding window', ['?TAB:RECEIPTS']);
+  await backToMenu();
+}));
+
+test('Communicate with Groups: each letter its own', cleanly(async () => {
+  await ctl(menu, '?Open:BrowseCMGroup').click();
+  await win('Communicate with Groups').waitFor();
+  await quick();
+  assert.deepEqual(shared(await letters()), []);
+  await backToMenu();
+}));
