@@ -2,6 +2,11 @@
 // query that computes the same totals on the same database.
 //
 //   aging_bench [--benchmark_filter=...]
+//   aging_bench --profile=aging|asof|history [--profile-side=ours|raw|none]
+//                        one side of one report once, at CRV_BENCH_INVOICES, for
+//                        valgrind --tool=callgrind --collect-atstart=yes: the side's
+//                        instructions, every thread's, are dumped apart from the set-up
+//                        (callgrind.out.<pid>.1, named "<report>-<side>")
 //   CRV_BENCH_INVOICES   posted invoices of the large company (default 1000000: 100000
 //                        customers with 10 invoices of 3 lines each and 8 receipts each)
 //   CRV_BENCH_DIR        a folder to keep the SQLite companies in between runs
@@ -78,6 +83,13 @@
 #include <string>
 #include <tuple>
 #include <vector>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS_AT(name)
+#endif
 
 #include "bench/company_generator.h"
 #include "bench/peak_memory.h"
@@ -1190,6 +1202,46 @@ void runAgingMemory(benchmark::State& state, bool pg) {
   state.counters["sqlite_mb_large"] = heap[1];
 }
 
+// One side of one report, once, on the company of `invoices` (made first when it is not
+// there): what --profile runs under callgrind, where the instructions of the side alone --
+// every thread's, the parts' workers included -- are dumped as "<report>-<side>" (the set-up
+// before it zeroed). `side` is "ours", "raw" or "none" (the set-up alone).
+int profileOneSide(const std::string& report, const std::string& side, std::int64_t invoices) {
+  const Long aging = useCompany(invoices, false);
+  Long format = aging;
+  void (*print)() = &ar::PrintARAging;
+  if (report == "asof") {
+    format = asOfFormat();
+    print = &ar::PrintAROpenAsOf;
+  } else if (report == "history") {
+    format = historyFormat();
+    print = &ar::PrintARHistory;
+  } else if (report != "aging") {
+    std::fprintf(stderr, "--profile: aging, asof or history\n");
+    return 2;
+  }
+  std::int64_t listed = 0;
+  const std::string name = report + "-" + side;
+  CALLGRIND_ZERO_STATS;
+  if (side == "ours") {
+    ui::setDriver(std::make_shared<bench::SilentDriver>());
+    UNIVERSALREPORT = 1;
+    ReportFilter = std::to_string(format);
+    print();
+    report::finishPageFileRemovals();
+    ui::setDriver(nullptr);
+  } else if (side == "raw") {
+    if (report == "aging") benchmark::DoNotOptimize(rawAgingLines(&listed));
+    else if (report == "asof") benchmark::DoNotOptimize(rawAsOfLines(18, &listed));
+    else benchmark::DoNotOptimize(rawHistoryLines());
+  } else if (side != "none") {
+    std::fprintf(stderr, "--profile-side: ours, raw or none\n");
+    return 2;
+  }
+  CALLGRIND_DUMP_STATS_AT(name.c_str());
+  return 0;
+}
+
 void BM_AgingSQLite(benchmark::State& state) { runAging(state, false); }
 void BM_AgingMemorySQLite(benchmark::State& state) { runAgingMemory(state, false); }
 void BM_AgingMemoryPostgreSQL(benchmark::State& state) { runAgingMemory(state, true); }
@@ -1242,6 +1294,16 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "pdf: %s\n", why.c_str());
   };
   preview::setReportRunServices(services);
+
+  // --profile=aging|asof|history --profile-side=ours|raw|none: one side once, at
+  // CRV_BENCH_INVOICES (for callgrind; see profileOneSide).
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], "--profile=", 10) == 0) {
+      std::string side = "ours";
+      for (int j = 1; j < argc; ++j)
+        if (std::strncmp(argv[j], "--profile-side=", 15) == 0) side = argv[j] + 15;
+      return profileOneSide(argv[i] + 10, side, gInvoices);
+    }
 
   // --aging-peak=N [--aging-peak-pg]: the child of runAgingMemory, which made the company.
   for (int i = 1; i < argc; ++i)
