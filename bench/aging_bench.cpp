@@ -54,9 +54,11 @@
 // cache sizes and filling until the company outgrows them) and own_mb (anon_mb less
 // sqlite_mb: what the report itself holds -- its queues, its page being laid out).
 // sqlite_mb is counted only under CRV_BENCH_SQLITE_HEAP=1 (0 otherwise).
-// Two things bound a report's memory: SQLite's page caches (the walk's snapshot's and those
-// of the four parts read at once, each small and of a fixed size, full after a few hundred
-// customers) and, walked in parts, the parts' items that wait for their turn (up to four
+// Two things bound a report's memory: SQLite's page caches (those of the four parts read at
+// once, each small and of a fixed size, full after a few hundred customers; the walk's own
+// snapshot's, filled by planning the parts and counting the open invoices -- as many pages as
+// the company has customers and open invoices, up to its size -- is given back once the parts
+// are planned) and, walked in parts, the parts' items that wait for their turn (up to four
 // parts, each of a fixed number of customers on SQLite, and each holding a bounded weight of
 // items): on SQLite the peak is the same from some 20,000 invoices up. A peak is measured from
 // the process's state before the report: a report run after another reuses what the
