@@ -2,7 +2,7 @@
 // query that computes the same totals on the same database.
 //
 //   aging_bench [--benchmark_filter=...]
-//   aging_bench --profile=aging|asof|history [--profile-side=ours|raw|none]
+//   aging_bench --profile=aging|asof|history [--profile-side=ours|raw|none] [--profile-pg]
 //                        one side of one report once, at CRV_BENCH_INVOICES, for
 //                        valgrind --tool=callgrind --collect-atstart=yes: the side's
 //                        instructions, every thread's, are dumped apart from the set-up
@@ -1207,9 +1207,10 @@ void runAgingMemory(benchmark::State& state, bool pg) {
 // One side of one report, once, on the company of `invoices` (made first when it is not
 // there): what --profile runs under callgrind, where the instructions of the side alone --
 // every thread's, the parts' workers included -- are dumped as "<report>-<side>" (the set-up
-// before it zeroed). `side` is "ours", "raw" or "none" (the set-up alone).
-int profileOneSide(const std::string& report, const std::string& side, std::int64_t invoices) {
-  const Long aging = useCompany(invoices, false);
+// before it zeroed). On the company at CRV_BENCH_PG_URL under --profile-pg (this process's
+// instructions only, not the server's). `side` is "ours", "raw" or "none" (the set-up alone).
+int profileOneSide(const std::string& report, const std::string& side, std::int64_t invoices, bool pg) {
+  const Long aging = useCompany(invoices, pg);
   Long format = aging;
   void (*print)() = &ar::PrintARAging;
   if (report == "asof") {
@@ -1302,9 +1303,12 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
     if (std::strncmp(argv[i], "--profile=", 10) == 0) {
       std::string side = "ours";
-      for (int j = 1; j < argc; ++j)
+      bool pg = false;
+      for (int j = 1; j < argc; ++j) {
         if (std::strncmp(argv[j], "--profile-side=", 15) == 0) side = argv[j] + 15;
-      return profileOneSide(argv[i] + 10, side, gInvoices);
+        pg = pg || std::strcmp(argv[j], "--profile-pg") == 0;
+      }
+      return profileOneSide(argv[i] + 10, side, gInvoices, pg && !gPgUrl.empty());
     }
 
   // --aging-peak=N [--aging-peak-pg]: the child of runAgingMemory, which made the company.
