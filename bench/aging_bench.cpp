@@ -2,6 +2,11 @@
 // query that computes the same totals on the same database.
 //
 //   aging_bench [--benchmark_filter=...]
+//   aging_bench --profile=aging|asof|history [--profile-side=ours|raw|none] [--profile-pg]
+//                        one side of one report once, at CRV_BENCH_INVOICES, for
+//                        valgrind --tool=callgrind --collect-atstart=yes: the side's
+//                        instructions, every thread's, are dumped apart from the set-up
+//                        (callgrind.out.<pid>.1, named "<report>-<side>")
 //   CRV_BENCH_INVOICES   posted invoices of the large company (default 1000000: 100000
 //                        customers with 10 invoices of 3 lines each and 8 receipts each)
 //   CRV_BENCH_DIR        a folder to keep the SQLite companies in between runs
@@ -49,9 +54,11 @@
 // cache sizes and filling until the company outgrows them) and own_mb (anon_mb less
 // sqlite_mb: what the report itself holds -- its queues, its page being laid out).
 // sqlite_mb is counted only under CRV_BENCH_SQLITE_HEAP=1 (0 otherwise).
-// Two things bound a report's memory: SQLite's page caches (the walk's snapshot's and those
-// of the four parts read at once, each small and of a fixed size, full after a few hundred
-// customers) and, walked in parts, the parts' items that wait for their turn (up to four
+// Two things bound a report's memory: SQLite's page caches (those of the four parts read at
+// once, each small and of a fixed size, full after a few hundred customers; the walk's own
+// snapshot's, filled by planning the parts and counting the open invoices -- as many pages as
+// the company has customers and open invoices, up to its size -- is given back once the parts
+// are planned) and, walked in parts, the parts' items that wait for their turn (up to four
 // parts, each of a fixed number of customers on SQLite, and each holding a bounded weight of
 // items): on SQLite the peak is the same from some 20,000 invoices up. A peak is measured from
 // the process's state before the report: a report run after another reuses what the
@@ -78,6 +85,13 @@
 #include <string>
 #include <tuple>
 #include <vector>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_ZERO_STATS
+#define CALLGRIND_DUMP_STATS_AT(name)
+#endif
 
 #include "bench/company_generator.h"
 #include "bench/peak_memory.h"
@@ -1190,6 +1204,47 @@ void runAgingMemory(benchmark::State& state, bool pg) {
   state.counters["sqlite_mb_large"] = heap[1];
 }
 
+// One side of one report, once, on the company of `invoices` (made first when it is not
+// there): what --profile runs under callgrind, where the instructions of the side alone --
+// every thread's, the parts' workers included -- are dumped as "<report>-<side>" (the set-up
+// before it zeroed). On the company at CRV_BENCH_PG_URL under --profile-pg (this process's
+// instructions only, not the server's). `side` is "ours", "raw" or "none" (the set-up alone).
+int profileOneSide(const std::string& report, const std::string& side, std::int64_t invoices, bool pg) {
+  const Long aging = useCompany(invoices, pg);
+  Long format = aging;
+  void (*print)() = &ar::PrintARAging;
+  if (report == "asof") {
+    format = asOfFormat();
+    print = &ar::PrintAROpenAsOf;
+  } else if (report == "history") {
+    format = historyFormat();
+    print = &ar::PrintARHistory;
+  } else if (report != "aging") {
+    std::fprintf(stderr, "--profile: aging, asof or history\n");
+    return 2;
+  }
+  std::int64_t listed = 0;
+  const std::string name = report + "-" + side;
+  CALLGRIND_ZERO_STATS;
+  if (side == "ours") {
+    ui::setDriver(std::make_shared<bench::SilentDriver>());
+    UNIVERSALREPORT = 1;
+    ReportFilter = std::to_string(format);
+    print();
+    report::finishPageFileRemovals();
+    ui::setDriver(nullptr);
+  } else if (side == "raw") {
+    if (report == "aging") benchmark::DoNotOptimize(rawAgingLines(&listed));
+    else if (report == "asof") benchmark::DoNotOptimize(rawAsOfLines(18, &listed));
+    else benchmark::DoNotOptimize(rawHistoryLines());
+  } else if (side != "none") {
+    std::fprintf(stderr, "--profile-side: ours, raw or none\n");
+    return 2;
+  }
+  CALLGRIND_DUMP_STATS_AT(name.c_str());
+  return 0;
+}
+
 void BM_AgingSQLite(benchmark::State& state) { runAging(state, false); }
 void BM_AgingMemorySQLite(benchmark::State& state) { runAgingMemory(state, false); }
 void BM_AgingMemoryPostgreSQL(benchmark::State& state) { runAgingMemory(state, true); }
@@ -1242,6 +1297,19 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "pdf: %s\n", why.c_str());
   };
   preview::setReportRunServices(services);
+
+  // --profile=aging|asof|history --profile-side=ours|raw|none: one side once, at
+  // CRV_BENCH_INVOICES (for callgrind; see profileOneSide).
+  for (int i = 1; i < argc; ++i)
+    if (std::strncmp(argv[i], "--profile=", 10) == 0) {
+      std::string side = "ours";
+      bool pg = false;
+      for (int j = 1; j < argc; ++j) {
+        if (std::strncmp(argv[j], "--profile-side=", 15) == 0) side = argv[j] + 15;
+        pg = pg || std::strcmp(argv[j], "--profile-pg") == 0;
+      }
+      return profileOneSide(argv[i] + 10, side, gInvoices, pg && !gPgUrl.empty());
+    }
 
   // --aging-peak=N [--aging-peak-pg]: the child of runAgingMemory, which made the company.
   for (int i = 1; i < argc; ++i)

@@ -387,6 +387,11 @@ class Connection {
   virtual void stopWhen(const std::atomic<bool>* stop) = 0;
   // How many statements interrupt() or the stop flag cut short since the connection opened.
   std::uint64_t interrupted() const { return interrupted_; }
+  // Gives back the memory of the cached pages no statement is using now (SQLite's page
+  // cache; a server's connection keeps none here): for a connection that has read what it
+  // needed and stays open, idle, while others read -- a walk's own once its parts are
+  // planned. Its next reads fetch the pages again.
+  virtual void releaseCache() {}
 
   struct CacheStats {
     std::size_t compiled = 0;  // statements compiled since the connection opened

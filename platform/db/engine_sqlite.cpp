@@ -160,6 +160,7 @@ class SqliteConnection final : public Connection {
   }
 
   void interrupt() override { sqlite3_interrupt(db_); }
+  void releaseCache() override { sqlite3_db_release_memory(db_); }
   void stopWhen(const std::atomic<bool>* stop) override {
     // Every hundred steps of a statement's program: a few microseconds' work at most.
     constexpr int kSteps = 100;

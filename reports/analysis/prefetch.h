@@ -508,6 +508,11 @@ class ChunkedWalk : public ChunkThreads {
         },
         [this](std::size_t i) { flush(i); });
     if (first && !first()) return false;
+    // This thread's connection has planned and counted and reads nothing more while the
+    // parts are walked: the pages those passes left in its cache -- as many as the company
+    // has customers and open invoices, up to the cache's size -- are given back for the
+    // parts' own caches, so the walk's memory is the same at every size of company.
+    if (db::Connection* c = db::connection()) c->releaseCache();
     std::vector<T> batch;
     for (std::size_t i = 0; i < n; ++i) {
       {

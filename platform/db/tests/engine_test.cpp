@@ -996,6 +996,33 @@ TEST_P(SnapshotTest, QueriesSeeOneStateWhileAnotherConnectionWrites) {
   EXPECT_EQ(db->queryInt("SELECT max(id) FROM seq"), 26);
 }
 
+// A walk's own connection gives its cache back once it has planned its parts, and reads on
+// afterwards: the pages it fetches again are of the snapshot's state, not the latest one.
+TEST_P(SnapshotTest, ACacheGivenBackInsideKeepsTheSnapshotsState) {
+  std::vector<std::int64_t> all(25);
+  std::iota(all.begin(), all.end(), 1);
+  ReadSnapshot snap(db.get());
+  ASSERT_TRUE(snap.active()) << db->lastError().detail;
+  Statement first = db->prepare("SELECT id FROM seq ORDER BY id");
+  first.streamRows(4);
+  EXPECT_EQ(ids(first), all);
+  ASSERT_TRUE(other->begin(0, {"seq"})) << other->lastError().text;
+  ASSERT_TRUE(other->execute("INSERT INTO seq (id, note) VALUES (26, 'late')"));
+  ASSERT_TRUE(other->execute("UPDATE seq SET note = 'changed' WHERE id = 2"));
+  ASSERT_TRUE(other->execute("DELETE FROM seq WHERE id = 1"));
+  ASSERT_TRUE(other->commit()) << other->lastError().detail;
+  db->releaseCache();
+  EXPECT_TRUE(db->inSnapshot());
+  Statement again = db->prepare("SELECT id FROM seq ORDER BY id");
+  again.streamRows(4);
+  EXPECT_EQ(ids(again), all) << "the pages read again are the snapshot's";
+  EXPECT_EQ(db->queryInt("SELECT count(*) FROM seq WHERE note = 'n2'"), 1);
+  ASSERT_TRUE(snap.end()) << db->lastError().detail;
+  db->releaseCache();
+  EXPECT_EQ(count("seq"), 25) << "after the snapshot the other user's rows are seen";
+  EXPECT_EQ(db->queryInt("SELECT max(id) FROM seq"), 26);
+}
+
 // Several connections reading one company at once read one state: a snapshot begun with
 // another's share() sees what that one sees, whatever is written meanwhile; SQLite cannot
 // share (every connection reads its own state) and says so.
