@@ -15,6 +15,21 @@
 // counters give the open and the mean and worst page times in milliseconds, and ours_ms,
 // raw_ms and ratio set the list's time next to the raw SQL of the same pages (taking turns
 // at going first).
+//
+// Where ours' extra goes (instructions counted under callgrind, which a loaded machine does
+// not disturb: `--toggle-collect='crv::ar::BrowseARCust()' --dump-after=...` gives one run of
+// the list a dump; the raw side's lambda is counted the same way; a dump holds none or two raw
+// runs, as the sides take turns). A million customers, SQLite, release build: twenty pages
+// down 4.21 M against raw's 3.64 M (1.16x; wall page_ratio 1.16-1.21x); with the open 5.32 M
+// against 3.82 M (1.39x; wall 1.41-1.46x); the locator's five letters 1.08 M against 0.94 M
+// (1.14x; wall 1.19-1.29x). The counts follow the wall ratios, so ours' extra is work done,
+// not waiting: the open (about 1.1 M: the window, its controls, its settings) and, a row,
+// the view's copy of the listed record into the buffer (View::Impl::serve, ~600), the list's
+// reading of each cell into a Value (BrowseList::load, ~1,000, a text longer than the
+// string's own room a heap copy: 884 of the 3,606 allocations of twenty pages), the queue's
+// blanking and moving of the row (~400). Keeping the texts' storage from row to row (a
+// blanked row's strings reused by the next) was tried: the Value's variant handling it took
+// cost more (5.71 M) than the allocations it saved.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
