@@ -7,7 +7,7 @@
 // voiding window, each tab reached and each letter its own, and the draw job list's Tab order.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { control, newSale, openBrowser, screenshot, settled, signIn, signOutAndClose, windowIn } from './session.mjs';
+import { backToMenu as backToMenuOn, control, newSale, openBrowser, screenshot, settled, signIn, signOutAndClose, windowIn } from './session.mjs';
 
 let session;
 let page;
@@ -168,27 +168,7 @@ async function closeByKeys() {
   return reached;
 }
 
-// Every window above the menu closed (questions answered No), nothing kept.
-async function backToMenu() {
-  for (let i = 0; i < 30; i += 1) {
-    await quick();
-    const ask = page.getByRole('alertdialog');
-    if (await ask.count()) {
-      const no = ask.getByRole('button', { name: /^(No|Cancel|OK)$/ });
-      await (await no.count() ? no.first() : ask.getByRole('button').first()).click();
-      continue;
-    }
-    const count = await wins().count();
-    if (count <= 1) return;
-    const w = wins().last();
-    const cancel = w.locator('.win-client :is([data-id="?Cancel" i], [data-id="?Close" i]):visible:enabled');
-    if (await cancel.count()) await cancel.first().click();
-    else await w.locator('.win-close').click();
-    await page.waitForFunction((n) => document.querySelectorAll('section.win').length < n
-      || document.querySelector('[role="alertdialog"]'), count, { timeout: 20000 });
-  }
-  assert.fail('the windows do not close');
-}
+const backToMenu = () => backToMenuOn(page, quick);
 
 // The menu bar: each menu's letter and its entries' ids and letters.
 function bar() {

@@ -5,7 +5,7 @@
 // go along the bar, Escape closes. No menu of the bar has two entries with one letter.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { openBrowser, screenshot, settled, signIn, signOutAndClose, windowIn } from './session.mjs';
+import { backToMenu as backToMenuOn, openBrowser, screenshot, settled, signIn, signOutAndClose, windowIn } from './session.mjs';
 
 let session;
 let page;
@@ -139,28 +139,7 @@ async function opened() {
   return (await wins().last().locator('.win-title h2').textContent()).trim();
 }
 
-// Every window above the menu closed, newest first, by its Cancel, Close or close box;
-// questions on the way answered No (or their first button), so nothing is kept.
-async function backToMenu() {
-  for (let i = 0; i < 40; i += 1) {
-    await settled(page);
-    const ask = page.getByRole('alertdialog');
-    if (await ask.count()) {
-      const no = ask.getByRole('button', { name: /^(No|Cancel|OK)$/ });
-      await (await no.count() ? no.first() : ask.getByRole('button').first()).click();
-      continue;
-    }
-    const count = await wins().count();
-    if (count <= 1) return;
-    const w = wins().last();
-    const cancel = w.locator('.win-client :is([data-id="?Cancel" i], [data-id="?Close" i]):visible:enabled');
-    if (await cancel.count()) await cancel.first().click();
-    else await w.locator('.win-close').click();
-    await page.waitForFunction((n) => document.querySelectorAll('section.win').length < n
-      || document.querySelector('[role="alertdialog"]'), count, { timeout: 20000 });
-  }
-  assert.fail('the windows an entry opened do not close');
-}
+const backToMenu = () => backToMenuOn(page);
 
 test('no menu of the bar has two entries with one letter, and every entry has one', async () => {
   const menus = await bar();

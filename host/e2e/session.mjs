@@ -216,3 +216,27 @@ export function checkBooks(company = process.env.CRV_E2E_COMPANY, { sinceFirstRe
   const r = spawnSync(program, args, { encoding: 'utf8' });
   assert.equal(r.status, 0, `the books of ${company}:\n${r.stdout}${r.stderr}`);
 }
+
+// Closes every window above the menu, its Cancel or Close pressed (else its close box) and the
+// questions on the way answered No (or their first button), so nothing is kept.
+export async function backToMenu(page, settle = () => settled(page)) {
+  const wins = () => page.locator('section.win');
+  for (let i = 0; i < 40; i += 1) {
+    await settle();
+    const ask = page.getByRole('alertdialog');
+    if (await ask.count()) {
+      const no = ask.getByRole('button', { name: /^(No|Cancel|OK)$/ });
+      await (await no.count() ? no.first() : ask.getByRole('button').first()).click();
+      continue;
+    }
+    const count = await wins().count();
+    if (count <= 1) return;
+    const w = wins().last();
+    const cancel = w.locator('.win-client :is([data-id="?Cancel" i], [data-id="?Close" i]):visible:enabled');
+    if (await cancel.count()) await cancel.first().click();
+    else await w.locator('.win-close').click();
+    await page.waitForFunction((n) => document.querySelectorAll('section.win').length < n
+      || document.querySelector('[role="alertdialog"]'), count, { timeout: 20000 });
+  }
+  throw new Error('the windows above the menu do not close');
+}
