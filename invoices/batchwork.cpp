@@ -76,8 +76,10 @@ thread_local bool drawKeepCurrent = false;
 
 }  // namespace
 
-bool logInvoiceActivity(const std::string& text) {
-  if (GLO.LOGUSERACTIVITY != 2) return true;
+namespace {
+
+// A line of the user log under "AR Invoices", whether or not the company logs activity.
+db::Read addInvoiceLogLine(const std::string& text) {
   USERLOG_Rec line;
   CLEAR(line);
   line.UserID = USERID;
@@ -85,7 +87,14 @@ bool logInvoiceActivity(const std::string& text) {
   line.Time = CLOCK();
   line.Area = "AR Invoices";
   line.Activity = text.substr(0, 100);
-  return !db::add(line).failed();
+  return db::add(line);
+}
+
+}  // namespace
+
+bool logInvoiceActivity(const std::string& text) {
+  if (GLO.LOGUSERACTIVITY != 2) return true;
+  return !addInvoiceLogLine(text).failed();
 }
 
 namespace {
@@ -677,14 +686,7 @@ std::string strayKeeper(std::string& failure) {
 }
 
 std::string logRepair(const std::string& activity) {
-  USERLOG_Rec l;
-  CLEAR(l);
-  l.UserID = USERID;
-  l.Date = TODAY();
-  l.Time = CLOCK();
-  l.Area = "AR Invoices";
-  l.Activity = activity;
-  if (const db::Read r = db::add(l); r.failed()) return r.error + " Inserting UserLog";
+  if (const db::Read r = addInvoiceLogLine(activity); r.failed()) return r.error + " Inserting UserLog";
   return {};
 }
 

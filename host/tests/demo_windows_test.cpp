@@ -2790,18 +2790,8 @@ class RefundRoads : public DemoWindows {
   }
   // What the aging shows owed: every open invoice and, less, every open credit.
   static Decimal agingTotal() {
-    ar::analysis::AgingSelection sel;
-    ARLIMITS_Rec& f = sel.format;
-    CLEAR(f);
-    f.ReportType = "A";
-    f.ReportFormat = "D";
-    f.PrintOrder = "I";
-    f.SortDetailByJob = 1;
-    f.TradeInvoices = f.TMBillings = f.ProgressBillings = f.SelectedInvoices = 1;
-    f.InvoiceReceipts = f.ProgressBillingReceipts = 1;
-    sel.days = ar::analysis::companyAgingDays();
     Decimal total;
-    EXPECT_TRUE(ar::analysis::forEachAgingEntry(sel, [&](ar::analysis::AgingEntry& e, bool) {
+    EXPECT_TRUE(ar::analysis::forEachAgingEntry(crvtest::wholeAging(), [&](ar::analysis::AgingEntry& e, bool) {
       total += e.current + e.past1 + e.past2 + e.past3 + e.past4;
     }));
     return total;

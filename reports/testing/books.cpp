@@ -33,6 +33,20 @@ std::string money(const Decimal& d) { return d.toString(2); }
 
 }  // namespace
 
+crv::ar::analysis::AgingSelection wholeAging() {
+  crv::ar::analysis::AgingSelection sel;
+  crv::ARLIMITS_Rec& f = sel.format;
+  CLEAR(f);
+  f.ReportType = "A";
+  f.ReportFormat = "D";
+  f.PrintOrder = "I";
+  f.SortDetailByJob = 1;
+  f.TradeInvoices = f.TMBillings = f.ProgressBillings = f.SelectedInvoices = 1;
+  f.InvoiceReceipts = f.ProgressBillingReceipts = 1;
+  sel.days = crv::ar::analysis::companyAgingDays();
+  return sel;
+}
+
 Books readBooks() {
   Books b;
   std::set<std::string> receivable;
@@ -48,17 +62,7 @@ Books readBooks() {
       }).failed())
     b.error += "the ledger could not be read; ";
 
-  crv::ar::analysis::AgingSelection sel;
-  crv::ARLIMITS_Rec& f = sel.format;
-  CLEAR(f);
-  f.ReportType = "A";
-  f.ReportFormat = "D";
-  f.PrintOrder = "I";
-  f.SortDetailByJob = 1;
-  f.TradeInvoices = f.TMBillings = f.ProgressBillings = f.SelectedInvoices = 1;
-  f.InvoiceReceipts = f.ProgressBillingReceipts = 1;
-  sel.days = crv::ar::analysis::companyAgingDays();
-  if (!crv::ar::analysis::forEachAgingEntry(sel, [&](crv::ar::analysis::AgingEntry& e, bool) {
+  if (!crv::ar::analysis::forEachAgingEntry(wholeAging(), [&](crv::ar::analysis::AgingEntry& e, bool) {
         const Decimal owed = e.current + e.past1 + e.past2 + e.past3 + e.past4 + e.retention;
         CustomerBooks& c = b.customers[e.customerId];
         if (e.type == "Receipt") {

@@ -27,6 +27,7 @@
 
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/types.h"
+#include "reports/analysis/agingentries.h"
 
 namespace crvtest {
 
@@ -50,6 +51,10 @@ struct Books {
 
 // The figures as they stand, read on this thread's connection to the company.
 Books readBooks();
+
+// The detail aging of every kind of invoice and of the receipts, as the company ages them: what
+// the books' check reads as the aging.
+crv::ar::analysis::AgingSelection wholeAging();
 
 // Empty when the books agree (the ledger by its movement since `since` when given), else every
 // figure and, per customer, where they part.
