@@ -12,6 +12,7 @@
 
 #include "billing/common.h"
 #include "billing/pricing.h"
+#include "frame/useractivity.h"
 #include "platform/db/narrow.h"
 #include "platform/db/transaction.h"
 #include "platform/runtime/datetime.h"
@@ -286,7 +287,7 @@ class JobRun {
       created = CreatedBilling{jobId, job.JobName.clip(), total, inv.InvoiceID};
       std::string log = "Created billing #" + inv.InvoiceNo.padded() + " for job " + jobId + ", customer (" +
                         std::to_string(customerId) + ") " + cust.CustomerName.clip() + " for " + money(total);
-      written(logActivity("AR Automatic Job Billing", log), " Inserting UserLog");
+      written(ar::logUserActivity("AR Automatic Job Billing", log), " Inserting UserLog");
     } else {
       std::erase_if(marks_, [](const auto& e) { return e.second.billed == 2; });
     }

@@ -2,6 +2,7 @@
 // invoice number, the activity log and the user's rights to create invoices.
 #include "billing/common.h"
 
+#include "frame/useractivity.h"
 #include "platform/db/rows.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/errors.h"
@@ -10,7 +11,6 @@
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvdata/sys/userfile.h"
-#include "platform/suite/crvdata/sys/userlog.h"
 #include "platform/ui/ui.h"
 
 namespace crv::billing {
@@ -44,18 +44,6 @@ db::Read takeInvoiceNumber(std::string& number) {
                       s.NextARInvoice = s.NextARInvoice + 1;
                       return true;
                     });
-}
-
-db::Read logActivity(const std::string& area, const std::string& text) {
-  if (GLO.LOGUSERACTIVITY != 2) return db::Read{db::Read::Outcome::Found, 0, {}};
-  USERLOG_Rec line;
-  CLEAR(line);
-  line.UserID = USERID;
-  line.Date = TODAY();
-  line.Time = CLOCK();
-  line.Area = area;
-  line.Activity = text.substr(0, 100);
-  return db::add(line);
 }
 
 namespace {

@@ -10,8 +10,6 @@ namespace crv::billing {
 // Takes the company's next invoice number and advances it; run inside the caller's
 // transaction, so two users never get the same number and a run that fails moves nothing.
 db::Read takeInvoiceNumber(std::string& number);
-// A USERLOG line when the company logs user activity.
-db::Read logActivity(const std::string& area, const std::string& text);
 // The database's error text of a failed step, followed by what was being done.
 std::string failureText(const db::Read& r, const std::string& action);
 

@@ -4,6 +4,7 @@
 
 #include "billing/common.h"
 #include "billing/pricing.h"
+#include "frame/useractivity.h"
 #include "platform/db/transaction.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/errors.h"
@@ -156,7 +157,7 @@ TimeBillingResult runTimeBilling(const TimeBillingRequest& req, const std::funct
                 " Saving PRDetail");
       }
       result.created.push_back(TimeBilled{customerId, cust.CustomerName.clip(), total});
-      written(logActivity("AR Time Billing", "Created time billing #" + inv.InvoiceNo.clip() + " for customer (" +
+      written(ar::logUserActivity("AR Time Billing", "Created time billing #" + inv.InvoiceNo.clip() + " for customer (" +
                                                  std::to_string(customerId) + ") " + cust.CustomerName.clip() + " for " +
                                                  money(total)),
               " Inserting UserLog");

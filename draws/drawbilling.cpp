@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "draws/drawwork.h"
+#include "frame/useractivity.h"
 #include "platform/db/narrow.h"
 #include "platform/db/transaction.h"
 #include "platform/runtime/errors.h"
@@ -18,7 +19,6 @@
 #include "platform/suite/crvdata/jc/jcheader.h"
 #include "platform/suite/crvdata/jc/jcphase.h"
 #include "platform/suite/crvdata/sys/systems.h"
-#include "platform/suite/crvdata/sys/userlog.h"
 #include "platform/suite/crvmisc/postingrun.h"
 
 namespace crv::draws {
@@ -97,19 +97,11 @@ db::Read drawLines(const std::string& job, std::vector<Line>& out) {
 }
 
 void logCreated(const JCHEADER_Rec& job, const BillingResult& r, Long customer) {
-  if (GLO.LOGUSERACTIVITY != 2) return;
-  USERLOG_Rec line;
-  CLEAR(line);
-  line.UserID = USERID;
-  line.Date = TODAY();
-  line.Time = CLOCK();
-  line.Area = "AR Contractor Draw Request";
   std::string amount = FORMAT(r.amount, "n$-18.2");
   amount.erase(0, amount.find_first_not_of(' '));
   const std::string text = "Created draw #" + std::to_string(appNumber(job) - 1) + " for job " + job.JobID.clip() +
                            ", customer (" + std::to_string(customer) + ") " + r.customerName + " for " + amount;
-  line.Activity = text.substr(0, 100);
-  (void)db::add(line);
+  (void)ar::logUserActivity("AR Contractor Draw Request", text);
 }
 
 // The run itself: `keep` commits it; otherwise it is worked out in full and rolled back, so the

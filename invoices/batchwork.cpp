@@ -11,6 +11,7 @@
 #include "invoices/billingundo.h"
 #include "invoices/invoicemodule.h"
 #include "invoices/invoicestate.h"
+#include "frame/useractivity.h"
 #include "platform/abc/exports.h"
 #include "platform/abc/filemanager.h"
 #include "platform/abc/relation.h"
@@ -76,25 +77,8 @@ thread_local bool drawKeepCurrent = false;
 
 }  // namespace
 
-namespace {
-
-// A line of the user log under "AR Invoices", whether or not the company logs activity.
-db::Read addInvoiceLogLine(const std::string& text) {
-  USERLOG_Rec line;
-  CLEAR(line);
-  line.UserID = USERID;
-  line.Date = TODAY();
-  line.Time = CLOCK();
-  line.Area = "AR Invoices";
-  line.Activity = text.substr(0, 100);
-  return db::add(line);
-}
-
-}  // namespace
-
 bool logInvoiceActivity(const std::string& text) {
-  if (GLO.LOGUSERACTIVITY != 2) return true;
-  return !addInvoiceLogLine(text).failed();
+  return !logUserActivity("AR Invoices", text).failed();
 }
 
 namespace {
@@ -686,7 +670,7 @@ std::string strayKeeper(std::string& failure) {
 }
 
 std::string logRepair(const std::string& activity) {
-  if (const db::Read r = addInvoiceLogLine(activity); r.failed()) return r.error + " Inserting UserLog";
+  if (const db::Read r = writeUserLogLine("AR Invoices", activity); r.failed()) return r.error + " Inserting UserLog";
   return {};
 }
 

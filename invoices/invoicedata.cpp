@@ -6,6 +6,7 @@
 #include <span>
 
 #include "invoices/billingmath.h"
+#include "frame/useractivity.h"
 #include "platform/db/file.h"
 #include "platform/db/rows.h"
 #include "platform/db/transaction.h"
@@ -325,19 +326,13 @@ FinanceChargeResult writeFinanceCharges(const std::vector<FinanceChargeCandidate
     if (!ADD(invoice.file())) return fail(" Inserting ARInvB");
     ++written;
 
-    if (GLO.LOGUSERACTIVITY == 2) {
-      USERLOG_Rec l;
-      CLEAR(l);
-      l.UserID = USERID;
-      l.Date = today;
-      l.Time = CLOCK();
-      l.Area = "AR Finance Charge Billing";
-      const std::string no = ib.InvoiceNo.clip();
-      l.Activity = "Created invoice " + (no.empty() ? "(Proof Reference #" + std::to_string(ib.InvoiceID) + ")" : "#" + no) +
-                   " for customer (" + std::to_string(ib.CustomerID) + ") " + c.CustomerName.clip() + " for " +
-                   trimmedLeft(FORMAT(Decimal(ib.Amount), "@n$-18.2"));
-      if (db::add(l).failed()) return fail(" Inserting UserLog");
-    }
+    const std::string no = ib.InvoiceNo.clip();
+    if (logUserActivity("AR Finance Charge Billing",
+                        "Created invoice " + (no.empty() ? "(Proof Reference #" + std::to_string(ib.InvoiceID) + ")" : "#" + no) +
+                            " for customer (" + std::to_string(ib.CustomerID) + ") " + c.CustomerName.clip() + " for " +
+                            trimmedLeft(FORMAT(Decimal(ib.Amount), "@n$-18.2")))
+            .failed())
+      return fail(" Inserting UserLog");
   }
   if (!t.commit()) return fail(" Committing");
   out.written = written;

@@ -11,6 +11,7 @@
 #include "frame/printmenu.h"
 #include "frame/procedurewindow.h"
 #include "frame/queuelist.h"
+#include "frame/useractivity.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
 #include "platform/abc/filemanager.h"
@@ -486,16 +487,9 @@ class ReceiptsHub {
         if (!openProcedure("UpdateARBatchR")) Access::get(ARBATCHR).TryDelete();
         // The activity line tells of a batch that is gone, never of one the form kept.
         const db::Read kept = db::exists(&ARBATCHR_Rec::KEYBATCHID, [batch](ARBATCHR_Rec& k) { k.BatchID = batch; });
-        if (GLO.LOGUSERACTIVITY == 2 && !kept && !kept.failed()) {
-          USERLOG_Rec u;
-          CLEAR(u);
-          u.UserID = USERID;
-          u.Date = TODAY();
-          u.Time = CLOCK();
-          u.Area = "AR Receipts";
-          u.Activity = "Deleted receipt batch (" + std::to_string(batch) + ") " + description;
-          if (db::add(u).failed()) MESSAGE(ERROR() + " Inserting UserLog");
-        }
+        if (!kept && !kept.failed() &&
+            logUserActivity("AR Receipts", "Deleted receipt batch (" + std::to_string(batch) + ") " + description).failed())
+          MESSAGE(ERROR() + " Inserting UserLog");
       }
     }
     untag(batch);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "frame/module.h"
+#include "frame/useractivity.h"
 #include "platform/abc/filemanager.h"
 #include "platform/db/file.h"
 #include "platform/db/rows.h"
@@ -148,15 +149,8 @@ bool removeReceipt(Long number, Long* queuedCard) {
     ARCUST_Rec c;
     if (db::find(c, &ARCUST_Rec::KEYCUSTOMERID, [&](ARCUST_Rec& k) { k.CustomerID = gone.CustomerID; }).failed())
       CLEAR(c);
-    USERLOG_Rec u;
-    CLEAR(u);
-    u.UserID = USERID;
-    u.Date = TODAY();
-    u.Time = CLOCK();
-    u.Area = "AR Receipts";
-    u.Activity = "Deleted receipt from customer (" + std::to_string(gone.CustomerID) + ") " + c.CustomerName.clip() +
-                 " for " + CLIP(LEFT(FORMAT(Decimal(gone.Amount), "@n$-18.2")));
-    db::add(u);
+    logUserActivity("AR Receipts", "Deleted receipt from customer (" + std::to_string(gone.CustomerID) + ") " +
+                                       c.CustomerName.clip() + " for " + CLIP(LEFT(FORMAT(Decimal(gone.Amount), "@n$-18.2"))));
   }
   if (!t.commit()) {
     tell(" Deleting ARRcptB");
