@@ -636,15 +636,27 @@ void BM_Change(benchmark::State& state, const char* column, bool cold, bool sess
 // through the customer file (the changed-record check and the changed columns the
 // maintenance form's save writes), each in a transaction of its own (ours), against the same
 // read and UPDATE by hand in a transaction without the search's upkeep (raw: the plain copy
-// of the table ChangeAddress changes): the
-// mean, and of each the median, the 99th percentile and the worst (save_median_ms,
+// of the table ChangeAddress changes, on a connection of its own with SQLite's defaults, so
+// its commit that passes a thousand pages of log copies the log as a program of its own
+// would): the mean, and of each the median, the 99th percentile and the worst (save_median_ms,
 // save_p99_ms, save_max_ms; raw's raw_save_*, its first left out as ours' is), where a wait
 // for the search's upkeep (a merge of its index) shows; save_p99_ratio, ours' 99th percentile
 // over raw's. Afterwards, once the index's merges are
 // done, its size (fts_kb, its segments' pages) and a search's first page (page_after_ms:
 // "oak", as the window asks for it, its pages read once before). save_first_ms is the first
 // save alone (its connection's pages mapped afresh), left out of the rest; merge_steps and
-// merge_step_max_ms tell the worker's merging (searchmerge.h).
+// merge_step_max_ms tell the worker's merging (searchmerge.h), merge_yielded its steps cut
+// short for a save.
+//
+// At 10,000 customers on a shared 8-core machine (the 1-minute load 63 to 68), SQLite, three
+// runs: ours' median 1.06 to 1.26 ms, 99th percentile 11.1 to 12.7 ms against raw's 11.7 to
+// 14.7 (save_p99_ratio 0.86 to 1.03). Where the save that took the log past a thousand pages
+// copied it (the worker copying it after each of its steps) and the worker's steps held the
+// lock through a save's wait, the same load gave ours' 15.4 to 17.4 ms against raw's 10.1 to
+// 12.3 (1.26 to 1.72): its slowest saves then were commits of 10 to 25 ms, beside a copy of
+// the log, and waits of 10 to 25 ms for a step. What is left of the tail falls on both sides
+// alike (a commit or a lock wait of 10 to 20 ms writing its 1 to 15 pages, on a machine five
+// times over its cores). PostgreSQL at the same load: 0.81 to 0.97.
 void BM_Save(benchmark::State& state) {
   Connection& c = *connection();
   std::vector<std::pair<std::int64_t, Long>> rows;  // row id, customer id
