@@ -636,15 +636,27 @@ void BM_Change(benchmark::State& state, const char* column, bool cold, bool sess
 // through the customer file (the changed-record check and the changed columns the
 // maintenance form's save writes), each in a transaction of its own (ours), against the same
 // read and UPDATE by hand in a transaction without the search's upkeep (raw: the plain copy
-// of the table ChangeAddress changes): the
-// mean, and of each the median, the 99th percentile and the worst (save_median_ms,
+// of the table ChangeAddress changes, on a connection of its own with SQLite's defaults, so
+// its commit that passes a thousand pages of log copies the log as a program of its own
+// would): the mean, and of each the median, the 99th percentile and the worst (save_median_ms,
 // save_p99_ms, save_max_ms; raw's raw_save_*, its first left out as ours' is), where a wait
 // for the search's upkeep (a merge of its index) shows; save_p99_ratio, ours' 99th percentile
 // over raw's. Afterwards, once the index's merges are
 // done, its size (fts_kb, its segments' pages) and a search's first page (page_after_ms:
 // "oak", as the window asks for it, its pages read once before). save_first_ms is the first
 // save alone (its connection's pages mapped afresh), left out of the rest; merge_steps and
-// merge_step_max_ms tell the worker's merging (searchmerge.h).
+// merge_step_max_ms tell the worker's merging (searchmerge.h), merge_yielded its steps cut
+// short for a save.
+//
+// At 10,000 customers on a shared 8-core machine (the 1-minute load 63 to 68), SQLite, three
+// runs: ours' median 1.06 to 1.26 ms, 99th percentile 11.1 to 12.7 ms against raw's 11.7 to
+// 14.7 (save_p99_ratio 0.86 to 1.03). Where the save that took the log past a thousand pages
+// copied it (the worker copying it after each of its steps) and the worker's steps held the
+// lock through a save's wait, the same load gave ours' 15.4 to 17.4 ms against raw's 10.1 to
+// 12.3 (1.26 to 1.72): its slowest saves then were commits of 10 to 25 ms, beside a copy of
+// the log, and waits of 10 to 25 ms for a step. What is left of the tail falls on both sides
+// alike (a commit or a lock wait of 10 to 20 ms writing its 1 to 15 pages, on a machine five
+// times over its cores). PostgreSQL at the same load: 0.81 to 0.97.
 void BM_Save(benchmark::State& state) {
   Connection& c = *connection();
   std::vector<std::pair<std::int64_t, Long>> rows;  // row id, customer id
@@ -659,9 +671,25 @@ void BM_Save(benchmark::State& state) {
   };
   if (!plainCopy(c)) state.SkipWithError(("plain copy: " + c.lastError().detail).c_str());
   const std::string rawTable = "\"ARCUST_plain\"";
+  // Raw's saves on a connection of their own with SQLite's defaults, as a program of its own
+  // would: its commit that passes a thousand pages of log copies the log itself.
+  Error rawErr;
+  const std::unique_ptr<Connection> rawConn = Connection::open(gUrl, &rawErr);
+  if (!rawConn) {
+    state.SkipWithError(("raw connection: " + rawErr.detail).c_str());
+    return;
+  }
+  if (rawConn->engine() == Engine::SQLite) rawConn->exec("PRAGMA wal_autocheckpoint=1000");
   settleSearchMerges();
   std::vector<double> saves, rawSaves;
-  std::vector<std::pair<double, long>> saveTail, rawTail;  // each save, and the worker's steps meanwhile
+  // Each save, with the worker's steps meanwhile, the wait for the write lock, the commit and
+  // the pages the saving thread wrote (a copy of the log into the database shows there).
+  struct OneSave {
+    double ms = 0;
+    long steps = 0, yielded = 0;
+    double beginMs = 0, commitMs = 0, pages = 0;
+  };
+  std::vector<OneSave> saveTail, rawTail;
   const SearchMergeStats mergedBefore = searchMergeStats();
   double ours = 0, raw = 0;
   int n = 0;
@@ -671,39 +699,50 @@ void BM_Save(benchmark::State& state) {
     const bool renames = n % 2 == 1;
     double one = 0;
     auto runOurs = [&] {
-      const long stepsBefore = searchMergeStats().steps;
+      const long stepsBefore = searchMergeStats().steps, yieldedBefore = searchMergeStats().yielded;
+      const bench::ThreadIo io = bench::ThreadIo::now();
       const auto t = bench::Clock::now();
       Transaction tr({ARCUST});
+      const double began = bench::ms(bench::Clock::now() - t);
       const db::Read r = db::update(&ARCUST_Rec::KEYCUSTOMERID, [&](ARCUST_Rec& k) { k.CustomerID = id; },
                                     [&](ARCUST_Rec& cu) {
                                       if (renames) cu.CustomerName = nextAddress(std::string(cu.CustomerName.clip()));
                                       else cu.Address = nextAddress(std::string(cu.Address.clip()));
                                       return true;
                                     });
+      const auto committing = bench::Clock::now();
       if (!r || !tr.commit()) state.SkipWithError(("the save failed: " + ERROR()).c_str());
-      one = bench::ms(bench::Clock::now() - t);
+      const auto done = bench::Clock::now();
+      one = bench::ms(done - t);
       ours += one;
       saves.push_back(one);
-      saveTail.emplace_back(one, searchMergeStats().steps - stepsBefore);
+      saveTail.push_back({one, searchMergeStats().steps - stepsBefore, searchMergeStats().yielded - yieldedBefore, began,
+                          bench::ms(done - committing), (bench::ThreadIo::now() - io).pages()});
     };
     auto runRaw = [&] {
-      const long stepsBefore = searchMergeStats().steps;
+      const long stepsBefore = searchMergeStats().steps, yieldedBefore = searchMergeStats().yielded;
+      const bench::ThreadIo io = bench::ThreadIo::now();
       const auto t = bench::Clock::now();
-      if (!c.begin(30, {"ARCUST"})) state.SkipWithError("raw begin");
+      if (!rawConn->begin(30, {"ARCUST"})) state.SkipWithError("raw begin");
+      const double began = bench::ms(bench::Clock::now() - t);
       const std::string column = renames ? "\"CustomerName\"" : "\"Address\"";
-      Statement st = c.prepare("UPDATE " + rawTable + " SET " + column + " = ? WHERE \"crv_rowid\" = ?");
+      Statement st = rawConn->prepare("UPDATE " + rawTable + " SET " + column + " = ? WHERE \"crv_rowid\" = ?");
       std::string was;
       {
-        Statement rd = c.prepare("SELECT " + column + " FROM " + rawTable + " WHERE \"crv_rowid\" = ?");
+        Statement rd = rawConn->prepare("SELECT " + column + " FROM " + rawTable + " WHERE \"crv_rowid\" = ?");
         rd.bind({Param(rowId)});
         if (rd.step() == Step::Row) was = std::string(rd.text(0));
       }
       st.bind({Param(nextAddress(was)), Param(rowId)});
-      if (!st.run() || !c.commit()) state.SkipWithError("raw save");
-      const double bare = bench::ms(bench::Clock::now() - t);
+      if (!st.run()) state.SkipWithError("raw save");
+      const auto committing = bench::Clock::now();
+      if (!rawConn->commit()) state.SkipWithError("raw save");
+      const auto done = bench::Clock::now();
+      const double bare = bench::ms(done - t);
       raw += bare;
       rawSaves.push_back(bare);
-      rawTail.emplace_back(bare, searchMergeStats().steps - stepsBefore);
+      rawTail.push_back({bare, searchMergeStats().steps - stepsBefore, searchMergeStats().yielded - yieldedBefore, began,
+                         bench::ms(done - committing), (bench::ThreadIo::now() - io).pages()});
     };
     inTurns(n, runOurs, runRaw);
     state.SetIterationTime(one / 1000.0);
@@ -720,12 +759,17 @@ void BM_Save(benchmark::State& state) {
     std::sort(v.begin(), v.end());
     return v[std::min(v.size() - 1, v.size() * 99 / 100)];
   };
-  // CRV_BENCH_SHOW_TAIL: each side's ten longest saves, and the worker's steps while each ran.
+  // CRV_BENCH_SHOW_TAIL: each side's longest saves (as many as its 99th percentile leaves
+  // out, and ten at least), the worker's steps while each ran (and those cut short for a
+  // save), its wait for the write lock, its commit and the pages its thread wrote.
   if (std::getenv("CRV_BENCH_SHOW_TAIL")) {
     for (auto* side : {&saveTail, &rawTail}) {
-      std::sort(side->begin(), side->end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-      for (std::size_t i = 0; i < side->size() && i < 10; ++i)
-        std::fprintf(stderr, "%s %.2f ms, %ld steps\n", side == &saveTail ? "ours" : "raw", (*side)[i].first, (*side)[i].second);
+      std::sort(side->begin(), side->end(), [](const auto& a, const auto& b) { return a.ms > b.ms; });
+      for (std::size_t i = 0; i < side->size() && i < std::max<std::size_t>(10, side->size() / 100 + 2); ++i) {
+        const OneSave& o = (*side)[i];
+        std::fprintf(stderr, "%s %.2f ms, %ld steps (%ld cut short), lock %.2f ms, commit %.2f ms, %.0f pages written\n",
+                     side == &saveTail ? "ours" : "raw", o.ms, o.steps, o.yielded, o.beginMs, o.commitMs, o.pages);
+      }
     }
   }
   bench::reportTails(state, "save", saves);
@@ -736,6 +780,7 @@ void BM_Save(benchmark::State& state) {
   // The worker's steps (none where the index merges inside the saves) and the longest.
   state.counters["merge_steps"] = static_cast<double>(searchMergeStats().steps - mergedBefore.steps);
   state.counters["merge_step_max_ms"] = searchMergeStats().longestStepMs;
+  state.counters["merge_yielded"] = static_cast<double>(searchMergeStats().yielded - mergedBefore.yielded);
   if (c.engine() == Engine::SQLite) {
     state.counters["fts_kb"] =
         static_cast<double>(c.queryInt("SELECT sum(length(block)) FROM \"ARCUST_crv_search_data\"").value_or(0)) / 1024.0;
@@ -914,8 +959,8 @@ int main(int argc, char** argv) {
 
   reportSizes();
   // CRV_BENCH_AUTOCHECKPOINT: the log pages after which the benchmark's own connection copies
-  // the log into the database as it commits (SQLite's default 1000; 0: never), to see what the
-  // copies cost the saves.
+  // the log into the database as it commits, as SQLite does by itself (0: never), in place of
+  // the engine's copier thread, to see what the copies cost the saves.
   if (const char* ck = std::getenv("CRV_BENCH_AUTOCHECKPOINT"); ck && connection()->engine() == Engine::SQLite)
     connection()->exec("PRAGMA wal_autocheckpoint=" + std::to_string(std::atoi(ck)));
   for (const int kind : {0, 1, 2})  // warm, cold, a session's

@@ -387,6 +387,12 @@ class Connection {
   virtual void stopWhen(const std::atomic<bool>* stop) = 0;
   // How many statements interrupt() or the stop flag cut short since the connection opened.
   std::uint64_t interrupted() const { return interrupted_; }
+  // A background writer's connection (the search's merging): its write transactions give
+  // way to the process's other connections to the same database. SQLite has one write lock
+  // for the whole database: a connection that has waited a moment for it cuts this one's
+  // statement short (as interrupt() does), which rolls its transaction back, work to be done
+  // again later. A server's engine, whose writers lock rows, ignores it.
+  virtual void giveWayToWriters() {}
   // Gives back the memory of the cached pages no statement is using now (SQLite's page
   // cache; a server's connection keeps none here): for a connection that has read what it
   // needed and stays open, idle, while others read -- a walk's own once its parts are

@@ -1,14 +1,19 @@
 // The SQLite engine: one database file per company, WAL mode so many processes read while
 // one writes, BEGIN IMMEDIATE for write transactions.
+#include <pthread.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 #include "platform/db/engine_impl.h"
@@ -66,9 +71,44 @@ std::string ownReads() {
 // and frees it only for moments, so a waiter trying ten times a second can miss every one of
 // them and give up while the other goes on. Trying about every millisecond takes the lock in
 // the first gap.
+//
+// A background writer (giveWayToWriters) holds the lock for no one: a waiter of the process
+// that finds the lock taken cuts the background writer's transaction short at once. (A
+// millisecond's wait first is several on a busy machine, before the waiter and then the
+// background writer run again, and the saves that waited so were the slowest.)
+struct Yielder {
+  sqlite3* db;
+  std::atomic<bool> writing{false};
+};
+struct Yielders {
+  std::mutex m;
+  std::multimap<std::string, Yielder*> byFile;
+};
+// Kept to the process's end (connections close after every static destructor). A forked
+// child, which has none of the parent's connections in use, starts with none.
+Yielders* gYielders = nullptr;
+Yielders& yielders() {
+  static const bool once = [] {
+    gYielders = new Yielders;
+    pthread_atfork([] { gYielders->m.lock(); }, [] { gYielders->m.unlock(); }, [] { gYielders = new Yielders; });
+    return true;
+  }();
+  (void)once;
+  return *gYielders;
+}
+void hurryYielders(const std::string& file) {
+  Yielders& y = yielders();
+  std::lock_guard lock(y.m);
+  const auto [from, to] = y.byFile.equal_range(file);
+  for (auto it = from; it != to; ++it)
+    if (it->second->writing.load()) sqlite3_interrupt(it->second->db);
+}
+
 struct LockWait {
   int ms = kDefaultBusyMs;
   std::chrono::steady_clock::time_point since;
+  std::string file;       // the database's; empty in memory
+  bool yields = false;    // a background writer's own wait hurries no one
 };
 
 int waitForLock(void* arg, int tries) {
@@ -77,8 +117,163 @@ int waitForLock(void* arg, int tries) {
   if (tries == 0) w->since = now;
   const auto waited = std::chrono::duration_cast<std::chrono::microseconds>(now - w->since).count();
   if (waited >= static_cast<long long>(w->ms) * 1000) return 0;
+  if (!w->yields && !w->file.empty()) hurryYielders(w->file);
   sqlite3_sleep(1);
   return 1;
+}
+
+// Copying the write-ahead log into the database file (a checkpoint) is off the committing
+// connection. Left to SQLite, the commit that takes the log past a thousand pages copies the
+// whole log and syncs both files before it returns: that save waited 10 to 50 ms, and the
+// customer search's upkeep writes several pages a save, so it met the threshold often. Here a
+// commit that leaves the log past the threshold asks the process's copier, a thread with a
+// connection of its own, which copies it without holding any writer (a copy waits for no
+// writer, nor a writer for it); the next writer starts the log afresh once it is all copied.
+// Saves that outrun the copier, so that the log is never all copied while no one writes, are
+// bounded: past kRestartLogPages the copier copies it all while holding new writers back a
+// moment, so the log starts afresh, and past kMostLogPages (the copier stuck, a reader holding
+// the log) the commit copies it itself, as SQLite would.
+constexpr int kCopyLogPages = 1000;
+constexpr int kRestartLogPages = 4000;
+constexpr int kMostLogPages = 16000;
+// How long a copy that starts the log afresh waits for writers and readers to let go.
+constexpr int kRestartWaitMs = 100;
+
+class LogCopier {
+ public:
+  // A commit of a connection to `file` left the log past the threshold.
+  void committed(const std::string& file) {
+    {
+      std::lock_guard lock(mutex_);
+      if (std::find(pending_.begin(), pending_.end(), file) == pending_.end()) pending_.push_back(file);
+      if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+    }
+    wake_.notify_all();
+  }
+
+  // A connection to `file` opens or closes. When the process's last one closes, nothing is
+  // copied after (its folder may go next) and the copy under way ends first: the last
+  // connection to the database copies the log itself as it closes, and removes it.
+  void opened(const std::string& file) {
+    std::lock_guard lock(mutex_);
+    ++open_[file];
+  }
+  void closing(const std::string& file) {
+    std::unique_lock lock(mutex_);
+    auto it = open_.find(file);
+    if (it == open_.end() || --it->second > 0) return;
+    open_.erase(it);
+    std::erase(pending_, file);
+    idle_.wait(lock, [&] { return busy_ != file; });
+  }
+
+  // Around a fork: no copy under way, so the child inherits no connection in use (it has no
+  // copier thread: it makes one of its own when it first needs one).
+  void beforeFork() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [&] { return busy_.empty(); });
+    lock.release();  // held until afterFork
+  }
+  void afterFork() { mutex_.unlock(); }
+
+ private:
+  void run() {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return !pending_.empty(); });
+      busy_ = pending_.front();
+      pending_.pop_front();
+      const std::string file = busy_;
+      lock.unlock();
+      copy(file);
+      lock.lock();
+      busy_.clear();
+      idle_.notify_all();
+    }
+  }
+
+  static void copy(const std::string& file) {
+    sqlite3* db = nullptr;
+    // The database as it is: one gone since (a test's folder removed) is not made again.
+    // A connection opens the log at its first read (of the header's schema cookie here, no
+    // schema parsed): before it, a checkpoint finds no log and does nothing.
+    if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK &&
+        sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr) == SQLITE_OK) {
+      int log = 0, copied = 0;
+      // Saves that came meanwhile are copied too, a few rounds at most.
+      for (int round = 0; round < 4; ++round) {
+        if (sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, &log, &copied) != SQLITE_OK) break;
+        if (copied >= log) break;
+      }
+      if (log >= kRestartLogPages) {
+        sqlite3_busy_timeout(db, kRestartWaitMs);
+        sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_RESTART, &log, &copied);
+      }
+    }
+    sqlite3_close_v2(db);
+  }
+
+  std::mutex mutex_;
+  std::condition_variable wake_, idle_;
+  std::deque<std::string> pending_;
+  std::map<std::string, int> open_;  // the process's connections, by file
+  std::string busy_;                 // the file being copied
+  std::thread thread_;
+};
+
+// The process's copier, kept to the process's end (connections held by other static objects
+// close after every static destructor that could have run first). A forked child has none of
+// its parent's threads: it leaves the one it was handed as it was (its lock taken by the
+// forking thread alone) and makes its own.
+struct CopierHolder {
+  std::mutex mutex;
+  LogCopier* copier = nullptr;
+  pid_t owner = 0;
+  CopierHolder() {
+    pthread_atfork(
+        [] {
+          CopierHolder& h = get();
+          h.mutex.lock();
+          if (h.copier && h.owner == ::getpid()) h.copier->beforeFork();
+        },
+        [] {
+          CopierHolder& h = get();
+          if (h.copier && h.owner == ::getpid()) h.copier->afterFork();
+          h.mutex.unlock();
+        },
+        [] {
+          CopierHolder& h = get();
+          h.copier = nullptr;
+          h.mutex.unlock();
+        });
+  }
+  static CopierHolder& get() {
+    static CopierHolder* h = new CopierHolder;
+    return *h;
+  }
+};
+
+LogCopier& logCopier() {
+  CopierHolder& h = CopierHolder::get();
+  std::lock_guard lock(h.mutex);
+  if (!h.copier) {
+    h.copier = new LogCopier;
+    h.owner = ::getpid();
+  }
+  return *h.copier;
+}
+
+// SQLite's hook after each commit, in place of its own checkpoint past a thousand pages.
+int logWritten(void*, sqlite3* db, const char* name, int pages) {
+  if (pages < kCopyLogPages) return SQLITE_OK;
+  const char* file = sqlite3_db_filename(db, name);
+  if (!file || !*file) return SQLITE_OK;
+  if (pages >= kMostLogPages) {
+    sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    return SQLITE_OK;
+  }
+  logCopier().committed(file);
+  return SQLITE_OK;
 }
 
 bool onlyBlanks(const char* s) {
@@ -144,12 +339,34 @@ class SqliteConnection final : public Connection {
  public:
   explicit SqliteConnection(sqlite3* db) : Connection(Engine::SQLite), db_(db) {
     sqlite3_busy_handler(db_, waitForLock, &wait_);
+    const char* file = sqlite3_db_filename(db_, "main");
+    if (file && *file) {
+      file_ = file;
+      wait_.file = file_;
+      logCopier().opened(file_);
+      sqlite3_wal_hook(db_, logWritten, nullptr);
+    }
   }
   ~SqliteConnection() override {
+    if (yielder_) {
+      Yielders& y = yielders();
+      std::lock_guard lock(y.m);
+      std::erase_if(y.byFile, [&](const auto& e) { return e.second == yielder_.get(); });
+    }
     stopSharing();
     if (inTransaction_ || inSnapshot_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     clearStatementCache();
+    if (!file_.empty()) logCopier().closing(file_);
     sqlite3_close_v2(db_);
+  }
+
+  void giveWayToWriters() override {
+    if (yielder_ || file_.empty()) return;
+    yielder_ = std::make_unique<Yielder>(db_);
+    wait_.yields = true;
+    Yielders& y = yielders();
+    std::lock_guard lock(y.m);
+    y.byFile.emplace(file_, yielder_.get());
   }
 
   sqlite3* handle() const { return db_; }
@@ -193,6 +410,8 @@ class SqliteConnection final : public Connection {
   static int stopNow(void* flag) { return static_cast<const std::atomic<bool>*>(flag)->load(std::memory_order_relaxed) ? 1 : 0; }
 
   sqlite3* db_;
+  std::string file_;  // the database's file; empty in memory
+  std::unique_ptr<Yielder> yielder_;  // where it gives way to other writers
   int busyMs_ = kDefaultBusyMs;
   LockWait wait_;
   // While this snapshot is shared: a second connection holding the database's write lock,
@@ -328,6 +547,7 @@ bool SqliteConnection::failFromDb(int rc, std::string_view sql) {
   }
   if (inTransaction_ && sqlite3_get_autocommit(db_)) {
     inTransaction_ = false;
+    if (yielder_) yielder_->writing = false;
     Error e = lastError();
     e.code = Err::TransactionFailed;
     e.text = "The transaction was rolled back: " + message;
@@ -417,6 +637,7 @@ bool SqliteConnection::beginTransaction(int waitSeconds, const std::vector<std::
     return false;
   }
   inTransaction_ = true;
+  if (yielder_) yielder_->writing = true;
   return true;
 }
 
@@ -539,6 +760,8 @@ bool SqliteConnection::endSnapshot() {
 
 bool SqliteConnection::endTransaction(bool commit) {
   inTransaction_ = false;
+  // Its commit is let finish: the work is done, and the lock free a moment later.
+  if (yielder_) yielder_->writing = false;
   if (sqlite3_get_autocommit(db_)) {
     // Already rolled back by the database (an I/O failure inside the transaction).
     return commit ? fail(Err::TransactionFailed, Error::Kind::Other, "The transaction had been rolled back") : true;

@@ -43,6 +43,9 @@ constexpr std::size_t kApartLevel = 8;
 // The pause after a step, at least: a save that waited for the step (trying for the lock
 // every millisecond) takes it before the next step.
 constexpr auto kGiveWay = std::chrono::milliseconds(2);
+// The pause after a step cut short for a save: the save's own commit, and the next save of a
+// clerk's run close behind it, go before the step is tried again.
+constexpr auto kAfterSave = std::chrono::milliseconds(5);
 
 // The index's structure record (the row of id 10 of its data table), in the layout SQLite's
 // FTS5 writes: a 4-byte cookie, then varints: the number of levels, of segments, the write
@@ -305,21 +308,11 @@ class Merger {
     Error err;
     std::unique_ptr<Connection> c = Connection::open(url, &err);
     if (!c || c->engine() != Engine::SQLite) return true;
-    // Its commits leave the log to copyLog, after each step: a step's commit that copied it
-    // would hold no lock meanwhile, but be timed as the step.
-    if (!c->exec("PRAGMA wal_autocheckpoint=0")) c->clearError();
-    const bool done = mergeSteps(*c, fts);
-    if (done) copyLog(*c);
-    return done;
-  }
-
-  // The log copied into the database, after each step and once the round is done: the log's
-  // pages past a thousand are otherwise copied by the save whose commit passes them, a wait
-  // of its own (10 ms and more), and the search's entries and merges make a save's pages
-  // several times as many. It waits for no writer, nor a writer for it; the next writer
-  // starts the log afresh once it is all copied.
-  static void copyLog(Connection& c) {
-    if (!c.exec("PRAGMA wal_checkpoint(PASSIVE)")) c.clearError();
+    // Its steps' log is copied into the database as every connection's is, by the engine's
+    // copier, off the saves and the steps alike (engine_sqlite.cpp). A save that waits for a
+    // step cuts it short: the step's work is done again after the save.
+    c->giveWayToWriters();
+    return mergeSteps(*c, fts);
   }
 
   // The steps of a round on `c`: see merge().
@@ -349,7 +342,20 @@ class Merger {
       // holds it.
       if (!c.begin(1)) return true;
       const auto began = std::chrono::steady_clock::now();
-      if (!c.exec(step) || !c.commit()) return true;  // rolled back as the connection closes
+      const std::uint64_t cut = c.interrupted();
+      if (!c.exec(step) || !c.commit()) {
+        if (c.interrupted() == cut) return true;  // rolled back as the connection closes
+        // Cut short for a save: rolled back, and tried again after it.
+        if (c.inTransaction()) c.rollback();
+        c.clearError();
+        {
+          std::lock_guard lock(mutex_);
+          ++stats_.yielded;
+        }
+        std::unique_lock lock(mutex_);
+        wake_.wait_for(lock, kAfterSave, [&] { return stopping_ || cancelled_; });
+        continue;
+      }
       const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
       {
         std::lock_guard lock(mutex_);
@@ -358,7 +364,6 @@ class Merger {
       }
       const std::optional<std::string> after = read();
       if (!after || *after == *before) return true;
-      copyLog(c);
       // A save that waited for the step goes first; a long step (a merge under way before
       // the large segment was kept apart) is let out as long.
       const auto pause = std::max<std::chrono::steady_clock::duration>(

@@ -6,8 +6,10 @@
 // nothing by itself ("automerge" 0), and a worker of the process merges it between saves:
 // once a transaction that changed it has committed, the worker, on a connection of its own,
 // runs the same merges in small steps, each a short write of its own, so a save waits at
-// most for one step. A writer that outruns the worker still merges for itself once a level
-// of the index holds 16 segments, as the index always does.
+// most for one step -- and not for the whole of it: a save of the process that has waited
+// about a millisecond for the lock cuts the step short, and the step is done again after it.
+// A writer that outruns the worker still merges for itself once a level of the index holds
+// 16 segments, as the index always does.
 //
 // A step writes at least one word's whole list of rows, so a step that merges the large
 // segment a whole pass over the rows leaves (a trigram a million customers hold) takes
@@ -53,6 +55,7 @@ void dropSearchMerges();
 struct SearchMergeStats {
   long steps = 0;
   double longestStepMs = 0;
+  long yielded = 0;  // steps cut short for a save, tried again after it
 };
 SearchMergeStats searchMergeStats();
 

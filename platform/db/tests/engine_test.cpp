@@ -1329,5 +1329,147 @@ TEST(FileReadsTest, ConnectionsReadTheWayTheirProcessChoseBeforeAndAfterASnapsho
   EXPECT_EQ(cache(*later), -16384);
 }
 
+// A temporary folder of a test's own for its database files, removed with them at its end.
+struct Folder {
+  std::string dir;
+  explicit Folder(const std::string& name) {
+    std::string tmpl = "/tmp/crv-db-" + name + "-XXXXXX";
+    if (mkdtemp(tmpl.data())) dir = tmpl;
+  }
+  ~Folder() {
+    if (!dir.empty()) std::filesystem::remove_all(dir);
+  }
+};
+
+// The write-ahead log is copied into the database by the process's copier, not by the save
+// whose commit passes its threshold: no commit's thread writes more than its own pages, while
+// the log stays bounded, a reader sees every commit as it lands, the file holds every save
+// once the copier is done, and the last connection to close leaves the file whole alone.
+TEST(LogCopyTest, SavesNeverCopyTheLogYetItStaysBoundedAndEverySaveIsKept) {
+  const Folder folder("logcopy");
+  ASSERT_FALSE(folder.dir.empty());
+  const std::string& dir = folder.dir;
+  const std::string file = dir + "/company.db", url = "sqlite:" + file;
+  // What the calling thread has written, in bytes (a copy of the log shows as hundreds of pages).
+  auto written = [] {
+    long long v = -1;
+    if (std::FILE* f = std::fopen("/proc/thread-self/io", "r")) {
+      char key[32];
+      long long n = 0;
+      while (std::fscanf(f, "%31s %lld", key, &n) == 2)
+        if (std::string_view(key) == "wchar:") v = n;
+      std::fclose(f);
+    }
+    return v;
+  };
+  auto size = [](const std::string& f) {
+    std::error_code ec;
+    const auto n = std::filesystem::file_size(f, ec);
+    return ec ? std::uintmax_t{0} : n;
+  };
+  constexpr int kSaves = 4000;
+  constexpr long long kPage = 4096;
+  Error err;
+  {
+    std::unique_ptr<Connection> saver = Connection::open(url, &err), reader = Connection::open(url, &err);
+    ASSERT_TRUE(saver && reader) << err.text;
+    ASSERT_TRUE(saver->exec("CREATE TABLE t (id INTEGER PRIMARY KEY, v BLOB)")) << saver->lastError().detail;
+    long long most = 0;  // the most a commit's thread wrote
+    std::uintmax_t longestLog = 0;
+    for (int i = 1; i <= kSaves; ++i) {
+      const long long before = written();
+      ASSERT_TRUE(saver->begin(5, {"t"})) << saver->lastError().detail;
+      // Three pages of log a save: the log passes a thousand pages every few hundred saves.
+      ASSERT_TRUE(saver->execute("INSERT INTO t (id, v) VALUES (?, zeroblob(6000))", {Param(std::int64_t{i})}));
+      ASSERT_TRUE(saver->commit()) << saver->lastError().detail;
+      most = std::max(most, written() - before);
+      longestLog = std::max(longestLog, size(file + "-wal"));
+      ASSERT_EQ(reader->queryInt("SELECT max(id) FROM t").value_or(-1), i) << "a reader sees each commit as it lands";
+    }
+    EXPECT_GT(most, 0);
+    EXPECT_LT(most, 64 * kPage) << "a save wrote its own pages, never a copy of the log";
+    // Unbounded, the log would hold every save's pages (some 12,000); bounded, it is started
+    // afresh once copied (past 4,000 pages, holding the saves back a moment while it is).
+    EXPECT_LT(longestLog, static_cast<std::uintmax_t>(8000 * (kPage + 24))) << "the log stays bounded";
+    // The copier catches up with the saves: the file lacks at most the pages of a log below
+    // the threshold (1,000 pages), which waits, as SQLite's own does, for more saves or the
+    // last connection's close.
+    const std::int64_t pages = saver->queryInt("PRAGMA page_count").value_or(0);
+    const auto copied = static_cast<std::uintmax_t>((pages - 1000) * kPage);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (size(file) < copied && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GE(size(file), copied) << "the log copied into the file";
+  }
+  // The last connection's close copied what was left and removed the log: the file alone (as a
+  // company's copy takes it) holds every save.
+  EXPECT_FALSE(std::filesystem::exists(file + "-wal"));
+  const std::string copy = dir + "/copy.db";
+  std::filesystem::copy_file(file, copy);
+  std::unique_ptr<Connection> again = Connection::open("sqlite:" + copy, &err);
+  ASSERT_TRUE(again) << err.text;
+  EXPECT_EQ(again->queryInt("SELECT count(*) FROM t").value_or(-1), kSaves);
+  EXPECT_EQ(again->queryInt("SELECT count(*) FROM t WHERE length(v) = 6000").value_or(-1), kSaves);
+}
+
+// A background writer that gives way (the search's merging) is cut short by another
+// connection of the process that waits for the write lock: its transaction is rolled back
+// whole, the waiter writes, and the background connection writes again afterwards. A
+// connection that does not give way keeps the lock through its statement, the waiter's wait
+// running out.
+TEST(GiveWayTest, AWaitingWriterCutsShortOnlyABackgroundWritersTransaction) {
+  const Folder folder("giveway");
+  ASSERT_FALSE(folder.dir.empty());
+  const std::string url = "sqlite:" + folder.dir + "/company.db";
+  Error err;
+  std::unique_ptr<Connection> saver = Connection::open(url, &err);
+  ASSERT_TRUE(saver) << err.text;
+  ASSERT_TRUE(saver->exec("CREATE TABLE t (id INTEGER PRIMARY KEY); CREATE TABLE bulk (x INTEGER)"));
+  // Long enough that a waiter's one second runs out long before it ends by itself.
+  const std::string longWrite =
+      "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 2000000000) "
+      "INSERT INTO bulk (x) SELECT x FROM c";
+  for (const bool givesWay : {true, false}) {
+    SCOPED_TRACE(givesWay ? "gives way" : "does not give way");
+    std::unique_ptr<Connection> background = Connection::open(url, &err);
+    ASSERT_TRUE(background) << err.text;
+    if (givesWay) background->giveWayToWriters();
+    ASSERT_TRUE(background->begin(5, {"t"}));
+    ASSERT_TRUE(background->execute("INSERT INTO t (id) VALUES (1)"));
+    std::atomic<bool> running{false};
+    bool wrote = true;
+    std::thread writer([&] {
+      running = true;
+      wrote = background->exec(longWrite);
+    });
+    while (!running) std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const bool began = saver->begin(1, {"t"});
+    if (!givesWay) {
+      EXPECT_FALSE(began) << "the lock is held through the statement";
+      background->interrupt();  // ends the test's statement
+    }
+    writer.join();
+    EXPECT_FALSE(wrote);
+    EXPECT_EQ(background->interrupted(), 1u);
+    if (givesWay) {
+      ASSERT_TRUE(began) << saver->lastError().text;
+      EXPECT_FALSE(background->inTransaction()) << "rolled back whole";
+      ASSERT_TRUE(saver->execute("INSERT INTO t (id) VALUES (2)"));
+      ASSERT_TRUE(saver->commit()) << saver->lastError().text;
+    } else if (background->inTransaction()) {
+      EXPECT_TRUE(background->rollback());
+    }
+    EXPECT_EQ(saver->queryInt("SELECT count(*) FROM bulk").value_or(-1), 0);
+    EXPECT_EQ(saver->queryInt("SELECT count(*) FROM t WHERE id = 1").value_or(-1), 0) << "nothing of it kept";
+    // The background connection writes again afterwards.
+    ASSERT_TRUE(background->begin(5, {"t"})) << background->lastError().text;
+    ASSERT_TRUE(background->execute("INSERT INTO t (id) VALUES (3)"));
+    ASSERT_TRUE(background->commit()) << background->lastError().text;
+    EXPECT_EQ(saver->queryInt("SELECT count(*) FROM t WHERE id = 3").value_or(-1), 1);
+    ASSERT_TRUE(saver->exec("DELETE FROM t"));
+  }
+}
+
 }  // namespace
 }  // namespace crv::db
