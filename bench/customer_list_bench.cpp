@@ -17,19 +17,30 @@
 // at going first).
 //
 // Where ours' extra goes (instructions counted under callgrind, which a loaded machine does
-// not disturb: `--toggle-collect='crv::ar::BrowseARCust()' --dump-after=...` gives one run of
-// the list a dump; the raw side's lambda is counted the same way; a dump holds none or two raw
-// runs, as the sides take turns). A million customers, SQLite, release build: twenty pages
-// down 4.21 M against raw's 3.64 M (1.16x; wall page_ratio 1.16-1.21x); with the open 5.32 M
-// against 3.82 M (1.39x; wall 1.41-1.46x); the locator's five letters 1.08 M against 0.94 M
-// (1.14x; wall 1.19-1.29x). The counts follow the wall ratios, so ours' extra is work done,
-// not waiting: the open (about 1.1 M: the window, its controls, its settings) and, a row,
-// the view's copy of the listed record into the buffer (View::Impl::serve, ~600), the list's
-// reading of each cell into a Value (BrowseList::load, ~1,000, a text longer than the
-// string's own room a heap copy: 884 of the 3,606 allocations of twenty pages), the queue's
-// blanking and moving of the row (~400). Keeping the texts' storage from row to row (a
-// blanked row's strings reused by the next) was tried: the Value's variant handling it took
-// cost more (5.71 M) than the allocations it saved.
+// not disturb). A dump for each step of the list, as the step times take it (the driver's
+// reading of the list left out), and the raw pages of a run in the dump before the next run:
+//   valgrind --tool=callgrind --collect-atstart=no --toggle-collect='crv::ar::BrowseARCust()'
+//     --toggle-collect='crv::bench::CustomerPages::next(int)'   (the locator: ::locate*)
+//     --toggle-collect='crv::ui::Control::cellText[abi:cxx11](int, int) const'
+//     --dump-before='crv::bench::ListUser::nextAction*' --dump-before='crv::ui::setDriver*'
+//     --dump-after='crv::abc::WindowManager::Run()'
+//     customer_list_bench --benchmark_filter=^ListPageDown --benchmark_min_time=0.000001
+//     --benchmark_repetitions=4
+// (the first run of a process opens the spelling dictionary: leave it out). A million
+// customers, SQLite, release build: twenty pages down 4.38 M against raw's 3.65 M (1.20x; wall
+// page_ratio 1.13-1.20x), the locator's five letters 1.14 M against 0.95 M (1.20x; wall
+// 1.09-1.29x); a page of 21 rows about 219 K against 182 K. The counts follow the wall ratios,
+// so ours' extra is work done, not waiting. A row: the list's reading of each cell into a
+// Value (BrowseList::load, ~830 with the heap copy of each long text), the queue's blanking,
+// moving in and recycling of the row (~700), the view's copy of the listed record into the
+// buffer (View::Impl::serve, ~600); a page: the window's accept loop (5-12 K), the list's
+// settling after the load (finishLoad, ~5 K), the highlighted row back into the buffers
+// (UpdateBuffer, ~4 K). Keeping the texts' storage from row to row was tried twice: as the
+// Value's own string reused (5.71 M with the open), and as a blanked row's strings kept aside
+// and moved back into the next row's values, the texts copied straight from their fields:
+// that took every allocation off the rows and cost as much again in string and variant
+// handling (4.41 M, the locator 1.15 M). Handing a recycled page's rows over whole instead of
+// one by one saves ~1.2 K a page (0.5 %).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 

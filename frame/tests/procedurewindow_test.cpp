@@ -6,8 +6,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "frame/browselist.h"
 #include "platform/abc/browse.h"
@@ -225,6 +229,94 @@ TEST_F(ProcedureWindowTest, TheUsersWindowFontIsAppliedUnlessSwitchedOff) {
     } else {
       EXPECT_EQ(font, "Liberation Serif");
     }
+  }
+}
+
+// A page is built in the rows of the page before (their texts' storage kept): each row shows
+// its own texts whether the row before it in that storage held longer ones, shorter ones or
+// none, and a computed column follows the row too.
+TEST_F(ProcedureWindowTest, PagesBuiltInTheRowsBeforeShowEachRowsOwnTexts) {
+  // Names sort in the order of their numbers; long and short names, and phones with and
+  // without numbers, take turns, in runs that do not line up with a page.
+  std::map<Long, std::tuple<std::string, std::string, Byte>> made;
+  ASSERT_TRUE(db::OPEN(ARCUST));
+  for (int i = 0; i < 60; ++i) {
+    char number[8];
+    std::snprintf(number, sizeof number, "%02d", i);
+    db::CLEAR(ARCUST);
+    ARC.CustomerName = std::string("Made ") + number + (i % 3 == 0 ? " Roofing and Masonry of the Long Valley Road" : "");
+    ARC.Phone = i % 4 == 1 ? "" : std::string(i % 2 ? 19 : 7, static_cast<char>('0' + i % 10));
+    ARC.Active = i % 5 == 0 ? 0 : 1;
+    ASSERT_TRUE(db::ADD(ARCUST)) << ERROR();
+    made[ARC.CustomerID] = {ARC.CustomerName.clip(), ARC.Phone.clip(), ARC.Active};
+  }
+  db::CLOSE(ARCUST);
+
+  int checked = 0;
+  std::vector<std::string> firstIds;
+  const auto rowsAreTheirOwn = [&] {
+    const Control& list = topWindow()["?Browse:1"];
+    ASSERT_GT(list.rowCount(), 2);
+    firstIds.push_back(list.cellText(1, 1));
+    std::string before;
+    for (int r = 1; r <= list.rowCount(); ++r) {
+      const auto id = static_cast<Long>(std::stol(list.cellText(r, 1)));
+      const auto it = made.find(id);
+      if (it == made.end()) continue;  // one of the three customers every test has
+      const auto& [name, phone, active] = it->second;
+      EXPECT_EQ(list.cellText(r, 2), name) << "row " << r;
+      EXPECT_EQ(list.cellText(r, 3), phone) << "row " << r;
+      EXPECT_EQ(list.cellText(r, 4), active ? "Active" : "Inactive") << "row " << r;
+      EXPECT_LT(before, name) << "in name order";
+      before = name;
+      ++checked;
+    }
+  };
+  Script s;
+  s.expectWindow("Pick a Customer")
+      .run(rowsAreTheirOwn)
+      .scroll("?Browse:1", EVENT::PageDown)
+      .run(rowsAreTheirOwn)
+      .scroll("?Browse:1", EVENT::PageDown)
+      .run(rowsAreTheirOwn)
+      .scroll("?Browse:1", EVENT::PageUp)
+      .run(rowsAreTheirOwn)
+      .scroll("?Browse:1", EVENT::ScrollBottom)
+      .run(rowsAreTheirOwn)
+      .scroll("?Browse:1", EVENT::ScrollTop)
+      .run(rowsAreTheirOwn)
+      .press("?Close");
+  runWithScript(s, [] { CustomerPicker()(); });
+  EXPECT_GT(checked, 6 * 3);
+  ASSERT_EQ(firstIds.size(), 6u);
+  EXPECT_NE(firstIds[0], firstIds[1]) << "the page moved";
+  EXPECT_NE(firstIds[1], firstIds[2]);
+  EXPECT_EQ(firstIds[3], firstIds[1]) << "back one page";
+  EXPECT_EQ(firstIds[5], firstIds[0]) << "back at the top";
+}
+
+// A blanked row (a queue hands its kept rows to the next page blanked) is a new row: every
+// value empty, not an empty text nor a borrowed one, the colours, icons and styles cleared,
+// the row's size kept.
+TEST(ListRowBlank, ValuesComeBackEmptyAndCellsClear) {
+  ListRow r;
+  const std::string longText(45, 'x');
+  r.values = {Value(longText, 50), Value(7), Value("short"), Value::borrow(longText), Value(), Value(Decimal(5))};
+  r.colors.assign(2, ui::CellColors{RGB(1, 2, 3), COLOR::None, COLOR::None, COLOR::None});
+  r.icons = {"a.ico", ""};
+  r.styles = {3, 4};
+  for (int pass = 0; pass < 2; ++pass) {
+    r.blank();
+    ASSERT_EQ(r.values.size(), 6u);
+    for (const Value& v : r.values) {
+      EXPECT_TRUE(v.isEmpty());
+      EXPECT_EQ(v.width(), 0u);
+    }
+    ASSERT_EQ(r.colors.size(), 2u);
+    for (const ui::CellColors& c : r.colors) EXPECT_EQ(c, ui::CellColors{});
+    ASSERT_EQ(r.icons.size(), 2u);
+    EXPECT_TRUE(r.icons[0].empty());
+    EXPECT_EQ(r.styles, (std::vector<int>{0, 0}));
   }
 }
 
