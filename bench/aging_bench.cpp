@@ -63,6 +63,19 @@
 // items): on SQLite the peak is the same from some 20,000 invoices up. A peak is measured from
 // the process's state before the report: a report run after another reuses what the
 // allocator kept, so BM_AgingMemory runs each size in a fresh process.
+//
+// Where ours' extra goes (instructions under callgrind, which a loaded machine does not
+// disturb: --profile, every thread, the report alone). 200,000 invoices, SQLite, release
+// build: the aging 6.25 G against raw's 3.00 G (2.08x), the as-of 7.12 G against 3.25 G
+// (2.19x), the history 9.40 G against 4.17 G (2.25x; two runs of one build differ by some
+// 0.2 G, the parts' threads taking turns differently). Reading the documents in the parts'
+// threads is most of it: the aging's 4.39 G (SQLite's own steps 2.38 G against raw's 2.25 G,
+// the rest the rows turned into entries: InvoiceStream::read 2.10 G and ReceiptStream::read
+// 1.78 G with their SQLite steps, the amounts' Decimal additions, the texts' moves). Laying
+// out the pages, which raw does not do, takes the aging 0.97 G (drawDirect; the customer
+// column's shortened names are measured from each face's advances and kerned pairs, not
+// shaped: 0.20 G where shaping them took 0.88 G), the history 1.72 G; encoding the page files
+// 0.31 G (aging) to 0.88 G (history).
 #include <benchmark/benchmark.h>
 #include <pthread.h>
 #include <unistd.h>

@@ -955,6 +955,136 @@ struct TextMeasure::Impl {
     return it->second;
   }
 
+  // A plain line's glyphs, as each face the reports use shapes them, are its characters'
+  // own glyphs, each pair of neighbours kerned as that pair alone is (no ligature, no glyph
+  // chosen by what stands around it): its width is then the characters' advances and the
+  // pairs' kerning added up, read from tables instead of shaped. Each character is shaped
+  // alone once a font, each pair once the first time a text holds it (a report's names hold
+  // a few thousand pairs); a pair the face shapes otherwise (a ligature) sends its texts to
+  // the shaping.
+  static constexpr int Symbols = 0x7F - 0x20 + 1;  // printable ASCII, then the ellipsis
+  static constexpr int EllipsisSymbol = Symbols - 1;
+  struct Pair {
+    enum : unsigned char { Unknown, Kerned, Shaped } state = Unknown;
+    int first = 0, second = 0;  // what the pair adds to the advance of its first and its second glyph
+  };
+  struct Pairs {
+    bool known = false;  // every symbol shaped alone into one glyph of the face
+    std::array<int, Symbols> advance{};
+    std::array<hb_codepoint_t, Symbols> glyph{};
+    std::vector<Pair> pairs = std::vector<Pair>(Symbols * Symbols);
+  };
+  std::unordered_map<std::string, std::unique_ptr<Pairs>> pairTables;
+  Font lastPairsFont;
+  Pairs* lastPairs = nullptr;
+  std::vector<int> symbols;  // the text being measured, symbol by symbol
+  std::vector<std::size_t> symbolAt;  // the byte each symbol begins at
+
+  static std::string_view symbolText(int s) {
+    static const std::array<char, Symbols - 1> ascii = [] {
+      std::array<char, Symbols - 1> a{};
+      for (int c = 0x20; c < 0x7F; ++c) a[static_cast<std::size_t>(c - 0x20)] = static_cast<char>(c);
+      return a;
+    }();
+    if (s == EllipsisSymbol) return "\u2026";
+    return std::string_view(&ascii[static_cast<std::size_t>(s)], 1);
+  }
+
+  Pairs& pairsOf(const Font& font) {
+    if (lastPairs && lastPairsFont == font) return *lastPairs;
+    std::string key = fontKey(font);
+    auto it = pairTables.find(key);
+    if (it == pairTables.end()) {
+      auto t = std::make_unique<Pairs>();
+      if (hb_font_t* face = engine.shaper(font)) {
+        t->known = true;
+        for (int s = 0; s < Symbols && t->known; ++s) {
+          const std::string_view text = symbolText(s);
+          hb_buffer_clear_contents(buffer);
+          hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
+          unsigned int n = 0;
+          t->known = shapeBuffer(face, HB_BUFFER_FLAG_BOT, false) && hb_buffer_get_length(buffer) == 1;
+          if (!t->known) break;
+          t->glyph[static_cast<std::size_t>(s)] = hb_buffer_get_glyph_infos(buffer, &n)[0].codepoint;
+          t->advance[static_cast<std::size_t>(s)] = hb_buffer_get_glyph_positions(buffer, &n)[0].x_advance;
+        }
+      }
+      it = pairTables.emplace(std::move(key), std::move(t)).first;
+    }
+    lastPairsFont = font;
+    lastPairs = it->second.get();
+    return *lastPairs;
+  }
+
+  const Pair& pairOf(const Font& font, Pairs& t, int a, int b) {
+    Pair& p = t.pairs[static_cast<std::size_t>(a * Symbols + b)];
+    if (p.state != Pair::Unknown) return p;
+    p.state = Pair::Shaped;
+    hb_font_t* face = engine.shaper(font);
+    if (!face) return p;
+    const std::string_view x = symbolText(a), y = symbolText(b);
+    hb_buffer_clear_contents(buffer);
+    hb_buffer_add_utf8(buffer, x.data(), static_cast<int>(x.size()), 0, static_cast<int>(x.size()));
+    hb_buffer_add_utf8(buffer, y.data(), static_cast<int>(y.size()), 0, static_cast<int>(y.size()));
+    if (!shapeBuffer(face, HB_BUFFER_FLAG_BOT, false)) return p;
+    unsigned int n = 0;
+    const hb_glyph_info_t* glyphs = hb_buffer_get_glyph_infos(buffer, &n);
+    if (n != 2 || glyphs[0].codepoint != t.glyph[static_cast<std::size_t>(a)] ||
+        glyphs[1].codepoint != t.glyph[static_cast<std::size_t>(b)])
+      return p;
+    const hb_glyph_position_t* at = hb_buffer_get_glyph_positions(buffer, &n);
+    p.first = at[0].x_advance - t.advance[static_cast<std::size_t>(a)];
+    p.second = at[1].x_advance - t.advance[static_cast<std::size_t>(b)];
+    p.state = Pair::Kerned;
+    return p;
+  }
+
+  // Appends the symbols of `text` (and where each begins, past `offset`); false when it
+  // holds a character outside them.
+  bool addSymbols(std::string_view text, std::size_t offset) {
+    static constexpr std::string_view Ellipsis = "\u2026";
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      const auto c = static_cast<unsigned char>(text[i]);
+      symbolAt.push_back(offset + i);
+      if (c >= 0x20 && c < 0x7F) {
+        symbols.push_back(c - 0x20);
+        continue;
+      }
+      if (text.substr(i, Ellipsis.size()) != Ellipsis) return false;
+      symbols.push_back(EllipsisSymbol);
+      i += Ellipsis.size() - 1;
+    }
+    return true;
+  }
+
+  // Each glyph's advance of `text` followed by `ending` as shaping gives it, from the tables
+  // (into `advances`, by symbol, their starts in symbolAt); false when the tables cannot tell.
+  bool tableAdvances(const Font& font, std::string_view text, std::string_view ending, std::vector<int>& advances) {
+    symbols.clear();
+    symbolAt.clear();
+    if (!addSymbols(text, 0) || !addSymbols(ending, text.size())) return false;
+    Pairs& t = pairsOf(font);
+    if (!t.known) return false;
+    const std::size_t n = symbols.size();
+    advances.resize(n);
+    for (std::size_t i = 0; i < n; ++i) advances[i] = t.advance[static_cast<std::size_t>(symbols[i])];
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+      const Pair& p = pairOf(font, t, symbols[i], symbols[i + 1]);
+      if (p.state != Pair::Kerned) return false;
+      advances[i] += p.first;
+      advances[i + 1] += p.second;
+    }
+    return true;
+  }
+  std::vector<int> tableAdvance;
+
+  std::optional<int> tableWidth(const Font& font, std::string_view text, std::string_view ending = {}) {
+    if (!tableAdvances(font, text, ending, tableAdvance)) return std::nullopt;
+    int width = 0;
+    for (int a : tableAdvance) width += a;
+    return width;
+  }
+
   std::pair<int32_t, int32_t> metrics(const Font& font) {
     std::string key = fontKey(font);
     auto it = lineMetrics.find(key);
@@ -973,6 +1103,7 @@ TextMeasure::~TextMeasure() = default;
 
 int32_t TextMeasure::width(const Font& font, std::string_view text) {
   if (text.empty()) return 0;
+  if (const std::optional<int> w = impl_->tableWidth(font, text)) return milsUp(*w);
   if (const std::optional<int> w = impl_->shapedWidth(font, text)) return milsUp(*w);
   PangoLayout* l = impl_->engine.layout(font, text, 0);
   PangoRectangle logical;
@@ -985,6 +1116,19 @@ bool TextMeasure::startWidths(const Font& font, std::string_view text, std::vect
   out.clear();
   Impl::Shaped& last = impl_->last;
   last.valid = false;
+  if (impl_->tableAdvances(font, text, {}, impl_->tableAdvance)) {
+    // Left to right: a start holds every glyph that begins before its end.
+    const std::vector<int>& advance = impl_->tableAdvance;
+    const std::vector<std::size_t>& at = impl_->symbolAt;
+    out.resize(text.size() + 1);
+    int sum = 0;
+    std::size_t g = 0;
+    for (std::size_t i = 0; i <= text.size(); ++i) {
+      while (g < advance.size() && at[g] < i) sum += advance[g++];
+      out[i] = milsUp(sum);
+    }
+    return true;
+  }
   if (!impl_->shape(font, text, true)) return false;
   unsigned int n = 0;
   const hb_glyph_info_t* glyphs = hb_buffer_get_glyph_infos(impl_->buffer, &n);
@@ -1013,6 +1157,8 @@ bool TextMeasure::startWidths(const Font& font, std::string_view text, std::vect
 }
 
 int32_t TextMeasure::startWidth(const Font& font, std::string_view text, std::size_t end, std::string_view ending) {
+  if (end <= text.size())
+    if (const std::optional<int> w = impl_->tableWidth(font, text.substr(0, end), ending)) return milsUp(*w);
   if (const std::optional<int> w = impl_->joinedWidth(font, text, end, ending)) return milsUp(*w);
   std::string whole(text.substr(0, std::min(end, text.size())));
   whole += ending;

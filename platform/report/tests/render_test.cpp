@@ -180,6 +180,42 @@ TEST_F(RenderTest, APlainLineMeasuresAsTheLayoutSetsIt) {
   EXPECT_TRUE(reach.empty());
 }
 
+// Plain lines measured from the faces' advances and kerned pairs agree to the mil with the
+// whole layout, over many lines of letters that kern ("AV", "Ty", "r."), ligatures, figures,
+// signs and the ellipsis, in every face the reports use; and so does each start of such a
+// line with the ellipsis after it.
+TEST_F(RenderTest, ManyPlainLinesMeasureAsTheLayoutSetsThem) {
+  const char* families[] = {"Arial", "Arial Narrow", "Times New Roman", "Courier New", "MS Sans Serif",
+                            "Lucida Calligraphy", "Technical"};
+  const std::string_view common = "AVWTYLPFfrlity.,-() 0123456789&'\"eaosnOAWa";
+  const std::string ellipsis = "\u2026";
+  unsigned seed = 12345;
+  auto next = [&seed] { return (seed = seed * 1103515245u + 12345u) >> 16; };
+  for (const char* family : families)
+    for (double size : {6.5, 11.0})
+      for (bool bold : {false, true}) {
+        const Font f{.family = family, .size = size, .bold = bold};
+        for (int line = 0; line < 60; ++line) {
+          std::string t;
+          for (unsigned n = 1 + next() % 30; n > 0; --n) {
+            const unsigned pick = next() % 16;
+            if (pick == 0) t += ellipsis;
+            else if (pick < 5) t += static_cast<char>(0x20 + next() % 0x5F);
+            else t += common[next() % common.size()];
+          }
+          ASSERT_EQ(measure_.width(f, t), measure_.width(f, t + "\n")) << family << ' ' << size << ' ' << bold << " [" << t << ']';
+          std::vector<int32_t> reach;
+          ASSERT_TRUE(measure_.startWidths(f, t, reach)) << t;
+          EXPECT_EQ(reach.back(), measure_.width(f, t + "\n")) << t;
+          for (std::size_t end = 0; end <= t.size(); end += 1 + next() % 4) {
+            if (end < t.size() && (static_cast<unsigned char>(t[end]) & 0xC0) == 0x80) continue;
+            EXPECT_EQ(measure_.startWidth(f, t, end, ellipsis), measure_.width(f, t.substr(0, end) + ellipsis + "\n"))
+                << family << ' ' << size << ' ' << bold << " [" << t.substr(0, end) << ']';
+          }
+        }
+      }
+}
+
 // A start of a line with an ending after it (a shortened text's "…") measures as that text
 // shaped alone, at every cut: kerned pairs and ligatures on either side of the cut, in every
 // face the reports use, right after the line's own starts were measured and with another
