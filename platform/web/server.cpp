@@ -38,6 +38,7 @@
 #include "platform/web/heap.h"
 #include "platform/web/http.h"
 #include "platform/web/pool.h"
+#include "platform/web/slice.h"
 
 namespace crv::web {
 
@@ -340,7 +341,9 @@ class PasswordChecks {
 
   PasswordChecks(std::size_t threads, std::chrono::milliseconds idle_end, Authenticator check)
       : check_(std::move(check)),
-        alone_(1, 0, idle_end),
+        alone_(1, 0, idle_end, [this] {
+          if (!checker_) usualTurn();
+        }),
         crowd_(threads > 1 ? threads - 1 : 1, 0, idle_end,
                [this] {
                  if (!checker_) lowerThisThread(kLowerPriority);
@@ -2248,6 +2251,12 @@ void WebServer::start() {
                                 " is not a folder of this user's own");
   ::chmod(d.files_root.c_str(), 0700);
 
+  // The threads that carry a request (the connections' loop, the handlers, the relay) and the
+  // sessions' workers run a moment each time they are woken: a short turn on a core lets them
+  // run as soon as they are woken, beside programs that keep every core busy (see slice.h).
+  // Asked here, before any of them starts, so each inherits it; the password checks give it
+  // back.
+  askShortTurn();
   // First, while there is one thread.
   d.launcher = std::make_unique<WorkerLauncher>(
       WorkerLauncher::Options{d.cfg.run_session, d.cfg.company_folder, d.cfg.kill_grace, d.cfg.log, d.cfg.warm_up,
