@@ -70,6 +70,15 @@
 // the raw side's, ratio the two's. server_cpu_s: the time the server, its helpers and workers
 // ran while the crowd worked (threads that ended meanwhile included); server_runq_s: the time
 // their threads waited in the kernel's run queue for a core (threads that ended not counted).
+// Last measured (Sessions/sqlite, 1,000,000 customers, 50 users, CRV_BENCH_CPU_LOAD=cores, on a
+// shared 8-core machine whose load average stood at 4-55 from other programs' work; nine runs
+// each, ours before and after taking turns): with the server's threads and workers asking for a
+// short turn on a core and an answered action handed to its worker from the connections' loop,
+// p99_ratio 0.45-1.06 (median 0.55; 18-96 ms against raw's 30-177 ms), settled_ratio
+// 0.56-3.07 (median 0.82, above 1.2 in two runs at load 30-50), p50 2.2-4.4 ms, 7.9-9.2
+// switches of the server's threads a page down; before them p99_ratio 0.43-5.6 (median 0.84;
+// 15-497 ms), settled_ratio 0.81-10.3 (median 1.19), p50 2.2-5.5 ms, 6.2-6.8 switches (the
+// short turns add preemptions; the loop's hand-over takes one wake-up off each page down).
 // On PostgreSQL the crowd runs twice: on one server (Sessions/postgresql/...) and split by
 // turns between two servers of the one database (Sessions/postgresql_2servers/...), both
 // here; the cluster's side is counted too, per page down and the crowd's sign-ins and list

@@ -1,4 +1,5 @@
 #include "platform/web/checker.h"
+#include "platform/web/slice.h"
 
 #include <sodium.h>
 #include <fcntl.h>
@@ -127,6 +128,8 @@ void answerCheck(const Authenticator& check, int reply, std::string user, std::s
 }  // namespace
 
 void lowerThisThread(int by) {
+  // A check runs long: the server's short turn would only switch it out more often.
+  usualTurn();
   if (by <= 0) return;
   const auto self = static_cast<id_t>(::syscall(SYS_gettid));
   errno = 0;

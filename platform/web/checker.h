@@ -38,8 +38,9 @@
 
 namespace crv::web {
 
-// Lowers the calling thread's priority by `by` steps (per thread on Linux: the process's
-// other threads keep theirs).
+// Readies the calling thread for a password check: the system's usual turn on a core (see
+// slice.h), and its priority lowered by `by` steps (per thread on Linux: the process's other
+// threads keep theirs).
 void lowerThisThread(int by);
 
 class PasswordChecker {

@@ -164,8 +164,8 @@ struct Link {
 };
 
 struct Server::Impl {
-  Impl(Options o, Screen s, Streamed st, Handler h)
-      : opt(std::move(o)), screen(std::move(s)), streamed(std::move(st)), handler(std::move(h)),
+  Impl(Options o, Screen s, Streamed st, Handler h, Early e)
+      : opt(std::move(o)), screen(std::move(s)), streamed(std::move(st)), handler(std::move(h)), early(std::move(e)),
         pool(std::max<std::size_t>(2, opt.max_threads), opt.kept_threads, opt.idle_thread_end) {}
 
   void log(const std::string& text) const {
@@ -176,6 +176,7 @@ struct Server::Impl {
   const Screen screen;
   const Streamed streamed;
   const Handler handler;
+  const Early early;
 
   // Declared before the loop: connections still held by it when it is destroyed count
   // themselves out here, and TLS streams need their context.
@@ -539,6 +540,7 @@ class Connection : public Link, public std::enable_shared_from_this<Connection<S
   void dispatch() {
     stage = Stage::Busy;
     lowest().expires_never();
+    if (!streamed_ && srv_.early && runEarly()) return;
     auto self = this->shared_from_this();
     if (!srv_.pool.submit([self] { self->runHandler(); })) close();
   }
@@ -562,7 +564,45 @@ class Connection : public Link, public std::enable_shared_from_this<Connection<S
     Response& res = *res_;
     ContentReader reader = [this](const DataSink& sink) { return pullBody(sink); };
     std::shared_ptr<Later> later;
-    const Defer defer = [this, &later]() -> Reply {
+    const Defer defer = deferrer(later);
+    try {
+      srv_.handler(req, res, streamed_ ? &reader : nullptr, defer);
+    } catch (const std::exception& e) {
+      srv_.log(std::string("request failed: ") + e.what());
+      res = Response{};
+      res.status = 500;
+    } catch (...) {
+      srv_.log("request failed");
+      res = Response{};
+      res.status = 500;
+    }
+    handled(later, true);
+  }
+
+  // On the loop: the server's early part, for a request whose body is in whole. True when it
+  // dealt with the request (its answer is going out, or is to be given later); false: the
+  // handler's, on a handler thread.
+  bool runEarly() {
+    std::shared_ptr<Later> later;
+    const Defer defer = deferrer(later);
+    try {
+      if (!srv_.early(*req_, *res_, defer)) return false;
+    } catch (const std::exception& e) {
+      srv_.log(std::string("request failed: ") + e.what());
+      *res_ = Response{};
+      res_->status = 500;
+    } catch (...) {
+      srv_.log("request failed");
+      *res_ = Response{};
+      res_->status = 500;
+    }
+    handled(later, false);
+    return true;
+  }
+
+  // The handler's means to answer later; `later` is made when it is first asked for.
+  Defer deferrer(std::shared_ptr<Later>& later) {
+    return [this, &later]() -> Reply {
       if (!later) {
         later = std::make_shared<Later>();
         later->connection = this->shared_from_this();
@@ -579,27 +619,22 @@ class Connection : public Link, public std::enable_shared_from_this<Connection<S
         later->connection->answer(std::move(answer));
       };
     };
-    try {
-      srv_.handler(req, res, streamed_ ? &reader : nullptr, defer);
-    } catch (const std::exception& e) {
-      srv_.log(std::string("request failed: ") + e.what());
-      res = Response{};
-      res.status = 500;
-    } catch (...) {
-      srv_.log("request failed");
-      res = Response{};
-      res.status = 500;
-    }
+  }
+
+  // The handler has returned: its answer goes, unless it deferred it and the reply has not
+  // come yet (it then goes when given, or the connection closes when it never is).
+  void handled(const std::shared_ptr<Later>& later, bool handling) {
+    Response& res = *res_;
     if (later) {
       std::unique_lock lock(later->m);
       later->returned = true;
-      if (!later->early) return;  // the reply comes later, or never (then the connection closes)
+      if (!later->early) return;
       res = std::move(*later->early);
     }
-    answer(std::move(res), true);
+    answer(std::move(res), handling);
   }
 
-  // The handler's answer, from any thread but the loop's (`handling`: the handler's own).
+  // The handler's answer, from any thread (`handling`: the handler's own; on the loop, never).
   void answer(Response&& given, bool handling = false) {
     if (&given != res_.get()) *res_ = std::move(given);
     Response& res = *res_;
@@ -900,8 +935,11 @@ void Server::Impl::accept() {
   });
 }
 
-Server::Server(Options options, Screen screen, Streamed streamed, Handler handler)
-    : impl_(std::make_shared<Impl>(std::move(options), std::move(screen), std::move(streamed), std::move(handler))) {}
+Server::Server(Options options, Screen screen, Streamed streamed, Handler handler, Early early)
+    : impl_(std::make_shared<Impl>(std::move(options), std::move(screen), std::move(streamed), std::move(handler),
+                                   std::move(early))) {}
+
+bool Server::runApart(std::function<void()> fn) { return impl_->pool.submit(std::move(fn)); }
 
 Server::~Server() { stop(); }
 

@@ -16,13 +16,14 @@
 //
 // Each request passes the screen on the loop as soon as its head is in; it must not block.
 // The body (up to its limit) is then read on the loop, and the handler runs on a thread of
-// the pool with it. A request the stream predicate names is handed over before its body is
-// read: the handler pulls the body through its reader, piece by piece, as it stores it. An
-// answer may stream its body from a provider, also on the handler's thread. A request whose
-// body was not read whole closes its connection after its answer, so what is left of the
-// body is never taken for the next request. A handler that must wait for something (a turn
-// among the password checks) takes its answer with it (Defer) and gives it later from any
-// thread, so the wait holds no handler thread.
+// the pool with it; a request the server's early part takes is begun on the loop itself, and
+// only what it waits for goes to a thread (see Early). A request the stream predicate names
+// is handed over before its body is read: the handler pulls the body through its reader,
+// piece by piece, as it stores it. An answer may stream its body from a provider, also on the
+// handler's thread. A request whose body was not read whole closes its connection after its
+// answer, so what is left of the body is never taken for the next request. A handler that
+// must wait for something (a turn among the password checks) takes its answer with it (Defer)
+// and gives it later from any thread, so the wait holds no handler thread.
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -134,8 +135,14 @@ class Server {
   // On a handler thread. `reader` is set for a request `streamed` named, and null otherwise.
   using Handler = std::function<void(Request& req, Response& res, const ContentReader* reader, const Defer& defer)>;
   using Streamed = std::function<bool(const Request& req)>;
+  // On the loop, once the body is in (never for a streamed request): the part of a handler
+  // that must not block, run before any handler thread is woken; what it waits for it hands on
+  // with runApart(), answering through the deferred reply. True: the request is dealt with
+  // (answered in `res`, or deferred); false: it goes to a handler thread as any other, and
+  // then it must not have asked to defer.
+  using Early = std::function<bool(Request& req, Response& res, const Defer& defer)>;
 
-  Server(Options options, Screen screen, Streamed streamed, Handler handler);
+  Server(Options options, Screen screen, Streamed streamed, Handler handler, Early early = {});
   ~Server();  // stop()
   Server(const Server&) = delete;
   Server& operator=(const Server&) = delete;
@@ -152,6 +159,9 @@ class Server {
   // The first of that, without waiting: from now on no answer begins (its connection is
   // closed instead), so a handler woken to end as the server stops sends none.
   void beginStop();
+  // Runs `fn` on a handler thread (for an early part's wait); false, and `fn` dropped, once
+  // the server stops.
+  bool runApart(std::function<void()> fn);
 
   // For tests and the log: connections open now.
   std::size_t connections() const;

@@ -38,6 +38,7 @@
 #include "platform/web/heap.h"
 #include "platform/web/http.h"
 #include "platform/web/pool.h"
+#include "platform/web/slice.h"
 
 namespace crv::web {
 
@@ -340,7 +341,9 @@ class PasswordChecks {
 
   PasswordChecks(std::size_t threads, std::chrono::milliseconds idle_end, Authenticator check)
       : check_(std::move(check)),
-        alone_(1, 0, idle_end),
+        alone_(1, 0, idle_end, [this] {
+          if (!checker_) usualTurn();
+        }),
         crowd_(threads > 1 ? threads - 1 : 1, 0, idle_end,
                [this] {
                  if (!checker_) lowerThisThread(kLowerPriority);
@@ -1582,12 +1585,37 @@ struct WebServer::Impl {
   // action out, at most action_wait, and carries what the worker sent meanwhile as an
   // events poll would, so a user's move costs one request; the page's poll is not woken for
   // those messages. Without them: 202 {} at once, and everything comes by the poll.
-  void action(const http::Request& req, http::Response& res) {
-    Answering w;
-    std::unique_lock<std::mutex> lock;
-    if (!sendAction(req, res, w, lock)) return;
-    awaitWorker(*w.s, lock, w.seq, w.until);
-    answerAction(w, lock, res);
+  // It runs on the connections' loop, as soon as the body is in (it never blocks: the session's
+  // lock is held only for moments, and the channel is written without waiting), so the worker
+  // hears of the action without a handler thread being woken first; only the wait for the
+  // worker goes to a handler thread, woken by the worker's answer. The screen has passed it.
+  bool early(http::Request& req, http::Response& res, const http::Defer& defer) {
+    if (req.method != "POST" || req.path != "/api/action") return false;
+    try {
+      Answering w;
+      std::unique_lock<std::mutex> lock;
+      if (!sendAction(req, res, w, lock)) return true;
+      lock.unlock();
+      auto waiting = std::make_shared<Answering>(std::move(w));
+      // The screen's headers go with the answer given later.
+      auto given = std::make_shared<http::Response>();
+      given->headers = res.headers;
+      http::Reply reply = defer();
+      if (!http->runApart([this, waiting, given, reply] {
+            std::unique_lock held(waiting->s->m);
+            awaitWorker(*waiting->s, held, waiting->seq, waiting->until);
+            answerAction(*waiting, held, *given);
+            reply(std::move(*given));
+          })) {
+        // Stopping: no answer begins; the connection closes unanswered.
+        std::lock_guard held(waiting->s->m);
+        --waiting->s->answering;
+      }
+    } catch (const std::exception& e) {
+      log(std::string("request failed: ") + e.what());
+      fail(res, 500, "The request failed.");
+    }
+    return true;
   }
 
   // An answered action waiting for its worker.
@@ -1898,7 +1926,6 @@ struct WebServer::Impl {
     if (req.method == "POST") {
       if (p == "/api/login") return login(req, res, defer);
       if (p == "/api/logout") return logout(req, res);
-      if (p == "/api/action") return action(req, res);
       if (p == "/api/upload" && reader) return upload(req, res, *reader);
       if (api) return fail(res, 404, "No such call.");
       res.status = 404;
@@ -2248,6 +2275,12 @@ void WebServer::start() {
                                 " is not a folder of this user's own");
   ::chmod(d.files_root.c_str(), 0700);
 
+  // The threads that carry a request (the connections' loop, the handlers, the relay) and the
+  // sessions' workers run a moment each time they are woken: a short turn on a core lets them
+  // run as soon as they are woken, beside programs that keep every core busy (see slice.h).
+  // Asked here, before any of them starts, so each inherits it; the password checks give it
+  // back.
+  askShortTurn();
   // First, while there is one thread.
   d.launcher = std::make_unique<WorkerLauncher>(
       WorkerLauncher::Options{d.cfg.run_session, d.cfg.company_folder, d.cfg.kill_grace, d.cfg.log, d.cfg.warm_up,
@@ -2277,7 +2310,8 @@ void WebServer::start() {
       [](const http::Request& req) { return req.method == "POST" && req.path == "/api/upload"; },
       [&d](http::Request& req, http::Response& res, const http::ContentReader* reader, const http::Defer& defer) {
         d.route(req, res, reader, defer);
-      });
+      },
+      [&d](http::Request& req, http::Response& res, const http::Defer& defer) { return d.early(req, res, defer); });
   try {
     d.bound_port = d.http->bind();
   } catch (const std::system_error& e) {

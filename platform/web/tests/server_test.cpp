@@ -1,5 +1,6 @@
 #include "platform/web/server.h"
 #include "platform/web/http.h"
+#include "platform/web/slice.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -31,6 +32,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 
 namespace crv::web {
@@ -1151,6 +1153,65 @@ TEST_F(WebServerTest, PasswordsOfACrowdAreCheckedAtALowerPriorityThanTheServer) 
   }
   EXPECT_EQ(atOwn, 1);
   EXPECT_EQ(atLowered, kCrowd - 1);
+}
+
+// The turn on a core a thread of `tid` has (0 when it cannot be read, as for a thread that ended).
+long long turnOf(pid_t tid) {
+  turn_detail::SchedAttr a{};
+  if (::syscall(SYS_sched_getattr, tid, &a, sizeof a, 0) != 0) return 0;
+  return static_cast<long long>(a.sched_runtime);
+}
+std::set<pid_t> threadIds() {
+  std::set<pid_t> ids;
+  for (const auto& e : fs::directory_iterator("/proc/self/task")) ids.insert(std::atoi(e.path().filename().c_str()));
+  return ids;
+}
+
+// The threads that carry a request and the sessions' workers take short turns on a core, so
+// one that is woken beside busy programs runs at once; a password check runs long and keeps
+// the usual turn, checked here or apart; and nobody's priority changes with it.
+TEST_F(WebServerTest, TheServerAndItsWorkersTakeShortTurnsAndPasswordChecksTheUsualOne) {
+  // What this system grants: on one without short turns, everything keeps the usual turn.
+  long long usual = 0, granted = 0;
+  std::thread([&] {
+    usualTurn();
+    usual = currentTurn().count();
+    granted = askShortTurn() ? currentTurn().count() : usual;
+  }).join();
+  ASSERT_GT(usual, 0);
+  const int nice = ::getpriority(PRIO_PROCESS, 0);
+  config.authenticate = [](const std::string& user, const std::string&) -> std::optional<UserInfo> {
+    return UserInfo{user, json{{"turn", currentTurn().count()}, {"tid", ::syscall(SYS_gettid)}}};
+  };
+  config.run_session = [](SessionChannel& channel, const UserInfo& user) {
+    channel.send(json{{"check", user.details}, {"turn", currentTurn().count()}, {"nice", ::getpriority(PRIO_PROCESS, 0)}});
+    while (channel.receive()) {
+    }
+    return 0;
+  };
+  for (const bool apart : {false, true}) {
+    SCOPED_TRACE(apart ? "checked apart" : "checked here");
+    config.check_passwords_apart = apart;
+    const std::set<pid_t> before = threadIds();
+    start();
+    auto b = signedIn("alice", "anything");
+    const json hello = b->next();
+    ASSERT_TRUE(hello.is_object()) << hello;
+    EXPECT_EQ(hello["turn"], granted);
+    EXPECT_EQ(hello["nice"], nice);
+    EXPECT_EQ(hello["check"]["turn"], usual);
+    // Every thread the server started (the loop, the handlers, the relay) but the check's.
+    int own = 0;
+    for (pid_t tid : threadIds()) {
+      if (before.count(tid) || tid == hello["check"]["tid"].get<pid_t>()) continue;
+      if (const long long t = turnOf(tid); t > 0) {
+        EXPECT_EQ(t, granted) << "thread " << tid;
+        ++own;
+      }
+    }
+    EXPECT_GE(own, 2);
+    server.reset();
+  }
 }
 
 // A check fills tens of MiB of fresh memory, holding its process's memory map meanwhile:
