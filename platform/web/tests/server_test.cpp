@@ -1178,7 +1178,8 @@ TEST_F(WebServerTest, TheServerAndItsWorkersTakeShortTurnsAndPasswordChecksTheUs
     usual = currentTurn().count();
     granted = askShortTurn() ? currentTurn().count() : usual;
   }).join();
-  ASSERT_GT(usual, 0);
+  // A system older than short turns reports no turn at all (0) for every thread: then only
+  // the priorities are checked.
   const int nice = ::getpriority(PRIO_PROCESS, 0);
   config.authenticate = [](const std::string& user, const std::string&) -> std::optional<UserInfo> {
     return UserInfo{user, json{{"turn", currentTurn().count()}, {"tid", ::syscall(SYS_gettid)}}};
@@ -1209,7 +1210,7 @@ TEST_F(WebServerTest, TheServerAndItsWorkersTakeShortTurnsAndPasswordChecksTheUs
         ++own;
       }
     }
-    EXPECT_GE(own, 2);
+    if (usual > 0) EXPECT_GE(own, 2);
     server.reset();
   }
 }
