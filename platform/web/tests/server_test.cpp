@@ -1210,7 +1210,9 @@ TEST_F(WebServerTest, TheServerAndItsWorkersTakeShortTurnsAndPasswordChecksTheUs
         ++own;
       }
     }
-    if (usual > 0) EXPECT_GE(own, 2);
+    if (usual > 0) {
+      EXPECT_GE(own, 2);
+    }
     server.reset();
   }
 }
