@@ -87,6 +87,14 @@
 // db_hit_per_page and db_read_per_page (blocks found in shared buffers and read), and
 // db_rows_per_page (rows returned and fetched); db_sessions_per_user, the connections to the
 // database opened while the crowd worked, per user of it.
+// Last measured on PostgreSQL (1,000,000 customers, 50 users, CRV_BENCH_CPU_LOAD=cores, a
+// machine otherwise idle: load 0.3 before, 4.5 after; three runs each, before and after the two
+// changes above taking turns): one server p99_ratio 1.36-1.47 (p99 10.6-12.4 ms against raw's
+// 7.7-8.5) after, 1.62-1.92 (12.1-14.5 ms) before; two servers 1.35-1.68 after, 1.32-1.39
+// before. A page down costs 3.85 transactions of the cluster (db_xacts_per_page) against
+// raw's one statement, each a wake-up of a backend, which the cluster starts with the usual
+// turn beside the busy programs: the server's own threads wait 1.0-1.2 ms a page for a core
+// (server_runq_ms_per_page), the rest of the tail is the backends' waits, four a page.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <httplib.h>
