@@ -232,9 +232,9 @@ TEST_F(ProcedureWindowTest, TheUsersWindowFontIsAppliedUnlessSwitchedOff) {
   }
 }
 
-// A page is built in the rows of the page before (their texts' storage kept): each row shows
-// its own texts whether the row before it in that storage held longer ones, shorter ones or
-// none, and a computed column follows the row too.
+// A page is built in the rows of the page before: each row shows its own texts whether the
+// row it takes over held longer ones, shorter ones or none, and a computed column follows the
+// row too.
 TEST_F(ProcedureWindowTest, PagesBuiltInTheRowsBeforeShowEachRowsOwnTexts) {
   // Names sort in the order of their numbers; long and short names, and phones with and
   // without numbers, take turns, in runs that do not line up with a page.

@@ -18,6 +18,7 @@
 
 #include "platform/db/engine_impl.h"
 #include "platform/db/filereads.h"
+#include "platform/db/processworker.h"
 #include "platform/runtime/errors.h"
 
 namespace crv::db {
@@ -169,12 +170,12 @@ class LogCopier {
 
   // Around a fork: no copy under way, so the child inherits no connection in use (it has no
   // copier thread: it makes one of its own when it first needs one).
-  void beforeFork() {
+  void pauseForFork() {
     std::unique_lock lock(mutex_);
     idle_.wait(lock, [&] { return busy_.empty(); });
-    lock.release();  // held until afterFork
+    lock.release();  // held until resumeAfterFork
   }
-  void afterFork() { mutex_.unlock(); }
+  void resumeAfterFork() { mutex_.unlock(); }
 
  private:
   void run() {
@@ -222,46 +223,8 @@ class LogCopier {
 };
 
 // The process's copier, kept to the process's end (connections held by other static objects
-// close after every static destructor that could have run first). A forked child has none of
-// its parent's threads: it leaves the one it was handed as it was (its lock taken by the
-// forking thread alone) and makes its own.
-struct CopierHolder {
-  std::mutex mutex;
-  LogCopier* copier = nullptr;
-  pid_t owner = 0;
-  CopierHolder() {
-    pthread_atfork(
-        [] {
-          CopierHolder& h = get();
-          h.mutex.lock();
-          if (h.copier && h.owner == ::getpid()) h.copier->beforeFork();
-        },
-        [] {
-          CopierHolder& h = get();
-          if (h.copier && h.owner == ::getpid()) h.copier->afterFork();
-          h.mutex.unlock();
-        },
-        [] {
-          CopierHolder& h = get();
-          h.copier = nullptr;
-          h.mutex.unlock();
-        });
-  }
-  static CopierHolder& get() {
-    static CopierHolder* h = new CopierHolder;
-    return *h;
-  }
-};
-
-LogCopier& logCopier() {
-  CopierHolder& h = CopierHolder::get();
-  std::lock_guard lock(h.mutex);
-  if (!h.copier) {
-    h.copier = new LogCopier;
-    h.owner = ::getpid();
-  }
-  return *h.copier;
-}
+// close after every static destructor that could have run first).
+LogCopier& logCopier() { return ProcessWorker<LogCopier, false>::get(); }
 
 // SQLite's hook after each commit, in place of its own checkpoint past a thousand pages.
 int logWritten(void*, sqlite3* db, const char* name, int pages) {

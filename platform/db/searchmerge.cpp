@@ -1,8 +1,5 @@
 #include "platform/db/searchmerge.h"
 
-#include <pthread.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
@@ -19,6 +16,7 @@
 #include <vector>
 
 #include "platform/db/engine.h"
+#include "platform/db/processworker.h"
 
 namespace crv::db {
 
@@ -232,7 +230,7 @@ class Merger {
   }
 
   // Around a fork: no step under way and no connection open, so the child inherits none of
-  // the worker's (the child has no worker: see Holder). What was pending goes on after.
+  // the worker's (the child has no worker: see ProcessWorker). What was pending goes on after.
   void pauseForFork() {
     std::unique_lock lock(mutex_);
     paused_ = true;
@@ -348,11 +346,8 @@ class Merger {
         // Cut short for a save: rolled back, and tried again after it.
         if (c.inTransaction()) c.rollback();
         c.clearError();
-        {
-          std::lock_guard lock(mutex_);
-          ++stats_.yielded;
-        }
         std::unique_lock lock(mutex_);
+        ++stats_.yielded;
         wake_.wait_for(lock, kAfterSave, [&] { return stopping_ || cancelled_; });
         continue;
       }
@@ -426,53 +421,8 @@ class Merger {
   std::thread thread_;
 };
 
-// The process's worker. A process forked from this one (a session's) has none of its threads:
-// it starts a worker of its own, and the one it was handed is left as it was (its lock taken
-// by the forking thread alone, so the child finds it free).
-struct Holder {
-  std::mutex mutex;
-  Merger* merger = nullptr;
-  pid_t owner = 0;
-  Holder() {
-    pthread_atfork(
-        [] {
-          Holder& h = holder();
-          h.mutex.lock();
-          if (h.merger && h.owner == ::getpid()) h.merger->pauseForFork();
-        },
-        [] {
-          Holder& h = holder();
-          if (h.merger && h.owner == ::getpid()) h.merger->resumeAfterFork();
-          h.mutex.unlock();
-        },
-        [] {
-                     Holder& h = holder();
-                     h.merger = nullptr;  // the parent's, whose thread is not here
-                     h.mutex.unlock();
-                   });
-  }
-  ~Holder() {
-    std::lock_guard lock(mutex);
-    if (merger && owner == ::getpid()) delete merger;
-    merger = nullptr;
-  }
-  static Holder& holder();
-};
-
-Holder& Holder::holder() {
-  static Holder h;
-  return h;
-}
-
-Merger& merger() {
-  Holder& h = Holder::holder();
-  std::lock_guard lock(h.mutex);
-  if (!h.merger) {
-    h.merger = new Merger;
-    h.owner = ::getpid();
-  }
-  return *h.merger;
-}
+// The process's worker (a process forked from this one, a session's, starts its own).
+Merger& merger() { return ProcessWorker<Merger, true>::get(); }
 
 }  // namespace
 

@@ -6,8 +6,8 @@
 // nothing by itself ("automerge" 0), and a worker of the process merges it between saves:
 // once a transaction that changed it has committed, the worker, on a connection of its own,
 // runs the same merges in small steps, each a short write of its own, so a save waits at
-// most for one step -- and not for the whole of it: a save of the process that has waited
-// about a millisecond for the lock cuts the step short, and the step is done again after it.
+// most for one step -- and not for the whole of it: a save of the process that finds the lock
+// taken cuts the step short, and the step is done again after it.
 // A writer that outruns the worker still merges for itself once a level of the index holds
 // 16 segments, as the index always does.
 //
