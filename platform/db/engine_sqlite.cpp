@@ -13,6 +13,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <utility>
 
@@ -86,16 +87,26 @@ struct Yielders {
   std::multimap<std::string, Yielder*> byFile;
 };
 // Kept to the process's end (connections close after every static destructor). A forked
-// child, which has none of the parent's connections in use, starts with none.
-Yielders* gYielders = nullptr;
+// child, which has none of the parent's connections in use, makes a list of its own when it
+// first needs one and never touches the parent's. The fork takes no lock of it (one held by
+// the forking thread would keep the search's merge step, which the fork waits for, from
+// ending), and the child's hook allocates nothing: a thread of the parent may have held the
+// allocator's lock at the fork.
+std::atomic<Yielders*> gYielders{nullptr};
+std::mutex gYieldersMaking;
 Yielders& yielders() {
   static const bool once = [] {
-    gYielders = new Yielders;
-    pthread_atfork([] { gYielders->m.lock(); }, [] { gYielders->m.unlock(); }, [] { gYielders = new Yielders; });
+    pthread_atfork(nullptr, nullptr, [] {
+      new (&gYieldersMaking) std::mutex;  // another thread of the parent may have held it
+      gYielders.store(nullptr, std::memory_order_relaxed);
+    });
     return true;
   }();
   (void)once;
-  return *gYielders;
+  if (Yielders* y = gYielders.load(std::memory_order_acquire)) return *y;
+  std::lock_guard lock(gYieldersMaking);
+  if (!gYielders.load(std::memory_order_relaxed)) gYielders.store(new Yielders, std::memory_order_release);
+  return *gYielders.load(std::memory_order_relaxed);
 }
 void hurryYielders(const std::string& file) {
   Yielders& y = yielders();
@@ -224,7 +235,7 @@ class LogCopier {
 
 // The process's copier, kept to the process's end (connections held by other static objects
 // close after every static destructor that could have run first).
-LogCopier& logCopier() { return ProcessWorker<LogCopier, false>::get(); }
+LogCopier& logCopier() { return ProcessWorker<LogCopier, false, ForkStage::LogCopy>::get(); }
 
 // SQLite's hook after each commit, in place of its own checkpoint past a thousand pages.
 int logWritten(void*, sqlite3* db, const char* name, int pages) {

@@ -422,7 +422,7 @@ class Merger {
 };
 
 // The process's worker (a process forked from this one, a session's, starts its own).
-Merger& merger() { return ProcessWorker<Merger, true>::get(); }
+Merger& merger() { return ProcessWorker<Merger, true, ForkStage::SearchMerge>::get(); }
 
 }  // namespace
 

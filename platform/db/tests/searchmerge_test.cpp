@@ -1,8 +1,15 @@
 // SQLite's search index merges its segments between saves, on the process's worker, and not
 // inside the transactions that write it.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <thread>
 
 #include "platform/db/search.h"
 #include "platform/db/searchmerge.h"
@@ -67,6 +74,57 @@ TEST_P(SearchMergeTest, SavesLeaveTheMergingToTheWorkerAndTheIndexWhole) {
     while (v.next()) ++found;
     EXPECT_EQ(found, want);
   }
+}
+
+// A process that forks while saves keep the worker merging (a test forking its clerks, a server
+// its helpers): each fork waits for the merge step under way and then goes ahead, however the
+// process's workers and the merge's own connection meet around it. A fork that never returns
+// holds up the saves too, so a watch of its own ends the process, saying so.
+TEST_P(SearchMergeTest, AForkBesideTheMergingAlwaysGoesAhead) {
+  ASSERT_TRUE(OPEN(KTCUST));
+  std::atomic<bool> saving{true}, done{false};
+  std::atomic<int> forks{0};
+  std::thread watch([&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (!done.load()) {
+      if (std::chrono::steady_clock::now() > until) {
+        std::fprintf(stderr, "the saves and forks did not end within 120 s (%d forks): a fork waits for ever\n",
+                     forks.load());
+        std::_Exit(1);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  });
+  std::thread forker([&] {
+    while (saving.load()) {
+      const pid_t child = fork();
+      if (child == 0) _exit(0);
+      if (child > 0) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        ++forks;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  const long stepsBefore = searchMergeStats().steps;
+  for (int i = 0; i < 400; ++i) {
+    Transaction t({KTCUST});
+    CLEAR(KTC);
+    KTC.Name = "Forked Customer " + std::to_string(i);
+    if (!t || !ADD(KTCUST) || !t.commit()) {
+      ADD_FAILURE() << ERROR();
+      break;
+    }
+    if (i % 10 == 9) std::this_thread::sleep_for(std::chrono::milliseconds(30));  // a round begins
+  }
+  saving = false;
+  forker.join();
+  settleSearchMerges();
+  done = true;
+  watch.join();
+  EXPECT_GT(forks.load(), 20);
+  EXPECT_GT(searchMergeStats().steps, stepsBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, SearchMergeTest, ::testing::Values(Engine::SQLite), engineLabel);
