@@ -201,12 +201,14 @@ async function newBatch(batches, id, description, set = async () => {}) {
 // The answers to its questions come from `answer`. Its number.
 async function newInvoice(batches, caption, inv, answer = (t) => (/Job ID/.test(t) ? 'No' : 'Yes'), heard = []) {
   await ctl(batches, '?Insert').click();
+  // The invoice's type is asked first where the program has billing: whichever window comes.
   const kind = win('Invoice Type');
-  if (await kind.count() || await kind.waitFor({ timeout: 3000 }).then(() => true).catch(() => false)) {
+  const form = win(caption);
+  await kind.or(form).first().waitFor();
+  if (await kind.count()) {
     await ctl(kind, '?Trade').click();
     await kind.waitFor({ state: 'detached' });
   }
-  const form = win(caption);
   await ctl(form, '?EnteredCustomer').waitFor();
   const number = await shownIn(form, '?ARIB:InvoiceNo');
   await typeIn(form, '?EnteredCustomer', inv.customer.split(' ')[0]);

@@ -13,6 +13,7 @@
 import { appendFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import { spawn, spawnSync } from 'node:child_process';
 import { randomBytes } from 'node:crypto';
+import { endsWithin } from './stacks.mjs';
 import { fileURLToPath } from 'node:url';
 import os from 'node:os';
 import path from 'node:path';
@@ -60,6 +61,11 @@ const fileSeconds = {
   'reportformats.test.mjs': 25,
 };
 const unlistedSeconds = 120;
+// A test that has not ended after this long is failed, and a shard's files that have not all
+// ended after the shard's limit are stopped, each saying where the processes wait: a wait that
+// never ends is a fault to be named, not the suite's time running out.
+const testLimitMs = 20 * 60 * 1000;
+const shardLimitMs = Number(process.env.CRV_E2E_SHARD_LIMIT_S || 2700) * 1000;
 
 // CRV_E2E_SHARD "K/N": the files of shard K of N, the longest placed first, each on the shard
 // with the least so far, so the shards end near one another. Each shard is a run of its own, on
@@ -141,23 +147,24 @@ try {
     server.on('exit', (code) => reject(new Error(`corvane serve ended (${code})`)));
   });
   // Run without blocking, so the server's log keeps flowing into its file meanwhile.
-  const runner = spawn(process.execPath, ['--test', '--test-concurrency=1', '--test-reporter=tap', ...tests], {
+  const runner = spawn(process.execPath, ['--test', '--test-concurrency=1', `--test-timeout=${testLimitMs}`, '--test-reporter=tap', ...tests], {
     stdio: 'inherit',
     env: { ...process.env, CRV_E2E_URL: url, CRV_E2E_USER: 'ADM', CRV_E2E_PASSWORD: password,
            CRV_E2E_SERVER_LOG: serverLog, CRV_E2E_COMPANY: company, CRV_E2E_PLAYWRIGHT: playwrightHome, CRV_E2E_CHROMIUM: chromium,
            CRV_E2E_MAIL: mail },
   });
-  status = await new Promise((resolve) => runner.once('exit', (code) => resolve(code ?? 1)));
+  const ended = new Promise((resolve) => runner.once('exit', (code) => resolve(code ?? 1)));
+  status = (await endsWithin(runner, shardLimitMs, `the browser tests of ${process.env.CRV_E2E_SHARD ?? 'this run'}`)) ? await ended : 1;
 } catch (e) {
   console.error(e.message);
 } finally {
   if (server && server.exitCode === null) {
     server.kill('SIGTERM');
-    await new Promise((r) => server.once('exit', r));
+    if (!await endsWithin(server, 60000, 'corvane serve, sent SIGTERM,')) status = 1;
   }
   if (smtp && smtp.exitCode === null) {
     smtp.kill('SIGTERM');
-    await new Promise((r) => smtp.once('exit', r));
+    if (!await endsWithin(smtp, 60000, 'the SMTP server, sent SIGTERM,')) status = 1;
   }
   rmSync(root, { recursive: true, force: true });
 }

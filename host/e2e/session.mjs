@@ -7,6 +7,7 @@ import { createRequire } from 'node:module';
 import { mkdirSync, mkdtempSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
+import { endsWithin } from './stacks.mjs';
 
 const require = createRequire(path.join(process.env.CRV_E2E_PLAYWRIGHT, 'package.json'));
 const { chromium } = require('playwright-core');
@@ -145,7 +146,7 @@ export async function serveCompany(folder, { quiet = false } = {}) {
 export async function stopServer(server) {
   if (!server || server.exitCode !== null) return;
   server.kill('SIGTERM');
-  await new Promise((r) => server.once('exit', r));
+  assert.ok(await endsWithin(server, 60000, 'corvane serve, sent SIGTERM,'), 'corvane serve did not end within 60 s of SIGTERM');
 }
 
 // Typed into a window's field as a person types, then Tab, and the answer waited for.
@@ -213,7 +214,8 @@ export function checkBooks(company = process.env.CRV_E2E_COMPANY, { sinceFirstRe
   const program = process.env.CRV_BOOKS_CHECK;
   assert.ok(program, 'CRV_BOOKS_CHECK names no program: build the target books_check and run through ctest');
   const args = sinceFirstReading ? [company, '--ledger-moved-since', path.join(company, 'books-first-reading.txt')] : [company];
-  const r = spawnSync(program, args, { encoding: 'utf8' });
+  const r = spawnSync(program, args, { encoding: 'utf8', timeout: 300000, killSignal: 'SIGKILL' });
+  assert.ok(!r.error, `books_check on ${company}: ${r.error?.message}`);
   assert.equal(r.status, 0, `the books of ${company}:\n${r.stdout}${r.stderr}`);
 }
 

@@ -11,7 +11,7 @@ import { mkdtempSync, rmSync } from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { setTimeout as sleep } from 'node:timers/promises';
-import { closeBrowser, control as ctl, openBrowser, saveAnswering, screenshot, serveCompany, settled as settledOn, tmBillingFor, windowIn } from './session.mjs';
+import { closeBrowser, control as ctl, openBrowser, saveAnswering, screenshot, serveCompany, settled as settledOn, stopServer, tmBillingFor, windowIn } from './session.mjs';
 
 const password = 'Tm-kill-test-4711';
 const root = mkdtempSync(path.join(os.tmpdir(), 'crv-tmkill-'));
@@ -122,11 +122,7 @@ before(async () => {
 
 after(async () => {
   await closeBrowser(session);
-  if (server) {
-    const gone = new Promise((r) => server.once('exit', r));
-    server.kill('SIGTERM');
-    await gone;
-  }
+  await stopServer(server);
   rmSync(root, { recursive: true, force: true });
 });
 
