@@ -153,8 +153,7 @@ try {
            CRV_E2E_SERVER_LOG: serverLog, CRV_E2E_COMPANY: company, CRV_E2E_PLAYWRIGHT: playwrightHome, CRV_E2E_CHROMIUM: chromium,
            CRV_E2E_MAIL: mail },
   });
-  const ended = new Promise((resolve) => runner.once('exit', (code) => resolve(code ?? 1)));
-  status = (await endsWithin(runner, shardLimitMs, `the browser tests of ${process.env.CRV_E2E_SHARD ?? 'this run'}`)) ? await ended : 1;
+  if (await endsWithin(runner, shardLimitMs, `the browser tests of ${process.env.CRV_E2E_SHARD ?? 'this run'}`)) status = runner.exitCode ?? 1;
 } catch (e) {
   console.error(e.message);
 } finally {

@@ -6,7 +6,7 @@ import { spawnSync } from 'node:child_process';
 import { existsSync } from 'node:fs';
 
 // Only this process's own (the run's, or a test file's), not those of other runs beside it.
-export function reportProcesses(why) {
+function reportProcesses(why) {
   console.error(`# ${why}: the processes and where they wait`);
   const ps = spawnSync('ps', ['-eo', 'pid,ppid,etimes,stat,wchan:32,args', '--forest'], { encoding: 'utf8', timeout: 10000 });
   const rows = (ps.stdout ?? '').split('\n').slice(1).map((l) => {

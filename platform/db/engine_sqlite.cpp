@@ -1,6 +1,5 @@
 // The SQLite engine: one database file per company, WAL mode so many processes read while
 // one writes, BEGIN IMMEDIATE for write transactions.
-#include <pthread.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -13,7 +12,6 @@
 #include <deque>
 #include <map>
 #include <mutex>
-#include <new>
 #include <thread>
 #include <utility>
 
@@ -85,29 +83,13 @@ struct Yielder {
 struct Yielders {
   std::mutex m;
   std::multimap<std::string, Yielder*> byFile;
+  // Nothing of it runs by itself: a fork has nothing of it to wait for. A forked child, which
+  // has none of the parent's connections in use, makes a list of its own.
+  void pauseForFork() {}
+  void resumeAfterFork() {}
 };
-// Kept to the process's end (connections close after every static destructor). A forked
-// child, which has none of the parent's connections in use, makes a list of its own when it
-// first needs one and never touches the parent's. The fork takes no lock of it (one held by
-// the forking thread would keep the search's merge step, which the fork waits for, from
-// ending), and the child's hook allocates nothing: a thread of the parent may have held the
-// allocator's lock at the fork.
-std::atomic<Yielders*> gYielders{nullptr};
-std::mutex gYieldersMaking;
-Yielders& yielders() {
-  static const bool once = [] {
-    pthread_atfork(nullptr, nullptr, [] {
-      new (&gYieldersMaking) std::mutex;  // another thread of the parent may have held it
-      gYielders.store(nullptr, std::memory_order_relaxed);
-    });
-    return true;
-  }();
-  (void)once;
-  if (Yielders* y = gYielders.load(std::memory_order_acquire)) return *y;
-  std::lock_guard lock(gYieldersMaking);
-  if (!gYielders.load(std::memory_order_relaxed)) gYielders.store(new Yielders, std::memory_order_release);
-  return *gYielders.load(std::memory_order_relaxed);
-}
+// Kept to the process's end (connections close after every static destructor).
+Yielders& yielders() { return ProcessWorker<Yielders, false, ForkStage::WritersGivingWay>::get(); }
 void hurryYielders(const std::string& file) {
   Yielders& y = yielders();
   std::lock_guard lock(y.m);

@@ -1,6 +1,7 @@
 #pragma once
 // A background worker of which a process has one (the search's merging, the log's copying),
-// made when first asked for. A process forked from this one has none of its parent's threads:
+// or another object of the process's own that a forked child must not share (the list of
+// writers that give way, which has nothing to pause), made when first asked for. A process forked from this one has none of its parent's threads:
 // around the fork the worker pauses (T::pauseForFork, T::resumeAfterFork in the parent), and
 // the child leaves the one it was handed as it was (its lock taken by the forking thread
 // alone, so the child finds it free) and makes its own when it first needs one.
@@ -22,7 +23,7 @@
 namespace crv::db {
 
 // The stages, in the order the workers pause before a fork.
-enum class ForkStage { SearchMerge, LogCopy, Count };
+enum class ForkStage { SearchMerge, LogCopy, WritersGivingWay, Count };
 
 namespace fork_detail {
 struct Hooks {
