@@ -119,7 +119,14 @@ std::string customerText(Long id) {
   if (id == 0) return {};
   ARCUST_Rec c;
   const db::Read r = db::find(c, &ARCUST_Rec::KEYCUSTOMERID, [&](ARCUST_Rec& k) { k.CustomerID = id; });
-  return std::to_string(id) + (r ? " " + c.CustomerName.clip() : std::string(" (not on file)"));
+  // Appended piece by piece: g++ 12 takes the one-expression concatenation for overlapping copies.
+  std::string text = std::to_string(id);
+  if (r) {
+    text.append(" ").append(c.CustomerName.clip());
+  } else {
+    text.append(" (not on file)");
+  }
+  return text;
 }
 
 // An income account of the ledger, or "" (the company's, or for a phase, the job's).
