@@ -343,7 +343,7 @@ class UnitPriceForm {
 
   void closePeriod() {
     if (MESSAGE("This procedure will post the current billing figures for |this billing by moving them from the "
-                "'Current' column |to the 'Prior Billings' column.  In conjuction with this |posting, Corvane can "
+                "'Current' column |to the 'Prior Billings' column.  In conjunction with this |posting, Corvane can "
                 "create an Invoice in an Accounts |Receivable invoice batch.  Do you wish to create this |Accounts "
                 "Receivable billing?",
                 "Create A/R Invoice?", ICON::Question, "&Yes|&No") == 1) {

@@ -232,7 +232,7 @@ class BillingWindow {
     if (r.kept)
       MESSAGE("The billing has been completed successfully and the draw figures|have been moved from the Current "
               "column to the Prior column.",
-              "Process Comple", ICON::Tick, BUTTON::OK);
+              "Process Complete", ICON::Tick, BUTTON::OK);
     else
       MESSAGE("Billing creation has been cancelled and the draw figures|have been restored.", "Undo Completed",
               ICON::Asterisk, BUTTON::OK);

@@ -89,7 +89,7 @@ class DrawApplication : public ar::ReportFrame {
     SetView(view_);
     output.offerExport = true;
     output.ownExport = true;
-    output.exportCaption = layout == Layout::Quantity ? "Create Spreadsheet" : "Createl Spreadsheet";
+    output.exportCaption = "Create Spreadsheet";
     output.exportIcon = "excel.ico";
     extra_ = layout == Layout::Quantity || JCH.AIAExtraColumns != 0;
     changeOrderCols_ = layout == Layout::Standard && JCH.AIAChangeOrderColumns == 1 && JCH.AIAPrintArchitect != 3;

@@ -699,7 +699,7 @@ void DrawForm::postCommand() {
     return;
   const int invoice = MESSAGE(
       "This procedure will post the current billing figures for|this draw by moving them from the 'This Application' "
-      "|column to the 'Previous Application' column.  In |conjuction with this posting, Corvane can create an "
+      "|column to the 'Previous Application' column.  In |conjunction with this posting, Corvane can create an "
       "|Invoice in an Accounts Receivable invoice batch.  |Do you wish to create this Accounts Receivable billing?",
       "Create A/R Invoice?", ICON::Question, "&Yes|&No");
   if (invoice == 1) {
@@ -767,7 +767,7 @@ void DrawForm::postCommand() {
   } else if (kept) {
     MESSAGE("The draw posting has been completed successfully and the draw figures|have been moved from the Current "
             "column to the Prior column.",
-            "Process Comple", ICON::Tick, BUTTON::OK);
+            "Process Complete", ICON::Tick, BUTTON::OK);
   } else {
     MESSAGE("The draw posting has been cancelled and the draw figures|have been restored.", "Undo Completed",
             ICON::Asterisk, BUTTON::OK);

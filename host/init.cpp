@@ -26,6 +26,7 @@
 #include "platform/suite/crvdata/sys/control.h"
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvdata/sys/userfile.h"
+#include "platform/suite/crvmisc/invoicestatus.h"
 
 namespace crv::host {
 
@@ -191,6 +192,8 @@ void writeCompanyRows(const InitOptions& o, const std::string& companyName, cons
       SYS.HeadingLine = "General Contractor  Lic. HARBORC123";
     }
     SYS.InvoiceFormat = "13006";
+    // Made under today's rule: every flag it writes is the rule's.
+    SYS.PayStatusRule = kPayStatusRule;
     SYS.InvoiceCopies = 1;
     SYS.StatementFormat = "1";
     SYS.InvoiceEmailSubject = "Invoice from " + companyName;

@@ -51,6 +51,7 @@
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/gl/glfiscal.h"
 #include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvmisc/invoicestatus.h"
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvdata/sys/userfile.h"
 #include "platform/suite/crvmisc/attachments.h"
@@ -671,6 +672,11 @@ int serveCompany(const ServeOptions& o, std::ostream& out) {
   db::setSearchRemakeNotice([](const std::string& line) { logLine("corvane: " + line); });
   // The schema follows the program: tables and fields added since the company was made.
   if (!db::ensureSchema()) throw HostError("The company's tables cannot be brought up to date: " + ERROR());
+  // Flags a company made under an older edition of the paid rule keeps are set again, once.
+  const std::optional<std::int64_t> reopened = bringPayStatusUpToRule();
+  if (!reopened) throw HostError("The invoices' pay status cannot be brought up to date: " + ERROR());
+  if (*reopened > 0)
+    logLine("corvane: " + std::to_string(*reopened) + " invoice(s) marked paid that hold a credit are open again");
   // No session runs yet, unless another server serves the company from the same database:
   // then one of its sessions may be attaching a file now, and the store is left as it is.
   // Otherwise what a session killed while attaching a file left in the store (a copy without

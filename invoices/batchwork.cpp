@@ -674,6 +674,77 @@ std::string logRepair(const std::string& activity) {
   return {};
 }
 
+// The keeper hears of every stray moved into a batch of theirs once, as they next open the list,
+// whoever's list moved it: each move is a line of the user log ("... moved to batch 1 of ABC"),
+// and a line of the keeper's own marks where the telling stopped. Moves whose invoice has left
+// that batch since are not told.
+constexpr const char* kToldOfStrays = "Told of the invoices found in no batch";
+
+void tellKeeperOfStrays() {
+  const std::string me = USERID.clip();
+  if (me.empty()) return;
+  // Most users keep no such batch: the user log is not read for them.
+  bool keeps = false;
+  if (db::forAll(&ARBATCH_Rec::KEYBATCHID, [&](const ARBATCH_Rec& b) {
+        keeps = b.Description.clip() == kBatchForStrays && b.UserID.clip() == me;
+        return !keeps;
+      }).failed() || !keeps)
+    return;
+  db::Connection* c = db::connection();
+  if (!c) return;
+  const db::Dialect& d = c->dialect();
+  const std::string log = d.quote("USERLOG"), id = d.quote("RecordID"), area = d.quote("Area"),
+                    activity = d.quote("Activity"), user = d.quote("UserID");
+  std::int64_t toldUpTo = 0;
+  db::Statement last = c->prepare("SELECT MAX(" + id + ") FROM " + log + " WHERE " + user + " = ? AND " + area +
+                                  " = ? AND " + activity + " = ?");
+  last.bind({db::Param(me), db::Param("AR Invoices"), db::Param(kToldOfStrays)});
+  if (!last || !last.forEach([&](const db::Statement& row) { toldUpTo = row.int64(0); })) return;
+  const std::string ofMe = " of " + me;
+  db::Statement moves = c->prepare("SELECT " + id + ", " + activity + " FROM " + log + " WHERE " + id + " > ? AND " +
+                                   area + " = ? AND " + activity + " LIKE ? ORDER BY " + id);
+  moves.bind({db::Param(toldUpTo), db::Param("AR Invoices"), db::Param("% moved to batch %" + ofMe)});
+  std::vector<std::pair<Long, UShort>> moved;  // (invoice, batch)
+  const bool read = moves && moves.forEach([&](const db::Statement& row) {
+    const std::string a = CLIP(std::string(row.text(1)));
+    const std::size_t ref = a.find("#"), to = a.rfind(" moved to batch ");
+    if (ref == std::string::npos || to == std::string::npos || a.size() < ofMe.size() ||
+        a.compare(a.size() - ofMe.size(), ofMe.size(), ofMe) != 0)
+      return true;
+    const std::string invoice = a.substr(ref + 1, a.find(')', ref) - ref - 1);
+    const std::string number = a.substr(to + 16, a.size() - ofMe.size() - to - 16);
+    if (invoice.empty() || number.empty() || invoice.size() > 9 || number.size() > 5 ||
+        !std::all_of(invoice.begin(), invoice.end(), [](char ch) { return ch >= '0' && ch <= '9'; }) ||
+        !std::all_of(number.begin(), number.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+      return true;
+    moved.emplace_back(static_cast<Long>(std::stol(invoice)), static_cast<UShort>(std::stoul(number)));
+    return true;
+  });
+  if (!read || moved.empty()) return;
+  std::vector<UShort> batches;
+  std::size_t n = 0;
+  for (const auto& [invoice, to] : moved) {
+    ARINVB_Rec i;
+    const db::Read r = db::find(i, &ARINVB_Rec::KEYINVOICEID, [&](ARINVB_Rec& k) { k.InvoiceID = invoice; });
+    if (r.failed()) return;
+    if (!r || i.BatchNo.clip() != std::to_string(to)) continue;
+    ++n;
+    if (std::find(batches.begin(), batches.end(), to) == batches.end()) batches.push_back(to);
+  }
+  if (const db::Read r = writeUserLogLine("AR Invoices", kToldOfStrays); r.failed()) return;
+  if (n == 0) return;
+  std::string where = batches.size() == 1 ? "batch " : "batches ";
+  for (std::size_t b = 0; b < batches.size(); ++b)
+    where += (b == 0 ? "" : b + 1 == batches.size() ? " and " : ", ") + std::to_string(batches[b]);
+  const bool one = n == 1;
+  MESSAGE((one ? std::string("An unposted invoice was") : std::to_string(n) + " unposted invoices were") +
+              " found in no batch: no batch list showed, printed or posted " + (one ? "it" : "them") + ".|" +
+              (one ? "It is" : "They are") + " now in " + where + " (" + kBatchForStrays +
+              "), hidden from other users; please check " +
+              (one ? "it and move it to its" : "them and move them to their") + " own batch.",
+          "Invoices Without a Batch", ICON::Information);
+}
+
 }  // namespace
 
 // An unposted invoice whose batch is blank or gone is in no list: never shown, printed or posted.
@@ -681,7 +752,7 @@ std::string logRepair(const std::string& activity) {
 // back to that batch, which keeps its owner and access. The others go into a batch made for them
 // that belongs to the administrator and is hidden from other users: nothing says whose batch they
 // came from, so nobody gains sight or hold of an invoice through the repair, whoever opens the
-// list. Each move is written in the user log; the message goes to the keeper alone.
+// list. Each move is written in the user log; the keeper is told, now or when they next open it.
 void placeInvoicesWithoutBatch() {
   if (!ensureOpen(ARBATCH) || !ensureOpen(ARINVB) || !ensureOpen(USERFILE) || !ensureOpen(USERLOG)) return;
   Strays seen;
@@ -689,12 +760,11 @@ void placeInvoicesWithoutBatch() {
     MESSAGE(failed);
     return;
   }
-  if (seen.invoices.empty()) return;
+  if (seen.invoices.empty()) return tellKeeperOfStrays();
   std::string failure;
   Strays strays;
   ARBATCH_Rec batch;
   CLEAR(batch);
-  std::size_t placed = 0;
   {
     // Read again once the tables are held: another user's list may have placed them meanwhile.
     db::Transaction t({ARBATCH, ARINVB, USERLOG});
@@ -735,7 +805,6 @@ void placeInvoicesWithoutBatch() {
                                number;
         if (!s.home) activity += " of " + batch.UserID.clip();
         if (std::string failed = logRepair(activity); !failed.empty()) return failed;
-        ++placed;
       }
       if (!t.commit()) return ERROR() + " Saving ARInvB";
       return {};
@@ -746,15 +815,7 @@ void placeInvoicesWithoutBatch() {
     MESSAGE(failure);
     return;
   }
-  const std::size_t n = placed == 0 || batch.BatchID == 0 ? 0 : strays.homeless();
-  if (n == 0 || batch.UserID.clip() != USERID.clip()) return;
-  const bool one = n == 1;
-  MESSAGE((one ? std::string("An unposted invoice was") : std::to_string(n) + " unposted invoices were") +
-              " found in no batch: no batch list showed, printed or posted " + (one ? "it" : "them") + ".|" +
-              (one ? "It is" : "They are") + " now in batch " + std::to_string(batch.BatchID) + " (" +
-              kBatchForStrays + "), hidden from other users; please check " +
-              (one ? "it and move it to its" : "them and move them to their") + " own batch.",
-          "Invoices Without a Batch", ICON::Information);
+  tellKeeperOfStrays();
 }
 
 void renumberUnpostedLines() {

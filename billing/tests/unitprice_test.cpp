@@ -33,10 +33,10 @@ using crv::billing::BrowseUPB;
 
 constexpr const char* kCreate =
     "This procedure will post the current billing figures for |this billing by moving them from the 'Current' column "
-    "|to the 'Prior Billings' column.  In conjuction with this |posting, Corvane can create an Invoice in an Accounts "
+    "|to the 'Prior Billings' column.  In conjunction with this |posting, Corvane can create an Invoice in an Accounts "
     "|Receivable invoice batch.  Do you wish to create this |Accounts Receivable billing?";
 constexpr const char* kConfirm =
-    "This procedure will create an Invoice in an Accounts Receivable |invoice batch.  In conjuction with this "
+    "This procedure will create an Invoice in an Accounts Receivable |invoice batch.  In conjunction with this "
     "process, Corvane will |move the current billing figures for this job from the 'This |Billing' column to the "
     "'Previous Billings' column.  Do you |wish to continue with this process?";
 

@@ -46,7 +46,7 @@ using namespace crv::ui;
 
 const char* kChangedByOther =
     "This record was changed by another user after you opened it.|Those changes will now be shown.|"
-    "Press Ctrl+' in a field to recall what you entered.||UpdateARCust, message 9";
+    "Press Ctrl+' in a field to recall what you entered.";
 
 // Rows of a table read through the table layer, first to last.
 template <class Rec>
@@ -305,8 +305,7 @@ TEST_F(CustomerFormTest, AnInsertThatFailsWritesNothingElseEither) {
       .type("?USD:U1", "Region")
       .press("?OK")
       .expectMessage(
-          "Adding this record creates a duplicate entry for the key ARC:KEYCUSTOMERID of the ARCust file."
-          "||UpdateARCust, message 7",
+          "Adding this record creates a duplicate entry for the key ARC:KEYCUSTOMERID of the ARCust file.",
           "Creates Duplicate Key")
       .answer(BUTTON::OK)
       .expectFocus("?ARC:CustomerID")

@@ -101,7 +101,7 @@ TEST_F(DrawRoad, ADrawBecomesAProgressBillingThatTheInvoicePostingRunPosts) {
                      "undo this process?",
                      "Confirm Invoice Creation", ICON::Question)
       .answer(1)
-      .expectMessage(kBillingDone, "Process Comple", ICON::Tick)
+      .expectMessage(kBillingDone, "Process Complete", ICON::Tick)
       .answer(BUTTON::OK)
       .expectText("?JCH:AppNo", "3")
       .expectText("?TotalCurrentBilled", "0.00")

@@ -120,7 +120,7 @@ TEST_F(DrawSessions, AnotherUserSavesAtOnceWhileTheBillingAsksFinishOrUndo) {
         .expectMessage(finishBilling("$400.00"), "Confirm Invoice Creation", ICON::Question)
         .answer(finish ? 1 : 2);
     if (finish)
-      s.expectMessage(kBillingDone, "Process Comple", ICON::Tick).answer(BUTTON::OK).expectText("?JCH:AppNo", "3");
+      s.expectMessage(kBillingDone, "Process Complete", ICON::Tick).answer(BUTTON::OK).expectText("?JCH:AppNo", "3");
     else
       s.expectMessage("Billing creation has been cancelled and the draw figures|have been restored.", "Undo Completed",
                       ICON::Asterisk)
@@ -157,7 +157,7 @@ TEST_F(DrawSessions, AnotherUserSavesAtOnceWhileThePostingWithoutBillingAsks) {
       .run([] { anotherUserSavesAnInvoice("B-2"); })
       .expectMessage(kFinishNoBilling, "Confirm Draw Posting WITHOUT Billing", ICON::Question)
       .answer(1)
-      .expectMessage(kPostingDone, "Process Comple", ICON::Tick)
+      .expectMessage(kPostingDone, "Process Complete", ICON::Tick)
       .answer(BUTTON::OK)
       .expectText("?JCH:AppNo", "3");
   closeForm(s);
@@ -245,14 +245,14 @@ void DrawSessions::postWhileAPostingRunBillsTheJob(bool billing) {
         .press("?Proceed")
         .expectMessage(finishBilling("$400.00"), "Confirm Invoice Creation", ICON::Question)
         .answer(1)
-        .expectMessage(kBillingDone, "Process Comple", ICON::Tick);
+        .expectMessage(kBillingDone, "Process Complete", ICON::Tick);
   } else {
     s.answer(2)
         .expectMessage(kNoBilling, "Confirm Posting with NO BILLING", ICON::Question)
         .answer(1)
         .expectMessage(kFinishNoBilling, "Confirm Draw Posting WITHOUT Billing", ICON::Question)
         .answer(1)
-        .expectMessage(kPostingDone, "Process Comple", ICON::Tick);
+        .expectMessage(kPostingDone, "Process Complete", ICON::Tick);
   }
   s.answer(BUTTON::OK).expectText("?JCH:AppNo", "3");
   closeForm(s);
@@ -314,7 +314,7 @@ TEST(DrawSessionKilled, ASessionKilledDuringTheBillingLeavesItWholeOrUntouchedAn
       })
           .expectMessage(finishBilling("$400.00"), "Confirm Invoice Creation", ICON::Question)
           .answer(1)
-          .expectMessage(kBillingDone, "Process Comple", ICON::Tick)
+          .expectMessage(kBillingDone, "Process Complete", ICON::Tick)
           .answer(BUTTON::OK);
       closeForm(s);
       runWithScript(s, [] { BrowseAIA(); });
@@ -398,7 +398,7 @@ TEST(DrawSessionKilled, ABillingKilledInsideItsTransactionWritesNothingAndBillsO
   EXPECT_EQ(Decimal(company.phase(1).PriorBilled), Decimal(0));
 
   Script s;
-  toFinish(s).expectMessage(kBillingDone, "Process Comple", ICON::Tick).answer(BUTTON::OK).expectText("?JCH:AppNo", "3");
+  toFinish(s).expectMessage(kBillingDone, "Process Complete", ICON::Tick).answer(BUTTON::OK).expectText("?JCH:AppNo", "3");
   closeForm(s);
   runWithScript(s, [] { BrowseAIA(); });
   EXPECT_TRUE(oneDrawBilling(400, 20));

@@ -10,7 +10,7 @@ inline constexpr const char* kAddChangeOrders =
     "change orders now?";
 inline constexpr const char* kCreateInvoice =
     "This procedure will post the current billing figures for|this draw by moving them from the 'This Application' "
-    "|column to the 'Previous Application' column.  In |conjuction with this posting, Corvane can create an "
+    "|column to the 'Previous Application' column.  In |conjunction with this posting, Corvane can create an "
     "|Invoice in an Accounts Receivable invoice batch.  |Do you wish to create this Accounts Receivable billing?";
 
 inline constexpr const char* kNoBilling =

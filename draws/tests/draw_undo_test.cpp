@@ -65,7 +65,7 @@ class DrawUndo : public ::testing::Test {
                            "process?",
                        "Confirm Invoice Creation", ICON::Question)
         .answer(1)
-        .expectMessage(kBillingDone, "Process Comple", ICON::Tick)
+        .expectMessage(kBillingDone, "Process Complete", ICON::Tick)
         .answer(BUTTON::OK);
   }
 

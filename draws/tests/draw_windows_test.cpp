@@ -170,7 +170,7 @@ TEST_F(DrawWindows, PostingWithoutABillingMovesTheStoredMaterialChosen) {
       .answer(1)
       .expectMessage("The draw posting has been completed successfully and the draw figures|have been moved from the "
                      "Current column to the Prior column.",
-                     "Process Comple", ICON::Tick)
+                     "Process Complete", ICON::Tick)
       .answer(BUTTON::OK)
       .expectText("?JCH:AppNo", "3");
   closeForm(s);

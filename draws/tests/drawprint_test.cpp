@@ -233,7 +233,7 @@ TEST_F(DrawPrinting, TheApplicationPrintsItsCoverAndScheduleAndTheWorkbookHoldsI
 
   // Previewed, and the spreadsheet button hands this run's workbook to the browser.
   GLO.PRINTPREVIEW = 1;
-  printFromForm([](Script& s) { s.expectWindow("Print Preview").expect("?Export", PROP::Text, "Createl Spreadsheet").press("?Export"); });
+  printFromForm([](Script& s) { s.expectWindow("Print Preview").expect("?Export", PROP::Text, "Create Spreadsheet").press("?Export"); });
   ASSERT_EQ(abc::OfferedDocuments().size(), 1u);
   EXPECT_EQ(abc::OfferedDocuments()[0], fs::canonical(workbookPath()).string());
 
@@ -951,7 +951,7 @@ Script& billApplicationTwo(Script& s) {
                      "or undo this process?",
                      "Confirm Invoice Creation", ICON::Question)
       .answer(1)
-      .expectMessage(drawtest::kBillingDone, "Process Comple", ICON::Tick)
+      .expectMessage(drawtest::kBillingDone, "Process Complete", ICON::Tick)
       .answer(BUTTON::OK);
 }
 

@@ -1237,7 +1237,7 @@ TEST_F(DemoWindows, TheSystemPasswordSetByTheCompanyCommandOpensAnotherUsersRest
 TEST_F(DemoWindows, TheStorefrontsUnitPriceBillingKilledAnywhereIsWholeOrUntouchedAndBillsOnce) {
   constexpr const char* kWindow = "Unit Price Billing  (Westgate Storefront Renovations)";
   constexpr const char* kConfirm =
-      "This procedure will create an Invoice in an Accounts Receivable |invoice batch.  In conjuction with this "
+      "This procedure will create an Invoice in an Accounts Receivable |invoice batch.  In conjunction with this "
       "process, Corvane will |move the current billing figures for this job from the 'This |Billing' column to the "
       "'Previous Billings' column.  Do you |wish to continue with this process?";
   const auto openJob = [&](Script& s) -> Script& {
@@ -1261,7 +1261,7 @@ TEST_F(DemoWindows, TheStorefrontsUnitPriceBillingKilledAnywhereIsWholeOrUntouch
   const auto upToTheQuestion = [&](Script& s) -> Script& {
     return s.press("?Generate")
         .expectMessage("This procedure will post the current billing figures for |this billing by moving them from the "
-                       "'Current' column |to the 'Prior Billings' column.  In conjuction with this |posting, Corvane can "
+                       "'Current' column |to the 'Prior Billings' column.  In conjunction with this |posting, Corvane can "
                        "create an Invoice in an Accounts |Receivable invoice batch.  Do you wish to create this |Accounts "
                        "Receivable billing?",
                        "Create A/R Invoice?")

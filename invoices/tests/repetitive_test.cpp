@@ -129,7 +129,8 @@ TEST(RepetitiveInsert, InvoicesInNoBatchAreKeptAndShownInABatchOfTheirOwn) {
 // A user with no rights opens the list over another clerk's strays: nobody gains sight or hold of
 // them. An invoice whose number names its hidden batch but for a leading zero goes home to it;
 // one whose batch is gone goes to a batch of the administrator hidden from everyone else, and
-// the opener is told nothing, sees neither, and the user log says what moved where.
+// the opener is told nothing, sees neither, and the user log says what moved where; the
+// administrator is told as they next open the list.
 TEST(RepetitiveInsert, InvoicesInNoBatchNeverGoToWhoeverOpensTheList) {
   EntryCompany company;
   EntryCompany::addBatch(5, "Kim's own", "KL", 2);
@@ -157,6 +158,23 @@ TEST(RepetitiveInsert, InvoicesInNoBatchNeverGoToWhoeverOpensTheList) {
   EXPECT_EQ(company.count("USERLOG", "\"UserID\" = 'NOR' AND \"Area\" = 'AR Invoices' AND \"Activity\" LIKE "
                                     "'%for $4,200.00 under batch number \"05\" moved to batch 5'"), 1);
   EXPECT_EQ(company.count("USERLOG", "\"Activity\" LIKE '%for $61,800.00 under batch number \"9\" moved to batch 1 of ABC'"), 1);
+
+  // The keeper hears of it the next time they open the list, once.
+  USERID = "ABC";
+  Script keeper;
+  keeper.expectMessage("An unposted invoice was found in no batch: no batch list showed, printed or posted it.|"
+                       "It is now in batch 1 (Found Without a Batch), hidden from other users; please check it and "
+                       "move it to its own batch.",
+                       "Invoices Without a Batch")
+      .answer(BUTTON::OK)
+      .expectWindow("Accounts Receivable Invoices")
+      .pickRow("?Browse:1", "Found Without a Batch")
+      .expectRows("?Browse:2", 1)
+      .press("?Close");
+  runWithScript(keeper, [] { ar::BrowseARBatch(); });
+  Script again;
+  again.expectWindow("Accounts Receivable Invoices").press("?Close");
+  runWithScript(again, [] { ar::BrowseARBatch(); });
 }
 
 // Progress billings entered one after another: each in the batch the caption names, and the

@@ -162,7 +162,7 @@ TEST_F(BatchFormTest, ANewNumberTakesTheInvoicesOnlyWithTheBatchsOwnSave) {
         .type("?ARB:BatchID", "2")
         .press("?OK")
         .expectMessage("Changing this record creates a duplicate entry for the key ARB:KEYBATCHID of the ARBatch "
-                       "file.||UpdateARBatch, message 8")
+                       "file.")
         .answer(BUTTON::OK)
         .press("?Cancel");
     EXPECT_EQ(runForm(s, ChangeRecord, 1), RequestCancelled);

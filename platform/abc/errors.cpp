@@ -205,8 +205,31 @@ Level ErrorClass::ThrowMessage(int id, std::string_view text) {
   return Throw(id);
 }
 
+// Messages that tell the user about their own data (a record another user changed, a duplicate,
+// a required or invalid field) are read by the clerk, not by support: they carry no procedure
+// name and message number. Errors of the files and of the program keep theirs.
+namespace {
+bool addressedToTheUser(int id) {
+  switch (id) {
+    case Msg::RecordChanged:
+    case Msg::DuplicateKey:
+    case Msg::DuplicateKeyChange:
+    case Msg::RestrictUpdate:
+    case Msg::RestrictDelete:
+    case Msg::FieldNotBlank:
+    case Msg::FieldOutOfRange:
+    case Msg::FieldNotInFile:
+    case Msg::FieldNotInList:
+      return true;
+    default:
+      return false;
+  }
+}
+}  // namespace
+
 Level ErrorClass::Show(const ErrorEntry& e, const std::string& text) {
   auto signed_ = [&](const std::string& body) {
+    if (addressedToTheUser(e.id)) return body;
     const std::string proc = GetProcedureName();
     const std::string where = proc.empty() ? "Message " + std::to_string(e.id)
                                            : proc + ", message " + std::to_string(e.id);

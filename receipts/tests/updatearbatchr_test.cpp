@@ -125,8 +125,7 @@ TEST_F(BatchFormTest, ANumberAnotherBatchHasMovesNothing) {
       .type("?ARBR:BatchID", "5")
       .press("?OK")
       .expectMessage(
-          "Changing this record creates a duplicate entry for the key ARBR:KEYBATCHID of the ARBatchR file.||"
-          "UpdateARBatchR, message 8")
+          "Changing this record creates a duplicate entry for the key ARBR:KEYBATCHID of the ARBatchR file.")
       .answer(BUTTON::OK)
       .press("?Cancel");
   runForm(s, ChangeRecord, 8);

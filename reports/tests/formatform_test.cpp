@@ -87,7 +87,7 @@ TEST_F(FormatFormTest, SaveAndPrintHonoursAnotherUsersChange) {
       .press("?SavePrint")
       .expectMessage(
           "This record was changed by another user after you opened it.|Those changes will now be "
-          "shown.|Press Ctrl+' in a field to recall what you entered.||UpdateARProofLimits, message 9",
+          "shown.|Press Ctrl+' in a field to recall what you entered.",
           "Record Changed by Another User")
       .answer(BUTTON::OK)
       .expectText("?ARL:ReportTitle", "Theirs")

@@ -290,7 +290,7 @@ TEST_F(BrowseList, InsertChangeAndDeleteGoThroughTheFormAndTheListFollows) {
       .answer(BUTTON::Yes)
       .expectMessage(
           "This record is referenced from the ARInv file.|It cannot be deleted while those references "
-          "exist.||UpdateARCust, message 12",
+          "exist.",
           "Record In Use")
       .answer(BUTTON::OK)
       .expectRow(kList, 2, cells(all[1]))
@@ -405,7 +405,7 @@ TEST_F(BrowseList, ChangeSavedMeanwhileByAnotherUserIsReportedAndNotOverwritten)
       .press("?OK")
       .expectMessage(
           "This record was changed by another user after you opened it.|Those changes will now be "
-          "shown.|Press Ctrl+' in a field to recall what you entered.||UpdateARCust, message 9",
+          "shown.|Press Ctrl+' in a field to recall what you entered.",
           "Record Changed by Another User", ICON::Exclamation)
       .answer(BUTTON::OK)
       .expectText("?ARC:CustomerName", "Baker Bros Ltd")
@@ -640,7 +640,7 @@ TEST_F(BrowseList, DropListsOfATableCopyTheChosenCodeAndComboRefusesAnUnknownOne
       .type("?Combo", "tx3")
       .run([&] { EXPECT_EQ(comboTarget.clip(), "TX3"); })
       .type("?Combo", "ZZ9")
-      .expectMessage("The value of Combo must be one of: TX1, TX2, TX3.||Message 19", "Invalid Value")
+      .expectMessage("The value of Combo must be one of: TX1, TX2, TX3.", "Invalid Value")
       .answer(BUTTON::OK)
       .expectFocus("?Combo")
       .run([&] { EXPECT_EQ(comboTarget.clip(), "TX3") << "a refused value changes nothing"; })

@@ -68,7 +68,7 @@ TEST_F(Managers, FailuresAreReportedThroughTheErrorObjectUnlessTried) {
       .answer(BUTTON::OK)
       .expectMessage(
           "Adding this record creates a duplicate entry for the key ART:KEYTAXCODE of the ARTCode "
-          "file.||FileTest, message 7",
+          "file.",
           "Creates Duplicate Key")
       .answer(BUTTON::OK)
       .expectMessage("Record Not Found Saving ARBatch", "")
@@ -157,7 +157,7 @@ TEST_F(Relations, DeleteTakesWhatHangsOffTheRowAndRefusesWhatIsStillReferenced) 
   Script s;
   s.expectMessage(
        "This record is referenced from the ARInv file.|It cannot be deleted while those references "
-       "exist.||Message 12",
+       "exist.",
        "Record In Use")
       .answer(BUTTON::OK);
   runWithScript(s, [] {
@@ -187,7 +187,7 @@ TEST_F(Relations, ChangedLinkingFieldsCarryToTheChildRowsOrAreRefused) {
   Script s;
   s.expectMessage(
        "This record is referenced from the ARInv file.|Its linking fields cannot be changed while those "
-       "references exist.||Message 11",
+       "references exist.",
        "Record In Use")
       .answer(BUTTON::OK);
   runWithScript(s, [] {

@@ -122,7 +122,7 @@ TEST_F(SaveHook, ARecordChangedByAnotherUserWritesNeitherTheRecordNorItsRows) {
       .press("?OK")
       .expectMessage(
           "This record was changed by another user after you opened it.|Those changes will now be "
-          "shown.|Press Ctrl+' in a field to recall what you entered.||NoteTakingForm, message 9",
+          "shown.|Press Ctrl+' in a field to recall what you entered.",
           "Record Changed by Another User", ICON::Exclamation)
       .answer(BUTTON::OK)
       .run([] {

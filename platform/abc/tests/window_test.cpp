@@ -10,7 +10,7 @@ namespace {
 
 const char* kChangedText =
     "This record was changed by another user after you opened it.|Those changes will now be shown.|"
-    "Press Ctrl+' in a field to recall what you entered.||UpdateCustomer, message 9";
+    "Press Ctrl+' in a field to recall what you entered.";
 
 class CustomerForm : public ::testing::Test {
  protected:
@@ -167,8 +167,7 @@ TEST_F(CustomerForm, DuplicateKeyKeepsTheFormOpen) {
   s.expectWindow("Adding a Record")
       .type("?CUS:Name", "Baker Brothers")
       .press("?OK")
-      .expectMessage("Adding this record creates a duplicate entry for the key KEYNAME of the Customers file."
-                     "||UpdateCustomer, message 7",
+      .expectMessage("Adding this record creates a duplicate entry for the key KEYNAME of the Customers file.",
                      "Creates Duplicate Key")
       .answer(BUTTON::OK)
       .expectWindow("Adding a Record")

@@ -1,14 +1,17 @@
 #include "platform/suite/crvmisc/invoicestatus.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/db/file.h"
 #include "platform/db/narrow.h"
 #include "platform/db/rows.h"
+#include "platform/db/transaction.h"
 #include "platform/runtime/errors.h"
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/ar/arinv.h"
 #include "platform/suite/crvdata/ar/arrcpt.h"
+#include "platform/suite/crvdata/sys/systems.h"
 
 namespace crv {
 
@@ -34,6 +37,41 @@ InvoiceSettlement settlementOf(const ARINV_Rec& invoice, bool withPending) {
   s.openAmount = open.amount;
   s.openRetention = open.retention;
   return s;
+}
+
+std::optional<std::int64_t> bringPayStatusUpToRule() {
+  db::Transaction t({SYSTEMS, ARINV}, 30);
+  if (!t) return std::nullopt;
+  SYSTEMS_Rec company;
+  const db::Read found = db::first(company, &SYSTEMS_Rec::KEYRECORDID, [](SYSTEMS_Rec&) {},
+                                   [](const SYSTEMS_Rec&) { return true; });
+  if (found.failed()) return std::nullopt;
+  if (!found || company.PayStatusRule >= kPayStatusRule) return 0;
+  // Only a flag the rule no longer gives is written: an invoice it calls open stays open.
+  std::vector<Long> reopened;
+  const db::Read walked = db::forEach(
+      &ARINV_Rec::KEYPAYSTATUSFLAG, [](ARINV_Rec& k) { k.PayStatusFlag = "P"; },
+      [](const ARINV_Rec& i) { return i.PayStatusFlag.clip() == "P"; },
+      [&](const ARINV_Rec& i) {
+        if (!invoicePaid(i)) reopened.push_back(i.InvoiceID);
+      });
+  if (walked.failed()) return std::nullopt;
+  for (const Long id : reopened) {
+    const db::Read put = db::update(&ARINV_Rec::KEYINVOICEID, [id](ARINV_Rec& k) { k.InvoiceID = id; },
+                                    [](ARINV_Rec& row) {
+                                      row.PayStatusFlag = payStatusOf(row);
+                                      return true;
+                                    });
+    if (put.failed()) return std::nullopt;
+  }
+  const Long record = company.RecordID;
+  const db::Read marked = db::update(&SYSTEMS_Rec::KEYRECORDID, [record](SYSTEMS_Rec& k) { k.RecordID = record; },
+                                     [](SYSTEMS_Rec& row) {
+                                       row.PayStatusRule = kPayStatusRule;
+                                       return true;
+                                     });
+  if (marked.failed() || !t.commit()) return std::nullopt;
+  return static_cast<std::int64_t>(reopened.size());
 }
 
 void applyPendingToReconciled(ARINV_Rec& i) {

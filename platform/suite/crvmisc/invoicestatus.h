@@ -24,6 +24,7 @@
 #include "platform/suite/crvdata/ar/arinv.h"
 #include "platform/suite/crvdata/ar/arrcpt.h"
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -54,6 +55,17 @@ OpenFigures openFiguresOf(const ARINV_Rec& invoice, bool withPending = false);
 inline bool invoicePaid(const ARINV_Rec& invoice) { return settlementOf(invoice).paid(); }
 // 'P' or 'O' by the rule.
 inline const char* payStatusOf(const ARINV_Rec& invoice) { return invoicePaid(invoice) ? "P" : "O"; }
+
+// The edition of the rule the stored pay status flags follow, kept in the company record
+// (`PayStatusRule`): raised whenever the rule changes which invoices it calls paid. A company
+// made under an older edition keeps flags the rule no longer gives (an over-paid invoice marked
+// paid, off the aging) until they are set again.
+inline constexpr Byte kPayStatusRule = 2;
+// Sets again, by the rule, the flag of every invoice marked paid that it no longer calls paid,
+// and records the edition, all in one transaction, when the company record names an older one.
+// The number of invoices set again (0 when the company is up to date or has no record yet);
+// nullopt when it could not be done (ERROR() says why), and then nothing was written.
+std::optional<std::int64_t> bringPayStatusUpToRule();
 
 // The date an invoice is aged from: its due date, or, for one saved without a due date (its
 // customer has no terms, as every customer of a new company has until a clerk sets them), its

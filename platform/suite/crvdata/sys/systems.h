@@ -126,7 +126,8 @@ namespace crv {
   F(BurdenCostsOnOpenJobs, STRING, 12)        \
   F(JobIncomeOnOpenJobs, STRING, 12)          \
   F(CertifiedJobDefault, BYTE)                \
-  F(DrawerCashAccount, STRING, 12)
+  F(DrawerCashAccount, STRING, 12)           \
+  F(PayStatusRule, BYTE)
 #define SYSTEMS_KEYS(K)                          \
   K(KEYRECORDID, "+RecordID", "primary autoinc")
 CRV_DECLARE_TABLE(SYSTEMS, SYS)

@@ -27,7 +27,7 @@ using crvtest::InvoiceCompany;
 void refusedDelete(const db::File& file, const std::string& child) {
   ui::Script s;
   s.expectMessage("This record is referenced from the " + child +
-                      " file.|It cannot be deleted while those references exist.||Message 12",
+                      " file.|It cannot be deleted while those references exist.",
                   "Record In Use")
       .answer(ui::BUTTON::OK);
   ui::runWithScript(s, [&] { EXPECT_NE(Relate::get(file).Delete(false), abc::Level::Benign); });

@@ -5,6 +5,8 @@
 
 #include "platform/db/file.h"
 #include "platform/runtime/errors.h"
+#include "platform/db/rows.h"
+#include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvmisc/tests/company.h"
 
 namespace {
@@ -138,6 +140,47 @@ TEST(CustomerBalance, SumsWhatTheOpenInvoicesStillHold) {
   EXPECT_EQ(b.openInvoices, 3);
   EXPECT_EQ(b.balance, Decimal::fromText("97.50"));
   EXPECT_EQ(b.financeCharge, Decimal::fromText("12.00"));
+}
+
+// A company made under the older rule kept an over-paid invoice marked paid, so it stayed off
+// the aging: its flag is set again, once, and only where the rule now gives another; a company
+// already on today's rule, or without its record, is left alone.
+TEST(PayStatusRule, AnOlderCompanysOverpaidInvoicesAreOpenAgainOnce) {
+  crvtest::TempCompany company;
+  ASSERT_TRUE(OPEN(ARINV)) << ERROR();
+  ASSERT_TRUE(OPEN(SYSTEMS)) << ERROR();
+  EXPECT_EQ(bringPayStatusUpToRule(), std::optional<std::int64_t>(0)) << "no company record yet";
+  CLEAR(SYS);
+  SYS.RecordID = 1;
+  ASSERT_TRUE(ADD(SYSTEMS)) << ERROR();
+  addInvoice(7, "50.00", "50.00", "P");
+  addInvoice(7, "304.71", "609.42", "P");  // over-paid, marked paid by the older rule
+  addInvoice(7, "100.00", "40.00", "O");
+  const auto flags = [] {
+    std::string out;
+    (void)db::forAll(&ARINV_Rec::KEYINVOICEID, [&](const ARINV_Rec& i) { out += i.PayStatusFlag.clip(); });
+    return out;
+  };
+  const auto rule = [] {
+    SYSTEMS_Rec r;
+    (void)db::first(r, &SYSTEMS_Rec::KEYRECORDID, [](SYSTEMS_Rec&) {}, [](const SYSTEMS_Rec&) { return true; });
+    return static_cast<int>(r.PayStatusRule);
+  };
+  EXPECT_EQ(bringPayStatusUpToRule(), std::optional<std::int64_t>(1));
+  EXPECT_EQ(flags(), "POO");
+  EXPECT_EQ(rule(), kPayStatusRule);
+  CustomerBalance b;
+  ASSERT_TRUE(customerBalance(7, b)) << ERROR();
+  EXPECT_EQ(b.balance, Decimal::fromText("-244.71")) << "the credit counts again";
+
+  // Once up to date, a flag is never written again here, whatever it holds.
+  ASSERT_TRUE(db::update(&ARINV_Rec::KEYINVOICEID, [](ARINV_Rec& k) { k.InvoiceID = 2; },
+                         [](ARINV_Rec& row) {
+                           row.PayStatusFlag = "P";
+                           return true;
+                         }));
+  EXPECT_EQ(bringPayStatusUpToRule(), std::optional<std::int64_t>(0));
+  EXPECT_EQ(flags(), "PPO");
 }
 
 }  // namespace
