@@ -58,7 +58,8 @@ for e in entries:
         if a in ("-c", "-MD", "-MMD") or a == e["file"] or a == src:
             continue
         kept.append(a)
-    stamp = "stamps/" + os.path.relpath(src, root) + ".ok"
+    # Absolute: the compiler runs in the file's own build folder, where the dependency list is written.
+    stamp = os.path.join(out, "stamps", os.path.relpath(src, root) + ".ok")
     lines.append(f"build {ninja_escape(stamp)}: alone {ninja_escape(src)}")
     lines.append(f"  dir = {ninja_escape(e['directory'])}")
     lines.append("  cmd = " + " ".join(shlex.quote(a).replace("$", "$$") for a in kept))
