@@ -1,5 +1,6 @@
 // The print figures of a draw application and its history row.
 #include <algorithm>
+#include <set>
 #include <vector>
 
 #include "draws/drawprint.h"
@@ -97,10 +98,46 @@ JCBILLDET_Rec detailOf(const JCPHASE_Rec& p, Long billingID) {
   return d;
 }
 
-// A change order counts as previous when its date lies in an earlier month than today's.
-bool previousMonth(Date d) {
-  const Date today = TODAY();
-  return YEAR(d) < YEAR(today) || (YEAR(d) == YEAR(today) && MONTH(d) < MONTH(today));
+// Which of an application's change orders were approved before it. The application, not the
+// day it is printed, decides, so a certified application prints the same figures whenever it
+// is printed: a change order an earlier posted application of the job carried was approved on
+// that one, and one dated before the application's period was approved before it. The period
+// runs from the day after the last earlier application's period end (from the first of its
+// month for the job's first application) to its own period end.
+struct ChangeOrderDating {
+  std::set<ULong> carried;  // the phases of the change orders an earlier application carried
+  Date periodStart = 0;
+  bool previous(const PhaseLine& l, Date approved) const {
+    return carried.count(l.RecordID) != 0 || approved < periodStart;
+  }
+};
+
+db::Read changeOrderDating(const std::string& job, long app, Date periodEnd, const std::vector<JCPHASE_Rec>& phases,
+                           ChangeOrderDating& out) {
+  out = ChangeOrderDating{};
+  std::vector<JCBILLHD_Rec> earlier;
+  if (const db::Read r = db::collect(earlier, &JCBILLHD_Rec::KEYJOBID, [&](JCBILLHD_Rec& k) { k.JobID = job; },
+                                     [&](const JCBILLHD_Rec& h) { return h.JobID.clip() == job; });
+      r.failed())
+    return r;
+  std::set<Long> numbers;
+  Date lastEnd = 0;
+  for (const JCBILLHD_Rec& h : earlier) {
+    if (h.Posted != 1 || h.AppNo >= app) continue;
+    if (h.PeriodTo > lastEnd) lastEnd = h.PeriodTo;
+    const Long billing = h.BillingID;
+    std::vector<JCBILLDET_Rec> lines;
+    if (const db::Read r = db::collect(lines, &JCBILLDET_Rec::KEYBILLINGID, [&](JCBILLDET_Rec& k) { k.BillingID = billing; },
+                                       [&](const JCBILLDET_Rec& d) { return d.BillingID == billing; });
+        r.failed())
+      return r;
+    for (const JCBILLDET_Rec& d : lines)
+      if (d.TextFlag == 0) numbers.insert(d.PhaseNumber);
+  }
+  for (const JCPHASE_Rec& p : phases)
+    if (p.COID != 0 && numbers.count(p.PhaseNumber) != 0) out.carried.insert(static_cast<ULong>(p.RecordID));
+  out.periodStart = lastEnd != 0 && lastEnd < periodEnd ? Date(lastEnd + 1) : DATE(MONTH(periodEnd), 1, YEAR(periodEnd));
+  return {};
 }
 
 void addresses(const JCHEADER_Rec& job) {
@@ -157,7 +194,7 @@ void startPrint() {
 
 // The print lines in order (the original schedule, then the change orders, each in
 // continuation-sheet order) and the figures summed from them.
-void sumPrintFigures(const JCHEADER_Rec& job) {
+void sumPrintFigures(const JCHEADER_Rec& job, const ChangeOrderDating& dating) {
   PrintFigures& f = PRINT;
   const std::string id = job.JobID.clip();
   const bool coColumns = job.AIAChangeOrderColumns == 1;
@@ -234,7 +271,7 @@ void sumPrintFigures(const JCHEADER_Rec& job) {
       k.JobID = id;
       k.ChangeOrderID = order;
     });
-    const bool earlier = previousMonth(c.ApprovedDate != 0 ? c.ApprovedDate : c.OriginationDate);
+    const bool earlier = dating.previous(l, c.ApprovedDate != 0 ? c.ApprovedDate : c.OriginationDate);
     const Decimal a = l.ContractAmount;
     if (a.sign() < 0) (earlier ? f.PrevDed : f.CurrentDed) += a.abs();
     else (earlier ? f.PrevAdd : f.CurrentAdd) += a;
@@ -355,7 +392,11 @@ Outcome buildDrawFigures(const JCHEADER_Rec& job, Date applicationDate, HistoryU
       if (const db::Read r = db::add(d); r.failed()) return fail(r, " Inserting JCBillDet");
     }
   }
-  sumPrintFigures(job);
+  ChangeOrderDating dating;
+  if (const db::Read r = changeOrderDating(id, app, job.AIAEndDate != 0 ? Date(job.AIAEndDate) : applicationDate, phases, dating);
+      r.failed())
+    return fail(r, " Reading JCBillHd");
+  sumPrintFigures(job, dating);
 
   if (record) {
     const Long billing = head.BillingID;
@@ -468,7 +509,8 @@ void reprintFigures(const JCBILLHD_Rec& head) {
     PhaseQueue.buffer() = line;
     PhaseQueue.ADD();
   }
-  sumPrintFigures(job);
+  // The change orders' summary is the one the application recorded, put back below.
+  sumPrintFigures(job, ChangeOrderDating{});
   // Completed and stored to date, retainage and the change orders are the application's
   // recorded totals; the percent complete is worked out over the original schedule and the
   // change orders' sizes as the lines recorded them.

@@ -36,6 +36,7 @@
 #include "platform/components/designer/runtimereport.h"
 #include "platform/components/spreadsheet/workbook.h"
 #include "platform/db/rows.h"
+#include "platform/runtime/datetime.h"
 #include "platform/runtime/files.h"
 #include "platform/runtime/ini.h"
 #include "platform/runtime/picture.h"
@@ -43,6 +44,7 @@
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/jc/jcbillhd.h"
+#include "platform/suite/crvdata/jc/jccoh.h"
 #include "platform/suite/crvdata/jc/jcheader.h"
 #include "platform/suite/crvdata/jc/jcphase.h"
 #include "platform/suite/crvdata/sys/userfile.h"
@@ -937,12 +939,13 @@ TEST_F(DrawPrinting, TheCoverAndSheetStandTheirFiguresInTheirPlacesAndAddUp) {
 
 // The draw form opened on job J1 from the job list and its application 2 billed, the form left
 // open on application 3.
-Script& billApplicationTwo(Script& s) {
-  return s.expectWindow("Contractor Draw Job Selection")
+Script& billApplicationTwo(Script& s, const std::function<void(Script&)>& beforeBilling = {}) {
+  s.expectWindow("Contractor Draw Job Selection")
       .pickRow("?Browse:1", "J1")
       .press("?Change")
-      .expectWindow("Contractor Draw Request  (Harbor Office)")
-      .press("?ProgressBilling")
+      .expectWindow("Contractor Draw Request  (Harbor Office)");
+  if (beforeBilling) beforeBilling(s);
+  return s.press("?ProgressBilling")
       .expectMessage(drawtest::kCreateInvoice, "Create A/R Invoice?", ICON::Question)
       .answer(1)
       .expectWindow("Create an A/R Invoice from a Draw Request")
@@ -1011,6 +1014,81 @@ TEST_F(DrawPrinting, AReprintedApplicationPrintsThePeriodItWasBilledFor) {
   EXPECT_NE(text.find("Application Number 2"), std::string::npos) << text;
   EXPECT_NE(text.find("3/31/26"), std::string::npos) << text;
   EXPECT_EQ(text.find("4/30/26"), std::string::npos) << text;
+}
+
+// An application's change orders are counted by the application, never by the day it is
+// printed. Application 2 carries CO-1 (approved 3/2/26) and is billed; application 3, for the
+// period to 4/30/26, brings in the change orders approved since: CO-2 of 3/20/26, before its
+// period, and CO-3 of 4/10/26, within it. Its cover counts CO-1 (which application 2 carried)
+// and CO-2 as approved before, CO-3 as approved this month, printed on 3/15/26 and again on
+// 6/10/26 alike.
+TEST_F(DrawPrinting, AnApplicationCountsItsChangeOrdersByTheApplicationWhicheverDayItIsPrinted) {
+  schedule(3);
+  const auto changeOrder = [](const char* id, const char* amount, Date approved) {
+    TestCompany::add(FILES::JCCOH, [&] {
+      crv::JCCOH.JobID = "J1";
+      crv::JCCOH.ChangeOrderID = id;
+      crv::JCCOH.Status = "Approved";
+      crv::JCCOH.Description = std::string("Change order ") + id;
+      crv::JCCOH.ApprovedAmt = Decimal::fromText(amount);
+      crv::JCCOH.ApprovedDate = approved;
+    });
+  };
+  const auto addChangeOrders = [](Script& s) {
+    s.press("?ChangeOrders")
+        .expectMessage(drawtest::kAddChangeOrders, "Add Change Orders to Current Draw?", ICON::Question)
+        .answer(1);
+  };
+  Script first;
+  billApplicationTwo(first, addChangeOrders)
+      .expectText("?JCH:AppNo", "3")
+      .press("?OK")
+      .expectWindow("Contractor Draw Job Selection")
+      .press("?Close");
+  runWithScript(first, [] { crv::draws::BrowseAIA(); });
+  const auto history = [&](int app) {
+    std::vector<JCBILLHD_Rec> rows;
+    EXPECT_TRUE(db::collect(rows, &JCBILLHD_Rec::KEYJOBID, [](JCBILLHD_Rec& k) { k.JobID = "J1"; },
+                            [](const JCBILLHD_Rec& r) { return r.JobID.clip() == "J1"; }));
+    JCBILLHD_Rec h;
+    CLEAR(h);
+    const auto of = std::find_if(rows.begin(), rows.end(), [app](const JCBILLHD_Rec& r) { return r.AppNo == app; });
+    EXPECT_NE(of, rows.end()) << "application " << app;
+    return of == rows.end() ? h : *of;
+  };
+  const JCBILLHD_Rec two = history(2);
+  EXPECT_EQ(two.Posted, 1);
+  EXPECT_EQ(Decimal(two.PreviousAdditiveChangeOrders), Decimal(0)) << "CO-1 is application 2's own";
+  EXPECT_EQ(Decimal(two.CurrentAdditiveChangeOrders), Decimal(500));
+
+  changeOrder("CO-2", "250", DATE(3, 20, 2026));
+  changeOrder("CO-3", "1200", DATE(4, 10, 2026));
+  Script second;
+  second.expectWindow("Contractor Draw Job Selection")
+      .pickRow("?Browse:1", "J1")
+      .press("?Change")
+      .expectWindow("Contractor Draw Request  (Harbor Office)");
+  addChangeOrders(second);
+  second.choose("?Sheet", "Printing Options")
+      .type("?JCH:AIAEndDate", "4/30/26")
+      .press("?OK")
+      .expectWindow("Contractor Draw Job Selection")
+      .press("?Close");
+  runWithScript(second, [] { crv::draws::BrowseAIA(); });
+  ASSERT_EQ(co.job().AIAEndDate, DATE(4, 30, 2026));
+
+  for (const Date day : {DATE(3, 15, 2026), DATE(6, 10, 2026)}) {
+    SCOPED_TRACE(FORMAT(static_cast<long>(day), "@d1"));
+    setClockOverride(day, 0);
+    const std::string text = printedPdf();
+    EXPECT_NE(text.find("Application Number 3"), std::string::npos) << text;
+    EXPECT_NE(text.find("Total previously approved: 750.00 0.00"), std::string::npos) << text;
+    EXPECT_NE(text.find("Total approved this Month: 1,200.00 0.00"), std::string::npos) << text;
+    EXPECT_NE(text.find("Sub-totals: 1,950.00 0.00"), std::string::npos) << text;
+    const JCBILLHD_Rec three = history(3);
+    EXPECT_EQ(Decimal(three.PreviousAdditiveChangeOrders), Decimal(750));
+    EXPECT_EQ(Decimal(three.CurrentAdditiveChangeOrders), Decimal(1200));
+  }
 }
 
 // The standard form of a job whose cover is designed or preprinted prints no cover page: its

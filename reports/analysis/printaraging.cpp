@@ -240,11 +240,20 @@ class AgingReport : public WalkingReport<AgingItemPtr> {
     return head.ends_with(days) ? head.substr(0, head.size() - days.size()) : head;
   }
 
-  // Each money column holds "-99,999,999.99" whole and apart from its neighbour's, a total as
-  // well as a line's figure; the dates and the customer's information give up the room.
+  // Each money column holds a line's "-99,999,999.99" whole and apart from its neighbour's, and
+  // a total of a thousand million in its smaller figures (totalFont()). The customer's
+  // information holds a phone whole ("Open PH: (253) 555-0141"), for the collector; the
+  // dates and the fiscal period give up the room.
   static std::array<std::pair<int32_t, int32_t>, 15> columns() {
-    return {{{0, 1050}, {1050, 850}, {1900, 200}, {2100, 300}, {2400, 410}, {2810, 410}, {3220, 500}, {3720, 640},
+    return {{{0, 1130}, {1130, 820}, {1950, 200}, {2150, 290}, {2440, 380}, {2820, 380}, {3200, 520}, {3720, 640},
              {4390, 80}, {4450, 640}, {5090, 640}, {5730, 640}, {6370, 640}, {7010, 640}, {7660, 430}}};
+  }
+  // The totals' figures, a size below the lines': "-999,999,999.99" stands in a column that
+  // holds a line's "-99,999,999.99".
+  report::Font totalFont() {
+    report::Font f = report().defaultFont;
+    f.size = 6;
+    return f;
   }
 
   // The customer's information beside its lines: a name too long for the column is cut short
@@ -257,8 +266,11 @@ class AgingReport : public WalkingReport<AgingItemPtr> {
   void text(report::Id band, std::pair<int32_t, int32_t> c, std::function<Value()> f, int32_t y = 0) {
     report().addString(band, "", {c.first, y, c.second, 150}, "", fn(std::move(f)));
   }
+  // A total's figure.
   void amount(report::Id band, std::pair<int32_t, int32_t> c, std::function<Value()> f, int32_t y = 0) {
-    report().addString(band, "", {c.first, y, c.second, 150}, kAmount, fn(std::move(f))).align = report::HAlign::Right;
+    auto& a = report().addString(band, "", {c.first, y, c.second, 150}, kAmount, fn(std::move(f)));
+    a.align = report::HAlign::Right;
+    a.font = totalFont();
   }
   // An amount formatted already (EntryTexts), placed as amount() places it.
   void formatted(report::Id band, std::pair<int32_t, int32_t> c, std::function<std::string_view()> f) {

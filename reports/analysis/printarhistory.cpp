@@ -104,6 +104,11 @@ using HistoryItemPtr = std::unique_ptr<HistoryItem>;
 // What a customer weighs in the walk's queues: its lines.
 std::size_t historyWeight(const HistoryItemPtr& i) { return 1 + i->customer.lines.size(); }
 
+// Where the four figures' boxes (600 wide) start: clear of a 10-character job id before them,
+// each "-99,999,999.99" and "-999,999,999.99" total whole and apart from its neighbour's, the
+// last before the check column.
+constexpr int32_t kGross = 3850, kDiscRetn = 4485, kReceived = 5100, kRemaining = 5805;
+
 class HistoryReport : public WalkingReport<HistoryItemPtr> {
  public:
   // A customer weighs its lines.
@@ -131,11 +136,11 @@ class HistoryReport : public WalkingReport<HistoryItemPtr> {
     lent(b, 2667, 420, [this] { return std::string_view(t_->due); });
     lent(b, 3073, 380, [this] { return std::string_view(l_->period); });
     lent(b, 3458, 480, [this] { return std::string_view(l_->jobId); });
-    formatted(b, 3500, [this] { return std::string_view(t_->gross); });
-    formatted(b, 4135, [this] { return std::string_view(t_->discRetn); });
-    formatted(b, 4750, [this] { return std::string_view(t_->received); });
-    lent(b, 5385, 60, [this] { return std::string_view(l_->dr); });
-    formatted(b, 5375 + 80, [this] { return std::string_view(t_->remaining); });
+    formatted(b, kGross, [this] { return std::string_view(t_->gross); });
+    formatted(b, kDiscRetn, [this] { return std::string_view(t_->discRetn); });
+    formatted(b, kReceived, [this] { return std::string_view(t_->received); });
+    lent(b, kReceived + 635, 60, [this] { return std::string_view(l_->dr); });
+    formatted(b, kRemaining, [this] { return std::string_view(t_->remaining); });
     lent(b, 6458, 520, [this] { return std::string_view(l_->check).substr(0, 14); });
     lent(b, 6979, 120, [this] { return std::string_view(l_->type).substr(0, 2); });
     lent(b, 7104, 396, [this] { return std::string_view(t_->ref); }).align = report::HAlign::Right;
@@ -144,18 +149,18 @@ class HistoryReport : public WalkingReport<HistoryItemPtr> {
   void customerTotalColumns(report::Id b) {
     report().addHRule(b, {1490, 0}, 6000);
     text(b, 1500, 1980, [] { return Value("Customer Totals:"); }, 20).align = report::HAlign::Right;
-    formatted(b, 3500, [this] { return std::string_view(ct_->gross); }, 20);
-    formatted(b, 4135, [this] { return std::string_view(ct_->discRetn); }, 20);
-    formatted(b, 4750, [this] { return std::string_view(ct_->received); }, 20);
-    formatted(b, 5375 + 80, [this] { return std::string_view(ct_->remaining); }, 20);
+    formatted(b, kGross, [this] { return std::string_view(ct_->gross); }, 20);
+    formatted(b, kDiscRetn, [this] { return std::string_view(ct_->discRetn); }, 20);
+    formatted(b, kReceived, [this] { return std::string_view(ct_->received); }, 20);
+    formatted(b, kRemaining, [this] { return std::string_view(ct_->remaining); }, 20);
   }
   void totalColumns(report::Id b, const Totals* t, const char* caption) {
     report().addHRule(b, {1490, 0}, 6000);
     text(b, 1500, 1980, [caption] { return Value(caption); }, 20).align = report::HAlign::Right;
-    amount(b, 3500, [t] { return Value(t->gross); }, 20);
-    amount(b, 4135, [t] { return Value(t->discRetn); }, 20);
-    amount(b, 4750, [t] { return Value(t->received); }, 20);
-    amount(b, 5375 + 80, [t] { return Value(t->remaining); }, 20);
+    amount(b, kGross, [t] { return Value(t->gross); }, 20);
+    amount(b, kDiscRetn, [t] { return Value(t->discRetn); }, 20);
+    amount(b, kReceived, [t] { return Value(t->received); }, 20);
+    amount(b, kRemaining, [t] { return Value(t->remaining); }, 20);
   }
 
   void build() {
@@ -178,9 +183,9 @@ class HistoryReport : public WalkingReport<HistoryItemPtr> {
     const std::pair<int32_t, const char*> upper[] = {{3125, "Fiscal"}, {6490, "Paid By"}};
     for (const auto& u : upper) r.addLabel(h, {u.first, 719, 500, 150}, u.second);
     // The figures' heads end where their figures end.
-    r.addLabel(h, {4135, 719, 600, 150}, "Discount").align = report::HAlign::Right;
+    r.addLabel(h, {kDiscRetn, 719, 600, 150}, "Discount").align = report::HAlign::Right;
     const std::pair<int32_t, const char*> figures[] = {
-        {3500, "Gross"}, {4135, "Retention"}, {4750, "Received"}, {5455, "Remaining"}};
+        {kGross, "Gross"}, {kDiscRetn, "Retention"}, {kReceived, "Received"}, {kRemaining, "Remaining"}};
     for (const auto& f : figures) r.addLabel(h, {f.first, 833, 600, 150}, f.second).align = report::HAlign::Right;
     const std::pair<int32_t, const char*> lower[] = {{0, "Customer Information"}, {1490, "Inv/Rcpt #"}, {2125, "Rep"},
                                                      {2320, "Date"}, {2667, "Due"}, {3073, "Period"}, {3458, "Job"},

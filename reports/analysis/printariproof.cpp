@@ -150,6 +150,16 @@ class ProofReport : public FormatReport {
     }
   }
 
+  // A trade line's quantity, price, amount (and the invoice's figures under it) and account:
+  // "-99,999,999.99" whole in each of the figures, apart from each other and from the account.
+  static constexpr int32_t kQuantityAt = 5420, kPriceAt = 5990, kPriceWidth = 630, kFigureAt = 6640,
+                           kAccountAt = 7340;
+  // A progress billing's billed, retained and reconciled figures (boxes kProgressWidth wide), each
+  // of the first two with its percent after it: a total of 199,999,999.98 whole and apart from the
+  // percent before it.
+  static constexpr int32_t kBilledAt = 4600, kRetainedAt = 5650, kReconciledAt = 6700, kProgressWidth = 620,
+                           kPercentAfter = 660;
+
   void build() {
     report::Report& r = report();
     r.title = "PrintARIProof";
@@ -172,13 +182,13 @@ class ProofReport : public FormatReport {
       int32_t x, w;
       bool right;
     };
-    const Head heads[] = {{3000, 650, false}, {3700, 1450, false}, {5200, 400, false}, {5450, 550, true},
-                          {6000, 600, true},  {6600, 650, true},   {7300, 700, false}};
+    const Head heads[] = {{3000, 650, false}, {3700, 1450, false}, {5200, 400, false}, {kQuantityAt, 550, true},
+                          {kPriceAt, kPriceWidth, true},  {kFigureAt, 650, true},   {kAccountAt, 8000 - kAccountAt, false}};
     for (int i = 0; i < 7; ++i)
       text(h, heads[i].x, heads[i].w, [this, i] { return Value(tradeHeads_ ? tradeHead(i) : std::string()); }, 620).align =
           heads[i].right ? report::HAlign::Right : report::HAlign::Left;
-    const std::pair<int32_t, const char*> prog[] = {{3000, "Job Information"}, {5000, "Billed"}, {6000, "Retained"},
-                                                    {7000, "Reconciled"}};
+    const std::pair<int32_t, const char*> prog[] = {{3000, "Job Information"}, {kBilledAt + 100, "Billed"},
+                                                    {kRetainedAt + 100, "Retained"}, {kReconciledAt + 100, "Reconciled"}};
     for (const auto& p : prog) text(h, p.first, 900, [this, t = p.second] { return Value(tradeHeads_ ? "" : t); }, 620);
     r.addHRule(h, {0, 800}, w);
 
@@ -195,28 +205,29 @@ class ProofReport : public FormatReport {
     text(progressLine_, 3000, 900, [this] { return Value("Current Contract:"); }, 300);
     amount(progressLine_, 3800, [this] { return Value(contract_); }, 300);
     text(progressLine_, 3000, 900, [] { return Value("To Date:"); }, 450);
-    amount(progressLine_, 4900, [this] { return Value(shown_); }, 150, 600);
-    text(progressLine_, 5580, 380, [this] { return Value(percentText(currentPct_)); }, 150);
-    amount(progressLine_, 4900, [this] { return Value(billedToDate_); }, 450, 600);
-    text(progressLine_, 5580, 380, [this] { return Value(percentText(toDatePct_)); }, 450);
-    amount(progressLine_, 5900, [this] { return Value(inv_.retention); }, 150, 600);
-    text(progressLine_, 6580, 370, [this] { return Value(percentText(Decimal::fromDouble(inv_.retentionRate, 2))); }, 150);
-    amount(progressLine_, 5900, [this] { return Value(retainedToDate_); }, 450, 600);
-    text(progressLine_, 6580, 370, [this] { return Value(percentText(retainedPct_)); }, 450);
-    amount(progressLine_, 6950, [this] { return Value(reconciled_); }, 150, 600);
-    amount(progressLine_, 6950, [this] { return Value(retentionReconciledToDate_); }, 450, 600);
+    amount(progressLine_, kBilledAt, [this] { return Value(shown_); }, 150, kProgressWidth);
+    text(progressLine_, kBilledAt + kPercentAfter, 380, [this] { return Value(percentText(currentPct_)); }, 150);
+    amount(progressLine_, kBilledAt, [this] { return Value(billedToDate_); }, 450, kProgressWidth);
+    text(progressLine_, kBilledAt + kPercentAfter, 380, [this] { return Value(percentText(toDatePct_)); }, 450);
+    amount(progressLine_, kRetainedAt, [this] { return Value(inv_.retention); }, 150, kProgressWidth);
+    text(progressLine_, kRetainedAt + kPercentAfter, 370,
+         [this] { return Value(percentText(Decimal::fromDouble(inv_.retentionRate, 2))); }, 150);
+    amount(progressLine_, kRetainedAt, [this] { return Value(retainedToDate_); }, 450, kProgressWidth);
+    text(progressLine_, kRetainedAt + kPercentAfter, 370, [this] { return Value(percentText(retainedPct_)); }, 450);
+    amount(progressLine_, kReconciledAt, [this] { return Value(reconciled_); }, 150, kProgressWidth);
+    amount(progressLine_, kReconciledAt, [this] { return Value(retentionReconciledToDate_); }, 450, kProgressWidth);
 
     auto progTotals = [&](const char* name, const char* caption, const ProgressTotals* t, const Decimal* cur,
                           const Decimal* ret) {
       const report::Id b = r.addDetail(name, 330);
-      r.addHRule(b, {4900, 10}, w - 4900);
+      r.addHRule(b, {kBilledAt, 10}, w - kBilledAt);
       text(b, 1750, 2000, [caption] { return Value(caption); }, 30);
       text(b, 3000, 900, [] { return Value("Total Current:"); }, 180);
-      amount(b, 4900, [t] { return Value(t->billed); }, 180, 600);
-      text(b, 5580, 380, [cur] { return Value(percentText(*cur)); }, 180);
-      amount(b, 5900, [t] { return Value(t->retained); }, 180, 600);
-      text(b, 6580, 370, [ret] { return Value(percentText(*ret)); }, 180);
-      amount(b, 6950, [t] { return Value(t->reconciled); }, 180, 600);
+      amount(b, kBilledAt, [t] { return Value(t->billed); }, 180, kProgressWidth);
+      text(b, kBilledAt + kPercentAfter, 380, [cur] { return Value(percentText(*cur)); }, 180);
+      amount(b, kRetainedAt, [t] { return Value(t->retained); }, 180, kProgressWidth);
+      text(b, kRetainedAt + kPercentAfter, 370, [ret] { return Value(percentText(*ret)); }, 180);
+      amount(b, kReconciledAt, [t] { return Value(t->reconciled); }, 180, kProgressWidth);
       return b;
     };
     progressGrand_ = progTotals("?PROGRESSGRANDTOTAL", "Progress Totals for this Posting:", &runP_, &totalCurPct_,
@@ -230,11 +241,11 @@ class ProofReport : public FormatReport {
       // A long description ends in "…" short of the taxable mark.
       text(line, 3700, 1440, [this] { return Value(ln_.description); }).shorten = true;
       text(line, 5200, 250, [this] { return Value(ln_.taxable ? "T" : ""); });
-      amount(line, 5450, [this] { return Value(ln_.quantity); }, 0, 550);
-      text(line, 6000, 600, [this] { return Value(CLIP(LEFT(FORMAT(ln_.price, "@n-14.2")))); }).align =
+      amount(line, kQuantityAt, [this] { return Value(ln_.quantity); }, 0, 550);
+      text(line, kPriceAt, kPriceWidth, [this] { return Value(CLIP(LEFT(FORMAT(ln_.price, "@n-14.2")))); }).align =
           report::HAlign::Right;
-      amount(line, 6600, [this] { return Value(ln_.amount); }, 0, 650);
-      text(line, 7300, 700, [this] { return Value(ln_.account); });
+      amount(line, kFigureAt, [this] { return Value(ln_.amount); }, 0, 650);
+      text(line, kAccountAt, 8000 - kAccountAt, [this] { return Value(ln_.account); });
       tradeLine_[static_cast<std::size_t>(p)] = line;
       const report::Id t = r.addDetail("?TRADETEXT" + num(p), 150);
       headerItem(t, p);
@@ -245,7 +256,7 @@ class ProofReport : public FormatReport {
         headerItem(s, p);
         r.addHRule(s, {3000, 5}, w - 3000);
         text(s, 5500, 700, [] { return Value("Subtotal"); }, 20);
-        amount(s, 6600, [this] { return Value(subtotal_); }, 20, 650);
+        amount(s, kFigureAt, [this] { return Value(subtotal_); }, 20, 650);
         tradeSub_[static_cast<std::size_t>(p)] = s;
       }
       if (p >= 3) {
@@ -257,9 +268,9 @@ class ProofReport : public FormatReport {
                        " " + CLIP(LEFT(FORMAT(inv_.discount, "@n-12.2"))));
         });
         text(t3, 5500, 700, [] { return Value("Tax Total"); });
-        amount(t3, 6600, [this] { return Value(inv_.taxTotal); }, 0, 650);
+        amount(t3, kFigureAt, [this] { return Value(inv_.taxTotal); }, 0, 650);
         // The code and its rate wrap within the margin rather than run past it.
-        r.addText(t3, "", {7300, 0, w - 7300, 150}, fn([this] { return Value(taxInfo_); }));
+        r.addText(t3, "", {kAccountAt, 0, w - kAccountAt, 150}, fn([this] { return Value(taxInfo_); }));
         tradeTax_[static_cast<std::size_t>(p)] = t3;
       }
       if (p >= 4) {
@@ -267,24 +278,24 @@ class ProofReport : public FormatReport {
         headerItem(sh, p);
         text(sh, 3000, 2400, [this] { return Value("If Paid Before: " + dateText(inv_.discountExpires)); });
         text(sh, 5500, 700, [] { return Value("Shipping"); });
-        amount(sh, 6600, [this] { return Value(inv_.freight); }, 0, 650);
+        amount(sh, kFigureAt, [this] { return Value(inv_.freight); }, 0, 650);
         tradeShip_[static_cast<std::size_t>(p)] = sh;
       }
       if (p >= 5) {
         const report::Id o = r.addDetail("?TRADEOTHER" + num(p), 150);
         headerItem(o, p);
         text(o, 5500, 700, [] { return Value("Other"); });
-        amount(o, 6600, [this] { return Value(inv_.misc); }, 0, 650);
+        amount(o, kFigureAt, [this] { return Value(inv_.misc); }, 0, 650);
         tradeOther_[static_cast<std::size_t>(p)] = o;
       }
     }
     tradeRetention_ = r.addDetail("?TRADERETENTION6", 150);
     text(tradeRetention_, 5500, 700, [] { return Value("Retention"); });
-    amount(tradeRetention_, 6600, [this] { return Value(inv_.retention); }, 0, 650);
+    amount(tradeRetention_, kFigureAt, [this] { return Value(inv_.retention); }, 0, 650);
     tradeTotal_ = r.addDetail("?TRADETOTAL6", 190);
     r.addHRule(tradeTotal_, {5500, 5}, w - 5500);
     text(tradeTotal_, 5000, 1500, [] { return Value("Total this Invoice"); }, 25);
-    amount(tradeTotal_, 6600, [this] { return Value(netAmount_); }, 25, 650);
+    amount(tradeTotal_, kFigureAt, [this] { return Value(netAmount_); }, 25, 650);
     auto tradeTotals = [&](const char* name, const char* caption, const TradeTotals* t) {
       const report::Id b = r.addDetail(name, 1100);
       text(b, 1750, 2500, [caption] { return Value(caption); }).font.bold = true;
@@ -292,7 +303,7 @@ class ProofReport : public FormatReport {
                             "Grand Total Billed"};
       for (int i = 0; i < 6; ++i) {
         text(b, 5000, 1500, [row = rows[i]] { return Value(row); }, 170 + i * 150);
-        amount(b, 6600, [t, i] {
+        amount(b, kFigureAt, [t, i] {
           const Decimal* v[] = {&t->subtotal, &t->tax, &t->shipping, &t->other, &t->retention, &t->billed};
           return Value(*v[i]);
         }, 170 + i * 150, 650);

@@ -74,13 +74,23 @@ class OpenAsOfReport : public WalkingReport<AsOfCustomer> {
 
  private:
   using Cols = std::array<std::pair<int32_t, int32_t>, 12>;
-  // Each money column holds "-99,999,999.99" whole, a total as well as a line's figure.
+  // Each money column holds a line's "-99,999,999.99" whole, and a total of a thousand million
+  // in its smaller figures (totalFont()).
   static Cols columns() {
     return {{{0, 1500}, {1500, 950}, {2450, 480}, {2930, 320}, {3250, 500}, {3750, 640}, {4415, 80}, {4470, 640},
              {5110, 640}, {5750, 640}, {6390, 640}, {7030, 640}}};
   }
-  void amount(report::Id b, std::pair<int32_t, int32_t> c, std::function<Value()> f, int32_t y = 0) {
-    report().addString(b, "", {c.first, y, c.second, 150}, kAmount, fn(std::move(f))).align = report::HAlign::Right;
+  // The totals' figures, a size below the lines': "-999,999,999.99" stands in a column that
+  // holds a line's "-99,999,999.99".
+  report::Font totalFont() {
+    report::Font f = report().defaultFont;
+    f.size = 6;
+    return f;
+  }
+  void amount(report::Id b, std::pair<int32_t, int32_t> c, std::function<Value()> f, int32_t y = 0, bool total = false) {
+    auto& a = report().addString(b, "", {c.first, y, c.second, 150}, kAmount, fn(std::move(f)));
+    a.align = report::HAlign::Right;
+    if (total) a.font = totalFont();
   }
   // Disc/Retn and the five age columns of a line or a level's totals.
   void amounts(report::Id b, const Cols& c, std::function<const Sums*()> sums, bool line) {
@@ -89,8 +99,8 @@ class OpenAsOfReport : public WalkingReport<AsOfCustomer> {
       text(b, c[6].first, c[6].second, [this] { return Value(flag_); });
       for (std::size_t i = 0; i < 5; ++i) amount(b, c[7 + i], [this, i] { return Value(line_.age[i]); });
     } else {
-      amount(b, c[5], [sums] { return Value(sums()->disc); });
-      for (std::size_t i = 0; i < 5; ++i) amount(b, c[7 + i], [sums, i] { return Value(sums()->age[i]); });
+      amount(b, c[5], [sums] { return Value(sums()->disc); }, 0, true);
+      for (std::size_t i = 0; i < 5; ++i) amount(b, c[7 + i], [sums, i] { return Value(sums()->age[i]); }, 0, true);
     }
   }
 
@@ -163,8 +173,8 @@ class OpenAsOfReport : public WalkingReport<AsOfCustomer> {
     grand_ = r.addDetail("?GRANDTOTALS", 340);
     r.addHRule(grand_, {c[5].first, 10}, w - c[5].first);
     text(grand_, 1500, 1000, [] { return Value("Grand Totals:"); }, 30);
-    amount(grand_, c[5], [this] { return Value(grandT_.disc); }, 30);
-    for (std::size_t i = 0; i < 5; ++i) amount(grand_, c[7 + i], [this, i] { return Value(grandT_.age[i]); }, 30);
+    amount(grand_, c[5], [this] { return Value(grandT_.disc); }, 30, true);
+    for (std::size_t i = 0; i < 5; ++i) amount(grand_, c[7 + i], [this, i] { return Value(grandT_.age[i]); }, 30, true);
     text(grand_, 2600, 1800, [this] { return Value(retnText_); }, 190);
     text(grand_, 4430, 1800, [this] { return Value(netText_); }, 190);
     text(grand_, 6230, 1800, [this] { return Value(combinedText_); }, 190);

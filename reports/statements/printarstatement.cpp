@@ -127,12 +127,14 @@ struct StatementLayout {
   static constexpr int32_t kWidth = 7500;
   static constexpr int32_t kAgingTop = 9604;
   static constexpr int32_t kLine = 180;
-  // Column starts and widths of the invoice line (thousandths of an inch, from the margin). A
-  // discount of 9,999,999.99, an amount of 99,999,999.99, and their totals, print whole.
-  static constexpr std::array<int32_t, 11> invX{0, 900, 1500, 2100, 2680, 3200, 3700, 4420, 5160, 5840, 6560};
-  static constexpr std::array<int32_t, 11> invW{880, 580, 580, 560, 460, 480, 700, 720, 660, 700, 940};
-  static constexpr std::array<int32_t, 9> rcpX{0, 900, 1500, 2100, 3700, 4420, 5160, 5840, 6560};
-  static constexpr std::array<int32_t, 9> rcpW{880, 580, 580, 1000, 700, 720, 660, 700, 940};
+  // Column starts and widths of the invoice line (thousandths of an inch, from the margin).
+  // Each money column holds a line's "-99,999,999.99" and a total's "999,999,999.99" whole and
+  // apart from its neighbour's; the job column a 10-character job id; the dates give up the
+  // room. The receipts' money columns stand under the invoices'.
+  static constexpr std::array<int32_t, 11> invX{0, 910, 1400, 1890, 2520, 3000, 3500, 4300, 5100, 5900, 6700};
+  static constexpr std::array<int32_t, 11> invW{880, 460, 460, 600, 430, 460, 800, 800, 800, 800, 800};
+  static constexpr std::array<int32_t, 9> rcpX{0, 900, 1500, 2100, 3500, 4300, 5100, 5900, 6700};
+  static constexpr std::array<int32_t, 9> rcpW{880, 580, 580, 1380, 800, 800, 800, 800, 800};
 
   report::Font font(double size, bool bold = false) const {
     report::Font f;
@@ -520,7 +522,9 @@ void StatementRun::statementBody(bool fromFormat) {
         const bool shows =
             !a.balance.isZero() || (process == 'R' && a.balance.isZero() && ARR.StatementPrinted == 0) || process == 'H';
         if (!shows) continue;
-        if (!receiptPrinted && !print(L.receiptHeading)) return;
+        // Under the invoices the receipts get their heads; a statement of receipts alone has
+        // them at the top of its page already.
+        if (!receiptPrinted && invoicePrinted && !print(L.receiptHeading)) return;
         L.rcp[0] = "Rcpt " + std::to_string(ARR.ReceiptNumber);
         L.rcp[1] = FORMAT(ARR.ReceiptDate, "@d1");
         L.rcp[2] = ARR.JobID.clip();

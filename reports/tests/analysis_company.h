@@ -192,6 +192,12 @@ class AnalysisCompany : public ::testing::Test {
       ui::Script s;
       ui::runWithScript(s, report);
     });
+    return pdfText(pdf);
+  }
+
+  // The PDF's text as pdftotext lays it out, runs of blanks read as one; empty when it cannot
+  // be read.
+  std::string pdfText(const std::string& pdf) const {
     const std::string txt = company.dir() + "/out.txt";
     const std::string cmd = "pdftotext -layout '" + pdf + "' '" + txt + "' 2>/dev/null";
     if (std::system(cmd.c_str()) != 0) return {};

@@ -1,22 +1,36 @@
 // The money columns of the receivables reports at the widest amounts a firm's documents hold
-// (99,999,999.99 owed, the same unapplied as a credit): every figure, and every customer and
-// grand total of them, prints whole. The page check, on for every run here, fails a figure
-// clipped at its column's edge; the text read back from the PDF shows no figure short of its
-// leading digits.
+// (99,999,999.99 owed, the same unapplied as a credit, a credit memo of -99,999,999.99, totals
+// past 100,000,000): every figure, and every customer and grand total of them, prints whole;
+// the aging keeps each customer's phone whole beside them, a 10-character job id stands apart
+// from the figure after it, and a customer with receipts alone gets the receipts' heads once
+// on its statement. The page check, on for every run here, fails a figure clipped at its
+// column's edge or run into its neighbour; the text read back from the PDF shows no figure
+// short of its leading digits.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "platform/suite/crvdata/ar/arbatch.h"
+#include "platform/suite/crvdata/ar/ardetail.h"
+#include "platform/suite/crvdata/ar/ardetb.h"
 #include "platform/suite/crvdata/ar/arinv.h"
+#include "platform/suite/crvdata/ar/arinvb.h"
 #include "platform/suite/crvdata/ar/arlimits.h"
 #include "platform/suite/crvdata/ar/arrcpt.h"
+#include "platform/suite/crvdata/ar/artcode.h"
 #include "platform/suite/crvdata/jc/jcheader.h"
 #include "reports/analysis/printaraging.h"
 #include "reports/analysis/printarjobstatus.h"
 #include "reports/analysis/printarhistory.h"
 #include "reports/analysis/printaropenasof.h"
+#include "reports/analysis/printariproof.h"
+#include "reports/analysis/printartax.h"
+#include "reports/statements/statements.h"
 #include "reports/tests/analysis_company.h"
 
 namespace crv::ar {
@@ -40,13 +54,16 @@ int wholeFigures(const std::string& text, std::string& cut) {
 }
 
 TEST_F(WidestAmounts, EveryReportsMoneyColumnsHoldTheWidestAmountsWhole) {
-  addCustomer(1, "Acme Builders");
+  // Every customer has a phone, which the aging prints beside its lines for the collector.
+  addCustomer(1, "Acme Builders", "O", "(253) 555-0141");
   addInvoice(1, today - 45, "99999999.99");
   addInvoice(1, today - 100, "99999999.99", [] { ARI.Retention = Decimal::fromText("99999999.99"); });
-  addCustomer(2, "Cedar Glass");
+  // Receipts and no invoice: an unapplied payment alone.
+  addCustomer(2, "Cedar Glass", "O", "(253) 555-0142");
   addReceipt(2, today - 5, "99999999.99");
-  // A job billed its whole contract, current: in the aging it offsets the credit above.
-  addCustomer(3, "Harbor Office Partners");
+  // A job billed its whole contract, current: in the aging it offsets the credit above; and
+  // a job of the longest id with an ordinary amount.
+  addCustomer(3, "Harbor Office Partners", "O", "(253) 555-0143");
   TestCompany::add(JCHEADER, [] {
     JCH.JobID = "J1";
     JCH.JobName = "Harbor Office";
@@ -59,13 +76,77 @@ TEST_F(WidestAmounts, EveryReportsMoneyColumnsHoldTheWidestAmountsWhole) {
     ARI.Type = 2;
     ARI.InvoiceDate = today;
   });
+  addInvoice(3, today - 10, "12345.67", [] { ARI.JobID = "2024-10-99"; });
+  // Totals past 100,000,000: 120,010,596.05 owed, and 199,999,999.98 over 31 to 60 days with
+  // Acme's.
+  addCustomer(4, "Dunmore Excavating", "O", "(253) 555-0144");
+  addInvoice(4, today - 45, "99999999.99");
+  addInvoice(4, today + 10, "20010596.06");
+  // A credit memo as wide as a figure goes: -99,999,999.99.
+  addCustomer(5, "Elm Street Lofts", "O", "(253) 555-0145");
+  addInvoice(5, today - 20, "-99999999.99");
+  // The proof listing's batch and the tax report's taxed lines, at the same widths.
+  TestCompany::add(ARBATCH, [] { ARB.BatchID = 7; ARB.Description = "June billing"; });
+  for (const char* amount : {"99999999.99", "-99999999.99"}) {
+    TestCompany::add(ARINVB, [&] {
+      ARIB.BatchNo = "7";
+      ARIB.CustomerID = 1;
+      ARIB.InvoiceNo = std::string("B") + (amount[0] == '-' ? "2" : "1");
+      ARIB.Amount = Decimal::fromText(amount);
+      ARIB.InvoiceDate = DATE(6, 1, 2026);
+      ARIB.DueDate = DATE(7, 1, 2026);
+      ARIB.ARAccount = "1200";
+    });
+    TestCompany::add(ARDETB, [&] {
+      ARDB.InvoiceID = ARIB.InvoiceID;
+      ARDB.ItemID = "CONCRETE";
+      ARDB.Description = "Concrete";
+      ARDB.Quantity = 1;
+      ARDB.UnitPrice = Decimal::fromText(amount);
+      ARDB.Amount = Decimal::fromText(amount);
+    });
+  }
+  TestCompany::add(ARINVB, [] {
+    ARIB.BatchNo = "7";
+    ARIB.CustomerID = 3;
+    ARIB.Type = 2;
+    ARIB.JobID = "J1";
+    ARIB.InvoiceNo = "B3";
+    ARIB.Amount = Decimal::fromText("99999999.99");
+    ARIB.Retention = Decimal::fromText("99999999.99");
+    ARIB.InvoiceDate = DATE(6, 1, 2026);
+    ARIB.DueDate = DATE(7, 1, 2026);
+    ARIB.ARAccount = "1200";
+  });
+  FREE(TAGQUE);
+  TAG.ID = 7;
+  ADD(TAGQUE);
+  TestCompany::add(ARTCODE, [] {
+    ART.TaxCode = "WA1";
+    ART.Description = "Washington";
+    ART.StateID = "WA";
+    ART.TaxRate = 10;
+  });
+  for (int i = 0; i < 2; ++i) {
+    const Long taxed = addInvoice(1, today, "99999999.99", [] {
+      ARI.TaxCode = "WA1";
+      ARI.Tax1 = Decimal::fromText("9090909.09");
+    });
+    TestCompany::add(ARDETAIL, [&] {
+      ARD.InvoiceID = taxed;
+      ARD.Amount = Decimal::fromText("90909090.90");
+      ARD.Taxable = 1;
+    });
+  }
+
   struct Case {
     const char* name;
     const char* type;
     std::function<void()> fill;
-    const char* pdf;
-    void (*report)();
-    int atLeast;  // whole figures the text must show
+    std::function<std::string(Long)> text;  // the run's text, from its format
+    int atLeast;                            // whole figures the text must show
+    std::vector<const char*> shown;         // texts it must show whole
+    std::function<void(const std::string&)> more = {};
   };
   const auto all = [] {
     ARL.ReportFormat = "D";
@@ -73,11 +154,27 @@ TEST_F(WidestAmounts, EveryReportsMoneyColumnsHoldTheWidestAmountsWhole) {
     ARL.TradeInvoices = ARL.TMBillings = ARL.ProgressBillings = ARL.SelectedInvoices = 1;
     ARL.InvoiceReceipts = ARL.ProgressBillingReceipts = 1;
   };
+  const auto report = [this](const char* pdf, void (*run)()) {
+    return [this, pdf, run](Long format) { return runReport(format, pdf, run); };
+  };
+  const auto statement = [this](Long format) {
+    company.exec("UPDATE \"ARCUST\" SET \"PrintStatements\" = 1");
+    ReportFilter = std::to_string(format);
+    StatementPrintDate = today;
+    ui::Script s;
+    ui::runWithScript(s, [] { PrintARStatement(); });
+    return pdfText(combinedStatementFile());
+  };
+  const std::vector<const char*> phones{"Open PH: (253) 555-0141", "Open PH: (253) 555-0142", "Open PH: (253) 555-0143",
+                                        "Open PH: (253) 555-0144", "Open PH: (253) 555-0145"};
+  auto agingShows = phones;
+  for (const char* t : {"-99,999,999.99", "199,999,999.98"}) agingShows.push_back(t);
   const Case cases[] = {
-      {"aging", "A", [&] { all(); ARL.SortDetailByJob = 1; }, "Aging Report.pdf", PrintARAging, 6},
+      {"aging", "A", [&] { all(); ARL.SortDetailByJob = 1; }, report("Aging Report.pdf", PrintARAging), 6, agingShows},
       {"open as of", "O", [&] { all(); ARL.Report = "As Of Invoice Analysis"; ARL.HistoricalFP = 100; },
-       "Aging Report.pdf", PrintAROpenAsOf, 6},
-      {"history", "H", all, "History Report.pdf", PrintARHistory, 6},
+       report("Aging Report.pdf", PrintAROpenAsOf), 6, {"-99,999,999.99", "199,999,999.98"}},
+      {"history", "H", all, report("History Report.pdf", PrintARHistory), 6,
+       {"2024-10-99 12,345.67", "-99,999,999.99", "120,010,596.05"}},
       {"job status", "J",
        [this] {
          ARL.Report = "Job Status Report";
@@ -86,16 +183,36 @@ TEST_F(WidestAmounts, EveryReportsMoneyColumnsHoldTheWidestAmountsWhole) {
          ARL.ChangeOrders = 1;
          ARL.IncludeReconciledItems = 1;
        },
-       "AR Job Status Report.pdf", PrintARJobStatus, 3},
+       report("AR Job Status Report.pdf", PrintARJobStatus), 3, {}},
+      // Cedar Glass's receipt heads its lines once.
+      {"statement", "S", [] { ARL.Report = "Statement"; ARL.StatementProcess = "U"; ARL.PrintOrder = "I"; }, statement,
+       6, {"-99,999,999.99", "120,010,596.05", "Rcpt 1"},
+       [](const std::string& text) {
+         const std::size_t from = text.rfind('\f', text.find("Cedar Glass")) + 1, to = text.find('\f', from);
+         const std::string page = text.substr(from, to == std::string::npos ? std::string::npos : to - from);
+         EXPECT_EQ(page.find("Receipt #"), page.rfind("Receipt #")) << "the receipts' heads once\n" << page;
+         EXPECT_EQ(page.find("Invoice #"), std::string::npos) << page;
+       }},
+      {"proof", "P", [] { ARL.Report = "Invoice Proof Listing"; ARL.InvoiceType = "B"; ARL.PrintOrder = "E"; },
+       report("Invoice Proof List.pdf", PrintARIProof), 3, {"-99,999,999.99", "Harbor Office"}},
+      {"tax", "I", [] { ARL.Report = "Tax Report"; ARL.TradeInvoices = 1; },
+       report("Sales Tax Summary Report.pdf", PrintARTax), 2, {"181,818,181.80", "199,999,999.98"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::string text = runReport(addFormat(c.type, c.fill), c.pdf, c.report);
-    ASSERT_FALSE(text.empty());
+    const std::string text = c.text(addFormat(c.type, c.fill));
+    // Kept in CRV_WIDEST_PRINTS, when that names a folder, to be looked at.
+    if (const char* keep = std::getenv("CRV_WIDEST_PRINTS"); keep && *keep && !PDFFILENAME.blank())
+      std::filesystem::copy_file(PDFFILENAME.clip(), std::filesystem::path(keep) / (std::string(c.name) + ".pdf"),
+                                 std::filesystem::copy_options::overwrite_existing);
+    EXPECT_FALSE(text.empty());
     std::string cut;
     EXPECT_GE(wholeFigures(text, cut), c.atLeast) << text;
     EXPECT_EQ(cut, "") << "figures short of their leading digits\n" << text;
+    for (const char* whole : c.shown) EXPECT_NE(text.find(whole), std::string::npos) << whole << "\n" << text;
+    if (c.more) c.more(text);
   }
+  FREE(TAGQUE);
 }
 
 }  // namespace
