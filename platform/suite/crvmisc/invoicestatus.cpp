@@ -6,6 +6,8 @@
 #include "platform/db/narrow.h"
 #include "platform/db/rows.h"
 #include "platform/runtime/errors.h"
+#include "platform/runtime/picture.h"
+#include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/ar/arinv.h"
 #include "platform/suite/crvdata/ar/arrcpt.h"
@@ -34,6 +36,21 @@ InvoiceSettlement settlementOf(const ARINV_Rec& invoice, bool withPending) {
   s.openAmount = open.amount;
   s.openRetention = open.retention;
   return s;
+}
+
+std::string increaseRefusal(const ARINV_Rec& invoice) {
+  const Decimal held = openFiguresOf(invoice, true).retention;
+  const std::string retention =
+      CLIP(LEFT(FORMAT(held, "@n-19.2"))) + " of retention, which a retention billing bills in full";
+  const std::string named = "Invoice " + invoice.InvoiceNo.clip();
+  if (isContractBilling(invoice.Type)) {
+    std::string why = named + " is a " + (invoice.Type == 2 ? "progress" : "retention") + " billing of job " +
+                      invoice.JobID.clip() + ": its amount is part of the job's contract";
+    if (!held.isZero()) why += ", and it holds " + retention;
+    return why + ". An amount added to it would bill the customer past the contract.";
+  }
+  if (!held.isZero()) return named + " holds " + retention + ". An amount added to it would be billed a second time.";
+  return {};
 }
 
 void applyPendingToReconciled(ARINV_Rec& i) {
