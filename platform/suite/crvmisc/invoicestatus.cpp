@@ -44,8 +44,9 @@ std::string increaseRefusal(const ARINV_Rec& invoice) {
       CLIP(LEFT(FORMAT(held, "@n-19.2"))) + " of retention, which a retention billing bills in full";
   const std::string named = "Invoice " + invoice.InvoiceNo.clip();
   if (isContractBilling(invoice.Type)) {
-    std::string why = named + " is a " + (invoice.Type == 2 ? "progress" : "retention") + " billing of job " +
-                      invoice.JobID.clip() + ": its amount is part of the job's contract";
+    const std::string job = invoice.JobID.clip();
+    std::string why = named + " is a " + (invoice.Type == 2 ? "progress" : "retention") + " billing" +
+                      (job.empty() ? std::string() : " of job " + job) + ": its amount is part of the job's contract";
     if (!held.isZero()) why += ", and it holds " + retention;
     return why + ". An amount added to it would bill the customer past the contract.";
   }
