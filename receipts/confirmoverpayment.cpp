@@ -8,11 +8,14 @@
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
 #include "platform/abc/filemanager.h"
+#include "platform/db/rows.h"
 #include "platform/runtime/picture.h"
 #include "platform/runtime/queue.h"
 #include "platform/runtime/strings.h"
+#include "platform/suite/crvdata/ar/arinv.h"
 #include "platform/suite/crvdata/gl/glbatch.h"
 #include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvmisc/invoicestatus.h"
 #include "platform/ui/ui.h"
 #include "receipts/reconcilebrowse.h"
 #include "receipts/updatearrecpt_apply.h"
@@ -157,6 +160,18 @@ class OverpayWindow {
         IncreaseInvoiceID = p.tagged();
         if (IncreaseInvoiceID == 0) {
           MESSAGE("Please tag the invoice whose amount should be increased.", "No Invoice Tagged", ICON::Information);
+          return Level::Notify;
+        }
+        // Read as it stands now, with what this receipt applies to it.
+        ARINV_Rec invoice;
+        const db::Read read = db::find(invoice, &ARINV_Rec::KEYINVOICEID, [](ARINV_Rec& k) { k.InvoiceID = IncreaseInvoiceID; });
+        if (read.failed()) {
+          MESSAGE(read.error + " Getting ARInv");
+          return Level::Notify;
+        }
+        if (const std::string why = read ? increaseRefusal(invoice) : std::string(); !why.empty()) {
+          MESSAGE(why + "||Credit the amount to the customer or refund it instead.", "Cannot Increase the Invoice",
+                  ICON::Exclamation);
           return Level::Notify;
         }
       } else {

@@ -148,6 +148,17 @@ class DemoWindows : public ::testing::Test {
     startSessionModule(&errors_, &ini_);
     ASSERT_TRUE(loadUserRecord());
   }
+  // A firm's own company, as `init` makes it without the sample, in `own`/firm as of `asOf`,
+  // signed in to as its administrator: its folder.
+  fs::path signInToOwnFirm(const TempFolder& own, Date asOf) {
+    InitOptions o;
+    o.folder = own.path() / "firm";
+    o.asOf = asOf;
+    o.keyFolder = own.path() / "keys";
+    initCompany(o, kPassword);
+    signIn("ADM", o.folder);
+    return o.folder;
+  }
   void TearDown() override {
     if (library_) {
       ar::CRVAR_KILL();
@@ -1696,6 +1707,8 @@ std::vector<FiguresUnder> figuresUnder(const std::string& text, const std::vecto
 }
 
 Long customerIdOf(const std::string& name);
+// A customer named `name`, added in the Customer window: its number (0 when it is not on file).
+Long customerAddedInTheWindow(const std::string& name);
 
 // A firm's own company, as `init` makes it without the sample: its customers have no terms until
 // a clerk sets them, so the invoice form saves their invoices without a due date. Typed in and
@@ -1705,12 +1718,7 @@ Long customerIdOf(const std::string& name);
 // and on the as-of report. The prints are kept in CRV_DEMO_PRINTS when that names a folder.
 TEST_F(DemoWindows, AnInvoiceOfACustomerWithoutTermsIsAgedFromItsOwnDateOnEveryAging) {
   TempFolder own;
-  InitOptions o;
-  o.folder = own.path() / "firm";
-  o.asOf = DATE(6, 30, 2025);
-  o.keyFolder = own.path() / "keys";
-  initCompany(o, kPassword);
-  signIn("ADM", o.folder);
+  const fs::path firm = signInToOwnFirm(own, DATE(6, 30, 2025));
 
   struct Billed {
     const char* date;
@@ -1720,16 +1728,7 @@ TEST_F(DemoWindows, AnInvoiceOfACustomerWithoutTermsIsAgedFromItsOwnDateOnEveryA
   };
   const Billed billed[] = {{"6/30/25", "100", "100.00", 0}, {"5/16/25", "200", "200.00", 2}};
 
-  Script customer;
-  customer.expectWindow("Customer Entry")
-      .press("?Insert")
-      .expectWindow("Adding a Customer  (New)")
-      .type("?ARC:CustomerName", "Own Yard Account")
-      .press("?OK")
-      .expectWindow("Customer Entry")
-      .press("?Close");
-  runWithScript(customer, [] { ar::callProcedure("BrowseARCust"); });
-  const Long id = customerIdOf("Own Yard Account");
+  const Long id = customerAddedInTheWindow("Own Yard Account");
   ASSERT_NE(id, 0);
 
   const std::string adding = "Adding a Trade Invoice in Batch (1) First billing";
@@ -1803,12 +1802,12 @@ TEST_F(DemoWindows, AnInvoiceOfACustomerWithoutTermsIsAgedFromItsOwnDateOnEveryA
 
   // The designed statement (the sample's form) over its work file.
   TearDown();
-  fs::create_directories(o.folder / "Forms");
-  fs::copy_file(tmp_->path() / "pristine" / "Forms" / "Statement.frm", o.folder / "Forms" / "Statement.frm");
-  const auto set = testing::runCorvane({"company", "set", o.folder.string(), "--statement-format", "ZazaDivov",
+  fs::create_directories(firm / "Forms");
+  fs::copy_file(tmp_->path() / "pristine" / "Forms" / "Statement.frm", firm / "Forms" / "Statement.frm");
+  const auto set = testing::runCorvane({"company", "set", firm.string(), "--statement-format", "ZazaDivov",
                                         "--statement-form", "Forms\\Statement.frm"});
   ASSERT_EQ(set.exitCode, 0) << set.err;
-  signIn("ADM", o.folder);
+  signIn("ADM", firm);
   {
     CaughtPrints prints(own.path() / "designed", true);
     Script s;
@@ -2402,6 +2401,19 @@ Long customerIdOf(const std::string& name) {
                  if (c.CustomerName.clip() == name) id = c.CustomerID;
                }).failed());
   return id;
+}
+
+Long customerAddedInTheWindow(const std::string& name) {
+  Script customer;
+  customer.expectWindow("Customer Entry")
+      .press("?Insert")
+      .expectWindow("Adding a Customer  (New)")
+      .type("?ARC:CustomerName", name)
+      .press("?OK")
+      .expectWindow("Customer Entry")
+      .press("?Close");
+  runWithScript(customer, [] { ar::callProcedure("BrowseARCust"); });
+  return customerIdOf(name);
 }
 
 std::string amountText(const Decimal& d) {
@@ -3084,6 +3096,243 @@ TEST_F(SampleChequeRefund, TheRefundOfCheque6120MovesAROnlyAsTheAgingMoves) {
   EXPECT_EQ(after.payableWithChecks, before.payableWithChecks);
   EXPECT_EQ(after.bankWithChecks - before.bankWithChecks, -cheque.open);
   EXPECT_TRUE(crvtest::booksAgree(&books));
+}
+
+// ---- an over-payment added to an invoice ------------------------------------------------------
+
+// A firm's own company bills a roof of 80,000.00 with 5 % retention in November, in four
+// progress billings of 20,000.00 (1,000.00 held on each), beside a trade invoice of 1,000.00.
+// In December the trade invoice is paid 1,050.00 and the 50.00 over added to it ("Increase the
+// amount of one of the reconciled invoices"): November's as-of aging, printed before and after,
+// reads what the ledger's A/R held at November's end. The first billing (19,000.00 net) is paid
+// 19,500.00: the increase is refused on it, as it is part of the contract and holds retention
+// that the retention billing bills, so the 500.00 is credited to the customer instead; the
+// retention billing then bills the 4,000.00 held, and the roof is billed its contract, no more.
+TEST_F(DemoWindows, AnOverpaymentAddedToAnInvoiceNeitherBillsPastTheContractNorRewritesAClosedMonth) {
+  TempFolder own;
+  const fs::path firm = signInToOwnFirm(own, DATE(11, 20, 2026));
+  setClockOverride(DATE(11, 20, 2026), 0);
+  const Long id = customerAddedInTheWindow("Harbor Point Clinic");
+  ASSERT_NE(id, 0);
+  const auto job = testing::runCorvane({"job", "add", firm.string(), "26-102", "--name", "Clinic roof", "--customer",
+                                        std::to_string(id), "--billing", "progress", "--contract", "80000",
+                                        "--retention", "5"});
+  ASSERT_EQ(job.exitCode, 0) << job.err;
+
+  // November: the trade invoice and the four billings, typed and posted.
+  const std::string trade = "Adding a Trade Invoice in Batch (1) Billing";
+  const std::string progress = "Adding a Progress Billing in Batch (1) Billing";
+  Script november;
+  november.expectWindow("Accounts Receivable Invoices")
+      .press("?BatchInsert")
+      .expectWindow("Adding an AR Invoice Batch")
+      .type("?ARB:BatchID", "1")
+      .type("?ARB:Description", "Billing")
+      .check("?ARB:ReInsert", false)
+      .press("?OK")
+      .expectWindow("Accounts Receivable Invoices")
+      .pickRow("?Browse:1", "Billing")
+      .press("?Insert")
+      .expectWindow("Invoice Type")
+      .press("?Trade")
+      .expectWindow(trade)
+      .type("?EnteredCustomer", std::to_string(id))
+      .press("?LineInsert")
+      .expectWindow("Adding a Line Item")
+      .type("?ARDB:Description", "Site survey")
+      .type("?ARDB:UnitPrice", "1000")
+      .press("?OK")
+      .expectWindow(trade)
+      .press("?OK")
+      .expectWindow("Accounts Receivable Invoices");
+  // Each billing posted before the next, which bills the work complete less what is billed.
+  for (const char* percent : {"25", "50", "75", "100"}) {
+    const bool first = *percent == '2';
+    november.press("?Insert")
+        .expectWindow("Invoice Type")
+        .press("?Progress")
+        .expectWindow(progress)
+        .type("?EnteredCustomer", std::to_string(id))
+        .type("?ARIB:JobID", "26-102")
+        .type("?ARIB:PercentBilled", percent)
+        .expectText("?ARIB:Amount", "20,000.00")
+        .expectText("?ARIB:Retention", "1,000.00")
+        .press("?OK")
+        .expectWindow("Accounts Receivable Invoices")
+        .press("?Post")
+        .expectMessage(first ? "2 invoices totalling 21,000.00 were posted from batch 1."
+                             : "One invoice totalling 20,000.00 was posted from batch 1.",
+                       "Posting Complete")
+        .answer(BUTTON::OK);
+  }
+  november.press("?Close");
+  runWithScript(november, [] { ar::callProcedure("BrowseARBatch"); });
+
+  // November's as-of aging from a format saved in its list: its grand total, combined.
+  const auto novemberAsOf = [&](const std::string& name, bool save) {
+    CaughtPrints prints(own.path() / name, true);
+    Script s;
+    s.expectWindow("AR Open AS-OF Report");
+    if (save)
+      s.press("?Insert")
+          .expectWindow("Adding an AR AS OF Report  (New)")
+          .type("?ARL:ReportTitle", "November")
+          .type("?ARL:HistoricalFP", "11")
+          .type("?ARL:HistoricalDate", "11/30/26")
+          .press("?OK")
+          .expectWindow("AR Open AS-OF Report");
+    s.pickRow("?Browse:1", "November").press("?Print").expectWindow("AR Open AS-OF Report").press("?Close");
+    runWithScript(s, [] { ar::callProcedure("BrowseARAsOfLimits"); });
+    const std::string text = prints.onlyText();
+    std::string combined;
+    const std::regex total("Combined:\\s+(-?[0-9,]+\\.[0-9]{2})");
+    for (auto m = std::sregex_iterator(text.begin(), text.end(), total); m != std::sregex_iterator(); ++m)
+      combined = (*m)[1];
+    EXPECT_FALSE(combined.empty()) << text;
+    return combined;
+  };
+  const std::string before = novemberAsOf("as-of-november", true);
+  EXPECT_EQ(before, "81,000.00");
+  // What A/R held at November's end, by the ledger's dated entries.
+  const auto arAtNovembersEnd = [] {
+    Decimal sum;
+    EXPECT_FALSE(db::forAll(&GLTRANS_Rec::KEYRECORDID, [&](const GLTRANS_Rec& g) {
+                   if (g.Account.clip() == "1200" && Date(g.TransDate).value <= DATE(11, 30, 2026))
+                     sum += g.DebitCredit.clip() == "D" ? Decimal(g.Amount) : -Decimal(g.Amount);
+                 }).failed());
+    return sum;
+  };
+  EXPECT_EQ(arAtNovembersEnd(), Decimal(81000));
+
+  // The receipt just saved, posted from the receipts' list, which then closes.
+  const auto postReceipts = [](Script& s, const std::string& amount) {
+    s.expectWindow("Receipts Entry")
+        .press("?POSTBUTTON")
+        .expectMessage("One receipt totalling " + amount + " was posted from batch 1.", "Posting Complete",
+                       ICON::Information)
+        .answer(BUTTON::OK)
+        .expectWindow("Receipts Entry")
+        .press("?CLOSE");
+  };
+
+  // December: the trade invoice paid 1,050.00, the 50.00 over added to it, and posted.
+  setClockOverride(DATE(12, 15, 2026), 0);
+  const std::string receiptForm = "Adding a Receipt in Batch (1) Deposits";
+  Script increased;
+  increased.expectWindow("Receipts Entry")
+      .press("?INSERT")
+      .expectWindow("Adding an AR Receipt Batch")
+      .type("?ARBR:BatchID", "1")
+      .type("?ARBR:Description", "Deposits")
+      .check("?ARBR:ReInsert", false)
+      .press("?OK")
+      .expectWindow("Receipts Entry")
+      .pickRow("?LIST", 1)
+      .press("?INSERT:2")
+      .expectWindow("Receipt Type")
+      .press("?InvoiceReceipt")
+      .expectWindow(receiptForm)
+      .type("?EnteredCustomer", std::to_string(id))
+      .type("?ARRB:CheckNumber", "5120")
+      .type("?ARRB:Amount", "1050.00")
+      .expectRows("?InvoiceList", 1)
+      .pickRow("?InvoiceList", 1)
+      .press("?Reconcile")
+      .expectText("?AMOUNTNOTYETRECONCILED", "50.00")
+      .press("?OK")
+      .expectWindow("Overpayment Handling")
+      .choose("?Option1", 3)
+      .press("?Proceed");
+  postReceipts(increased, "1,050.00");
+  runWithScript(increased, [] { runMenuEntry(entryOf("BrowseARRecpt")); });
+  ARINV_Rec surveyed;
+  EXPECT_FALSE(db::forAll(&ARINV_Rec::KEYINVOICEID, [&](const ARINV_Rec& i) {
+                 if (i.Type == 0) surveyed = i;
+               }).failed());
+  EXPECT_EQ(surveyed.PayStatusFlag.clip(), "P");
+  EXPECT_EQ(Decimal(surveyed.Amount), Decimal(1000)) << "what it billed in November";
+  ARI = surveyed;
+  EXPECT_EQ(ar::statement::invoiceAmounts().billed, Decimal(1050)) << "the increase billed with it";
+  EXPECT_EQ(novemberAsOf("as-of-november-again", false), before) << "November as it was";
+  EXPECT_EQ(arAtNovembersEnd(), Decimal(81000));
+
+  // The first billing paid 19,500.00 on its 19,000.00: the increase refused, the rest credited.
+  Script credited;
+  credited.expectWindow("Receipts Entry")
+      .pickRow("?LIST", 1)
+      .press("?INSERT:2")
+      .expectWindow("Receipt Type")
+      .press("?InvoiceReceipt")
+      .expectWindow(receiptForm)
+      .type("?EnteredCustomer", std::to_string(id))
+      .check("?ARRB:ProgressBillingReceipt", true)
+      .type("?ARRB:JobID", "26-102")
+      .type("?ARRB:CheckNumber", "5121")
+      .type("?ARRB:Amount", "19500.00")
+      .expectRows("?InvoiceList", 4)
+      .pickRow("?InvoiceList", 1)
+      .press("?Reconcile")
+      .expectText("?AMOUNTNOTYETRECONCILED", "500.00")
+      .press("?OK")
+      .expectWindow("Overpayment Handling")
+      .choose("?Option1", 3)
+      .press("?Proceed")
+      .expectMessage("Invoice 1002 is a progress billing of job 26-102: its amount is part of the job's contract, "
+                     "and it holds 1,000.00 of retention, which a retention billing bills in full. An amount added "
+                     "to it would bill the customer past the contract.||Credit the amount to the customer or refund "
+                     "it instead.",
+                     "Cannot Increase the Invoice", ICON::Exclamation)
+      .answer(BUTTON::OK)
+      .expectWindow("Overpayment Handling")
+      .choose("?Option1", 1)
+      .press("?Proceed");
+  postReceipts(credited, "19,500.00");
+  runWithScript(credited, [] { runMenuEntry(entryOf("BrowseARRecpt")); });
+
+  // The retention billed once the roof is done: the 4,000.00 held, and no more.
+  Script retention;
+  retention.expectWindow("Accounts Receivable Invoices")
+      .pickRow("?Browse:1", "Billing")
+      .press("?Insert")
+      .expectWindow("Invoice Type")
+      .press("?Retention")
+      .expectWindow("Adding a Retention Billing in Batch (1) Billing")
+      .type("?EnteredCustomer", std::to_string(id))
+      .type("?ARIB:JobID", "26-102")
+      .expectText("?FinalRetentionBilled", "4,000.00")
+      .expectRows("?RetentionList", 4)
+      .press("?OK")
+      .expectWindow("Accounts Receivable Invoices")
+      .press("?Post")
+      .expectMessage("One invoice totalling 4,000.00 was posted from batch 1.", "Posting Complete")
+      .answer(BUTTON::OK)
+      .press("?Close");
+  runWithScript(retention, [] { ar::callProcedure("BrowseARBatch"); });
+
+  // What the customer is billed on the roof, as its statement counts each billing: the contract.
+  Decimal billedOnTheRoof;
+  std::vector<ARINV_Rec> roof;
+  EXPECT_FALSE(db::forAll(&ARINV_Rec::KEYINVOICEID, [&](const ARINV_Rec& i) {
+                 if (i.JobID.clip() == "26-102") roof.push_back(i);
+               }).failed());
+  EXPECT_EQ(roof.size(), 5u);
+  for (const ARINV_Rec& i : roof) {
+    ARI = i;
+    billedOnTheRoof += ar::statement::invoiceAmounts().billed;
+  }
+  EXPECT_EQ(billedOnTheRoof, Decimal(80000));
+  JCHEADER_Rec j;
+  ASSERT_TRUE(db::find(j, &JCHEADER_Rec::KEYJOBID, [](JCHEADER_Rec& k) { k.JobID = "26-102"; }));
+  EXPECT_EQ(Decimal(j.Billed), Decimal(80000));
+  EXPECT_EQ(Decimal(j.RetentionReconciled), Decimal(4000));
+  // Three billings' 57,000.00 and the retention billing's 4,000.00 owed, less the 500.00 credit.
+  Decimal aging;
+  EXPECT_TRUE(ar::analysis::forEachAgingEntry(crvtest::wholeAging(), [&](ar::analysis::AgingEntry& e, bool) {
+    aging += e.current + e.past1 + e.past2 + e.past3 + e.past4;
+  }));
+  EXPECT_EQ(aging, Decimal(60500));
+  EXPECT_EQ(novemberAsOf("as-of-november-last", false), before);
+  EXPECT_TRUE(crvtest::booksAgree());
 }
 }  // namespace
 }  // namespace crv::host

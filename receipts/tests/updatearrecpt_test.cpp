@@ -182,6 +182,51 @@ TEST_F(ReceiptFormTest, AnUnappliedRemainderAsksHowToTreatIt) {
   EXPECT_TRUE(ARRB.EnteredBy.blank());
 }
 
+// An invoice that holds retention, or a contract billing, is not increased by the unreconciled
+// amount: a retention billing would bill the retention again, and a billing of a job's contract
+// would bill past the contract. The window says why and stays open; another answer saves the
+// receipt, and nothing is left to add on posting.
+TEST_F(ReceiptFormTest, AnIncreaseOfAnInvoiceHoldingRetentionOrOfAContractBillingIsRefused) {
+  const struct {
+    Byte type;
+    std::string why;  // after the invoice's number
+  } cases[] = {
+      {1, " holds 10.00 of retention, which a retention billing bills in full. An amount added to it would be billed "
+          "a second time."},
+      {2, " is a progress billing of job J100: its amount is part of the job's contract, and it holds 10.00 of "
+          "retention, which a retention billing bills in full. An amount added to it would bill the customer past the "
+          "contract."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.type));
+    const Long inv = co.invoice(Decimal(100), 0, crvtest::kNoExpiry, c.type == 2 ? "J100" : "", Decimal(10));
+    co.company.exec("UPDATE \"ARINV\" SET \"Type\" = " + std::to_string(c.type) + " WHERE \"InvoiceID\" = " +
+                    std::to_string(inv));
+    const std::string number = invoiceRow(inv).InvoiceNo.clip();
+    Script s;
+    openNewInvoiceReceipt(s).type("?EnteredCustomer", "1");
+    if (c.type == 2) s.check("?ARRB:ProgressBillingReceipt", true).type("?ARRB:JobID", "J100");
+    s.type("?ARRB:Amount", "95.00")
+        .pickRow("?InvoiceList", 1)
+        .press("?Reconcile")
+        .expectText("?AMOUNTNOTYETRECONCILED", "5.00")
+        .press("?OK")
+        .expectWindow("Overpayment Handling")
+        .choose("?Option1", 3)
+        .press("?Proceed")
+        .expectMessage("Invoice " + number + c.why + "||Credit the amount to the customer or refund it instead.",
+                       "Cannot Increase the Invoice", ICON::Exclamation)
+        .answer(BUTTON::OK)
+        .expectWindow("Overpayment Handling")
+        .choose("?Option1", 1)
+        .press("?Proceed")
+        .expectWindow("Receipts Entry")
+        .press("?CLOSE");
+    runHub(s);
+    EXPECT_EQ(Decimal(invoiceRow(inv).WriteOffThisReceipt), Decimal(0)) << "nothing to add on posting";
+  }
+}
+
 // The row editor from the form: a part payment with a changed discount, the rest written off.
 TEST_F(ReceiptFormTest, ManualChangeWritesOffWhatStaysOpenAfterTheDiscount) {
   co.company.exec("UPDATE \"SYSTEMS\" SET \"AutoDistribute\" = 0");

@@ -8,6 +8,8 @@
 #include "platform/db/rows.h"
 #include "platform/db/transaction.h"
 #include "platform/runtime/errors.h"
+#include "platform/runtime/picture.h"
+#include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/ar/arinv.h"
 #include "platform/suite/crvdata/ar/arrcpt.h"
@@ -72,6 +74,22 @@ std::optional<std::int64_t> bringPayStatusUpToRule() {
                                      });
   if (marked.failed() || !t.commit()) return std::nullopt;
   return static_cast<std::int64_t>(reopened.size());
+}
+
+std::string increaseRefusal(const ARINV_Rec& invoice) {
+  const Decimal held = openFiguresOf(invoice, true).retention;
+  const std::string retention =
+      CLIP(LEFT(FORMAT(held, "@n-19.2"))) + " of retention, which a retention billing bills in full";
+  const std::string named = "Invoice " + invoice.InvoiceNo.clip();
+  if (isContractBilling(invoice.Type)) {
+    const std::string job = invoice.JobID.clip();
+    std::string why = named + " is a " + (invoice.Type == 2 ? "progress" : "retention") + " billing" +
+                      (job.empty() ? std::string() : " of job " + job) + ": its amount is part of the job's contract";
+    if (!held.isZero()) why += ", and it holds " + retention;
+    return why + ". An amount added to it would bill the customer past the contract.";
+  }
+  if (!held.isZero()) return named + " holds " + retention + ". An amount added to it would be billed a second time.";
+  return {};
 }
 
 void applyPendingToReconciled(ARINV_Rec& i) {

@@ -53,6 +53,16 @@ struct OpenFigures {
 };
 OpenFigures openFiguresOf(const ARINV_Rec& invoice, bool withPending = false);
 inline bool invoicePaid(const ARINV_Rec& invoice) { return settlementOf(invoice).paid(); }
+// An overpayment a receipt adds to an invoice it pays ("increase") is written off the other
+// way: a dated entry of the receipt's application (a discount taken below 0), never a change
+// of the invoice's amount, so what the invoice billed, and every as-of reading before the
+// receipt, stay as they were. It is refused on a contract billing, whose amount is part of its
+// job's contract (an increase would bill the customer past the contract), and on an invoice
+// that holds retention not yet received or billed, what the holding receipt receives counted
+// (a retention billing bills that retention in full, so the excess would be billed a second
+// time). Empty when the increase may go on the invoice, else why not, the invoice named.
+std::string increaseRefusal(const ARINV_Rec& invoice);
+
 // 'P' or 'O' by the rule.
 inline const char* payStatusOf(const ARINV_Rec& invoice) { return invoicePaid(invoice) ? "P" : "O"; }
 

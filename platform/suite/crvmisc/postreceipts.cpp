@@ -252,6 +252,10 @@ class ReceiptRun : public posting::BatchPostingRun<ReceiptRun, ReceiptPostingRes
       const Decimal adjusted = inv.WriteOffThisReceipt;
       if (!adjusted.isZero() && invoiceIncomeOf(inv).empty())
         refuse(name + ": invoice " + inv.InvoiceNo.clip() + " has no income account for its write-off.");
+      if (adjusted < Decimal(0)) {
+        if (std::string why = increaseRefusal(inv); !why.empty())
+          refuse(name + ": " + why + " Open the receipt and treat its overpayment another way.");
+      }
       if (!l.JobID.blank() && !job(l.JobID.str())) refuse(name + ": job " + l.JobID.clip() + " is not on file.");
     }
   }
@@ -379,10 +383,11 @@ class ReceiptRun : public posting::BatchPostingRun<ReceiptRun, ReceiptPostingRes
             invoiceNo = inv.InvoiceNo.clip();
 
             applyPendingToReconciled(inv);
-            // An overpayment added to the invoice is received with it; a write-off counts as taken.
-            inv.Amount += increase;
+            // An overpayment added to the invoice is received with it and taken as a discount
+            // below 0, as a write-off is taken above 0: the invoice's amount is what it billed,
+            // and the adjustment is dated with this receipt's application.
             inv.AmountReconciled += increase;
-            inv.DiscountReconciled += writeOff;
+            inv.DiscountReconciled += writeOff - increase;
             inv.WriteOffThisReceipt = 0;
             inv.RetentionToBePosted = 0;
             inv.PaidDate = r.ReceiptDate;
@@ -403,7 +408,7 @@ class ReceiptRun : public posting::BatchPostingRun<ReceiptRun, ReceiptPostingRes
       posted.CustomerID = link.CustomerID ? link.CustomerID : r.CustomerID;
       posted.JobID = link.JobID;
       posted.AmountReceived = Decimal(link.Amount) + increase;
-      posted.DiscountTaken = Decimal(link.Discount) + writeOff;
+      posted.DiscountTaken = Decimal(link.Discount) + writeOff - increase;
       posted.RetentionReceived = link.Retention;
       posted.OrigAmountReceived = posted.AmountReceived;
       posted.OrigDiscountTaken = posted.DiscountTaken;
@@ -414,8 +419,8 @@ class ReceiptRun : public posting::BatchPostingRun<ReceiptRun, ReceiptPostingRes
 
       const Decimal cash = Decimal(link.Amount) + increase;
       applied += cash;
-      // The increase is billed on the invoice and received at once; the discount and the
-      // write-off are taken off income.
+      // The increase is income received at once; the discount and the write-off are taken
+      // off income.
       ledger_.add(ar, increase);
       ledger_.add(income, -increase);
       ledger_.add(ar, -(cash + Decimal(link.Discount) + writeOff));

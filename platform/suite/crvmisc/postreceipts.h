@@ -16,7 +16,9 @@
 // - on each invoice the receipt holds, what is pending becomes reconciled: payments and
 //   retention to the amount reconciled, retention also to the retention reconciled,
 //   discounts to the discount reconciled; a write-off is reconciled with the discount, an
-//   overpayment added to the invoice raises its amount and is received with the rest; the
+//   overpayment added to the invoice is received with the rest and reconciled as a discount
+//   below 0 (the invoice's amount stays what it billed; the application, dated by the
+//   receipt's period, carries the adjustment as it carries a write-off); the
 //   holder and the pending and per-receipt figures are cleared, the paid date and check
 //   number set, and the pay status follows the one settled rule;
 // - the jobs' received figures, card authorisations to the posted file, notes and

@@ -280,18 +280,43 @@ TEST(ReceiptPostingOverpayments, CreditRefundIncreaseOrWriteOff) {
     EXPECT_EQ(Decimal(ARR.RefundAmount), Decimal(40));
   }
   {
-    SCOPED_TRACE("increase: the invoice grows by the rest and is paid");
+    SCOPED_TRACE("increase: the rest is received on the invoice, a write-off the other way, and it is paid");
     ReceiptCompany c;
     const Long r = c.receipt(120);
     c.applyReceipt(r, c.invoice, 110, 0, Decimal(-10));
     ASSERT_TRUE(postReceiptBatches({5}).posted);
     ASSERT_TRUE(readInvoice(c.invoice));
-    EXPECT_EQ(Decimal(ARI.Amount), Decimal(120));
+    // What the invoice billed stays; the receipt's application carries the adjustment, dated
+    // by its period.
+    EXPECT_EQ(Decimal(ARI.Amount), Decimal(110));
     EXPECT_EQ(Decimal(ARI.AmountReconciled), Decimal(120));
+    EXPECT_EQ(Decimal(ARI.DiscountReconciled), Decimal(-10));
     EXPECT_EQ(ARI.PayStatusFlag.clip(), "P");
     EXPECT_EQ(Decimal(ARI.WriteOffThisReceipt), Decimal(0));
+    CLEAR(ARIR);
+    ARIR.InvoiceID = c.invoice;
+    ARIR.ReceiptNumber = r;
+    ASSERT_TRUE(GET(ARINVREC, ARIR.KEYINVOICEID));
+    EXPECT_EQ(Decimal(ARIR.AmountReceived), Decimal(120));
+    EXPECT_EQ(Decimal(ARIR.DiscountTaken), Decimal(-10));
     EXPECT_EQ(c.ledger("1200"), Decimal(0));
     EXPECT_EQ(c.debits(), c.credits());
+  }
+  {
+    SCOPED_TRACE("increase refused: the invoice holds retention a retention billing would bill again");
+    ReceiptCompany c;
+    ASSERT_TRUE(readInvoice(c.invoice));
+    ARI.Retention = 10;
+    ASSERT_TRUE(PUT(ARINV));
+    const Long r = c.receipt(105);
+    c.applyReceipt(r, c.invoice, 100, 0, Decimal(-5));
+    const ReceiptPostingResult res = postReceiptBatches({5});
+    EXPECT_FALSE(res.posted);
+    EXPECT_EQ(joined(res.reasons),
+              "Receipt " + std::to_string(r) + " (batch 5): Invoice " + ARI.InvoiceNo.clip() +
+                  " holds 10.00 of retention, which a retention billing bills in full. An amount added to it would "
+                  "be billed a second time. Open the receipt and treat its overpayment another way.\n");
+    EXPECT_EQ(c.count("ARRCPT"), 0);
   }
   {
     SCOPED_TRACE("write-off: the rest of the invoice is taken off income");

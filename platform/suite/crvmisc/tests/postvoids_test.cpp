@@ -306,6 +306,32 @@ TEST_F(VoidPosting, AReceiptVoidReopensTheInvoiceWithDistinctVoidIds) {
 // The customer's last payment is the latest that stands: a void of it gives back the one before
 // (of one day's, the one posted last), a void of an older one leaves it, and with none left
 // the customer has no last payment.
+// A receipt that paid 10.00 over and added it to the invoice, voided: the invoice is owed
+// as it was billed, the customer's balance with it, where the ledger's A/R is.
+TEST_F(VoidPosting, AVoidedIncreaseLeavesTheInvoiceOwedAsItWasBilled) {
+  CLEAR(ARRB);
+  ARRB.BatchID = 5;
+  ARRB.CustomerID = 1;
+  ARRB.ReceiptDate = DATE(4, 2, 2026);
+  ARRB.Amount = 120;
+  ARRB.GLAccount = "1000";
+  ARRB.ARAccount = "1200";
+  ASSERT_TRUE(ADD(ARRCPTB)) << ERROR();
+  const Long receipt = ARRB.ReceiptNumber;
+  co.applyReceipt(receipt, co.invoice, 110, 0, Decimal(-10));
+  const ReceiptPostingResult p = postReceiptBatches({5});
+  ASSERT_TRUE(p.posted) << joined(p.reasons);
+
+  const VoidPostingResult r = postReceiptVoids({receipt}, "Bounced", 0, kVoidDay);
+  ASSERT_TRUE(r.posted) << joined(r.reasons);
+  ASSERT_TRUE(readInvoice(co.invoice));
+  EXPECT_EQ(openFiguresOf(ARI).total(), Decimal(110));
+  EXPECT_EQ(ARI.PayStatusFlag.clip(), "O");
+  EXPECT_EQ(balanceOf(1), Decimal(110));
+  EXPECT_EQ(co.ledger("1200"), Decimal(110));
+  EXPECT_EQ(co.debits(), co.credits());
+}
+
 TEST_F(VoidPosting, AReceiptVoidGivesTheCustomerBackThePaymentBeforeIt) {
   const auto lastPayment = [] {
     CLEAR(ARC);
