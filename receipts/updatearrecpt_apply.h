@@ -102,16 +102,18 @@ class ReceiptApplication {
   void openSaved();
   // At OK: the links to invoices the receipt does not hold go (what the form showed it apply).
   void dropLinksNotHeld();
-  // The row's invoice read again: whether it still stands as the list shows it. A row that applies nothing stands while no posting has touched its invoice since (an
-  // unposted receipt's hold it replaces, as Reconcile does); a row that applies something
-  // while the invoice is still this receipt's as well.
-  // `anyHold`: another receipt's hold counts on any row (the automatic distribution, which
-  // applies only what every receipt's pending amounts leave open).
+  // The row's invoice read again: whether it still stands as the list shows it. A row that
+  // applies nothing stands while no posting has touched its invoice since (an unposted
+  // receipt's hold it would replace, as Reconcile does); a row that applies something, while
+  // the invoice is still this receipt's as well. `anyHold`: another receipt's hold counts on
+  // any row (the automatic distribution, which applies only what every receipt's pending
+  // amounts leave open).
   TakenInvoice standing(const OpenInvoiceRow& q, bool anyHold = false);
-  // The first invoice of the list that no longer stands as shown (`applied`: of the rows that
-  // apply something only). What this receipt applies to an invoice another posting received
-  // on meanwhile is taken off it, so it is never received twice unasked.
-  TakenInvoice takenElsewhere(bool applied);
+  // The first invoice of the list that no longer stands as shown (`appliedOnly`: of the rows
+  // that apply something; otherwise of every row, another receipt's hold counting). What this
+  // receipt applies to an invoice another receipt was posted on meanwhile is taken off it, so
+  // it is never received twice unasked.
+  TakenInvoice takenElsewhere(bool appliedOnly);
   // Rebuilds the list from the candidates (job billing box, job or A/R account changed).
   void fillList();
   // Releases every invoice this receipt holds (a new receipt whose customer changes).
