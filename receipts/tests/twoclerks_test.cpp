@@ -433,3 +433,39 @@ TEST_F(TwoClerks, AStaleListsAutomaticDistributionSaysWhyItAppliesNothing) {
         .type("?ARRB:Amount", "304.71");
   });
 }
+
+// The last guard, at OK: an invoice this receipt holds that was received on all the same (a
+// posting between the window's last reading and its write) is let go, the clerk told, and
+// nothing of this receipt stays on it.
+TEST_F(TwoClerks, OKLetsGoOfAnInvoicePaidUnderTheReceiptThatHoldsIt) {
+  const Long invoice = postedInvoice();
+  ASSERT_NE(invoice, 0);
+  Script s;
+  newReceiptOfCustomer1(s, "Deposits", "Adding a Receipt in Batch (5) Deposits")
+      .pickRow("?InvoiceList", 1)
+      .press("?Reconcile")
+      .type("?ARRB:Amount", "304.71")
+      .expectRow("?InvoiceList", 1, row5001("0.00", "304.71"))
+      .run([&] {
+        co.company.exec("UPDATE \"ARINV\" SET \"AmountReconciled\" = \"Amount\", \"PayStatusFlag\" = 'P' WHERE \"InvoiceID\" = " +
+                        std::to_string(invoice));
+      })
+      .press("?OK")
+      .expectMessage("Invoice 5001 has been paid by another receipt|while this receipt was entered. The list of open "
+                     "invoices|has been read again.",
+                     "Invoice Applied Elsewhere", ICON::Exclamation)
+      .answer(BUTTON::OK)
+      .expectRows("?InvoiceList", 0)
+      .expectText("?AmountNotYetReconciled", "304.71")
+      .run([&] {
+        const ARINV_Rec i = invoiceRow(invoice);
+        EXPECT_EQ(static_cast<Long>(i.CurrentReceipt), 0);
+        EXPECT_EQ(Decimal(i.PendingPayments), Decimal(0));
+        EXPECT_EQ(co.company.count("ARINVREB"), 0);
+      })
+      .press("?Cancel")
+      .expectWindow("Receipts Entry")
+      .press("?CLOSE");
+  runHub(s);
+  EXPECT_EQ(co.company.count("ARRCPTB"), 0);
+}
