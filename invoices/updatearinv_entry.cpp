@@ -79,19 +79,34 @@ void InvoiceForm::takeCustomerNumber() {
 
 void InvoiceForm::customerChosen() {
   EnteredCustomer = std::to_string(ARIB.CustomerID);
-  customerDefaults();
+  if (!customerDefaults()) return;
   importantNotes();
   TEST = ARIB.CustomerID;
 }
 
-void InvoiceForm::customerDefaults() {
-  if (!readCustomer(ARIB.CustomerID)) return;
+// A customer on credit hold is billed only when the clerk says so. "No" takes the customer
+// off the invoice and puts the clerk back on it: a customer left on without its terms and
+// tax code would be billed untaxed and without a due date.
+bool InvoiceForm::customerDefaults() {
+  if (!readCustomer(ARIB.CustomerID)) return true;
   showCustomer();
   if (ARC.CreditHold == 1 &&
       MESSAGE("This customer has been placed on credit hold.  Are |you sure you wish to enter an invoice at this "
               "time?",
-              "Credit Hold Warning", ICON::Question, "&No|&Yes") != 2)
-    return;
+              "Credit Hold Warning", ICON::Question, "&No|&Yes") != 2) {
+    CLEAR(ARC);
+    ARIB.CustomerID = 0;
+    EnteredCustomer = "";
+    LocalCustomerName = "";
+    CityStateZip = "";
+    TEST = 0;
+    DISPLAY();
+    if (QuickWindow.isOpen()) {
+      Wizard.Go(1);
+      SELECT("?EnteredCustomer");
+    }
+    return false;
+  }
   keepCustomerNameListed(ARC.CustomerID, ARC.CustomerName.view());
   LocalCustomerName = ARC.CustomerName;
   if (ARC.Active == 0)
@@ -117,6 +132,7 @@ void InvoiceForm::customerDefaults() {
   if (ARIB.JobID.blank() && !ARC.IncomeAccount.blank()) ARIB.IncomeAccount = ARC.IncomeAccount;
   ARIB.SalesRep = ARC.SalesRep;
   recompute();
+  return true;
 }
 
 void InvoiceForm::importantNotes() {

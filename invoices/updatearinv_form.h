@@ -88,7 +88,8 @@ class InvoiceForm {
   // What choosing the customer in ARC brings, however it was chosen (typed, looked up, named
   // by the job or handed over with a job to bill): its number, its defaults and its notes.
   void customerChosen();
-  void customerDefaults();
+  // False when the clerk declined a customer on credit hold: the customer is off the invoice.
+  bool customerDefaults();
   void importantNotes();
   bool acceptJob();
   // What the job in JCH brings: its purchase order, sales person, income account (on the

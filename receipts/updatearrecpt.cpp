@@ -435,6 +435,22 @@ class ReceiptForm {
     return row;
   }
 
+  // An invoice another receipt took, or was posted on, while this list was on the screen: the
+  // clerk is told (the receipt that holds it named) and the list is read again, so what is left
+  // of the check is seen as it stands.
+  void tellTaken(const TakenInvoice& t) {
+    const std::string by = t.holder ? posting::unpostedReceiptName(t.holder) : std::string("another receipt");
+    MESSAGE("Invoice " + t.invoiceNo + (t.paid && !t.holder ? " has been paid by " : " has been applied by ") + by +
+                "|while this receipt was entered. The list of open invoices|has been read again.",
+            "Invoice Applied Elsewhere", ICON::Exclamation);
+    app.fillList();
+    afterFill();
+    showFigures();
+  }
+
+  // Each invoice is read again when its window opens and before what was entered is kept: the
+  // window never proposes, nor keeps, an amount counted on what the list showed before another
+  // clerk's receipt was posted on it.
   void changePayment() {
     ThisWindow.Update();
     int row = actionRow();
@@ -442,12 +458,24 @@ class ReceiptForm {
     ReconcileStop = 0;
     while (row >= 1 && row <= RECORDS(OpenInvoiceQueue)) {
       OpenInvoiceQueue.GET(row);
+      const OpenInvoiceRow listed = OpenInvoiceQueue.buffer();
+      if (const TakenInvoice t = app.standing(listed)) {
+        tellTaken(t);
+        return;
+      }
+      OpenInvoiceQueue.buffer() = listed;
       ItemChanged = 0;
       RetentionMode = ARRB.ProgressBillingReceipt;
       NoWriteOff = 0;
       AmountNotYetReconciled = app.recompute().amountNotYetReconciled;
       UpdateReceiptItem();
       if (ItemChanged == 1) {
+        const OpenInvoiceRow edited = OpenInvoiceQueue.buffer();
+        if (const TakenInvoice t = app.standing(listed)) {
+          tellTaken(t);
+          return;
+        }
+        OpenInvoiceQueue.buffer() = edited;
         OpenInvoiceQueue.PUT();
         app.storeEdited(row);
       }
@@ -491,15 +519,10 @@ class ReceiptForm {
   // The checks of OK, in order; false leaves the form open.
   bool checksPass() {
     Window& w = QuickWindow;
-    // An invoice another receipt applied while this list was on the screen is that receipt's
-    // now: the list is read again, so what is left of the check is seen before it is saved.
-    if (const std::string taken = app.takenElsewhere(); !taken.empty()) {
-      MESSAGE("Invoice " + taken + " has been applied by another receipt|while this receipt was entered. The list "
-              "of open invoices|has been read again.",
-              "Invoice Applied Elsewhere", ICON::Exclamation);
-      app.fillList();
-      afterFill();
-      showFigures();
+    // An invoice another receipt applied, or was posted on, while this list was on the screen:
+    // what is left of the check is seen before it is saved.
+    if (const TakenInvoice t = app.takenElsewhere(true)) {
+      tellTaken(t);
       return false;
     }
     ARRB.RefundAmount = 0;
@@ -849,7 +872,13 @@ class ReceiptForm {
       });
       onAccepted("?ARRB:Amount", [this] {
         if (AcceptingAll()) return;
-        if (AutoDistribute == 1) p.app.distributeAmount();
+        if (AutoDistribute == 1) {
+          // The check goes over the invoices as they stand. One another clerk took meanwhile is
+          // named, not passed over in silence, and the check then waits for the clerk, on the
+          // list read again, rather than going to other invoices by itself.
+          if (const TakenInvoice t = p.app.takenElsewhere(false)) p.tellTaken(t);
+          else p.app.distributeAmount();
+        }
         p.showFigures();
       });
       onAccepted("?ARRB:DiscountTaken", [this] {

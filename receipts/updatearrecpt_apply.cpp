@@ -240,6 +240,7 @@ void ReceiptApplication::fillRow(OpenInvoiceRow& q, const ARINV_Rec& i) const {
   const Decimal w = i.WriteOffThisReceipt;
   q.TQWriteOff = w > Decimal(0) ? w : Decimal(0);
   q.TQIncrease = w < Decimal(0) ? -w : Decimal(0);
+  q.TQOpenAsRead = openFiguresOf(i).total();
   const std::string no = q.TQInvoiceNo.clip();
   q.TQSortKey = (std::string(10 - std::min<std::size_t>(10, no.size()), '0') + no).substr(0, 10);
   setStatus(q);
@@ -347,6 +348,55 @@ void ReceiptApplication::postRow(const OpenInvoiceRow& q, const Decimal* writeOf
   writeInvoice();
 }
 
+// What the invoice owes as it stands now, not as the list showed it when it was filled: a row
+// left on the screen while another receipt took the invoice, or paid it, would apply more than
+// is open. Any pending amount on an invoice the row applies nothing to is another receipt's,
+// whose hold an application replaces; on one the row applies to, this receipt's own.
+void ReceiptApplication::readAgain(OpenInvoiceRow& q) {
+  if (!readInvoice(q.TQInvoiceID)) return;
+  const OpenFigures open = openFiguresOf(inv());
+  const Decimal p = q.TQReceivedAmt, s = q.TQDiscRetReceived;
+  if (jobBilling()) {
+    q.TQRemainingAmount = open.amount - p;
+    q.TQDiscountAmt = open.retention - s;
+  } else {
+    q.TQRemainingAmount = open.total() - p - s;
+  }
+  q.TQOpenAsRead = open.total();
+}
+
+TakenInvoice ReceiptApplication::standing(const OpenInvoiceRow& q, bool anyHold) {
+  TakenInvoice t;
+  if (!readInvoice(q.TQInvoiceID)) return t;
+  const ARINV_Rec& i = inv();
+  const bool applies = !zero(q.TQReceivedAmt) || !zero(q.TQDiscRetReceived);
+  const bool mine = i.CurrentReceipt == r_.ReceiptNumber;
+  const bool held = i.CurrentReceipt != 0 && !mine;
+  const bool postedOn = openFiguresOf(i).total() != D(q.TQOpenAsRead);
+  if (!postedOn && !(applies && !mine) && !(anyHold && held)) return t;
+  t.invoiceNo = i.InvoiceNo.clip();
+  t.holder = held ? static_cast<Long>(i.CurrentReceipt) : 0;
+  t.paid = invoicePaid(i);
+  return t;
+}
+
+TakenInvoice ReceiptApplication::takenElsewhere(bool appliedOnly) {
+  TakenInvoice first;
+  for (int row = 1; row <= RECORDS(OpenInvoiceQueue); ++row) {
+    OpenInvoiceQueue.GET(row);
+    const OpenInvoiceRow q = OpenInvoiceQueue.buffer();
+    const bool applies = !zero(q.TQReceivedAmt) || !zero(q.TQDiscRetReceived);
+    if (appliedOnly && !applies) continue;
+    const TakenInvoice t = standing(q, !appliedOnly);
+    if (!t) continue;
+    // Still held here, but received on by another receipt since: what this one applies was
+    // counted on what the invoice owed before, and comes off.
+    if (applies && inv().CurrentReceipt == r_.ReceiptNumber) unreconcile(row);
+    if (!first) first = t;
+  }
+  return first;
+}
+
 // Stores the row's P and S (and a write-off) on the invoice, then posts it.
 void ReceiptApplication::storeEdited(int row) {
   amountSpread_ = false;
@@ -364,14 +414,7 @@ bool ReceiptApplication::reconcile(int row) {
   OpenInvoiceQueue.GET(row);
   OpenInvoiceRow& q = OpenInvoiceQueue.buffer();
   if (!zero(q.TQReceivedAmt) || !zero(q.TQDiscRetReceived)) return false;
-  if (readInvoice(q.TQInvoiceID)) {
-    // What the invoice owes as it stands now, not as the list showed it when it was filled: a
-    // row left on the screen while another receipt took the invoice, or paid it, would apply
-    // more than is open. Any pending amount on an invoice this row applies nothing to is
-    // another receipt's, whose hold this application replaces.
-    const OpenFigures open = openFiguresOf(inv());
-    q.TQRemainingAmount = jobBilling() ? open.amount : open.total();
-  }
+  readAgain(q);
   q.TQReceivedAmt = q.TQRemainingAmount;
   q.TQRemainingAmount = 0;
   if (readInvoice(q.TQInvoiceID)) {
@@ -640,15 +683,6 @@ void ReceiptApplication::dropLinksNotHeld() {
     if (readInvoice(linked[n]) && inv().CurrentReceipt == r_.ReceiptNumber) continue;
     if (db::removeAt<ARINVREB_Rec>(rows[n]).failed()) tell(" Deleting ARInvReB Record");
   }
-}
-
-std::string ReceiptApplication::takenElsewhere() {
-  for (const OpenInvoiceRow& q : OpenInvoiceQueue) {
-    if (zero(q.TQReceivedAmt) && zero(q.TQDiscRetReceived)) continue;
-    if (!readInvoice(q.TQInvoiceID)) continue;
-    if (inv().CurrentReceipt != r_.ReceiptNumber) return inv().InvoiceNo.clip();
-  }
-  return "";
 }
 
 void ReceiptApplication::releaseAll() {

@@ -39,12 +39,24 @@ struct OpenInvoiceRow {
   Dec<15, 2> TQIncrease;
   Str<10> TQSortKey;
   Str<12> TQARAccount;
+  // What the postings had left open of the invoice (pending amounts aside) when the row was
+  // last read from it: a posting since (another clerk's receipt) changes it.
+  Dec<15, 2> TQOpenAsRead;
 };
 inline Queue<OpenInvoiceRow> OpenInvoiceQueue;
 
 // An invoice no receipt holds any more: no holder, nothing pending, nothing applied, no
 // write-off or increase (the buffer only; the caller writes it).
 void releaseInvoice(ARINV_Rec& invoice);
+
+// An invoice of the list that no longer stands as the list read it: another receipt holds it,
+// or another receipt was posted on it since (paid it, or part of it).
+struct TakenInvoice {
+  std::string invoiceNo;  // empty: none
+  Long holder = 0;        // the unposted receipt that holds it now, 0 when none
+  bool paid = false;      // nothing of it is open any more
+  explicit operator bool() const { return !invoiceNo.empty(); }
+};
 
 // The receipt-level figures of the form.
 struct ReceiptFigures {
@@ -90,9 +102,18 @@ class ReceiptApplication {
   void openSaved();
   // At OK: the links to invoices the receipt does not hold go (what the form showed it apply).
   void dropLinksNotHeld();
-  // The number of an invoice the list shows applied that another receipt holds now, or paid
-  // meanwhile; empty when none.
-  std::string takenElsewhere();
+  // The row's invoice read again: whether it still stands as the list shows it. A row that
+  // applies nothing stands while no posting has touched its invoice since (an unposted
+  // receipt's hold it would replace, as Reconcile does); a row that applies something, while
+  // the invoice is still this receipt's as well. `anyHold`: another receipt's hold counts on
+  // any row (the automatic distribution, which applies only what every receipt's pending
+  // amounts leave open).
+  TakenInvoice standing(const OpenInvoiceRow& q, bool anyHold = false);
+  // The first invoice of the list that no longer stands as shown (`appliedOnly`: of the rows
+  // that apply something; otherwise of every row, another receipt's hold counting). What this
+  // receipt applies to an invoice another receipt was posted on meanwhile is taken off it, so
+  // it is never received twice unasked.
+  TakenInvoice takenElsewhere(bool appliedOnly);
   // Rebuilds the list from the candidates (job billing box, job or A/R account changed).
   void fillList();
   // Releases every invoice this receipt holds (a new receipt whose customer changes).
@@ -137,6 +158,9 @@ class ReceiptApplication {
   void takeSnapshot();
   void collect();
   void fillRow(OpenInvoiceRow& q, const ARINV_Rec& inv) const;
+  // The row's open figures from its invoice as it stands now (read into inv()), with what the
+  // row applies counted and another receipt's pending amounts not.
+  void readAgain(OpenInvoiceRow& q);
   // The invoice and the link worked on, read into buffers of the application's own so the
   // form's buffers and its lists' walks stay as they were.
   bool readInvoice(Long id);

@@ -57,6 +57,7 @@ const fileSeconds = {
   'invoice.test.mjs': 35,
   'cashtyping.test.mjs': 35,
   'receipts.test.mjs': 30,
+  'credithold.test.mjs': 25,
   'clerkdetails.test.mjs': 30,
   'reportformats.test.mjs': 25,
 };

@@ -104,6 +104,51 @@ export async function saveAnswering(page, form) {
   await form.waitFor({ state: 'detached' });
 }
 
+// The input of control `id` of window `w` (the control itself when it is one).
+async function inputOf(w, id) {
+  const c = control(w, id);
+  return (await c.locator('input').count()) ? c.locator('input').first() : c;
+}
+
+// Typed into a field key by key, then Tab, as a person types.
+export async function typeKeys(page, w, id, text) {
+  const input = await inputOf(w, id);
+  await input.click();
+  await page.keyboard.press('Control+A');
+  await page.keyboard.type(text, { delay: 20 });
+  await page.keyboard.press('Tab');
+  await settled(page, 250);
+}
+
+// What a field shows, without its surrounding blanks.
+export const valueOf = async (w, id) => (await (await inputOf(w, id)).inputValue()).trim();
+
+// The company's database asked in SQL (sqlite3): the rows as text, fields split by "|".
+export function companySql(query, company = process.env.CRV_E2E_COMPANY) {
+  const r = spawnSync('sqlite3', ['-separator', '|', path.join(company, 'company.db'), query], { encoding: 'utf8' });
+  assert.equal(r.status, 0, r.stderr);
+  return r.stdout.trim();
+}
+
+// An amount as a window shows it (grouped, signed) as a number.
+export const money = (text) => Number(String(text).replace(/[^0-9.-]/g, ''));
+
+// The line item window `line`, its fields typed: the line taxable, OK, and the next line it may
+// offer at once closed.
+export async function taxableLineDone(page, line) {
+  const taxable = control(line, '?ARDB:Taxable');
+  if (!(await taxable.isChecked())) {
+    await taxable.click();
+    await settled(page);
+  }
+  await control(line, '?OK').click();
+  await settled(page);
+  if (await line.count()) {
+    await control(line, '?Cancel').click();
+    await line.waitFor({ state: 'detached' });
+  }
+}
+
 // The text of a PDF the program wrote, laid out as on its page.
 export function pdfText(file) {
   const r = spawnSync('pdftotext', ['-layout', file, '-'], { encoding: 'utf8' });

@@ -1,24 +1,14 @@
 // Two clerks paying one invoice in the real program, each in a browser of their own: the
 // administrator (ADM) and a clerk (KL) open new receipts for the same customer while the invoice
 // is open on both screens, both reconcile it and both save. The last to apply it holds it, so
-// the administrator's posting is refused with the advice to open the receipt and apply it again.
-// The clerk takes her copy back; the administrator follows the advice key by key (open,
-// Reconcile, OK) and it posts; taken off and put back the invoice never shows more than it owes,
-// and it is paid once.
+// the administrator's posting is refused, naming the clerk's receipt that holds it, with the
+// advice to take it off there and apply it again. The clerk takes her copy back; the
+// administrator follows the advice key by key (open, Reconcile, OK) and it posts; taken off and
+// put back the invoice never shows more than it owes, and it is paid once.
 import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
-import path from 'node:path';
-import { checkBooks, control as ctl, openBrowser, screenshot, settled, signOutAndClose, url, windowIn } from './session.mjs';
-
-const database = path.join(process.env.CRV_E2E_COMPANY, 'company.db');
-const sql = (query) => {
-  const r = spawnSync('sqlite3', ['-separator', '|', database, query], { encoding: 'utf8' });
-  assert.equal(r.status, 0, r.stderr);
-  return r.stdout.trim();
-};
-// Amounts are kept in the database in cents.
-const money = (text) => Number(String(text).replace(/[^0-9.-]/g, ''));
+import { checkBooks, companySql as sql, control as ctl, money, openBrowser, screenshot, settled, signOutAndClose, typeKeys, url,
+  windowIn } from './session.mjs';
 
 const sessions = [];
 after(async () => {
@@ -42,17 +32,6 @@ async function hubAs(user, batch) {
   await ctl(hub, '?LIST').getByText(batch).first().click();
   await settled(page);
   return { session, page, hub };
-}
-
-// Typed into a field key by key, then Tab, as a person types.
-async function typeKeys(page, w, id, text) {
-  const c = ctl(w, id);
-  const input = (await c.locator('input').count()) ? c.locator('input').first() : c;
-  await input.click();
-  await page.keyboard.press('Control+A');
-  await page.keyboard.type(text, { delay: 20 });
-  await page.keyboard.press('Tab');
-  await settled(page, 250);
 }
 
 // The invoice's row of the receipt form's open-invoice list: remaining and received.
@@ -91,9 +70,8 @@ async function applyAndSave(s, form, invoice, amount) {
   await settled(s.page);
 }
 
-// Post on the hub: what it said, answered OK.
-async function post(s) {
-  await ctl(s.hub, '?POSTBUTTON').click();
+// What the program said, answered OK.
+async function told(s) {
   const said = s.page.getByRole('alertdialog');
   await said.waitFor();
   const text = await said.textContent();
@@ -103,9 +81,16 @@ async function post(s) {
   return text;
 }
 
-test('two clerks pay one invoice: the advice is followed and the invoice is paid once', async () => {
-  // An open invoice with nothing received, no job, discount or retention, held by no receipt,
-  // of a customer whose other invoices do not matter: the list is searched by its number.
+// Post on the hub: what it said, answered OK.
+async function post(s) {
+  await ctl(s.hub, '?POSTBUTTON').click();
+  return told(s);
+}
+
+// An open invoice with nothing received, no job, discount or retention, held by no receipt,
+// of a customer whose other invoices do not matter: the list is searched by its number. The
+// database keeps amounts in cents.
+function openInvoice() {
   const found = sql(`SELECT "InvoiceID", trim("InvoiceNo"), "CustomerID", printf('%.2f', "Amount" / 100.0) FROM "ARINV"
     WHERE "PayStatusFlag" = 'O' AND "Voided" = 0 AND trim("JobID") = '' AND "Discount" = 0 AND "Retention" = 0
       AND "AmountReconciled" = 0 AND "DiscountReconciled" = 0 AND "CurrentReceipt" = 0 AND "Amount" > 0
@@ -114,9 +99,15 @@ test('two clerks pay one invoice: the advice is followed and the invoice is paid
     ORDER BY "InvoiceID" LIMIT 1`);
   assert.ok(found, 'the sample company has an open invoice to pay');
   const [id, number, customer, amountText] = found.split('|');
-  const invoice = { id, number, amount: Number(amountText) };
+  return { id, number, customer, amountText, amount: Number(amountText),
+    paidBefore: sql(`SELECT count(*) FROM "ARINVREC" WHERE "InvoiceID" = ${id}`) };
+}
+
+test('two clerks pay one invoice: the advice is followed and the invoice is paid once', async () => {
+  const invoice = openInvoice();
+  const { id, number, customer, amountText } = invoice;
   const batchReceipts = (batch) => sql(`SELECT count(*) FROM "ARRCPTB" WHERE "BatchID" = ${batch}`);
-  const paidBefore = sql(`SELECT count(*) FROM "ARINVREC" WHERE "InvoiceID" = ${id}`);
+  const { paidBefore } = invoice;
 
   // Both open a receipt of the customer: the invoice is open on both screens.
   const adm = await hubAs('ADM', 'Lockbox Receipts');
@@ -139,8 +130,8 @@ test('two clerks pay one invoice: the advice is followed and the invoice is paid
   // The administrator's posting is refused, with the advice.
   const refused = await post(adm);
   await screenshot(adm.page, 'twoclerks-01-refused');
-  assert.match(refused, new RegExp(`Receipt ${admReceipt} \\(batch 2\\): invoice ${number} is not held by it; `
-    + 'open the receipt and apply it again\\.'));
+  assert.match(refused, new RegExp(`Receipt ${admReceipt} \\(batch 2\\): invoice ${number} is held by Receipt ${klReceipt} `
+    + '\\(batch 1\\); take it off that receipt, then open this one and apply it again\\.'));
 
   // The clerk takes her copy back.
   await ctl(kl.hub, '?BROWSE:1').locator('[role=row]').last().click();
@@ -194,6 +185,89 @@ test('two clerks pay one invoice: the advice is followed and the invoice is paid
     trim("PayStatusFlag") FROM "ARINV" WHERE "InvoiceID" = ${id}`), `${amountText}|0.00|0|P`);
   assert.equal(sql(`SELECT count(*) FROM "ARINVREB" WHERE "InvoiceID" = ${id}`), '0');
 
+  for (const s of [adm, kl]) {
+    await ctl(s.hub, '?CLOSE').click();
+    await s.hub.waitFor({ state: 'detached' });
+  }
+  checkBooks();
+});
+
+// The hub's "Automatically Distribute" box, clicked to `on` when it is not.
+async function autoDistribute(s, on) {
+  const box = ctl(s.hub, '?AUTODISTRIBUTE').locator('input');
+  if ((await box.isChecked()) !== on) {
+    await box.click();
+    await settled(s.page);
+  }
+}
+
+// The open invoices of the receipt form's list that carry `number`.
+const rowsOf = (form, number) => ctl(form, '?InvoiceList').locator('[role=row]', { hasText: number }).count();
+
+test('a stale receipt form never applies a paid invoice a second time', async () => {
+  // The first test's sessions are signed out: each user is signed in once.
+  for (const s of sessions.splice(0)) await signOutAndClose(s);
+  const adm = await hubAs('ADM', 'Lockbox Receipts');
+  const kl = await hubAs('KL', 'Daily Deposits');
+  const distributing = await ctl(kl.hub, '?AUTODISTRIBUTE').locator('input').isChecked();
+  const klBatch = sql(`SELECT count(*) FROM "ARRCPTB" WHERE "BatchID" = 1`);
+  const seen = [];
+
+  // The administrator receives `invoice` in full and posts, while the clerk's form lists it open.
+  const paidMeanwhile = async (invoice, klForm) => {
+    const open = await invoiceRow(klForm, invoice.number);
+    assert.deepEqual([open.remaining, open.received], [invoice.amount, 0]);
+    const admForm = await newReceipt(adm, 'Batch (2) Lockbox Receipts', invoice.customer);
+    await applyAndSave(adm, admForm, invoice, invoice.amountText);
+    assert.match(await post(adm), /posted from batch 2\./);
+    seen.push(invoice);
+    // The clerk's list is as it was.
+    assert.equal((await invoiceRow(klForm, invoice.number)).remaining, invoice.amount);
+  };
+
+  // By hand: the check typed, "Manually Change Payment Data" on the invoice as listed.
+  await autoDistribute(kl, false);
+  const first = openInvoice();
+  let klForm = await newReceipt(kl, 'Batch (1) Daily Deposits', first.customer);
+  await paidMeanwhile(first, klForm);
+  await typeKeys(kl.page, klForm, '?ARRB:Amount', first.amountText);
+  await (await invoiceRow(klForm, first.number)).row.click();
+  await settled(kl.page);
+  await ctl(klForm, '?ChangePayment').click();
+  await settled(kl.page);
+  await screenshot(kl.page, 'twoclerks-04-stale-change');
+  assert.match(await told(kl), new RegExp(`Invoice ${first.number} has been paid by another receipt`));
+  assert.equal(await windowIn(kl.page, 'Reconcile Invoice').count(), 0, 'no window proposes the paid invoice');
+  assert.equal(await rowsOf(klForm, first.number), 0, 'the list read again no longer shows it');
+  assert.equal(money(await ctl(klForm, '?ReceivedTotal').textContent()), 0);
+  await ctl(klForm, '?Cancel').click();
+  await klForm.waitFor({ state: 'detached' });
+  await settled(kl.page);
+
+  // Automatically: the check typed over the list as it was is told why it applies nothing.
+  await autoDistribute(kl, true);
+  const second = openInvoice();
+  klForm = await newReceipt(kl, 'Batch (1) Daily Deposits', second.customer);
+  await paidMeanwhile(second, klForm);
+  await typeKeys(kl.page, klForm, '?ARRB:Amount', second.amountText);
+  await screenshot(kl.page, 'twoclerks-05-stale-distribution');
+  assert.match(await told(kl), new RegExp(`Invoice ${second.number} has been paid by another receipt`));
+  assert.equal(await rowsOf(klForm, second.number), 0);
+  assert.equal(money(await ctl(klForm, '?ReceivedTotal').textContent()), 0);
+  assert.equal(money(await ctl(klForm, '?AmountNotYetReconciled').textContent()), second.amount);
+  await ctl(klForm, '?Cancel').click();
+  await klForm.waitFor({ state: 'detached' });
+  await settled(kl.page);
+  await autoDistribute(kl, distributing);
+
+  // Each invoice received once: one posted application, nothing pending, nothing held.
+  for (const invoice of seen) {
+    assert.equal(Number(sql(`SELECT count(*) FROM "ARINVREC" WHERE "InvoiceID" = ${invoice.id}`)), Number(invoice.paidBefore) + 1);
+    assert.equal(sql(`SELECT printf('%.2f', "AmountReconciled" / 100.0), printf('%.2f', "PendingPayments" / 100.0), "CurrentReceipt",
+      trim("PayStatusFlag") FROM "ARINV" WHERE "InvoiceID" = ${invoice.id}`), `${invoice.amountText}|0.00|0|P`);
+    assert.equal(sql(`SELECT count(*) FROM "ARINVREB" WHERE "InvoiceID" = ${invoice.id}`), '0');
+  }
+  assert.equal(sql(`SELECT count(*) FROM "ARRCPTB" WHERE "BatchID" = 1`), klBatch, 'the clerk\'s cancelled receipts leave nothing');
   for (const s of [adm, kl]) {
     await ctl(s.hub, '?CLOSE').click();
     await s.hub.waitFor({ state: 'detached' });

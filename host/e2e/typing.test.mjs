@@ -8,7 +8,8 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import path from 'node:path';
-import { signOutAndClose, control as ctl, newSale, openBrowser, saveAnswering, screenshot, settled, signIn, windowIn } from './session.mjs';
+import { signOutAndClose, control as ctl, newSale, openBrowser, saveAnswering, screenshot, settled, signIn, taxableLineDone, windowIn }
+  from './session.mjs';
 
 let session;
 let page;
@@ -122,17 +123,7 @@ test('a customer picked from the name list by "R", Tab, Tab is taken whole and s
       await page.keyboard.press('Tab');
       await settled(page);
     }
-    const taxable = ctl(line, '?ARDB:Taxable');
-    if (!(await taxable.isChecked())) {
-      await taxable.click();
-      await settled(page);
-    }
-    await ctl(line, '?OK').click();
-    await settled(page);
-    if (await line.count()) {
-      await ctl(line, '?Cancel').click();
-      await line.waitFor({ state: 'detached' });
-    }
+    await taxableLineDone(page, line);
     await settled(page);
     await shot(`typing-03-invoice-${pause ? 'paused' : 'quick'}`);
     await saveAnswering(page, form);

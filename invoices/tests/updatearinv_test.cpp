@@ -65,6 +65,37 @@ TEST_F(InvoiceFormTest, AnUnknownCustomerNameSelectsNoCustomer) {
   EXPECT_EQ(company.count("SYSTEMS", "\"NextARInvoice\" = 1001"), 1);
 }
 
+// A customer on credit hold: "No" takes the customer off the invoice and puts the clerk back on
+// it, nothing of it copied, so the invoice cannot be saved untaxed under it; "Yes" brings its
+// terms and tax code.
+TEST_F(InvoiceFormTest, NoToACreditHoldTakesTheCustomerOffAndYesBringsItsTermsAndTax) {
+  company.exec("UPDATE \"ARCUST\" SET \"CreditHold\" = 1, \"TaxCode\" = 'CO', \"DueTerms\" = 'Net 30', "
+               "\"Address\" = '1700 Wynkoop St' WHERE \"CustomerID\" = 1");
+  const char* hold = "This customer has been placed on credit hold.  Are |you sure you wish to enter an invoice at this time?";
+  Script s;
+  s.expectWindow("Adding a Trade Invoice in Batch (4) Weekly")
+      .type("?EnteredCustomer", "1")
+      .expectMessage(hold, "Credit Hold Warning", ICON::Question)
+      .answer("&No")
+      .expectText("?EnteredCustomer", "")
+      .expectText("?LOCALCUSTOMERNAME", "")
+      .expectText("?ARC:Address", "")
+      .expectText("?ARIB:Terms", "")
+      .expectText("?ARIB:TaxCode", "")
+      .expectFocus("?EnteredCustomer")
+      .press("?OK")
+      .expectFocus("?EnteredCustomer")
+      .type("?EnteredCustomer", "1")
+      .expectMessage(hold, "Credit Hold Warning", ICON::Question)
+      .answer("&Yes")
+      .expectText("?LOCALCUSTOMERNAME", "Abbott Street Builders")
+      .expectText("?ARIB:Terms", "Net 30")
+      .expectText("?ARIB:TaxCode", "CO")
+      .press("?Cancel");
+  EXPECT_EQ(run(s, InsertRecord), RequestCancelled);
+  EXPECT_EQ(company.count("ARINVB"), 0);
+}
+
 // The batch list read its highlighted row's customer and job: a new invoice shows nothing of
 // them, neither at once nor after a customer without an address is chosen.
 TEST_F(InvoiceFormTest, ANewInvoiceShowsNothingOfTheCustomerTheListHighlighted) {

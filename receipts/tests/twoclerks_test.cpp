@@ -131,6 +131,17 @@ std::vector<std::string> row5001(const char* remaining, const char* received) {
   return {"5001", "", "4/01/26", "304.71", remaining, "0.00", "n/a", received, "0.00"};
 }
 
+// A new invoice receipt of customer 1 in the hub's batch `batch`: the form `caption` with its list.
+Script& newReceiptOfCustomer1(Script& s, std::string_view batch, std::string_view caption) {
+  return s.expectWindow("Receipts Entry")
+      .pickRow("?LIST", batch)
+      .press("?INSERT:2")
+      .expectWindow("Receipt Type")
+      .press("?InvoiceReceipt")
+      .expectWindow(caption)
+      .type("?EnteredCustomer", "1");
+}
+
 TEST_F(TwoClerks, TheReceiptThatLostTheInvoiceIsAppliedAgainAsAdvisedAndTheInvoiceIsPaidOnce) {
   const Long invoice = postedInvoice();
   ASSERT_NE(invoice, 0);
@@ -139,14 +150,8 @@ TEST_F(TwoClerks, TheReceiptThatLostTheInvoiceIsAppliedAgainAsAdvisedAndTheInvoi
   OtherSession clerk([](const std::function<void()>& meet) {
     USERID = "KL";
     Script k;
-    k.run(meet)  // 1: the administrator's list shows the invoice
-        .expectWindow("Receipts Entry")
-        .pickRow("?LIST", "Counter")
-        .press("?INSERT:2")
-        .expectWindow("Receipt Type")
-        .press("?InvoiceReceipt")
-        .expectWindow("Adding a Receipt in Batch (6) Counter")
-        .type("?EnteredCustomer", "1")
+    k.run(meet);  // 1: the administrator's list shows the invoice
+    newReceiptOfCustomer1(k, "Counter", "Adding a Receipt in Batch (6) Counter")
         .expectRows("?InvoiceList", 1)
         .expectRow("?InvoiceList", 1, row5001("304.71", "0.00"))
         .run(meet)  // 2: both lists show it open; the administrator applies it and saves
@@ -169,13 +174,7 @@ TEST_F(TwoClerks, TheReceiptThatLostTheInvoiceIsAppliedAgainAsAdvisedAndTheInvoi
   });
 
   Script s;
-  s.expectWindow("Receipts Entry")
-      .pickRow("?LIST", "Deposits")
-      .press("?INSERT:2")
-      .expectWindow("Receipt Type")
-      .press("?InvoiceReceipt")
-      .expectWindow("Adding a Receipt in Batch (5) Deposits")
-      .type("?EnteredCustomer", "1")
+  newReceiptOfCustomer1(s, "Deposits", "Adding a Receipt in Batch (5) Deposits")
       .expectRow("?InvoiceList", 1, row5001("304.71", "0.00"))
       .run([&] { clerk.meet(); })  // 1
       .run([&] { clerk.meet(); })  // 2
@@ -194,8 +193,8 @@ TEST_F(TwoClerks, TheReceiptThatLostTheInvoiceIsAppliedAgainAsAdvisedAndTheInvoi
         EXPECT_EQ(Decimal(i.PendingPayments), Decimal::fromText("304.71"));
       })
       .press("?POSTBUTTON")
-      .expectMessage("The tagged receipt batches were not posted:||Receipt 1 (batch 5): invoice 5001 is not held by it; "
-                     "open the receipt and apply it again.",
+      .expectMessage("The tagged receipt batches were not posted:||Receipt 1 (batch 5): invoice 5001 is held by "
+                     "Receipt 2 (batch 6); take it off that receipt, then open this one and apply it again.",
                      "Posting", ICON::Exclamation)
       .answer(BUTTON::OK)
       .run([&] {
@@ -244,14 +243,8 @@ TEST_F(TwoClerks, TheReceiptThatLostTheInvoiceIsAppliedAgainAsAdvisedAndTheInvoi
 void clerkTakesItOver(const std::function<void()>& meet) {
   USERID = "KL";
   Script k;
-  k.run(meet)  // 1: the administrator's list shows the invoice
-      .expectWindow("Receipts Entry")
-      .pickRow("?LIST", "Counter")
-      .press("?INSERT:2")
-      .expectWindow("Receipt Type")
-      .press("?InvoiceReceipt")
-      .expectWindow("Adding a Receipt in Batch (6) Counter")
-      .type("?EnteredCustomer", "1")
+  k.run(meet);  // 1: the administrator's list shows the invoice
+  newReceiptOfCustomer1(k, "Counter", "Adding a Receipt in Batch (6) Counter")
       .expectRow("?InvoiceList", 1, row5001("304.71", "0.00"))
       .run(meet)  // 2: both lists show it; the administrator applies it
       .run(meet)  // 3
@@ -267,13 +260,7 @@ void clerkTakesItOver(const std::function<void()>& meet) {
 // The administrator's receipt (1) applied to the invoice while the clerk's list shows it open
 // too; the script goes on once the clerk has taken it over and saved.
 Script& administratorLosesIt(Script& s, OtherSession& clerk) {
-  return s.expectWindow("Receipts Entry")
-      .pickRow("?LIST", "Deposits")
-      .press("?INSERT:2")
-      .expectWindow("Receipt Type")
-      .press("?InvoiceReceipt")
-      .expectWindow("Adding a Receipt in Batch (5) Deposits")
-      .type("?EnteredCustomer", "1")
+  return newReceiptOfCustomer1(s, "Deposits", "Adding a Receipt in Batch (5) Deposits")
       .run([&] { clerk.meet(); })  // 1
       .run([&] { clerk.meet(); })  // 2
       .pickRow("?InvoiceList", 1)
@@ -334,7 +321,7 @@ TEST_F(TwoClerks, SavingAReceiptWhoseInvoiceWasTakenMeanwhileReadsTheListAgain) 
   Script s;
   administratorLosesIt(s, clerk)
       .press("?OK")
-      .expectMessage("Invoice 5001 has been applied by another receipt|while this receipt was entered. The list of open "
+      .expectMessage("Invoice 5001 has been applied by Receipt 2 (batch 6)|while this receipt was entered. The list of open "
                      "invoices|has been read again.",
                      "Invoice Applied Elsewhere", ICON::Exclamation)
       .answer(BUTTON::OK)
@@ -354,3 +341,131 @@ TEST_F(TwoClerks, SavingAReceiptWhoseInvoiceWasTakenMeanwhileReadsTheListAgain) 
 }
 
 }  // namespace
+
+// The administrator receives invoice 5001 in full and posts it while the clerk's receipt form,
+// opened before, still lists it open at 304.71. `stale` is what the clerk does on her list; it
+// meets the administrator (point 2) when the posting may go on. Whatever she does, she is told
+// the invoice was paid and her list is read again: nothing of her receipt reaches the invoice,
+// which is received once, and the books agree.
+void staleListAfterPosting(crvtest::ReceiptCompany& co, Long invoice,
+                           const std::function<void(Script&, const std::function<void()>&)>& stale) {
+  OtherSession clerk([&stale](const std::function<void()>& meet) {
+    USERID = "KL";
+    Script k;
+    newReceiptOfCustomer1(k, "Counter", "Adding a Receipt in Batch (6) Counter")
+        .expectRow("?InvoiceList", 1, row5001("304.71", "0.00"))
+        .run(meet);  // 1: her list shows it open; the administrator receives it and posts
+    stale(k, meet);
+    k.expectMessage("Invoice 5001 has been paid by another receipt|while this receipt was entered. The list of open "
+                    "invoices|has been read again.",
+                    "Invoice Applied Elsewhere", ICON::Exclamation)
+        .answer(BUTTON::OK)
+        .expectRows("?InvoiceList", 0)
+        .expectText("?ReceivedTotal", "0.00")
+        .press("?Cancel")
+        .expectWindow("Receipts Entry")
+        .press("?CLOSE");
+    runHub(k);
+  });
+
+  Script s;
+  s.expectWindow("Receipts Entry")
+      .run([&] { clerk.meet(); });  // 1
+  newReceiptOfCustomer1(s, "Deposits", "Adding a Receipt in Batch (5) Deposits")
+      .pickRow("?InvoiceList", 1)
+      .press("?Reconcile")
+      .type("?ARRB:Amount", "304.71")
+      .press("?OK")
+      .expectWindow("Receipts Entry")
+      .press("?POSTBUTTON")
+      .expectMessage("One receipt totalling 304.71 was posted from batch 5.", "Posting Complete", ICON::Information)
+      .answer(BUTTON::OK)
+      .run([&] {
+        clerk.meet();  // 2: posted
+        EXPECT_TRUE(clerk.finished()) << "the clerk's session failed (its output is above)";
+      })
+      .press("?CLOSE");
+  runHub(s);
+
+  const ARINV_Rec paid = invoiceRow(invoice);
+  EXPECT_EQ(Decimal(paid.AmountReconciled), Decimal::fromText("304.71"));
+  EXPECT_EQ(Decimal(paid.PendingPayments), Decimal(0));
+  EXPECT_EQ(static_cast<Long>(paid.CurrentReceipt), 0);
+  EXPECT_EQ(co.company.count("ARINVREC"), 1);
+  EXPECT_EQ(co.company.count("ARINVREB"), 0);
+  EXPECT_EQ(co.company.count("ARRCPTB"), 0);
+  EXPECT_TRUE(crvtest::booksAgree());
+}
+
+TEST_F(TwoClerks, AStaleListsManualChangeOfAPaidInvoiceIsToldNotApplied) {
+  const Long invoice = postedInvoice();
+  ASSERT_NE(invoice, 0);
+  // The check typed first, as the clerk types it, with nothing distributed by itself: the
+  // window would propose all of it.
+  co.company.exec("UPDATE \"SYSTEMS\" SET \"AutoDistribute\" = 0");
+  staleListAfterPosting(co, invoice, [](Script& k, const std::function<void()>& meet) {
+    k.run(meet)  // 2: posted; her list still shows it open
+        .expectRow("?InvoiceList", 1, row5001("304.71", "0.00"))
+        .type("?ARRB:Amount", "304.71")
+        .doubleClick("?InvoiceList", 1);
+  });
+}
+
+TEST_F(TwoClerks, AnInvoicePaidWhileItsWindowIsOpenIsNotKept) {
+  const Long invoice = postedInvoice();
+  ASSERT_NE(invoice, 0);
+  staleListAfterPosting(co, invoice, [](Script& k, const std::function<void()>& meet) {
+    // Nothing of the clerk's check is applied yet; she opens the invoice and types it all.
+    k.pickRow("?InvoiceList", 1)
+        .press("?ChangePayment")
+        .expectWindow("Reconcile Invoice")
+        .type("?TQReceivedAmt", "304.71")
+        .run(meet)  // 2: posted while her window is open
+        .press("?Finished");
+  });
+}
+
+TEST_F(TwoClerks, AStaleListsAutomaticDistributionSaysWhyItAppliesNothing) {
+  const Long invoice = postedInvoice();
+  ASSERT_NE(invoice, 0);
+  staleListAfterPosting(co, invoice, [](Script& k, const std::function<void()>& meet) {
+    k.run(meet)  // 2: posted
+        .type("?ARRB:Amount", "304.71");
+  });
+}
+
+// The last guard, at OK: an invoice this receipt holds that was received on all the same (a
+// posting between the window's last reading and its write) is let go, the clerk told, and
+// nothing of this receipt stays on it.
+TEST_F(TwoClerks, OKLetsGoOfAnInvoicePaidUnderTheReceiptThatHoldsIt) {
+  const Long invoice = postedInvoice();
+  ASSERT_NE(invoice, 0);
+  Script s;
+  newReceiptOfCustomer1(s, "Deposits", "Adding a Receipt in Batch (5) Deposits")
+      .pickRow("?InvoiceList", 1)
+      .press("?Reconcile")
+      .type("?ARRB:Amount", "304.71")
+      .expectRow("?InvoiceList", 1, row5001("0.00", "304.71"))
+      .run([&] {
+        co.company.exec("UPDATE \"ARINV\" SET \"AmountReconciled\" = \"Amount\", \"PayStatusFlag\" = 'P' WHERE \"InvoiceID\" = " +
+                        std::to_string(invoice));
+      })
+      .press("?OK")
+      .expectMessage("Invoice 5001 has been paid by another receipt|while this receipt was entered. The list of open "
+                     "invoices|has been read again.",
+                     "Invoice Applied Elsewhere", ICON::Exclamation)
+      .answer(BUTTON::OK)
+      .expectRows("?InvoiceList", 0)
+      .expectText("?AmountNotYetReconciled", "304.71")
+      .run([&] {
+        const ARINV_Rec i = invoiceRow(invoice);
+        EXPECT_EQ(static_cast<Long>(i.CurrentReceipt), 0);
+        EXPECT_EQ(Decimal(i.PendingPayments), Decimal(0));
+        EXPECT_EQ(co.company.count("ARINVREB"), 0);
+      })
+      .press("?Cancel")
+      .expectWindow("Receipts Entry")
+      .press("?CLOSE");
+  runHub(s);
+  EXPECT_EQ(co.company.count("ARRCPTB"), 0);
+}

@@ -1,5 +1,6 @@
 #include "platform/suite/crvmisc/postingkit.h"
 
+#include "platform/suite/crvdata/ar/arrcptb.h"
 #include "platform/suite/crvdata/gl/glfiscal.h"
 
 namespace crv::posting {
@@ -15,6 +16,17 @@ void addReason(std::vector<std::string>& reasons, std::string reason) {
   constexpr std::size_t kListed = 40;
   if (reasons.size() < kListed) reasons.push_back(std::move(reason));
   else if (reasons.size() == kListed) reasons.push_back("... and more.");
+}
+
+std::string receiptName(Long number, UShort batch) {
+  return "Receipt " + std::to_string(number) + " (batch " + std::to_string(batch) + ")";
+}
+
+std::string unpostedReceiptName(Long number) {
+  ARRCPTB_Rec r;
+  if (db::find(r, &ARRCPTB_Rec::KEYRECEIPTNUMBER, [number](ARRCPTB_Rec& k) { k.ReceiptNumber = number; }))
+    return receiptName(number, r.BatchID);
+  return "Receipt " + std::to_string(number);
 }
 
 std::string withError(const std::string& what) {

@@ -27,6 +27,12 @@ db::File table() {
 // `what` followed by the runtime's error text, as a reason.
 std::string withError(const std::string& what);
 
+// A receipt as the messages name it: "Receipt 7 (batch 1)".
+std::string receiptName(Long number, UShort batch);
+// An unposted receipt named by its number, its batch read from it ("Receipt 7" alone when it
+// cannot be read): the receipt that holds an invoice, for the clerk to find in its batch.
+std::string unpostedReceiptName(Long number);
+
 // An account, code, reference or user id as compared everywhere in receivables: without its
 // surrounding blanks, upper case.
 inline std::string key(std::string_view s) { return UPPER(CLIP(LEFT(s))); }

@@ -46,6 +46,7 @@ namespace crv {
 namespace {
 
 using posting::batchRefusal;
+using posting::receiptName;
 using posting::table;
 using posting::key;
 using posting::Ledger;
@@ -91,8 +92,15 @@ class ReceiptRun : public posting::BatchPostingRun<ReceiptRun, ReceiptPostingRes
   explicit ReceiptRun(std::vector<Long> batches) : BatchPostingRun(std::move(batches), "No receipt batch is tagged for posting.") {}
 
  private:
-  static std::string receiptName(Long number, UShort batch) {
-    return "Receipt " + std::to_string(number) + " (batch " + std::to_string(batch) + ")";
+  // Why a receipt's invoice is not its own, and what the clerk does about it. Another receipt
+  // that holds it keeps it off this receipt's list: it is named, for the clerk to take it off
+  // there first. One paid since is settled: this receipt, opened and saved, lets it go.
+  static std::string notHeldAdvice(const ARINV_Rec& inv) {
+    if (inv.CurrentReceipt != 0)
+      return " is held by " + posting::unpostedReceiptName(inv.CurrentReceipt) +
+             "; take it off that receipt, then open this one and apply it again.";
+    if (invoicePaid(inv)) return " has been paid by another receipt; open this receipt and save it without it.";
+    return " is not held by it; open the receipt and apply it again.";
   }
 
   std::vector<db::File> files() const {
@@ -245,7 +253,7 @@ class ReceiptRun : public posting::BatchPostingRun<ReceiptRun, ReceiptPostingRes
         continue;
       }
       if (inv.CurrentReceipt != r.ReceiptNumber) {
-        refuse(name + ": invoice " + inv.InvoiceNo.clip() + " is not held by it; open the receipt and apply it again.");
+        refuse(name + ": invoice " + inv.InvoiceNo.clip() + notHeldAdvice(inv));
         continue;
       }
       checkReceivableAccount(name, invoiceArOf(inv, r), " of invoice " + inv.InvoiceNo.clip());

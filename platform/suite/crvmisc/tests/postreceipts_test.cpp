@@ -444,7 +444,24 @@ TEST(ReceiptPostingRefusals, RefusesWhatCannotPostAndWritesNothing) {
          ARI.CurrentReceipt = 999;
          PUT(ARINV);
        },
-       "is not held by it"},
+       "is held by Receipt 999; take it off that receipt"},
+      {"invoice given back by the receipt that took it",
+       [](ReceiptCompany& c, Long) {
+         readInvoice(c.invoice);
+         ARI.CurrentReceipt = 0;
+         ARI.PendingPayments = 0;
+         PUT(ARINV);
+       },
+       "is not held by it; open the receipt and apply it again."},
+      {"invoice paid by another receipt meanwhile",
+       [](ReceiptCompany& c, Long) {
+         readInvoice(c.invoice);
+         ARI.CurrentReceipt = 0;
+         ARI.PendingPayments = 0;
+         ARI.AmountReconciled = ARI.Amount;
+         PUT(ARINV);
+       },
+       "has been paid by another receipt; open this receipt and save it without it."},
       {"locked period",
        [](ReceiptCompany&, Long) {
          ARRB.ReceiptDate = DATE(6, 10, 2026);
