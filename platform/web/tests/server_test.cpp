@@ -2493,7 +2493,7 @@ TEST_F(WebServerTest, ATrickledBodyIsCutOff) {
   start();
   RawConnection slow(server->port(), "127.0.0.2");
   ASSERT_TRUE(slow.send("POST /api/login HTTP/1.1\r\nHost: " + host() +
-                        "\r\nContent-Type: application/json\r\nContent-Length: 100000\r\n\r\n"));
+                        "\r\nContent-Type: application/json\r\nContent-Length: 10000\r\n\r\n"));
   bool cut = false;
   for (int i = 0; i < 60 && !cut; ++i) {  // at most 12 s, one byte every 200 ms
     if (!slow.send("x")) {
@@ -2582,6 +2582,52 @@ TEST_F(WebServerTest, AnOfficesDailyTypoKeepsLettingItsNewClerksIn) {
   EXPECT_THAT(loggedText(), HasSubstr("from 127.16.0.1 held back"));
   const std::string bob = rawLogin(office, "bob", "builder");
   EXPECT_EQ(statusOf(bob), 200) << "bob signed in from the office before: " << bob;
+}
+
+// Bodies before sign-in are no larger than a sign-in needs, and the bodies held at once are
+// bounded however many connections send them slowly: past the strangers' share a new body is
+// refused (503) before it is read, while a signed-in session's call still has room; the
+// bytes are given back as their connections end.
+TEST_F(WebServerTest, BodiesBeforeSignInAreSmallAndHeldWithinABudget) {
+  constexpr std::size_t kHeld = 10;
+  config.max_stranger_body_bytes_held = kHeld * config.max_sign_in_bytes;
+  start();
+  {
+    RawConnection large(server->port(), "127.0.0.2");
+    ASSERT_TRUE(large.send("POST /api/login HTTP/1.1\r\nHost: " + host() +
+                           "\r\nContent-Type: application/json\r\nContent-Length: " +
+                           std::to_string(config.max_sign_in_bytes + 1) + "\r\n\r\n"));
+    EXPECT_EQ(statusOf(large.answer(5000ms)), 413) << "a sign-in larger than a sign-in needs";
+  }
+  auto alice = signedIn("alice", "wonderland");
+  ASSERT_EQ(alice->next()["hello"], "alice");
+  const std::string head = "POST /api/login HTTP/1.1\r\nHost: " + host() +
+                           "\r\nContent-Type: application/json\r\nContent-Length: " +
+                           std::to_string(config.max_sign_in_bytes) + "\r\n\r\n{\"user\":\"";
+  std::vector<std::unique_ptr<RawConnection>> slow;
+  int refused = 0;
+  for (const char* from : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"})
+    for (int i = 0; i < 25; ++i) {
+      auto c = std::make_unique<RawConnection>(server->port(), from);
+      ASSERT_TRUE(c->connected && c->send(head));
+      std::string got;
+      if (c->readSome(got, 100ms)) {
+        EXPECT_EQ(statusOf(got), 503) << got;
+        ++refused;
+      } else {
+        slow.push_back(std::move(c));
+      }
+      EXPECT_LE(server->stats().stranger_body_bytes, config.max_stranger_body_bytes_held);
+    }
+  EXPECT_EQ(slow.size(), kHeld);
+  EXPECT_EQ(refused, 100 - static_cast<int>(kHeld));
+  EXPECT_EQ(server->stats().stranger_body_bytes, kHeld * config.max_sign_in_bytes);
+  auto r = alice->act(json{{"pad", std::string(200000, 'p')}});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 202) << "a signed-in call larger than a sign-in, beside the strangers' bodies";
+  slow.clear();
+  EXPECT_TRUE(eventually([&] { return server->stats().body_bytes == 0; })) << server->stats().body_bytes;
+  EXPECT_EQ(statusOf(rawLogin("127.0.0.2", "alice", "wonderland")), 200) << "room again";
 }
 
 }  // namespace
