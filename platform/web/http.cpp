@@ -487,8 +487,7 @@ class Connection : public Link, public std::enable_shared_from_this<Connection<S
     if (streamed_) return dispatch();  // the handler counts what it takes
     parser_->body_limit(srv_.opt.max_body_bytes);
     if (parser_->is_done()) return dispatch();
-    // Held whole from here: room in the budget first, taken at once (the string then never
-    // grows past it, so what is counted is what is held).
+    // Held whole from here: room in the budget first, taken at once for the whole length.
     const auto declared = parser_->content_length();
     const std::size_t size = static_cast<std::size_t>(
         std::min<std::uint64_t>(declared ? *declared : srv_.opt.max_body_bytes, srv_.opt.max_body_bytes));

@@ -112,11 +112,14 @@ struct SignInLimits {
   std::size_t checks_at_once = 2;  // running at once in all (the server sets its own)
   std::chrono::seconds first_delay{2};
   std::chrono::seconds max_delay{300};
-  std::chrono::seconds forget_after{3600};  // a record with no failure for this long is dropped
+  // A record with no failure (nor sign-in sent) for this long is dropped, whatever the trust
+  // of its address: trust is kept apart.
+  std::chrono::seconds forget_after{3600};
   std::size_t max_records = 100000;  // per kind (and per kind of trust); the oldest go first beyond this
   // An address the user signed in from is known for the name this long: its sign-ins for the
-  // name are counted for that address and the name alone, as a device's are (a user who signs
-  // in from a fixed address without keeping cookies is not kept out by others' guesses).
+  // name are checked first and pass the address's own slowing, as a device's do (a user who
+  // signs in from a fixed address without keeping cookies is not kept out by others' guesses,
+  // at the address or anywhere); the name's budget bounds them while the address is slowed.
   std::chrono::hours known_address_for{24 * 30};
   // How long a sign-in may wait in line for its check, and how many may wait per address and
   // in all (a wait holds no thread, but the lines must end somewhere).
