@@ -51,6 +51,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/loopback.h"
 #include "platform/components/crypto/secrets.h"
 #include "platform/web/server.h"
 
@@ -70,21 +71,9 @@ struct Answer {
 Answer signIn(int port, const std::string& from, const std::string& user, const std::string& password,
               const std::string& cookie, std::chrono::milliseconds limit, const std::string& code = {}) {
   Answer out;
-  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return out;
-  sockaddr_in own{};
-  own.sin_family = AF_INET;
-  ::inet_pton(AF_INET, from.c_str(), &own.sin_addr);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_port = htons(static_cast<std::uint16_t>(port));
-  ::inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
   const auto began = Clock::now();
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&own), sizeof own) != 0 ||
-      ::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0) {
-    ::close(fd);
-    return out;
-  }
+  const int fd = crv::bench::connectFrom(from, port);
+  if (fd < 0) return out;
   out.connect_ms = std::chrono::duration<double, std::milli>(Clock::now() - began).count();
   nlohmann::json fields{{"user", user}, {"password", password}};
   if (!code.empty()) fields["code"] = code;
@@ -182,11 +171,7 @@ int main(int argc, char** argv) {
 
   char tmpl[] = "/tmp/crv-signin-crowd-XXXXXX";
   const std::string root = ::mkdtemp(tmpl);
-  web::WebConfig config;
-  config.port = 0;
-  config.company_folder = root;
-  config.static_folder = root;
-  config.session_files = root + "/sessions";
+  web::WebConfig config = crv::bench::serverIn(root);
   config.check_passwords_apart = true;
   config.authenticate = [hashes](const std::string& user, const std::string& password) -> std::optional<web::UserInfo> {
     auto it = hashes.find(user);

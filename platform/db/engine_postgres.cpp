@@ -728,6 +728,14 @@ void setPostgresOpening(std::string sql) {
   o.sql = std::move(sql);
 }
 
+namespace {
+// TCP keepalives on both ends of a connection: the first probe after this many idle seconds,
+// then one every interval, the connection given up after count unanswered (about a minute).
+constexpr char kKeepaliveIdle[] = "30";
+constexpr char kKeepaliveInterval[] = "10";
+constexpr char kKeepaliveCount[] = "3";
+}  // namespace
+
 std::unique_ptr<Connection> openPostgres(std::string_view conninfo, Error* error) {
   auto failOpen = [&](PGconn* c, const std::string& why) -> std::unique_ptr<Connection> {
     // The connection text may hold a password: never repeated in the message.
@@ -739,9 +747,12 @@ std::unique_ptr<Connection> openPostgres(std::string_view conninfo, Error* error
     return nullptr;
   };
   const std::string info(conninfo);
-  // Defaults first, so the caller's text can override them.
-  const char* keys[] = {"connect_timeout", "client_encoding", "dbname", nullptr};
-  const char* values[] = {"10", "UTF8", info.c_str(), nullptr};
+  // Defaults first, so the caller's text can override them. Keepalives from the first idle
+  // half-minute, so a database server whose machine vanished is noticed within a minute or
+  // so, not when the kernel gives up after two hours.
+  const char* keys[] = {"connect_timeout", "client_encoding", "keepalives", "keepalives_idle", "keepalives_interval",
+                        "keepalives_count", "dbname", nullptr};
+  const char* values[] = {"10", "UTF8", "1", kKeepaliveIdle, kKeepaliveInterval, kKeepaliveCount, info.c_str(), nullptr};
   PGconn* c = PQconnectdbParams(keys, values, 1);
   if (!c) return failOpen(nullptr, "out of memory");
   if (PQstatus(c) != CONNECTION_OK) return failOpen(c, trimmed(PQerrorMessage(c)));
@@ -754,8 +765,12 @@ std::unique_ptr<Connection> openPostgres(std::string_view conninfo, Error* error
   // No JIT: the program's statements are pages, lookups and writes, and a plan the server
   // costs high for want of knowing how soon a page fills (a contains search's walk) would
   // spend tens of milliseconds compiling before its first row.
+  // The server's end keeps alive likewise: a connection whose program's machine vanished ends
+  // within a minute or so, and the locks and marks its session held are let go with it.
   std::string setup = lockTimeoutSql(kDefaultBusyMs, false) +
-                      "; SET bytea_output = 'hex'; SET standard_conforming_strings = on; SET jit = off";
+                      "; SET bytea_output = 'hex'; SET standard_conforming_strings = on; SET jit = off"
+                      "; SET tcp_keepalives_idle = " + kKeepaliveIdle + "; SET tcp_keepalives_interval = " +
+                      kKeepaliveInterval + "; SET tcp_keepalives_count = " + kKeepaliveCount;
   {
     Opening& o = opening();
     std::lock_guard lock(o.mutex);

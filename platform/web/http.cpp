@@ -202,6 +202,25 @@ struct Server::Impl {
   bool stopped = false;
   GrowingPool pool;
 
+  // The bodies held (see Options::body_budget): taken on the loop alone, given back from any
+  // thread (the last holder of a connection ends it).
+  std::atomic<std::size_t> body_bytes{0};
+  std::atomic<std::size_t> stranger_body_bytes{0};
+  bool holdBody(std::size_t n, bool vouched) {
+    const auto fits = [n](const std::atomic<std::size_t>& held, std::size_t budget) {
+      return budget == 0 || (n <= budget && held.load() <= budget - n);
+    };
+    if (!fits(body_bytes, opt.body_budget) || (!vouched && !fits(stranger_body_bytes, opt.stranger_body_budget)))
+      return false;
+    body_bytes += n;
+    if (!vouched) stranger_body_bytes += n;
+    return true;
+  }
+  void releaseBody(std::size_t n, bool vouched) {
+    body_bytes -= n;
+    if (!vouched) stranger_body_bytes -= n;
+  }
+
   // Under the mutex, on the loop: room for one more connection from `net`, made by closing an
   // idle connection (of that net when its own limit is reached), or failing that one whose
   // request arrives slowly; false when there is none to close. The closed ones are counted
@@ -334,7 +353,10 @@ class Connection : public Link, public std::enable_shared_from_this<Connection<S
         address_(std::move(address)) {
     this->net = std::move(net);
   }
-  ~Connection() override { srv_.release(this); }
+  ~Connection() override {
+    releaseBody();
+    srv_.release(this);
+  }
 
   void start() {
     // The first request's head is due within head_timeout of the connection's start, its
@@ -377,6 +399,9 @@ class Connection : public Link, public std::enable_shared_from_this<Connection<S
 
   // ---------------------------------------------------------------- the request
   void readHead() {
+    // The last request's answer has gone: its body is let go.
+    if (req_) std::string().swap(req_->body);
+    releaseBody();
     if (srv_.stopping) return close();
     stage = Stage::Waiting;
     since = Clock::now();
@@ -394,6 +419,7 @@ class Connection : public Link, public std::enable_shared_from_this<Connection<S
       // socket, this wait and a small buffer (the last request's is given back).
       buffer_.shrink_to_fit();
       piece_.reset();
+      piece_made_ = 0;
       lowest().expires_after(srv_.opt.keep_alive_timeout);
       stream_.async_read_some(buffer_.prepare(512), [self = this->shared_from_this()](beast::error_code ec,
                                                                                      std::size_t n) {
@@ -456,10 +482,37 @@ class Connection : public Link, public std::enable_shared_from_this<Connection<S
     body_bytes_ = 0;
     body_started_ = false;
     streamed_ = srv_.streamed && srv_.streamed(*req_);
+    piece_size_ = kPiece;
+    whole_ = false;
     if (streamed_) return dispatch();  // the handler counts what it takes
     parser_->body_limit(srv_.opt.max_body_bytes);
     if (parser_->is_done()) return dispatch();
+    // Held whole from here: room in the budget first, taken at once for the whole length.
+    const auto declared = parser_->content_length();
+    const std::size_t size = static_cast<std::size_t>(
+        std::min<std::uint64_t>(declared ? *declared : srv_.opt.max_body_bytes, srv_.opt.max_body_bytes));
+    if (!srv_.holdBody(size, req_->vouched)) {
+      Response res;
+      res.status = 503;
+      res.set_header("Retry-After", "1");
+      res.set_content(R"({"error":"The server is busy. Try again in a moment."})", "application/json; charset=utf-8");
+      res.close = true;
+      return write(std::move(res));
+    }
+    body_held_ = size;
+    body_vouched_ = req_->vouched;
+    // Read straight into a piece of the body's size, handed over whole once in: what is held
+    // is what is counted, and no more than has come is touched.
+    piece_.reset();
+    piece_made_ = 0;
+    piece_size_ = std::max<std::size_t>(size, 1);
+    whole_ = true;
     readBody();
+  }
+
+  void releaseBody() {
+    if (body_held_ > 0) srv_.releaseBody(body_held_, body_vouched_);
+    body_held_ = 0;
   }
 
   // An "Expect: 100-continue" is answered as the body is first asked for, so a request
@@ -477,8 +530,13 @@ class Connection : public Link, public std::enable_shared_from_this<Connection<S
                       });
   }
 
+  // Where a body's bytes are read: a piece of kPiece for a streamed one (and for what is let
+  // linger), the body itself for one read whole. Made once a body is read.
   char* piece() {
-    if (!piece_) piece_ = std::make_unique_for_overwrite<char[]>(kPiece);  // written before it is read
+    if (!piece_ || piece_made_ < piece_size_) {
+      piece_ = std::make_unique_for_overwrite<char[]>(piece_size_);  // written before it is read
+      piece_made_ = piece_size_;
+    }
     return piece_.get();
   }
 
@@ -503,13 +561,16 @@ class Connection : public Link, public std::enable_shared_from_this<Connection<S
         self->body_start_ = Clock::now();
       }
       auto& body = self->parser_->get().body();
-      body.data = self->piece();
-      body.size = kPiece;
+      // A body read whole fills its piece from where it got to; a streamed one's is reused.
+      const std::size_t at = self->whole_ ? std::min(self->body_bytes_, self->piece_made_) : 0;
+      body.data = self->piece() + at;
+      body.size = self->piece_made_ - at;
+      const std::size_t room = body.size;
       self->lowest().expires_at(self->bodyDeadline());
       bhttp::async_read_some(self->stream_, self->buffer_, *self->parser_,
-                             [self, done](beast::error_code ec, std::size_t) mutable {
-                               if (ec == bhttp::error::need_buffer) ec = {};
-                               const std::size_t got = kPiece - self->parser_->get().body().size;
+                             [self, done, room](beast::error_code ec, std::size_t) mutable {
+                               if (ec == bhttp::error::need_buffer) ec = room > 0 ? beast::error_code{} : bhttp::error::body_limit;
+                               const std::size_t got = room - self->parser_->get().body().size;
                                self->body_bytes_ += got;
                                done(ec, got);
                              });
@@ -518,7 +579,7 @@ class Connection : public Link, public std::enable_shared_from_this<Connection<S
 
   // The whole body, on the loop, before the handler has it.
   void readBody() {
-    readPiece([self = this->shared_from_this()](beast::error_code ec, std::size_t got) {
+    readPiece([self = this->shared_from_this()](beast::error_code ec, std::size_t) {
       if (ec) {
         if (ec != bhttp::error::body_limit && ec != bhttp::error::bad_chunk && ec != bhttp::error::bad_chunk_extension)
           return self->close();
@@ -530,9 +591,13 @@ class Connection : public Link, public std::enable_shared_from_this<Connection<S
         res.close = true;
         return self->write(std::move(res));
       }
-      self->req_->body.append(self->piece(), got);
-      if (self->parser_->is_done()) return self->dispatch();
-      self->readBody();
+      if (!self->parser_->is_done()) return self->readBody();
+      // In whole: the handler's, and the piece let go.
+      self->req_->body.assign(self->piece_.get(), self->body_bytes_);
+      self->piece_.reset();
+      self->piece_made_ = 0;
+      self->whole_ = false;
+      self->dispatch();
     });
   }
 
@@ -836,7 +901,8 @@ class Connection : public Link, public std::enable_shared_from_this<Connection<S
     });
   }
   void linger() {
-    lowest().async_read_some(asio::buffer(piece(), kPiece), [self = this->shared_from_this()](beast::error_code ec, std::size_t n) {
+    char* into = piece();
+    lowest().async_read_some(asio::buffer(into, piece_made_), [self = this->shared_from_this()](beast::error_code ec, std::size_t n) {
       self->lingered_ += n;
       if (ec || self->lingered_ > kLingerBytes) return self->close();
       self->linger();
@@ -860,6 +926,11 @@ class Connection : public Link, public std::enable_shared_from_this<Connection<S
   bool body_started_ = false;    // asked for, its deadline counted from body_start_
   Clock::time_point body_start_{};
   std::unique_ptr<char[]> piece_;  // made when a body is read: an idle connection has none
+  std::size_t piece_made_ = 0;      // its size
+  std::size_t piece_size_ = kPiece;  // the size the body being read needs
+  bool whole_ = false;               // the body arriving is read whole, into piece_
+  std::size_t body_held_ = 0;       // of the budget of bodies (see Options::body_budget)
+  bool body_vouched_ = false;
   // The socket's closing on the loop and an answer sent straight from a handler's thread
   // (sendNow) exclude each other: a descriptor closed under the send could be another's.
   std::mutex socket_mutex_;
@@ -1060,6 +1131,10 @@ std::size_t Server::connections() const {
 std::size_t Server::connectionLimit() const {
   std::lock_guard lock(impl_->mutex);
   return impl_->max_connections;
+}
+
+std::size_t Server::bodyBytesHeld(bool strangers) const {
+  return (strangers ? impl_->stranger_body_bytes : impl_->body_bytes).load();
 }
 
 }  // namespace crv::web::http

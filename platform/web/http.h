@@ -54,6 +54,9 @@ struct Request {
   // subscriber holds the whole of one).
   std::string remote_net;
   std::vector<std::string> matches;  // set by the router: the path, then each group
+  // Set by the screen: the request comes from someone the server knows (a signed-in session's),
+  // and its body draws on the whole of the budget of bodies (Options::body_budget).
+  bool vouched = false;
 
   bool has_header(const std::string& name) const { return headers.count(name) > 0; }
   // The first value of the header, or "".
@@ -118,6 +121,14 @@ struct Options {
   std::size_t max_connections_per_address = 64;
   std::size_t max_header_bytes = 32 * 1024;
   std::size_t max_body_bytes = 1 << 20;  // a body read whole; a streamed one is the handler's
+  // The bodies read whole are held from their head until their answer has gone: each takes
+  // its declared length (its limit, for one in chunks) of body_budget as its head passes the
+  // screen, and one the screen did not vouch for (Request::vouched) of stranger_body_budget
+  // as well, so connections sending bodies slowly hold no more than these however many they
+  // are, and strangers leave room for the known. A body that finds no room is refused (503,
+  // the connection closed) before it is read. 0: no budget.
+  std::size_t body_budget = std::size_t{64} << 20;
+  std::size_t stranger_body_budget = std::size_t{16} << 20;
   // The handler threads: started as requests need them up to max_threads, and those beyond
   // kept_threads end once idle for idle_thread_end.
   std::size_t max_threads = 128;
@@ -131,7 +142,8 @@ class Server {
  public:
   // On the loop, before the body: false refuses the request with the answer written in
   // `res` (the connection closes after it).
-  using Screen = std::function<bool(const Request& req, Response& res)>;
+  // It may vouch for the request (Request::vouched).
+  using Screen = std::function<bool(Request& req, Response& res)>;
   // On a handler thread. `reader` is set for a request `streamed` named, and null otherwise.
   using Handler = std::function<void(Request& req, Response& res, const ContentReader* reader, const Defer& defer)>;
   using Streamed = std::function<bool(const Request& req)>;
@@ -167,6 +179,8 @@ class Server {
   std::size_t connections() const;
   // The limit of all connections in force (after bind(): as the limit of open files allows).
   std::size_t connectionLimit() const;
+  // Bytes of the bodies held now, all of them and the strangers' (see Options::body_budget).
+  std::size_t bodyBytesHeld(bool strangers = false) const;
 
   struct Impl;  // the connections' shared state, http.cpp's own
 

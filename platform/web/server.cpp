@@ -747,6 +747,17 @@ struct WebServer::Impl {
     return s;
   }
 
+  // Whether the request carries a live session's cookie and token: on the loop, so only
+  // looked up (an expired session is ended by the call that finds it).
+  bool signedIn(const http::Request& req) {
+    const auto id = cookieId(req);
+    if (!id) return false;
+    const std::string key = tableKey(*id);
+    std::lock_guard lock(table_mutex);
+    auto it = table.find(key);
+    return it != table.end() && sameSecret(req.get_header_value("X-CSRF-Token"), it->second->csrf);
+  }
+
   // The request's live session, or nullptr with the answer already written.
   std::shared_ptr<Session> session(const http::Request& req, http::Response& res, bool need_token) {
     auto s = find(req);
@@ -1845,10 +1856,13 @@ struct WebServer::Impl {
 
   // Every request passes here before its body is read: it must name this server, a body
   // must announce its length (only uploads may stream in chunks), and no body may be larger
-  // than its call allows. A POST must be JSON and, when the browser names its origin, come
-  // from this server. A request refused here has its connection closed, since its body
-  // (unread) would otherwise be taken for the next request.
-  bool screen(const http::Request& req, http::Response& res) {
+  // than its call allows: before sign-in (a sign-in, or a call without a live session and its
+  // token) no larger than a sign-in's, so strangers' bodies arriving slowly hold little (and
+  // draw on the strangers' share of the bodies' budget, see http::Options::body_budget). A
+  // POST must be JSON and, when the browser names its origin, come from this server. A
+  // request refused here has its connection closed, since its body (unread) would otherwise
+  // be taken for the next request.
+  bool screen(http::Request& req, http::Response& res) {
     const bool api = req.path.rfind("/api/", 0) == 0;
     if (api) {
       res.set_header("Cache-Control", "no-store");
@@ -1880,7 +1894,8 @@ struct WebServer::Impl {
     }
     const bool upload = req.path == "/api/upload";
     if (upload ? !has_length && !chunked : !has_length) return refuse(411, "The request must give its length.");
-    if (declared > (upload ? cfg.max_upload_bytes : cfg.max_request_bytes))
+    req.vouched = req.path != "/api/login" && signedIn(req);
+    if (declared > (upload ? cfg.max_upload_bytes : req.vouched ? cfg.max_request_bytes : cfg.max_sign_in_bytes))
       return refuse(413, upload ? "The file is too large." : "The request is too large.");
     if (api) {
       const std::string type = lower(req.get_header_value("Content-Type"));
@@ -1952,7 +1967,9 @@ struct WebServer::Impl {
     o.max_connections_per_address = cfg.max_connections_per_address;
     o.body_grace = cfg.request_body_grace;
     o.min_body_rate = cfg.min_body_rate;
-    o.max_body_bytes = cfg.max_request_bytes;
+    o.max_body_bytes = std::max(cfg.max_request_bytes, cfg.max_sign_in_bytes);
+    o.body_budget = cfg.max_body_bytes_held;
+    o.stranger_body_budget = cfg.max_stranger_body_bytes_held;
     o.max_threads = cfg.max_threads;
     o.kept_threads = cfg.kept_threads;
     o.idle_thread_end = cfg.idle_thread_end;
@@ -2306,7 +2323,7 @@ void WebServer::start() {
   }
 
   d.http = std::make_unique<http::Server>(
-      d.httpOptions(), [&d](const http::Request& req, http::Response& res) { return d.screen(req, res); },
+      d.httpOptions(), [&d](http::Request& req, http::Response& res) { return d.screen(req, res); },
       [](const http::Request& req) { return req.method == "POST" && req.path == "/api/upload"; },
       [&d](http::Request& req, http::Response& res, const http::ContentReader* reader, const http::Defer& defer) {
         d.route(req, res, reader, defer);
@@ -2426,6 +2443,8 @@ WebStats WebServer::stats() const {
   }
   st.workers = impl_->live_workers.load();
   st.connections = impl_->http ? impl_->http->connections() : 0;
+  st.body_bytes = impl_->http ? impl_->http->bodyBytesHeld() : 0;
+  st.stranger_body_bytes = impl_->http ? impl_->http->bodyBytesHeld(true) : 0;
   return st;
 }
 

@@ -157,6 +157,15 @@ struct WebConfig {
   std::chrono::milliseconds idle_thread_end{std::chrono::seconds(30)};
   std::size_t kept_threads = 8;
   std::size_t max_request_bytes = std::size_t{1} << 20;
+  // A request before sign-in (a sign-in, or a call without a live session) is no larger than
+  // a sign-in needs (a name, a password of kMaxPassword bytes, escaped, and a code).
+  std::size_t max_sign_in_bytes = std::size_t{16} << 10;
+  // The bodies held at once (each counted at its declared length from its head until its
+  // answer has gone), in all and of requests before sign-in; past either, a new body is
+  // answered 503 before it is read. However many connections send bodies slowly, they hold
+  // no more than this; the strangers leave the rest to the signed-in. 0: no limit.
+  std::size_t max_body_bytes_held = std::size_t{64} << 20;
+  std::size_t max_stranger_body_bytes_held = std::size_t{16} << 20;
   std::size_t max_upload_bytes = std::size_t{64} << 20;  // one uploaded file
   std::size_t max_session_upload_bytes = std::size_t{256} << 20;  // all of one session's uploads
   std::uint64_t min_free_disk_bytes = std::uint64_t{256} << 20;   // an upload never leaves less
@@ -215,6 +224,8 @@ struct WebStats {
   std::size_t sessions = 0;  // signed in (including ended sessions not yet collected)
   std::size_t workers = 0;   // worker processes started and not yet seen to end
   std::size_t connections = 0;  // browsers' connections open
+  std::size_t body_bytes = 0;   // of the requests' bodies held (see max_body_bytes_held)
+  std::size_t stranger_body_bytes = 0;  // of those, before sign-in
 };
 
 class WebServer {

@@ -105,7 +105,9 @@ int SignInThrottle::namesOf(const Records& records, const std::string& key) cons
 }
 
 void SignInThrottle::countName(const std::string& name, const Attempt& attempt, Clock::time_point now) {
-  if (!attempt.device.empty() || pairs_.count(pairKey(name, attempt))) return;
+  if (!attempt.device.empty()) return;
+  const std::string pair = pairKey(name, attempt);
+  if (pairs_.count(pair) || trusted(known_pairs_, pair, now)) return;
   const auto add = [&](Records& records, const std::string& key) {
     Record& r = at(records, key, now);
     Budget& n = r.names;
@@ -179,24 +181,41 @@ SignInThrottle::Record& SignInThrottle::at(Records& records, const std::string& 
   return records.emplace(key, Record{}).first->second;
 }
 
-// An eighth of the records go at once, those heard of longest ago first and those of an
-// address the user signed in from last: a crowd sending a new name with every sign-in makes a
-// record each time, and looking through them all for each one would hold every sign-in up.
-void SignInThrottle::dropOldest(Records& records, Clock::time_point now) {
-  using Age = std::tuple<bool, Clock::time_point, Records::iterator>;
+// An eighth of the records go at once, those heard of longest ago first: a crowd sending a
+// new name with every sign-in makes a record each time, and looking through them all for each
+// one would hold every sign-in up. What the server knows of the users' addresses is kept
+// apart (the trust), so the crowd washes none of it out.
+void SignInThrottle::dropOldest(Records& records, Clock::time_point) {
+  using Age = std::pair<Clock::time_point, Records::iterator>;
   std::vector<Age> ages;
   ages.reserve(records.size());
   for (auto i = records.begin(); i != records.end(); ++i) {
     const Record& r = i->second;
-    if (!busy(r)) ages.emplace_back(r.known_until > now, std::max({r.last_failure, r.last_asked, r.last_named}), i);
+    if (!busy(r)) ages.emplace_back(std::max({r.last_failure, r.last_asked, r.last_named}), i);
   }
   const std::size_t n = std::min(ages.size(), std::max<std::size_t>(1, limits_.max_records / 8));
   if (n == 0) return;
-  const auto older = [](const Age& a, const Age& b) {
-    return std::tie(std::get<0>(a), std::get<1>(a)) < std::tie(std::get<0>(b), std::get<1>(b));
-  };
+  const auto older = [](const Age& a, const Age& b) { return a.first < b.first; };
   std::nth_element(ages.begin(), ages.begin() + static_cast<std::ptrdiff_t>(n - 1), ages.end(), older);
-  for (std::size_t k = 0; k < n; ++k) records.erase(std::get<2>(ages[k]));
+  for (std::size_t k = 0; k < n; ++k) records.erase(ages[k].second);
+}
+
+// Trust past its time is dropped first; past max_records still, an eighth of it, the
+// soonest to end (the sign-ins longest ago) first.
+void SignInThrottle::trust(Trust& trust, const std::string& key, Clock::time_point now) {
+  if (trust.size() >= limits_.max_records && !trust.count(key)) {
+    std::erase_if(trust, [now](const auto& t) { return t.second <= now; });
+    if (trust.size() >= limits_.max_records) {
+      std::vector<Trust::iterator> ends;
+      ends.reserve(trust.size());
+      for (auto i = trust.begin(); i != trust.end(); ++i) ends.push_back(i);
+      const std::size_t n = std::max<std::size_t>(1, limits_.max_records / 8);
+      const auto sooner = [](Trust::iterator a, Trust::iterator b) { return a->second < b->second; };
+      std::nth_element(ends.begin(), ends.begin() + static_cast<std::ptrdiff_t>(n - 1), ends.end(), sooner);
+      for (std::size_t k = 0; k < n; ++k) trust.erase(ends[k]);
+    }
+  }
+  trust[key] = now + limits_.known_address_for;
 }
 
 std::string SignInThrottle::pairKey(const std::string& name, const Attempt& attempt) {
@@ -236,9 +255,9 @@ bool SignInThrottle::clean(const std::string& name, const Attempt& attempt) cons
 // are users.
 bool SignInThrottle::known(const std::string& name, const Attempt& attempt, Clock::time_point now) const {
   if (!attempt.device.empty()) return true;
-  if (auto it = pairs_.find(pairKey(name, attempt)); it != pairs_.end() && it->second.known_until > now) return true;
-  auto a = addresses_.find(attempt.address);
-  return a != addresses_.end() && a->second.known_until > now && a->second.failures <= limits_.free_address_failures;
+  if (trusted(known_pairs_, pairKey(name, attempt), now)) return true;
+  return trusted(known_addresses_, attempt.address, now) &&
+         count(addresses_, attempt.address, &Record::failures) <= limits_.free_address_failures;
 }
 
 // A person's try rather than a guesser's retry: the address has not tried the name before
@@ -267,9 +286,21 @@ SignInThrottle::Claim SignInThrottle::assess(const std::string& name, const Atte
   const bool mine = known(name, attempt, now);
   Clock::duration slowed = waitFor(pairs_, pair, limits_.free_user_failures, now);
   if (attempt.device.empty()) {
-    slowed = std::max(slowed, waitFor(addresses_, attempt.address, limits_.free_address_failures, now));
+    Clock::duration asAddress = waitFor(addresses_, attempt.address, limits_.free_address_failures, now);
     const std::string prefix = prefixOf(attempt.address);
-    if (!prefix.empty()) slowed = std::max(slowed, waitFor(prefixes_, prefix, limits_.free_prefix_failures, now));
+    if (!prefix.empty()) asAddress = std::max(asAddress, waitFor(prefixes_, prefix, limits_.free_prefix_failures, now));
+    if (asAddress > Clock::duration::zero() && trusted(known_pairs_, pair, now)) {
+      // The user signed in from here: the address's slowing (others' wrong passwords there)
+      // is passed, the name's budget bounding the guesses at the name meanwhile; spent, the
+      // wait is the sooner of the two.
+      Clock::duration budget = Clock::duration::zero();
+      if (auto u = users_.find(name); u != users_.end())
+        budget = budgetWait(u->second.budget, limits_.user_budget, limits_.user_budget_refill, now);
+      if (budget == Clock::duration::zero()) c.draw = Draw::Budget;
+      else slowed = std::max(slowed, std::min(asAddress, budget));
+    } else {
+      slowed = std::max(slowed, asAddress);
+    }
   }
   if (mine) {
     c.rank = Known;
@@ -495,6 +526,7 @@ std::optional<SignInThrottle::Admission> SignInThrottle::admit(const Attempt& at
     std::lock_guard lock(mutex_);
     latest_ = std::max(latest_, now);
     expire(answers);
+    forgetStale(name, attempt, now);
     Claim c = assess(name, attempt, now);
     countName(name, attempt, now);
     if (c.refusal) {
@@ -554,6 +586,7 @@ SignInThrottle::Clock::duration SignInThrottle::begin(const Attempt& attempt, Cl
     std::lock_guard lock(mutex_);
     latest_ = std::max(latest_, now);
     expire(answers);
+    forgetStale(name, attempt, now);
     const Claim c = assess(name, attempt, now);
     countName(name, attempt, now);
     if (c.refusal && c.refusal->refusal == Refusal::Slowed && c.rank != Known) markAsked(name, attempt, now);
@@ -615,14 +648,16 @@ void SignInThrottle::finish(const Attempt& attempt, Outcome outcome, Clock::time
     if (outcome == Outcome::Succeeded) {
       p.failures = 0;
       // The address is known for the name, and for every name (see known).
-      if (attempt.device.empty()) p.known_until = a.known_until = now + limits_.known_address_for;
+      if (attempt.device.empty()) {
+        trust(known_pairs_, pair, now);
+        trust(known_addresses_, attempt.address, now);
+      }
     }
-    // A record that holds nothing is dropped, so good sign-ins leave no trace.
+    // A record that holds nothing is dropped, so good sign-ins leave no trace but the trust.
     auto tidy = [this, now](Records& records, const std::string& key) {
       auto it = records.find(key);
       if (it != records.end() && it->second.failures == 0 && !busy(it->second) && it->second.budget.spent == 0 &&
-          it->second.fresh.spent == 0 && !it->second.asked && it->second.known_until <= now &&
-          namesLeft(it->second.names, now) == 0)
+          it->second.fresh.spent == 0 && !it->second.asked && namesLeft(it->second.names, now) == 0)
         records.erase(it);
     };
     tidy(users_, name);
@@ -642,12 +677,23 @@ std::size_t SignInThrottle::waiting(const std::string& address) {
   return it == addresses_.end() ? 0 : static_cast<std::size_t>(it->second.waiting);
 }
 
+bool SignInThrottle::stale(const Record& r, Clock::time_point now) const {
+  return !busy(r) && now - std::max({r.last_failure, r.last_asked, r.last_named}) >= limits_.forget_after;
+}
+
 void SignInThrottle::sweepOld(Records& records, Clock::time_point now) {
-  for (auto it = records.begin(); it != records.end();) {
-    const Record& r = it->second;
-    const bool old =
-        now - std::max({r.last_failure, r.last_asked, r.last_named}) >= limits_.forget_after && r.known_until <= now;
-    it = !busy(r) && old ? records.erase(it) : std::next(it);
+  for (auto it = records.begin(); it != records.end();) it = stale(it->second, now) ? records.erase(it) : std::next(it);
+}
+
+void SignInThrottle::forgetStale(const std::string& name, const Attempt& attempt, Clock::time_point now) {
+  const auto drop = [this, now](Records& records, const std::string& key) {
+    if (auto it = records.find(key); it != records.end() && stale(it->second, now)) records.erase(it);
+  };
+  drop(users_, name);
+  drop(pairs_, pairKey(name, attempt));
+  if (attempt.device.empty()) {
+    drop(addresses_, attempt.address);
+    if (const std::string prefix = prefixOf(attempt.address); !prefix.empty()) drop(prefixes_, prefix);
   }
 }
 
@@ -661,6 +707,8 @@ void SignInThrottle::forgetOld(Clock::time_point now) {
     sweepOld(addresses_, now);
     sweepOld(prefixes_, now);
     sweepOld(pairs_, now);
+    for (Trust* t : {&known_addresses_, &known_pairs_})
+      std::erase_if(*t, [now](const auto& k) { return k.second <= now; });
     expire(answers);
     serveLines(answers);
   }
@@ -677,7 +725,7 @@ void SignInThrottle::clearUser(const std::string& user) {
     r.failures = 0;
     r.budget.spent = r.fresh.spent = 0;
     r.asked = false;
-    if (!busy(r) && r.known_until == Clock::time_point{}) return records.erase(it);
+    if (!busy(r)) return records.erase(it);
     return std::next(it);
   };
   if (auto u = users_.find(name); u != users_.end()) forget(users_, u);

@@ -20,10 +20,14 @@
 //   - a browser that has signed in as the user before carries a device cookie (made by the
 //     server): its tries are counted for that device and the name alone, so nobody else's
 //     guesses, from its address or anywhere, slow it. An address the user signed in from is
-//     known for the name likewise (its own wrong passwords still slow it as an address), and
-//     an address any user signed in from is known for every name while its wrong passwords
-//     stay within its free ones: a clerk new to an office's shared address is no stranger,
-//     and one typo there changes nothing. Whether the name is a user's plays no part.
+//     known for the name likewise: it passes the address's own slowing (an office's typos, or
+//     a guesser beside her at the office), drawing on the name's budget while it does, so
+//     the guesses at the name stay bounded. An address any user signed in from is known for
+//     every name while its wrong passwords stay within its free ones: a clerk new to an
+//     office's shared address is no stranger, and one typo there changes nothing. Whether the
+//     name is a user's plays no part. The trust is kept apart from the wrong passwords: those
+//     of a trusted address are forgotten as any address's are (forget_after after the last),
+//     so an office's typos of the month do not add up.
 // The administrator can clear a user's wait (clearUser): the name's budget and every pair of
 // the name, while the guessers keep what they owe as addresses.
 // Refusing (rather than sleeping on the request) holds no server thread, so other users are
@@ -108,11 +112,14 @@ struct SignInLimits {
   std::size_t checks_at_once = 2;  // running at once in all (the server sets its own)
   std::chrono::seconds first_delay{2};
   std::chrono::seconds max_delay{300};
-  std::chrono::seconds forget_after{3600};  // a record with no failure for this long is dropped
-  std::size_t max_records = 100000;  // per kind; the oldest go first beyond this (an address the user signed in from last)
+  // A record with no failure (nor sign-in sent) for this long is dropped, whatever the trust
+  // of its address: trust is kept apart.
+  std::chrono::seconds forget_after{3600};
+  std::size_t max_records = 100000;  // per kind (and per kind of trust); the oldest go first beyond this
   // An address the user signed in from is known for the name this long: its sign-ins for the
-  // name are counted for that address and the name alone, as a device's are (a user who signs
-  // in from a fixed address without keeping cookies is not kept out by others' guesses).
+  // name are checked first and pass the address's own slowing, as a device's do (a user who
+  // signs in from a fixed address without keeping cookies is not kept out by others' guesses,
+  // at the address or anywhere); the name's budget bounds them while the address is slowed.
   std::chrono::hours known_address_for{24 * 30};
   // How long a sign-in may wait in line for its check, and how many may wait per address and
   // in all (a wait holds no thread, but the lines must end somewhere).
@@ -212,7 +219,6 @@ class SignInThrottle {
     Budget budget, fresh;  // a name's
     Draw draw = Draw::None;  // a pair's sign-in under way draws on this
     bool asked = false;      // a pair's: the address has tried the name before
-    Clock::time_point known_until{};  // a pair's: the user signed in from there; an address's: some user did
     Budget names;  // an address's, a /48's: names tried of late (spent), one forgotten every name_refill
     Clock::time_point last_named{};
   };
@@ -220,6 +226,8 @@ class SignInThrottle {
     return r.claims > 0 || r.checking > 0 || r.waiting > 0 || r.budget.claimed > 0 || r.fresh.claimed > 0;
   }
   using Records = std::map<std::string, Record>;
+  // Until when an address (or a name from an address) is known: a user signed in from there.
+  using Trust = std::map<std::string, Clock::time_point>;
   // A sign-in's rank as it came: the known, then first tries (newest first), then first tries
   // from an address with one wrong password on record (newest first), then the rest (oldest
   // first).
@@ -293,7 +301,17 @@ class SignInThrottle {
   Rank firstTry(const std::string& name, const Attempt& attempt) const;
   // The names the attempt's address (or /48) sent of late when more than free_names, else 0.
   int manyNames(const Attempt& attempt, const std::string& prefix) const;
+  // A record with nothing heard of it for forget_after, nothing under way.
+  bool stale(const Record& r, Clock::time_point now) const;
   void sweepOld(Records& records, Clock::time_point now);
+  // The attempt's own records, dropped when stale, as a sweep would have (the sweeps come
+  // now and then; a wrong password of yesterday must not count today meanwhile).
+  void forgetStale(const std::string& name, const Attempt& attempt, Clock::time_point now);
+  void trust(Trust& trust, const std::string& key, Clock::time_point now);
+  static bool trusted(const Trust& trust, const std::string& key, Clock::time_point now) {
+    auto it = trust.find(key);
+    return it != trust.end() && it->second > now;
+  }
   Claim assess(const std::string& name, const Attempt& attempt, Clock::time_point now);
   void hold(const std::string& name, const Attempt& attempt, Draw draw, Clock::time_point now);
   void release(const std::string& name, const Attempt& attempt, Clock::time_point now);
@@ -329,6 +347,8 @@ class SignInThrottle {
   Records addresses_;
   Records prefixes_;  // IPv6 /48s
   Records pairs_;  // a user name from one address or one device
+  Trust known_addresses_;  // some user signed in from there
+  Trust known_pairs_;      // by pairKey: the user signed in from that address
 };
 
 }  // namespace crv::web

@@ -1,7 +1,11 @@
 // The same cases on both engines: SQLite in a temporary folder, PostgreSQL in a schema of
 // its own on the server named by CRV_PG_URL (started by the ctest fixture).
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -1469,6 +1473,49 @@ TEST(GiveWayTest, AWaitingWriterCutsShortOnlyABackgroundWritersTransaction) {
     EXPECT_EQ(saver->queryInt("SELECT count(*) FROM t WHERE id = 3").value_or(-1), 1);
     ASSERT_TRUE(saver->exec("DELETE FROM t"));
   }
+}
+
+// A connection keeps alive on both ends: its own socket probes an idle server within a minute
+// or so (not the kernel's two hours), and the server's end of it is told to do the same, so a
+// program whose machine vanished leaves its locks and marks for a minute or two at most.
+TEST(PostgresConnection, KeepsAliveOnBothEnds) {
+  const char* base = std::getenv("CRV_PG_URL");
+  ASSERT_TRUE(base && *base) << "CRV_PG_URL is not set (the crv_pg fixture sets it)";
+  Error err;
+  auto c = Connection::open(base, &err);
+  ASSERT_TRUE(c) << err.text;
+  // Its socket: the one whose port the server sees the session come from.
+  const std::optional<std::int64_t> port = c->queryInt("SELECT inet_client_port()");
+  ASSERT_TRUE(port) << c->lastError().detail;
+  int fd = -1;
+  for (int f = 0; f < 65536 && fd < 0; ++f) {
+    sockaddr_in own{};
+    socklen_t size = sizeof own;
+    if (::getsockname(f, reinterpret_cast<sockaddr*>(&own), &size) == 0 && own.sin_family == AF_INET &&
+        ntohs(own.sin_port) == *port)
+      fd = f;
+  }
+  ASSERT_GE(fd, 0) << "no socket of this process on port " << *port;
+  const auto option = [fd](int level, int name) {
+    int value = -1;
+    socklen_t size = sizeof value;
+    EXPECT_EQ(::getsockopt(fd, level, name, &value, &size), 0);
+    return value;
+  };
+  EXPECT_EQ(option(SOL_SOCKET, SO_KEEPALIVE), 1);
+  const int idle = option(IPPROTO_TCP, TCP_KEEPIDLE), every = option(IPPROTO_TCP, TCP_KEEPINTVL),
+            probes = option(IPPROTO_TCP, TCP_KEEPCNT);
+  EXPECT_GT(idle, 0);
+  EXPECT_LE(idle + every * probes, 120) << idle << " s idle, then " << probes << " probes " << every << " s apart";
+  const auto setting = [&c](const char* name) {
+    return c->queryInt(std::string("SELECT setting::int FROM pg_settings WHERE name = '") + name + "'").value_or(-1);
+  };
+  const auto serverIdle = setting("tcp_keepalives_idle"), serverEvery = setting("tcp_keepalives_interval"),
+             serverProbes = setting("tcp_keepalives_count");
+  EXPECT_GT(serverIdle, 0);
+  EXPECT_GT(serverEvery, 0);
+  EXPECT_GT(serverProbes, 0);
+  EXPECT_LE(serverIdle + serverEvery * serverProbes, 120) << "the server's end";
 }
 
 }  // namespace

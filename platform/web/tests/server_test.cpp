@@ -794,9 +794,11 @@ TEST_F(WebServerTest, RepeatedWrongPasswordsSlowThatUserButNotOthers) {
   offset += 31;
   EXPECT_EQ(b->login("alice", "wonderland")->status, 200);
 
-  // Guessing from one address at many names slows the address.
+  // Guessing from one address at many names slows the address, for every name but those whose
+  // users signed in from it before.
   for (const char* user : {"x1", "x2", "x3", "x4", "x5"}) browser()->login(user, "nope");
-  EXPECT_EQ(browser()->login("bob", "builder")->status, 429);
+  EXPECT_EQ(browser()->login("carol", "singer")->status, 429);
+  EXPECT_EQ(browser()->login("bob", "builder")->status, 200);
 }
 
 // The wait a slowed sign-in is told, in words: "1 second", "2 seconds".
@@ -2160,17 +2162,20 @@ TEST_F(WebServerTest, OthersWrongPasswordsNeverKeepAUserOut) {
   EXPECT_THAT(header, HasSubstr("; SameSite=Strict"));
   EXPECT_THAT(header, Not(HasSubstr("Secure")));  // served without TLS
 
-  // Her address guesses at other names until it is slowed...
+  // Her address guesses at other names until it is slowed (she signed in from there: not for
+  // her)...
   for (const char* user : {"x1", "x2", "x3", "x4", "x5", "x6"}) rawLogin("127.0.0.7", user, "guess");
   EXPECT_EQ(statusOf(rawLogin("127.0.0.7", "bob", "builder")), 429);
-  // ...but her browser, known to be hers, is let in at once, and keeps its cookie.
-  const std::string again = rawLogin("127.0.0.7", "alice", "wonderland", device);
-  EXPECT_EQ(statusOf(again), 200) << again;
-  EXPECT_EQ(setCookie(again, "crv_device_"), device) << again;
-  // A cookie altered, or hers offered for another name, counts for nothing.
+  EXPECT_EQ(statusOf(rawLogin("127.0.0.7", "alice", "wonderland")), 200);
+  // ...and her browser, known to be hers, is let in at once even where her name was guessed
+  // at, and keeps its cookie. A cookie altered, or hers offered for another name, counts for
+  // nothing.
   std::string altered = device;
   altered.back() = altered.back() == '0' ? '1' : '0';
-  EXPECT_EQ(statusOf(rawLogin("127.0.0.7", "alice", "wonderland", altered)), 429);
+  EXPECT_EQ(statusOf(rawLogin("127.0.0.2", "alice", "wonderland", altered)), 429);
+  const std::string again = rawLogin("127.0.0.2", "alice", "wonderland", device);
+  EXPECT_EQ(statusOf(again), 200) << again;
+  EXPECT_EQ(setCookie(again, "crv_device_"), device) << again;
   const std::string value = device.substr(device.find('='));
   const std::string bobs = setCookie(rawLogin("127.0.0.8", "bob", "builder"), "crv_device_");
   ASSERT_FALSE(bobs.empty());
@@ -2392,10 +2397,14 @@ TEST_F(WebServerTest, ADeviceCookieEndsAfterItsDays) {
   config.sign_in.first_delay = 30s;
   config.device_key = std::string(32, 'k');
   start();
-  const std::string first = setCookie(rawLogin("127.0.0.7", "alice", "wonderland"), "crv_device_");
+  // Her cookie is tried from addresses slowed by others' guesses, where she never signed in
+  // (where she did, she would pass without it).
+  const std::string first = setCookie(rawLogin("127.0.0.6", "alice", "wonderland"), "crv_device_");
   ASSERT_FALSE(first.empty());
-  for (const char* user : {"x1", "x2", "x3"}) rawLogin("127.0.0.7", user, "guess");
-  ASSERT_EQ(statusOf(rawLogin("127.0.0.7", "bob", "builder")), 429) << "the address is slowed";
+  for (const char* from : {"127.0.0.7", "127.0.0.5"}) {
+    for (const char* user : {"x1", "x2", "x3"}) rawLogin(from, user, "guess");
+    ASSERT_EQ(statusOf(rawLogin(from, "bob", "builder")), 429) << from << " is slowed";
+  }
 
   // The cookie as it was made before it carried its end: the id and the signature of the two.
   const std::string name = first.substr(0, first.find('=') + 1);
@@ -2414,8 +2423,8 @@ TEST_F(WebServerTest, ADeviceCookieEndsAfterItsDays) {
   EXPECT_NE(renewed, first);
   EXPECT_EQ(renewed.substr(0, name.size() + 32), first.substr(0, name.size() + 32)) << "the same device";
   wall_offset = 181LL * 24 * 3600;
-  EXPECT_EQ(statusOf(rawLogin("127.0.0.7", "alice", "wonderland", first)), 429) << "181 days on, it has ended";
-  EXPECT_EQ(statusOf(rawLogin("127.0.0.7", "alice", "wonderland", renewed)), 200) << "the renewed one holds";
+  EXPECT_EQ(statusOf(rawLogin("127.0.0.5", "alice", "wonderland", first)), 429) << "181 days on, it has ended";
+  EXPECT_EQ(statusOf(rawLogin("127.0.0.5", "alice", "wonderland", renewed)), 200) << "the renewed one holds";
 }
 
 // Refused sign-ins are summed in the log, not written one by one: the first as it comes, the
@@ -2484,7 +2493,7 @@ TEST_F(WebServerTest, ATrickledBodyIsCutOff) {
   start();
   RawConnection slow(server->port(), "127.0.0.2");
   ASSERT_TRUE(slow.send("POST /api/login HTTP/1.1\r\nHost: " + host() +
-                        "\r\nContent-Type: application/json\r\nContent-Length: 100000\r\n\r\n"));
+                        "\r\nContent-Type: application/json\r\nContent-Length: 10000\r\n\r\n"));
   bool cut = false;
   for (int i = 0; i < 60 && !cut; ++i) {  // at most 12 s, one byte every 200 ms
     if (!slow.send("x")) {
@@ -2535,6 +2544,90 @@ TEST_F(WebServerTest, WhenFullTheIdleAndTheSlowestMakeRoom) {
   EXPECT_EQ(statusOf(late.answer(5000ms)), 401);
   slow[0]->receive(500ms);
   EXPECT_TRUE(slow[0]->closed) << "the slowest (the oldest of requests as far along) made room";
+}
+
+// An office's address where its users sign in every day, with a typo a day, for a month:
+// its wrong passwords of the day before are forgotten as any address's are, so a clerk new to
+// the office is let in at once even right after the day's typo. Then a guesser at the office:
+// past the address's free wrong passwords it is held back, and logged; a user who signed in
+// from there before still gets in.
+TEST_F(WebServerTest, AnOfficesDailyTypoKeepsLettingItsNewClerksIn) {
+  config.authenticate = [](const std::string& user, const std::string& password) -> std::optional<UserInfo> {
+    const bool clerk = user.size() > 1 && user[0] == 'c' && password == "pw-" + user;
+    if (!clerk && !(user == "bob" && password == "builder")) return std::nullopt;
+    return UserInfo{user, json::object()};
+  };
+  config.idle_timeout = 1h;  // a day's sessions are gone by the next day
+  config.max_sessions = 200;  // and their workers (the month takes well under a second)
+  start();
+  const char* office = "127.16.0.1";
+  ASSERT_EQ(statusOf(rawLogin(office, "bob", "builder")), 200);
+  for (int day = 1; day <= 31; ++day) {
+    offset += 24 * 3600;
+    ASSERT_EQ(statusOf(rawLogin(office, "bob", "bulder")), 401) << "day " << day;
+    const std::string clerk = "c" + std::to_string(day);
+    const std::string answer = rawLogin(office, clerk, "pw-" + clerk);
+    ASSERT_EQ(statusOf(answer), 200) << "a new clerk on day " << day << ": " << answer;
+    ASSERT_EQ(statusOf(rawLogin(office, "bob", "builder")), 200) << "day " << day;
+  }
+  int guesses = 0;
+  std::string held;
+  for (int i = 0; i < 20 && held.empty(); ++i) {
+    const std::string answer = rawLogin(office, "x" + std::to_string(i), "guess");
+    if (statusOf(answer) == 401) ++guesses;
+    else held = answer;
+  }
+  EXPECT_EQ(statusOf(held), 429) << held;
+  EXPECT_EQ(guesses, config.sign_in.free_address_failures) << "the day's typo and the guesser's";
+  EXPECT_THAT(loggedText(), HasSubstr("from 127.16.0.1 held back"));
+  const std::string bob = rawLogin(office, "bob", "builder");
+  EXPECT_EQ(statusOf(bob), 200) << "bob signed in from the office before: " << bob;
+}
+
+// Bodies before sign-in are no larger than a sign-in needs, and the bodies held at once are
+// bounded however many connections send them slowly: past the strangers' share a new body is
+// refused (503) before it is read, while a signed-in session's call still has room; the
+// bytes are given back as their connections end.
+TEST_F(WebServerTest, BodiesBeforeSignInAreSmallAndHeldWithinABudget) {
+  constexpr std::size_t kHeld = 10;
+  config.max_stranger_body_bytes_held = kHeld * config.max_sign_in_bytes;
+  start();
+  {
+    RawConnection large(server->port(), "127.0.0.2");
+    ASSERT_TRUE(large.send("POST /api/login HTTP/1.1\r\nHost: " + host() +
+                           "\r\nContent-Type: application/json\r\nContent-Length: " +
+                           std::to_string(config.max_sign_in_bytes + 1) + "\r\n\r\n"));
+    EXPECT_EQ(statusOf(large.answer(5000ms)), 413) << "a sign-in larger than a sign-in needs";
+  }
+  auto alice = signedIn("alice", "wonderland");
+  ASSERT_EQ(alice->next()["hello"], "alice");
+  const std::string head = "POST /api/login HTTP/1.1\r\nHost: " + host() +
+                           "\r\nContent-Type: application/json\r\nContent-Length: " +
+                           std::to_string(config.max_sign_in_bytes) + "\r\n\r\n{\"user\":\"";
+  std::vector<std::unique_ptr<RawConnection>> slow;
+  int refused = 0;
+  for (const char* from : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"})
+    for (int i = 0; i < 25; ++i) {
+      auto c = std::make_unique<RawConnection>(server->port(), from);
+      ASSERT_TRUE(c->connected && c->send(head));
+      std::string got;
+      if (c->readSome(got, 100ms)) {
+        EXPECT_EQ(statusOf(got), 503) << got;
+        ++refused;
+      } else {
+        slow.push_back(std::move(c));
+      }
+      EXPECT_LE(server->stats().stranger_body_bytes, config.max_stranger_body_bytes_held);
+    }
+  EXPECT_EQ(slow.size(), kHeld);
+  EXPECT_EQ(refused, 100 - static_cast<int>(kHeld));
+  EXPECT_EQ(server->stats().stranger_body_bytes, kHeld * config.max_sign_in_bytes);
+  auto r = alice->act(json{{"pad", std::string(200000, 'p')}});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 202) << "a signed-in call larger than a sign-in, beside the strangers' bodies";
+  slow.clear();
+  EXPECT_TRUE(eventually([&] { return server->stats().body_bytes == 0; })) << server->stats().body_bytes;
+  EXPECT_EQ(statusOf(rawLogin("127.0.0.2", "alice", "wonderland")), 200) << "room again";
 }
 
 }  // namespace

@@ -632,5 +632,61 @@ TEST(SignInThrottleBudget, AnAddressTheUserSignedInFromIsKnown) {
   EXPECT_EQ(throttle.begin({"alice", "10.0.3.1"}, now + 31 * 24h), 0s) << "it stays known a month";
 }
 
+// An office's address, where its users sign in every day: one typo a day is forgotten as
+// any address's wrong passwords are, whatever the trust a month of sign-ins gave it, so a
+// month on a clerk new to the address is still let in at once, right after the day's typo.
+TEST(SignInThrottleOffice, ATypoADayForAMonthKeepsLettingNewClerksIn) {
+  SignInThrottle throttle;
+  const std::string office = "10.9.0.1";
+  auto now = Clock::time_point{} + 1000h;
+  ASSERT_EQ(throttle.begin({"bob", office}, now), 0s);
+  throttle.finish({"bob", office}, Outcome::Succeeded, now);
+  for (int day = 1; day <= 31; ++day) {
+    now += 24h;
+    ASSERT_EQ(throttle.begin({"bob", office}, now), 0s) << "day " << day;
+    throttle.finish({"bob", office}, Outcome::Failed, now);
+    const std::string clerk = "c" + std::to_string(day);
+    EXPECT_EQ(throttle.begin({clerk, office}, now + 1s), 0s) << "a new clerk on day " << day;
+    throttle.finish({clerk, office}, Outcome::Succeeded, now + 1s);
+    ASSERT_EQ(throttle.begin({"bob", office}, now + 5s), 0s) << "bob typing it right on day " << day;
+    throttle.finish({"bob", office}, Outcome::Succeeded, now + 5s);
+  }
+}
+
+// A guesser at the office, after that month: past the address's free wrong passwords it is
+// slowed, names new to the address with it; a user who signed in from there before passes
+// the address's slowing, and the guesses at her name from there are bounded by her name's
+// budget: spent, she waits for its refill or the address's slowing, whichever ends sooner.
+TEST(SignInThrottleOffice, AGuesserAtTheOfficeIsSlowedButNotItsUsers) {
+  SignInLimits limits;
+  limits.free_user_failures = 100;  // the name's budget alone bounds the guesses at bob
+  limits.user_budget = 3;
+  limits.user_budget_refill = 30s;
+  SignInThrottle throttle(limits);
+  const std::string office = "10.9.0.1";
+  auto now = Clock::time_point{} + 1000h;
+  for (int day = 0; day <= 30; ++day, now += 24h) {
+    ASSERT_EQ(throttle.begin({"bob", office}, now), 0s);
+    throttle.finish({"bob", office}, Outcome::Failed, now);
+    ASSERT_EQ(throttle.begin({"bob", office}, now + 5s), 0s) << "day " << day;
+    throttle.finish({"bob", office}, Outcome::Succeeded, now + 5s);
+  }
+  int guesses = 0;
+  for (int i = 1; i <= 30 && throttle.begin({"g" + std::to_string(i), office}, now) == 0s; ++i, ++guesses)
+    throttle.finish({"g" + std::to_string(i), office}, Outcome::Failed, now);
+  EXPECT_EQ(guesses, limits.free_address_failures + 1) << "the office has no typo today: its free ones, then one";
+  EXPECT_GT(throttle.begin({"g99", office}, now), 0s);
+  EXPECT_GT(throttle.begin({"newclerk", office}, now), 0s) << "a name new to the address is slowed with the guesser";
+  int atBob = 0;
+  for (; atBob < 10 && throttle.begin({"bob", office}, now) == 0s; ++atBob)
+    throttle.finish({"bob", office}, Outcome::Failed, now);
+  EXPECT_EQ(atBob, limits.user_budget) << "the guesses at bob from the office, past the address's slowing";
+  const auto wait = throttle.begin({"bob", office}, now);
+  EXPECT_GT(wait, 0s);
+  EXPECT_LE(wait, limits.user_budget_refill);
+  ASSERT_EQ(throttle.begin({"bob", office}, now + limits.user_budget_refill), 0s);
+  throttle.finish({"bob", office}, Outcome::Succeeded, now + limits.user_budget_refill);
+}
+
 }  // namespace
 }  // namespace crv::web

@@ -1,0 +1,169 @@
+// Connections that send a body before anyone signs in and hold it: the server's memory beside
+// them. A tool to run by hand, not a test.
+//
+// It serves on 127.0.0.1 as `corvane serve` does (its limits as configured by default), and
+// --connections loopback connections (up to 50 from each of 127.31.x.y) each send a sign-in's
+// head with the largest length a request before sign-in may have, then all of its body but
+// the last byte, and hold it there (the body's rate keeps the connection for minutes). Once
+// every connection is in and the server has read what it was sent (its memory no longer
+// grows), the tool prints the process's resident memory before and at its peak (its own share
+// is a few KiB a connection), the bodies the server counts as held, and how many connections
+// were refused (503) or cut.
+// --as-before serves without the limit for requests before sign-in (the 1 MiB of any request)
+// and without a budget of bodies, as the server did before either was made: the two runs,
+// taking turns, are the comparison.
+//
+//   slow_bodies [--connections 1000] [--as-before]
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/loopback.h"
+#include "bench/peak_memory.h"
+#include "platform/web/server.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+namespace web = crv::web;
+
+constexpr int kPerAddress = 50;  // below the server's limit of connections from one address
+
+// A connection from `from` that has sent `head` and `body` (as much of it as the server took
+// before answering or closing); -1 when it could not connect.
+int sendHeld(int port, const std::string& from, const std::string& head, const std::string& body) {
+  const int fd = crv::bench::connectFrom(from, port);
+  if (fd < 0) return -1;
+  for (const std::string* part : {&head, &body}) {
+    std::size_t sent = 0;
+    while (sent < part->size()) {
+      const ssize_t n = ::send(fd, part->data() + sent, part->size() - sent, MSG_NOSIGNAL);
+      if (n <= 0) return fd;  // refused and closed: seen by answeredOrClosed
+      sent += static_cast<std::size_t>(n);
+    }
+  }
+  return fd;
+}
+
+// 503 when the server refused the body, 0 when it closed the connection without a word, -1
+// while it holds it.
+int answeredOrClosed(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  if (::poll(&p, 1, 0) <= 0) return -1;
+  char buf[512];
+  const ssize_t n = ::recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+  if (n <= 0) return 0;
+  const std::string got(buf, static_cast<std::size_t>(n));
+  return got.rfind("HTTP/1.1 ", 0) == 0 && got.size() >= 12 ? std::atoi(got.substr(9, 3).c_str()) : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int connections = 1000;
+  bool asBefore = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--connections" && i + 1 < argc) connections = std::clamp(std::atoi(argv[++i]), 1, 5000);
+    else if (a == "--as-before") asBefore = true;
+    else {
+      std::fprintf(stderr, "usage: slow_bodies [--connections N] [--as-before]\n");
+      return 2;
+    }
+  }
+  rlimit files{};
+  if (::getrlimit(RLIMIT_NOFILE, &files) == 0) {
+    files.rlim_cur = files.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &files);
+  }
+
+  char tmpl[] = "/tmp/crv-slow-bodies-XXXXXX";
+  const std::string root = ::mkdtemp(tmpl);
+  web::WebConfig config = crv::bench::serverIn(root);
+  config.max_connections = std::max<std::size_t>(config.max_connections, static_cast<std::size_t>(connections) + 64);
+  config.authenticate = [](const std::string&, const std::string&) -> std::optional<web::UserInfo> {
+    return std::nullopt;
+  };
+  config.run_session = [](web::SessionChannel& channel, const web::UserInfo&) {
+    while (channel.receive()) {
+    }
+    return 0;
+  };
+  config.log = [](const std::string&) {};
+  if (asBefore) {
+    config.max_sign_in_bytes = config.max_request_bytes;
+    config.max_body_bytes_held = 0;
+    config.max_stranger_body_bytes_held = 0;
+  }
+  const std::size_t length = config.max_sign_in_bytes;
+  std::optional<web::WebServer> server;
+  server.emplace(config);
+  server->start();
+  const int port = server->port();
+
+  const std::string head = "POST /api/login HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
+                           "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(length) +
+                           "\r\n\r\n";
+  const std::string body(length - 1, ' ');
+  std::this_thread::sleep_for(200ms);
+  const long beforeKb = crv::bench::statusKb("RssAnon:");
+  crv::bench::RssSampler sampler;
+  const auto t0 = Clock::now();
+  std::vector<int> fds;
+  fds.reserve(static_cast<std::size_t>(connections));
+  for (int i = 0; i < connections; ++i) {
+    const std::string from = "127.31." + std::to_string(i / kPerAddress / 250) + "." +
+                             std::to_string(i / kPerAddress % 250 + 1);
+    fds.push_back(sendHeld(port, from, head, body));
+  }
+  // The server reads what the sockets still hold of what was sent: until the memory has not
+  // grown for a second (two minutes at most: a sanitized build reads a gigabyte slowly).
+  std::vector<long> rss;
+  for (int round = 0; round < 1200; ++round) {
+    std::this_thread::sleep_for(100ms);
+    rss.push_back(crv::bench::statusKb("RssAnon:"));
+    if (rss.size() > 10 && rss.back() - rss[rss.size() - 11] < 256) break;
+  }
+  const double sendS = std::chrono::duration<double>(Clock::now() - t0).count();
+  int refused = 0, cut = 0, holding = 0, failed = 0;
+  for (int fd : fds) {
+    if (fd < 0) {
+      ++failed;
+      continue;
+    }
+    const int status = answeredOrClosed(fd);
+    if (status == 503) ++refused;
+    else if (status == -1) ++holding;
+    else ++cut;
+  }
+  sampler.stop();
+  const web::WebStats st = server->stats();
+  std::printf("%s: %d connections, each a sign-in's head with Content-Length %zu and all of its body but a byte\n",
+              asBefore ? "as before (1 MiB for any request, no budget)" : "as now", connections, length);
+  std::printf("  held by the server %d, refused 503 %d, closed %d, not connected %d (%.1f s to send)\n", holding,
+              refused, cut, failed, sendS);
+  std::printf("  bodies the server counts as held: %.1f MiB (before sign-in %.1f MiB)\n",
+              static_cast<double>(st.body_bytes) / (1 << 20), static_cast<double>(st.stranger_body_bytes) / (1 << 20));
+  std::printf("  resident memory (RssAnon) before %.1f MiB, peak %.1f MiB: %.1f MiB more\n",
+              static_cast<double>(beforeKb) / 1024, static_cast<double>(sampler.peakAnonKb()) / 1024,
+              static_cast<double>(sampler.peakAnonKb() - beforeKb) / 1024);
+  for (int fd : fds)
+    if (fd >= 0) ::close(fd);
+  server.reset();
+  std::filesystem::remove_all(root);
+  return 0;
+}
