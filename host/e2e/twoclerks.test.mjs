@@ -9,7 +9,7 @@ import { test, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import path from 'node:path';
-import { checkBooks, control as ctl, openBrowser, screenshot, settled, signOutAndClose, url, windowIn } from './session.mjs';
+import { checkBooks, control as ctl, openBrowser, screenshot, settled, signOutAndClose, typeKeys, url, windowIn } from './session.mjs';
 
 const database = path.join(process.env.CRV_E2E_COMPANY, 'company.db');
 const sql = (query) => {
@@ -42,17 +42,6 @@ async function hubAs(user, batch) {
   await ctl(hub, '?LIST').getByText(batch).first().click();
   await settled(page);
   return { session, page, hub };
-}
-
-// Typed into a field key by key, then Tab, as a person types.
-async function typeKeys(page, w, id, text) {
-  const c = ctl(w, id);
-  const input = (await c.locator('input').count()) ? c.locator('input').first() : c;
-  await input.click();
-  await page.keyboard.press('Control+A');
-  await page.keyboard.type(text, { delay: 20 });
-  await page.keyboard.press('Tab');
-  await settled(page, 250);
 }
 
 // The invoice's row of the receipt form's open-invoice list: remaining and received.
