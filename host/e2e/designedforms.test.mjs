@@ -5,7 +5,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
-import { control, openBrowser, screenshot, signIn, windowIn, signOutAndClose } from './session.mjs';
+import { control, monthlyStatementDate, openBrowser, screenshot, signIn, windowIn, signOutAndClose } from './session.mjs';
 
 let session;
 let page;
@@ -70,13 +70,7 @@ test('each designed print of the menu prints its form and opens its designer', a
 test('with the designed statement format, a saved statement format prints on the sample form', async () => {
   assert.match(companySet('--statement-format', 'ZazaDivov'), /statement format: ZazaDivov \(form Forms\\Statement\.frm\)/);
   try {
-    await ctl(win('Corvane Accounts Receivable'), '?Open:BrowseARStatementLimits').click();
-    const list = win('Customer Statements');
-    await list.waitFor();
-    await list.getByText('Monthly Statements').first().click();
-    await ctl(list, '?Print').click();
-    const date = win('Statement Date');
-    await date.waitFor();
+    const { list, date } = await monthlyStatementDate(page);
     await ctl(date, '?OK').click();
     const preview = win('Print Preview');
     await preview.waitFor();

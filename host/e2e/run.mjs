@@ -60,6 +60,7 @@ const fileSeconds = {
   'credithold.test.mjs': 25,
   'clerkdetails.test.mjs': 30,
   'reportformats.test.mjs': 25,
+  'yeartyped.test.mjs': 90,
 };
 const unlistedSeconds = 120;
 // A test that has not ended after this long is failed, and a shard's files that have not all

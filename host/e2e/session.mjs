@@ -110,16 +110,6 @@ async function inputOf(w, id) {
   return (await c.locator('input').count()) ? c.locator('input').first() : c;
 }
 
-// Typed into a field key by key, then Tab, as a person types.
-export async function typeKeys(page, w, id, text) {
-  const input = await inputOf(w, id);
-  await input.click();
-  await page.keyboard.press('Control+A');
-  await page.keyboard.type(text, { delay: 20 });
-  await page.keyboard.press('Tab');
-  await settled(page, 250);
-}
-
 // What a field shows, without its surrounding blanks.
 export const valueOf = async (w, id) => (await (await inputOf(w, id)).inputValue()).trim();
 
@@ -202,6 +192,31 @@ export async function typeInto(page, w, id, text) {
   await input.fill(text);
   await page.keyboard.press('Tab');
   await settled(page, 250);
+}
+
+// Typed into a field key by key over what it holds, then Tab, as a person types (the field's
+// own limit on what it takes applies, as it does to them); what the field shows after.
+export async function typeKeys(page, w, id, text) {
+  const input = await inputOf(w, id);
+  await input.click();
+  await page.keyboard.press('Control+A');
+  await page.keyboard.type(text, { delay: 20 });
+  await page.keyboard.press('Tab');
+  await settled(page, 250);
+  return (await input.inputValue()).trim();
+}
+
+// The sample's "Monthly Statements" run started from the menu: the statement list and the
+// Statement Date window it asks first.
+export async function monthlyStatementDate(page) {
+  await control(windowIn(page, 'Corvane Accounts Receivable'), '?Open:BrowseARStatementLimits').click();
+  const list = windowIn(page, 'Customer Statements');
+  await list.waitFor();
+  await list.getByText('Monthly Statements').first().click();
+  await control(list, '?Print').click();
+  const date = windowIn(page, 'Statement Date');
+  await date.waitFor();
+  return { list, date };
 }
 
 // The open preview's pages saved as a PDF under the proposed name, not viewed, and the preview

@@ -86,6 +86,57 @@ TEST(Events, ABadDateIsRejectedTheFocusStaysAndNothingIsWritten) {
   EXPECT_EQ(p.d, DATE(2, 3, 2026));
 }
 
+// A date typed as people type it, through as much of it as the browser's field lets through
+// (no more than the entry says it takes): a four-digit year is that year in a picture that
+// shows two, and what cannot be a date is refused whole, never kept as another year.
+TEST(Events, ADateTypedWithAFourDigitYearKeepsThatYear) {
+  struct Case {
+    const char* picture;
+    const char* typed;
+    int y, m, d;        // y -1: refused
+    const char* shown;  // after the entry is taken
+  };
+  const Case cases[] = {
+      {"@d1", "12/15/2026", 2026, 12, 15, "12/15/26"},
+      {"@d1b", "12/15/2026", 2026, 12, 15, "12/15/26"},
+      {"@d1", "01/05/2027", 2027, 1, 5, "1/05/27"},
+      {"@d1", "1/5/2026", 2026, 1, 5, "1/05/26"},
+      {"@d1b", "12-15-2026", 2026, 12, 15, "12/15/26"},
+      {"@d1", "2026-12-15", 2026, 12, 15, "12/15/26"},
+      {"@d1b", "Dec 15, 2026", 2026, 12, 15, "12/15/26"},
+      {"@d1b", "December 15, 2026", 2026, 12, 15, "12/15/26"},
+      {"@d1", "12152026", 2026, 12, 15, "12/15/26"},
+      {"@d1", "12/15/26", 2026, 12, 15, "12/15/26"},
+      {"@d1", "12/15/20", 2020, 12, 15, "12/15/20"},  // two digits stay a two-digit year
+      {"@d2b", "12/15/2026", 2026, 12, 15, "12/15/2026"},
+      {"@d1b", "12/15/202", -1, 0, 0, ""},
+      {"@d1b", "12/15/20261", -1, 0, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.picture) + " [" + c.typed + "]");
+    Date into;
+    std::string typed = c.typed;
+    {
+      Window model("P9$MODEL", "Model");
+      model.entry("?Typed", into, c.picture);
+      const auto most = static_cast<std::size_t>(model["?Typed"].prop(PROP::MaxChars).toInt());
+      if (most > 0 && typed.size() > most) typed.resize(most);
+    }
+    Probe p;
+    p.build = [&](Window& w) { w.entry("?Typed", into, c.picture).at(60, 4, 60, 10); };
+    Script s;
+    s.type("?Typed", typed);
+    if (c.y < 0) {
+      s.expectBeep().expectFocus("?Typed").run([&] { EXPECT_EQ(into, 0); }).type("?Typed", "");
+    } else {
+      s.expectText("?Typed", c.shown);
+    }
+    s.press("?Close");
+    drive(s, p);
+    EXPECT_EQ(into, c.y < 0 ? Date{} : DATE(c.m, c.d, c.y));
+  }
+}
+
 TEST(Events, ARefusedEntryStopsTheClickThatLeftIt) {
   Probe p;
   Script s;

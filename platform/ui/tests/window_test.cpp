@@ -48,8 +48,8 @@ TEST(Model, AnEntryTakesNoMoreThanItsFieldHolds) {
   EXPECT_EQ(w["?Bare"].prop(PROP::MaxChars).toInt(), 5);
   EXPECT_EQ(w["?Free"].prop(PROP::MaxChars).toInt(), 40);
   EXPECT_EQ(w["?Amount"].prop(PROP::MaxChars).toInt(), 12);
-  // A date shown wider than the text it is kept in is typed whole.
-  EXPECT_EQ(w["?Stamp"].prop(PROP::MaxChars).toInt(), 10);
+  // A date is typed whole, however its picture shows it and whatever it is kept in.
+  EXPECT_EQ(w["?Stamp"].prop(PROP::MaxChars).toInt(), 0);
 }
 
 TEST(Model, ContainersCarryVisibilityAndEnablingToTheirControls) {
