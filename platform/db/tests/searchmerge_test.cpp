@@ -35,6 +35,17 @@ std::int64_t segments(Connection& c) {
   return c.queryInt("SELECT count(DISTINCT segid) FROM \"KTCust_crv_search_idx\"").value_or(-1);
 }
 
+// The customers a search in name order finds for `text` (-1 where it failed).
+int finds(const std::string& text) {
+  View v(KTCUST);
+  if (!v.setOrder(KTC.KEYNAME)) return -1;
+  v.setContains(text);
+  if (!v.open()) return -1;
+  int found = 0;
+  while (v.next()) ++found;
+  return found;
+}
+
 // Saves one after another, each in a transaction of its own: the index is told to merge
 // nothing itself, the worker merges it once they are done, and what it leaves is whole (the
 // index's own check against the table's rows), holds each row's text and needs no more
@@ -164,15 +175,7 @@ TEST_P(SearchMergeTest, TheWorkerKeepsItsConnectionUntilTheLastOtherCloses) {
   EXPECT_LT(segments(raw()), 12);
   EXPECT_TRUE(raw().exec("INSERT INTO \"KTCust_crv_search\" (\"KTCust_crv_search\", rank) VALUES ('integrity-check', 1)"))
       << raw().lastError().detail;
-  {
-    View v(KTCUST);
-    ASSERT_TRUE(v.setOrder(KTC.KEYNAME));
-    v.setContains("round 5 cust");
-    ASSERT_TRUE(v.open()) << ERROR();
-    int found = 0;
-    while (v.next()) ++found;
-    EXPECT_EQ(found, static_cast<int>(ids.size()));
-  }
+  EXPECT_EQ(finds("round 5 cust"), static_cast<int>(ids.size()));
   // The session's end closes the worker's connection with its own; connections of other parts
   // of the process then keep the worker's open, until the last of them closes.
   closeConnection();
@@ -230,13 +233,7 @@ TEST_P(SearchMergeServerTest, TheWorkersNewConnectionIsMadeReadyBeforeItsFirstMe
   EXPECT_FALSE(containsNotesWaiting(raw(), KTCUST_Rec::def())) << "every note merged";
   EXPECT_EQ(raw().queryInt("SELECT count(*) FROM \"KTCUST\" WHERE \"Name\" IN ('a', 'b')"), 0) << "the warm-up undone";
   ASSERT_TRUE(OPEN(KTCUST));
-  View v(KTCUST);
-  ASSERT_TRUE(v.setOrder(KTC.KEYNAME));
-  v.setContains("merged cust");
-  ASSERT_TRUE(v.open()) << ERROR();
-  int found = 0;
-  while (v.next()) ++found;
-  EXPECT_EQ(found, static_cast<int>(ids.size()));
+  EXPECT_EQ(finds("merged cust"), static_cast<int>(ids.size()));
 }
 
 INSTANTIATE_TEST_SUITE_P(SQLite, SearchMergeTest, ::testing::Values(Engine::SQLite), engineLabel);
