@@ -575,6 +575,15 @@ double mergeNotes(Connection& c, const std::string& merge) {
 // and the pages it faulted in (ours_faults, raw_faults: pages read through the mapping for the
 // first time, and the process's other first touches): SQLite's, 0 on PostgreSQL, whose
 // server does the work.
+//
+// PostgreSQL at 1,000,000 customers (the 1-minute load 18 to 26 on the shared 8 cores), two
+// runs, each with the session's warm-up that changes the name alone and then the one that
+// changes an address as well: a session's first change over the warm connection's, at the
+// median, +0.64 and +0.39 ms for an address and +0.42 and +0.33 for a name with the name's
+// warm-up alone, +0.38 and +0.29 and +0.53 and +0.33 with both (99th percentiles 3.5 to 3.7 ms
+// against the warm 0.8 to 4.2). Left cold, the merge of a change's notes on a connection's
+// first call costs 4.9 to 7.6 ms (merge_ms of the Session cases) against 0.5 to 1.5 warm: the
+// search's worker now runs it once, undone, on its new connection before its first merge.
 void BM_Change(benchmark::State& state, const char* column, bool cold, bool session) {
   // The benchmark's connection, fetched anew at each use: a session's case closes it and
   // opens another before each change.
