@@ -40,8 +40,17 @@
 // WindowFirstPage: the search window's own first page (its filter, its list's fields, its
 // thumb's far end), raw the page by hand with the filter; WindowFirstSearch the same on a
 // connection opened for it, as a new session's first search; SessionFirstSearch the same on a
-// connection opened and made ready as a session's worker makes it before its user is known;
+// connection opened and made ready as a session's worker makes it before its user is known
+// (the window's own list warmed, as a server's session warms it: warmed with another list, the
+// window's statement was left to be planned by the first search, 16 ms of each);
 // SessionSearchAgain that session's next search of the text, its statements already there.
+//
+// PostgreSQL at 1,000,000 customers (the 1-minute load 11 to 13), means of 6: a new
+// connection's first search without the warm-up 46 to 87 ms (WindowFirstSearch; "oak" 87,
+// "88761" 74); with it (SessionFirstSearch) "zebrawood" 2.9 ms, "main st" 6.3, "maple roofing"
+// 7.4, "88761" 27.3, and again 2.6, 3.6, 5.3 and 18.0 (raw's GIN index 1.6 for "88761": the
+// walk reads the blocks of its rarest trigram, which thousands of names hold, and tests each
+// row it keeps for the text).
 //
 // Goal: every page at 1,000,000 customers in at most 50 ms on both engines, whatever the
 // text. scan_ms is the same page found without the text index (the text matched in every
@@ -343,9 +352,17 @@ void BM_WindowPage(benchmark::State& state, const SearchCase* k, bool fresh, boo
       [&] {
         if (fresh) closeConnection();
         if (!warmed) return;
+        // The window's own list, as a server's session warms it (its statement is the one the
+        // window's first search runs; another list's would leave that one to be planned then).
+        SearchShape shape;
+        shape.filter = kWindowFilter;
+        shape.names = {{"SearchShowActive", Value(1)}, {"SearchShowInactive", Value(1)}};
+        shape.listed = {ARC.CustomerID, ARC.CustomerName, ARC.Address, ARC.Address2, ARC.City, ARC.State, ARC.Zip};
+        shape.rows = kPage;
         const auto t = bench::Clock::now();
         WarmStop stop;
-        if (!warmSearch(ARCUST, ARC.KEYCUSTOMERNAME, stop)) state.SkipWithError(("the warm-up failed: " + ERROR()).c_str());
+        if (!warmSearch(ARCUST, ARC.KEYCUSTOMERNAME, stop, nullptr, true, nullptr, &shape))
+          state.SkipWithError(("the warm-up failed: " + ERROR()).c_str());
         warmMs += bench::ms(bench::Clock::now() - t);
         ++warmings;
         if (again) {
