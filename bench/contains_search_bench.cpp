@@ -716,9 +716,13 @@ void BM_Change(benchmark::State& state, const char* column, bool cold, bool sess
 // for a core land on it six times as often; its slowest saves are a wait for the write lock
 // behind a merge step whose thread lost its core (2 steps, 33 to 235 ms, none cut short), a
 // commit of 10 pages that took 100 ms, and saves writing 90 to 110 pages (the index's own
-// merge of a full level). The worker's processor time a save (workers_cpu_ms) fell from 0.235
-// to 0.25 ms to 0.20 to 0.22 once it kept its connection from round to round (opened afresh,
-// it read the whole schema each round); the ratio stayed (3.28 to 3.71 then).
+// merge of a full level). The worker kept its connection from round to round for these;
+// opening one each round (reading the whole schema again), in turns with them, two sets of
+// three runs at the load 15 to 28: the worker's processor time a save (workers_cpu_ms) 0.235
+// to 0.29 ms against 0.20 to 0.285 kept, ours' 99th percentile 5.6 to 12.5 ms against 5.9 to
+// 9.3, the ratio 3.0 to 3.7 against 3.4 to 4.6 -- within the noise here, where the file holds
+// 50 tables and 108 indexes (a company's 187 and 322, through the server, made the schema's
+// reading most of the worker's time).
 void BM_Save(benchmark::State& state) {
   Connection& c = *connection();
   std::vector<std::pair<std::int64_t, Long>> rows;  // row id, customer id
