@@ -40,8 +40,17 @@
 // WindowFirstPage: the search window's own first page (its filter, its list's fields, its
 // thumb's far end), raw the page by hand with the filter; WindowFirstSearch the same on a
 // connection opened for it, as a new session's first search; SessionFirstSearch the same on a
-// connection opened and made ready as a session's worker makes it before its user is known;
+// connection opened and made ready as a session's worker makes it before its user is known
+// (the window's own list warmed, as a server's session warms it: warmed with another list, the
+// window's statement was left to be planned by the first search, 16 ms of each);
 // SessionSearchAgain that session's next search of the text, its statements already there.
+//
+// PostgreSQL at 1,000,000 customers (the 1-minute load 11 to 13), means of 6: a new
+// connection's first search without the warm-up 46 to 87 ms (WindowFirstSearch; "oak" 87,
+// "88761" 74); with it (SessionFirstSearch) "zebrawood" 2.9 ms, "main st" 6.3, "maple roofing"
+// 7.4, "88761" 27.3, and again 2.6, 3.6, 5.3 and 18.0 (raw's GIN index 1.6 for "88761": the
+// walk reads the blocks of its rarest trigram, which thousands of names hold, and tests each
+// row it keeps for the text).
 //
 // Goal: every page at 1,000,000 customers in at most 50 ms on both engines, whatever the
 // text. scan_ms is the same page found without the text index (the text matched in every
@@ -343,9 +352,17 @@ void BM_WindowPage(benchmark::State& state, const SearchCase* k, bool fresh, boo
       [&] {
         if (fresh) closeConnection();
         if (!warmed) return;
+        // The window's own list, as a server's session warms it (its statement is the one the
+        // window's first search runs; another list's would leave that one to be planned then).
+        SearchShape shape;
+        shape.filter = kWindowFilter;
+        shape.names = {{"SearchShowActive", Value(1)}, {"SearchShowInactive", Value(1)}};
+        shape.listed = {ARC.CustomerID, ARC.CustomerName, ARC.Address, ARC.Address2, ARC.City, ARC.State, ARC.Zip};
+        shape.rows = kPage;
         const auto t = bench::Clock::now();
         WarmStop stop;
-        if (!warmSearch(ARCUST, ARC.KEYCUSTOMERNAME, stop)) state.SkipWithError(("the warm-up failed: " + ERROR()).c_str());
+        if (!warmSearch(ARCUST, ARC.KEYCUSTOMERNAME, stop, nullptr, true, nullptr, &shape))
+          state.SkipWithError(("the warm-up failed: " + ERROR()).c_str());
         warmMs += bench::ms(bench::Clock::now() - t);
         ++warmings;
         if (again) {
@@ -470,8 +487,16 @@ double changeTwice(Connection& c, const std::string& table, std::int64_t row, co
 // order's among them -- and its rows, without the search's upkeep: SQLite's triggers that
 // keep its FTS5 index; PostgreSQL's triggers that keep its walk table and its trigram (GIN)
 // indexes. A change there costs what the same change costs the table, less the search's.
-bool plainCopy(Connection& c) {
-  if (!c.exec("DROP TABLE IF EXISTS \"ARCUST_plain\"")) return false;
+//
+// SQLite, `into` given: the copy made in that connection's database, a file of its own (the
+// rows read through the company's file attached there). A copy already there with as many rows
+// as the table is used as it stands: at a million customers it takes minutes to make.
+bool plainCopy(Connection& c, Connection* into = nullptr) {
+  const std::int64_t rows = c.queryInt("SELECT count(*) FROM \"ARCUST\"").value_or(-1);
+  if (into && into->queryInt("SELECT count(*) FROM \"ARCUST_plain\"").value_or(-2) == rows) return true;
+  into = into ? into : &c;
+  into->clearError();
+  if (!into->exec("DROP TABLE IF EXISTS \"ARCUST_plain\"")) return false;
   const bool sqlite = c.engine() == Engine::SQLite;
   std::vector<std::string> ddl;
   {
@@ -507,6 +532,20 @@ bool plainCopy(Connection& c) {
                                       "current_schema() AND table_name = 'ARCUST' AND is_generated = 'NEVER' ORDER BY "
                                       "ordinal_position");
     st.forEach([&](const Statement& row) { cols += (cols.empty() ? "" : ", ") + std::string("\"") + std::string(row.text(0)) + "\""; });
+  }
+  if (into != &c) {
+    // The company's file read from the copy's own connection.
+    std::string file;
+    {
+      Statement st = c.prepare("SELECT file FROM pragma_database_list WHERE name = 'main'");
+      if (st.step() == Step::Row) file = std::string(st.text(0));
+    }
+    if (file.empty() || !into->exec(script) ||
+        !into->execute("ATTACH DATABASE ? AS company", {Param(file)}) ||
+        !into->exec("INSERT INTO \"ARCUST_plain\" (" + cols + ") SELECT " + cols + " FROM company.\"ARCUST\"") ||
+        !into->exec("DETACH DATABASE company"))
+      return false;
+    return into->exec("ANALYZE") && into->exec("PRAGMA wal_checkpoint(TRUNCATE)");
   }
   script += "INSERT INTO \"ARCUST_plain\" (" + cols + ") SELECT " + cols + " FROM \"ARCUST\"";
   if (!c.exec(script)) return false;
@@ -553,6 +592,15 @@ double mergeNotes(Connection& c, const std::string& merge) {
 // and the pages it faulted in (ours_faults, raw_faults: pages read through the mapping for the
 // first time, and the process's other first touches): SQLite's, 0 on PostgreSQL, whose
 // server does the work.
+//
+// PostgreSQL at 1,000,000 customers (the 1-minute load 18 to 26 on the shared 8 cores), two
+// runs, each with the session's warm-up that changes the name alone and then the one that
+// changes an address as well: a session's first change over the warm connection's, at the
+// median, +0.64 and +0.39 ms for an address and +0.42 and +0.33 for a name with the name's
+// warm-up alone, +0.38 and +0.29 and +0.53 and +0.33 with both (99th percentiles 3.5 to 3.7 ms
+// against the warm 0.8 to 4.2). Left cold, the merge of a change's notes on a connection's
+// first call costs 4.9 to 7.6 ms (merge_ms of the Session cases) against 0.5 to 1.5 warm: the
+// search's worker now runs it once, undone, on its new connection before its first merge.
 void BM_Change(benchmark::State& state, const char* column, bool cold, bool session) {
   // The benchmark's connection, fetched anew at each use: a session's case closes it and
   // opens another before each change.
@@ -638,7 +686,7 @@ void BM_Change(benchmark::State& state, const char* column, bool cold, bool sess
 // read and UPDATE by hand in a transaction without the search's upkeep (raw: the plain copy
 // of the table ChangeAddress changes, on a connection of its own with SQLite's defaults, so
 // its commit that passes a thousand pages of log copies the log as a program of its own
-// would): the mean, and of each the median, the 99th percentile and the worst (save_median_ms,
+// would; on SQLite in a file of its own, "<company>-raw.db", made once and kept): the mean, and of each the median, the 99th percentile and the worst (save_median_ms,
 // save_p99_ms, save_max_ms; raw's raw_save_*, its first left out as ours' is), where a wait
 // for the search's upkeep (a merge of its index) shows; save_p99_ratio, ours' 99th percentile
 // over raw's. Afterwards, once the index's merges are
@@ -657,6 +705,24 @@ void BM_Change(benchmark::State& state, const char* column, bool cold, bool sess
 // the log, and waits of 10 to 25 ms for a step. What is left of the tail falls on both sides
 // alike (a commit or a lock wait of 10 to 20 ms writing its 1 to 15 pages, on a machine five
 // times over its cores). PostgreSQL at the same load: 0.81 to 0.97.
+//
+// Those figures had raw's table in the company's file: its commits copied the log ours filled,
+// and each side waited on the other's write lock. At 1,000,000 customers with raw in a file of
+// its own (SQLite, the company's file holding 50 tables and 108 indexes, the 1-minute load 27
+// to 28 on the shared 8 cores), three runs: ours' median 0.33 to 0.38 ms, 99th percentile 5.9
+// to 8.5 ms, worst 55 to 115 ms; raw's 0.055 to 0.061, 1.7 to 2.3, 38 to 76 (save_p99_ratio
+// 3.44 to 3.80). Ours does six times raw's work at the median (the search index's trigrams of
+// the old and the new line out and in, and the name order's places), so the machine's waits
+// for a core land on it six times as often; its slowest saves are a wait for the write lock
+// behind a merge step whose thread lost its core (2 steps, 33 to 235 ms, none cut short), a
+// commit of 10 pages that took 100 ms, and saves writing 90 to 110 pages (the index's own
+// merge of a full level). The worker kept its connection from round to round for these;
+// opening one each round (reading the whole schema again), in turns with them, two sets of
+// three runs at the load 15 to 28: the worker's processor time a save (workers_cpu_ms) 0.235
+// to 0.29 ms against 0.20 to 0.285 kept, ours' 99th percentile 5.6 to 12.5 ms against 5.9 to
+// 9.3, the ratio 3.0 to 3.7 against 3.4 to 4.6 -- within the noise here, where the file holds
+// 50 tables and 108 indexes (a company's 187 and 322, through the server, made the schema's
+// reading most of the worker's time).
 void BM_Save(benchmark::State& state) {
   Connection& c = *connection();
   std::vector<std::pair<std::int64_t, Long>> rows;  // row id, customer id
@@ -669,17 +735,31 @@ void BM_Save(benchmark::State& state) {
     if (!a.empty()) a[0] = a[0] == '9' ? '1' : static_cast<char>(a[0] == 'Z' ? 'A' : a[0] + 1);
     return a;
   };
-  if (!plainCopy(c)) state.SkipWithError(("plain copy: " + c.lastError().detail).c_str());
   const std::string rawTable = "\"ARCUST_plain\"";
   // Raw's saves on a connection of their own with SQLite's defaults, as a program of its own
-  // would: its commit that passes a thousand pages of log copies the log itself.
+  // would: its commit that passes a thousand pages of log copies the log itself. SQLite's in
+  // a file of its own beside the company's ("<company>-raw.db", kept for the next run): in
+  // the company's file its commits copied the log ours filled, and each side waited on the
+  // other's write lock.
+  const bool sqlite = c.engine() == Engine::SQLite;
+  std::string rawUrl = gUrl;
+  if (sqlite) {
+    Statement st = c.prepare("SELECT file FROM pragma_database_list WHERE name = 'main'");
+    if (st.step() == Step::Row) rawUrl = "sqlite:" + std::string(st.text(0)) + "-raw.db";
+  }
   Error rawErr;
-  const std::unique_ptr<Connection> rawConn = Connection::open(gUrl, &rawErr);
+  const std::unique_ptr<Connection> rawConn = Connection::open(rawUrl, &rawErr);
   if (!rawConn) {
     state.SkipWithError(("raw connection: " + rawErr.detail).c_str());
     return;
   }
-  if (rawConn->engine() == Engine::SQLite) rawConn->exec("PRAGMA wal_autocheckpoint=1000");
+  {
+    const auto made = bench::Clock::now();
+    if (!plainCopy(c, sqlite ? rawConn.get() : nullptr))
+      state.SkipWithError(("plain copy: " + (sqlite ? rawConn->lastError() : c.lastError()).detail).c_str());
+    if (bench::since(made) > 5) std::printf("raw's copy of the customers made in %.0f s\n", bench::since(made));
+  }
+  if (sqlite) rawConn->exec("PRAGMA wal_autocheckpoint=1000");
   settleSearchMerges();
   std::vector<double> saves, rawSaves;
   // Each save, with the worker's steps meanwhile, the wait for the write lock, the commit and
@@ -691,6 +771,7 @@ void BM_Save(benchmark::State& state) {
   };
   std::vector<OneSave> saveTail, rawTail;
   const SearchMergeStats mergedBefore = searchMergeStats();
+  const double workersBefore = bench::otherThreadsCpuMs();
   double ours = 0, raw = 0;
   int n = 0;
   for (auto _ : state) {
@@ -748,6 +829,9 @@ void BM_Save(benchmark::State& state) {
     state.SetIterationTime(one / 1000.0);
     ++n;
   }
+  // The process's workers' processor time a save (the merging's share of it, and the log
+  // copier's, where raw's program has neither).
+  state.counters["workers_cpu_ms"] = (bench::otherThreadsCpuMs() - workersBefore) / std::max(n, 1);
   bench::reportRaw(state, ours, raw, n);
   // The first save meets the process's new connection: its pages are mapped afresh.
   if (!saves.empty()) {
@@ -775,7 +859,7 @@ void BM_Save(benchmark::State& state) {
   bench::reportTails(state, "save", saves);
   bench::reportTails(state, "raw_save", rawSaves);
   if (!saves.empty() && !rawSaves.empty() && p99(rawSaves) > 0) state.counters["save_p99_ratio"] = p99(saves) / p99(rawSaves);
-  c.exec("DROP TABLE IF EXISTS \"ARCUST_plain\"");
+  if (!sqlite) c.exec("DROP TABLE IF EXISTS \"ARCUST_plain\"");
   settleSearchMerges();
   // The worker's steps (none where the index merges inside the saves) and the longest.
   state.counters["merge_steps"] = static_cast<double>(searchMergeStats().steps - mergedBefore.steps);
@@ -927,6 +1011,12 @@ int main(int argc, char** argv) {
     }
     const double s = bench::since(t);
     if (s > 1) std::printf("the customer table's schema brought up to date in %.1f s\n", s);
+  }
+  // Every table of a company's, as its file holds them: a connection opened to it reads the
+  // whole schema (some 190 tables and 320 indexes), as the search's worker did at each round.
+  if (connection()->engine() == Engine::SQLite && !ensureSchema()) {
+    std::fprintf(stderr, "cannot make the company's tables: %s\n", ERROR().c_str());
+    return 1;
   }
   const std::int64_t have = RECORDS(ARCUST);
   if (have == 0) {

@@ -41,6 +41,16 @@
 // that took every allocation off the rows and cost as much again in string and variant
 // handling (4.41 M, the locator 1.15 M). Handing a recycled page's rows over whole instead of
 // one by one saves ~1.2 K a page (0.5 %).
+//
+// PostgreSQL, a million customers (the 1-minute load 16 to 17), three runs of ListLocator:
+// 1.23x to 1.26x raw. The server's own count of the locate statements (pg_stat_statements,
+// planning tracked): 9,525 of ours, planned once (a list's pages run the key's generic plan),
+// 510.6 ms of execution, 219,078 buffers; 9,525 of raw's, planned 6 times (custom plans for
+// the first five, the generic one after), 487.2 ms, 219,075 buffers -- the same plan and
+// pages, 1.05x the execution, 54 against 51 microseconds a statement. A letter costs ours
+// 0.88 to 1.03 ms and raw 0.71 to 0.83: the statement's execution is a twentieth of it, and
+// ours' extra is the program's own work around it (the list's rows read into the window, as
+// counted above), not the generic plan's parameters.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 

@@ -168,6 +168,10 @@ std::optional<std::string> containsWalkTable(Connection& c, const TableSql& t);
 // PostgreSQL: the statement that merges some of the notes of rows changed into the table's walk
 // table (searchmerge.h), giving how many it merged; "" where the table keeps no notes.
 std::string containsNotesMerge(const Dialect& d, const TableDef& table);
+// PostgreSQL: what makes a new connection's first merge cost what its next does, to run inside
+// a transaction rolled back: a row's text changed and a note merged, so the server process
+// plans the merge's statements and those of the functions it calls; "" where none.
+std::string containsNotesWarmUp(const Dialect& d, const TableDef& table);
 // PostgreSQL: whether notes wait to be merged (false where there are none, or no such table).
 bool containsNotesWaiting(Connection& c, const TableDef& table);
 // PostgreSQL: the trigram indexes of the table's contains search dropped (in the caller's

@@ -710,7 +710,7 @@ namespace {
 // The worker of searchmerge.h merges the table's notes of changed rows, if it keeps any.
 void notesWritten(const std::string& url, const Dialect& d, const TableDef& table) {
   const std::string merge = containsNotesMerge(d, table);
-  if (!merge.empty()) searchIndexWritten(url, merge);
+  if (!merge.empty()) searchIndexWritten(url, merge, containsNotesWarmUp(d, table));
 }
 }  // namespace
 

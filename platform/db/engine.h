@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -393,6 +394,19 @@ class Connection {
   // statement short (as interrupt() does), which rolls its transaction back, work to be done
   // again later. A server's engine, whose writers lock rows, ignores it.
   virtual void giveWayToWriters() {}
+  // A background worker's connection kept open between its rounds (the search's merging), so
+  // its schema is read once, not at every round. SQLite's last connection of a process to a
+  // database copies the log into the file as it closes and removes it: this one never stands
+  // in its way. It is left out of the process's connections to its file, and as the last of
+  // those closes, `letGo` is called on that closing thread, before its close, to close this
+  // one (or, called on the worker's own thread, to close it as its round ends). False, and
+  // nothing kept, where the process has no other connection to the file (the worker closes
+  // it after its round, as any other) or the engine is a server's, whose connections hold no
+  // file.
+  virtual bool keepBesideOthers(std::function<void()> letGo) {
+    (void)letGo;
+    return false;
+  }
   // Gives back the memory of the cached pages no statement is using now (SQLite's page
   // cache; a server's connection keeps none here): for a connection that has read what it
   // needed and stays open, idle, while others read -- a walk's own once its parts are

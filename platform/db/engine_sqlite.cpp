@@ -10,10 +10,12 @@
 #include <condition_variable>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "platform/db/engine_impl.h"
 #include "platform/db/filereads.h"
@@ -148,15 +150,43 @@ class LogCopier {
   // A connection to `file` opens or closes. When the process's last one closes, nothing is
   // copied after (its folder may go next) and the copy under way ends first: the last
   // connection to the database copies the log itself as it closes, and removes it.
+  // A background worker's connection kept beside the others (Connection::keepBesideOthers)
+  // is not one of them: it is let go as the last of them closes, before that one's close, so
+  // that one is still the process's last.
   void opened(const std::string& file) {
     std::lock_guard lock(mutex_);
     ++open_[file];
   }
-  void closing(const std::string& file) {
+  bool keptBeside(const std::string& file, const void* kept, std::function<void()> letGo) {
+    std::lock_guard lock(mutex_);
+    auto it = open_.find(file);
+    if (it == open_.end() || it->second <= 1) return false;  // no other
+    --it->second;
+    kept_.emplace(file, Kept{kept, std::move(letGo)});
+    return true;
+  }
+  void closing(const std::string& file, const void* kept) {
     std::unique_lock lock(mutex_);
+    if (kept) {
+      // Let go already where the others' last close let it go.
+      std::erase_if(kept_, [&](const auto& k) { return k.first == file && k.second.conn == kept; });
+      return;
+    }
     auto it = open_.find(file);
     if (it == open_.end() || --it->second > 0) return;
     open_.erase(it);
+    std::vector<std::function<void()>> letGo;
+    for (auto [from, to] = kept_.equal_range(file); from != to;) {
+      letGo.push_back(std::move(from->second.letGo));
+      from = kept_.erase(from);
+    }
+    if (!letGo.empty()) {
+      // Each closes its connection (which comes back here, as a kept one's close).
+      lock.unlock();
+      for (auto& f : letGo) f();
+      lock.lock();
+      if (open_.count(file)) return;  // opened again meanwhile: the last close is a later one
+    }
     std::erase(pending_, file);
     idle_.wait(lock, [&] { return busy_ != file; });
   }
@@ -211,6 +241,11 @@ class LogCopier {
   std::condition_variable wake_, idle_;
   std::deque<std::string> pending_;
   std::map<std::string, int> open_;  // the process's connections, by file
+  struct Kept {
+    const void* conn;
+    std::function<void()> letGo;
+  };
+  std::multimap<std::string, Kept> kept_;  // the workers' connections kept beside them
   std::string busy_;                 // the file being copied
   std::thread thread_;
 };
@@ -312,8 +347,14 @@ class SqliteConnection final : public Connection {
     stopSharing();
     if (inTransaction_ || inSnapshot_) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     clearStatementCache();
-    if (!file_.empty()) logCopier().closing(file_);
+    if (!file_.empty()) logCopier().closing(file_, kept_ ? this : nullptr);
     sqlite3_close_v2(db_);
+  }
+
+  bool keepBesideOthers(std::function<void()> letGo) override {
+    if (kept_ || file_.empty()) return kept_;
+    kept_ = logCopier().keptBeside(file_, this, std::move(letGo));
+    return kept_;
   }
 
   void giveWayToWriters() override {
@@ -368,6 +409,7 @@ class SqliteConnection final : public Connection {
   sqlite3* db_;
   std::string file_;  // the database's file; empty in memory
   std::unique_ptr<Yielder> yielder_;  // where it gives way to other writers
+  bool kept_ = false;                 // kept beside the process's others (keepBesideOthers)
   int busyMs_ = kDefaultBusyMs;
   LockWait wait_;
   // While this snapshot is shared: a second connection holding the database's write lock,

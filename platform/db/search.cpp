@@ -1993,6 +1993,16 @@ std::string containsNotesMerge(const Dialect& d, const TableDef& table) {
   return "SELECT " + d.quote(w->name + "_merge") + "(" + std::to_string(kNotesStep) + ")";
 }
 
+std::string containsNotesWarmUp(const Dialect& d, const TableDef& table) {
+  const TableSql& t = tableSql(table, Engine::PostgreSQL);
+  const std::optional<WalkTable> w = walkTable(d, t);
+  if (!w || !w->blocks || table.searchLines.empty()) return {};
+  const std::string rowId = d.quote(kRowIdColumn), f = d.quote(t.column(table.searchLines.front().front().field).name);
+  return "UPDATE " + t.table + " SET " + f + " = CASE WHEN " + f + " = 'a' THEN 'b' ELSE 'a' END WHERE " + rowId +
+         " = (SELECT " + rowId + " FROM " + t.table + " ORDER BY " + rowId + " LIMIT 1 FOR UPDATE SKIP LOCKED);\n" +
+         "SELECT " + d.quote(w->name + "_merge") + "(1)";
+}
+
 bool containsNotesWaiting(Connection& c, const TableDef& table) {
   const std::optional<WalkTable> w = walkTable(c.dialect(), tableSql(table, Engine::PostgreSQL));
   if (!w || !w->blocks) return false;

@@ -27,8 +27,8 @@ namespace {
 constexpr int kStepPages = 8;
 // Saves that come close together are let through before the first step of a round.
 constexpr auto kSettle = std::chrono::milliseconds(20);
-// A PostgreSQL connection idle this long is closed.
-constexpr auto kKeepServer = std::chrono::seconds(30);
+// A connection of the worker's idle this long is closed.
+constexpr auto kKeepIdle = std::chrono::seconds(30);
 // A merge that never ends (a fault of the index) is left after this many steps.
 constexpr int kMostSteps = 100000;
 // A segment of this many pages (of about 4 kB) is a large one, kept apart from merges: a step
@@ -201,10 +201,11 @@ class Merger {
     if (thread_.joinable()) thread_.join();
   }
 
-  void written(const std::string& url, const std::string& fts) {
+  void written(const std::string& url, const std::string& fts, const std::string& warmUp) {
     {
       std::lock_guard lock(mutex_);
       ask(url, fts);
+      if (!warmUp.empty()) warmUps_[fts] = warmUp;
       if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
     }
     wake_.notify_all();
@@ -226,7 +227,31 @@ class Merger {
     cancelled_ = true;
     idle_.wait(lock, [&] { return !busy_ || busyServer_ || !thread_.joinable(); });
     cancelled_ = false;
+    auto gone = std::move(files_);
+    files_.clear();
     if (!busy_) servers_.clear();  // opened again for the next round
+    lock.unlock();
+  }
+
+  // The process's last other connection to the SQLite database `url` is closing
+  // (keepBesideOthers): the worker's own is closed first, or, where a round is under way on it,
+  // the round is cut short and closes it as it ends -- waited for, but on the worker's own
+  // thread (a connection of its round closing).
+  void letGo(const std::string& url) {
+    std::unique_lock lock(mutex_);
+    std::erase_if(pending_, [&](const auto& p) { return p.first == url; });
+    if (busyUrl_ == url) {
+      lettingGo_ = true;
+      if (std::this_thread::get_id() == thread_.get_id()) return;
+      wake_.notify_all();
+      idle_.wait(lock, [&] { return busyUrl_ != url || !thread_.joinable(); });
+      return;
+    }
+    auto it = files_.find(url);
+    if (it == files_.end()) return;
+    std::unique_ptr<Connection> gone = std::move(it->second);
+    files_.erase(it);
+    lock.unlock();
   }
 
   // Around a fork: no step under way and no connection open, so the child inherits none of
@@ -236,6 +261,7 @@ class Merger {
     paused_ = true;
     idle_.wait(lock, [&] { return !busy_ || !thread_.joinable(); });
     servers_.clear();
+    files_.clear();
   }
   void resumeAfterFork() {
     {
@@ -263,13 +289,20 @@ class Merger {
   void run() {
     std::unique_lock lock(mutex_);
     for (;;) {
-      // A PostgreSQL connection is kept between rounds a little while, not for the process's
-      // life: every session's process has a worker of its own.
+      // Its connections are kept between rounds a little while, not for the process's life:
+      // every session's process has a worker of its own.
       const auto ready = [&] { return stopping_ || (!pending_.empty() && !paused_); };
-      if (servers_.empty()) {
+      if (servers_.empty() && files_.empty()) {
         wake_.wait(lock, ready);
-      } else if (!wake_.wait_for(lock, kKeepServer, ready)) {
+      } else if (!wake_.wait_for(lock, kKeepIdle, ready)) {
+        auto servers = std::move(servers_);
+        auto files = std::move(files_);
         servers_.clear();
+        files_.clear();
+        lock.unlock();
+        servers.clear();
+        files.clear();
+        lock.lock();
         continue;
       }
       if (stopping_) break;
@@ -281,12 +314,26 @@ class Merger {
       pending_.pop_front();
       busy_ = true;
       busyServer_ = isServer(url);
+      busyUrl_ = url;
       lock.unlock();
       const bool cut = !merge(url, fts);
       lock.lock();
       // A PostgreSQL round cut short by a fork goes on after it.
       if (cut && busyServer_ && paused_ && !stopping_) ask(url, fts);
+      if (lettingGo_) {
+        // Closed before the last other connection's close goes on (letGo).
+        std::unique_ptr<Connection> gone;
+        if (auto it = files_.find(url); it != files_.end()) {
+          gone = std::move(it->second);
+          files_.erase(it);
+        }
+        lock.unlock();
+        gone.reset();
+        lock.lock();
+        lettingGo_ = false;
+      }
       busy_ = busyServer_ = false;
+      busyUrl_.clear();
       idle_.notify_all();
     }
     busy_ = false;
@@ -303,14 +350,53 @@ class Merger {
     if (path.rfind("//", 0) == 0) path.erase(0, 2);
     std::error_code ec;
     if (!std::filesystem::exists(path, ec)) return true;
-    Error err;
-    std::unique_ptr<Connection> c = Connection::open(url, &err);
-    if (!c || c->engine() != Engine::SQLite) return true;
-    // Its steps' log is copied into the database as every connection's is, by the engine's
-    // copier, off the saves and the steps alike (engine_sqlite.cpp). A save that waits for a
-    // step cuts it short: the step's work is done again after the save.
-    c->giveWayToWriters();
-    return mergeSteps(*c, fts);
+    // The connection is kept from round to round while the process has others to the
+    // database: opened afresh each round, it read the whole schema again (every table and
+    // index of the company's), most of what the worker did at a million customers. Where the
+    // process has no other, it is closed after the round, the last close copying the log.
+    Connection* c = nullptr;
+    std::unique_ptr<Connection> once;
+    {
+      std::lock_guard lock(mutex_);
+      if (auto it = files_.find(url); it != files_.end()) c = it->second.get();
+    }
+    if (!c) {
+      Error err;
+      std::unique_ptr<Connection> opened = Connection::open(url, &err);
+      if (!opened || opened->engine() != Engine::SQLite) return true;
+      // Its steps' log is copied into the database as every connection's is, by the engine's
+      // copier, off the saves and the steps alike (engine_sqlite.cpp). A save that waits for
+      // a step cuts it short: the step's work is done again after the save.
+      opened->giveWayToWriters();
+      const bool kept = opened->keepBesideOthers([this, url] { letGo(url); });
+      std::lock_guard lock(mutex_);
+      ++stats_.opened;
+      if (kept) {
+        c = (files_[url] = std::move(opened)).get();
+      } else {
+        once = std::move(opened);
+        c = once.get();
+      }
+    }
+    const bool done = mergeSteps(*c, fts);
+    // A round that ended on a failure of the database is undone, and its connection closed,
+    // as one opened for the round always was: the next round opens another. (A kept
+    // connection's index was seen to fail to load after another connection's change of the
+    // schema: "vtable constructor failed", its transaction left open and every save shut out.)
+    if (c->inTransaction() || c->lastError()) {
+      if (c->inTransaction()) c->rollback();
+      if (!once) {
+        std::unique_lock lock(mutex_);
+        if (auto it = files_.find(url); it != files_.end()) {
+          once = std::move(it->second);
+          files_.erase(it);
+        }
+      }
+      return done;
+    }
+    // Its pages back between rounds: the next reads them through the mapping again.
+    if (!once) c->releaseCache();
+    return done;
   }
 
   // The steps of a round on `c`: see merge().
@@ -325,7 +411,7 @@ class Merger {
     for (int n = 0; n < kMostSteps; ++n) {
       {
         std::lock_guard lock(mutex_);
-        if (stopping_ || cancelled_) return false;
+        if (stopping_ || cancelled_ || lettingGo_) return false;
       }
       // Before each step, as the step before (or a save meanwhile) may have raised the small
       // segments to it; the record is read again only where it was moved.
@@ -342,13 +428,13 @@ class Merger {
       const auto began = std::chrono::steady_clock::now();
       const std::uint64_t cut = c.interrupted();
       if (!c.exec(step) || !c.commit()) {
-        if (c.interrupted() == cut) return true;  // rolled back as the connection closes
+        if (c.interrupted() == cut) return true;  // rolled back by merge(), which closes the connection
         // Cut short for a save: rolled back, and tried again after it.
         if (c.inTransaction()) c.rollback();
         c.clearError();
         std::unique_lock lock(mutex_);
         ++stats_.yielded;
-        wake_.wait_for(lock, kAfterSave, [&] { return stopping_ || cancelled_; });
+        wake_.wait_for(lock, kAfterSave, [&] { return stopping_ || cancelled_ || lettingGo_; });
         continue;
       }
       const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - began).count();
@@ -364,7 +450,7 @@ class Merger {
       const auto pause = std::max<std::chrono::steady_clock::duration>(
           kGiveWay, std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double, std::milli>(ms)));
       std::unique_lock lock(mutex_);
-      wake_.wait_for(lock, pause, [&] { return stopping_ || cancelled_; });
+      wake_.wait_for(lock, pause, [&] { return stopping_ || cancelled_ || lettingGo_; });
     }
     return true;
   }
@@ -385,7 +471,22 @@ class Merger {
       Error err;
       std::unique_ptr<Connection> opened = Connection::open(url, &err);
       if (!opened || opened->engine() != Engine::PostgreSQL) return true;
+      std::string warmUp;
+      {
+        std::lock_guard lock(mutex_);
+        if (auto it = warmUps_.find(merge); it != warmUps_.end()) warmUp = it->second;
+      }
+      // Before its first merge (the server process plans the merge's statements the first
+      // time, some milliseconds while it holds the notes and blocks it merges): the same work
+      // done once and undone. A row or note another writer holds is skipped, not waited for.
+      bool warmed = false;
+      if (!warmUp.empty() && opened->begin(0, {})) {
+        warmed = opened->exec(warmUp);
+        opened->rollback();
+        opened->clearError();
+      }
       std::lock_guard lock(mutex_);
+      if (warmed) ++stats_.warmed;
       c = (servers_[url] = std::move(opened)).get();
     }
     for (int n = 0; n < kMostSteps; ++n) {
@@ -410,12 +511,16 @@ class Merger {
 
   std::mutex mutex_;
   std::map<std::string, std::unique_ptr<Connection>> servers_;  // PostgreSQL's, by url
+  std::map<std::string, std::unique_ptr<Connection>> files_;    // SQLite's, by url (letGo)
+  std::map<std::string, std::string> warmUps_;                  // PostgreSQL's, by merge statement
   std::condition_variable wake_, idle_;
   std::deque<std::pair<std::string, std::string>> pending_;
   bool stopping_ = false;
   bool busy_ = false;
   bool busyServer_ = false;  // the step under way is PostgreSQL's
   bool cancelled_ = false;  // drop() waits: the step under way is the last
+  bool lettingGo_ = false;  // letGo() waits: the round under way is the last on its connection
+  std::string busyUrl_;     // the database of the round under way
   bool paused_ = false;     // a fork under way
   SearchMergeStats stats_;
   std::thread thread_;
@@ -457,7 +562,9 @@ bool keepLargeSegmentApart(Connection& c, const std::string& ftsTable) {
   return w->commit();
 }
 
-void searchIndexWritten(const std::string& url, const std::string& ftsTable) { merger().written(url, ftsTable); }
+void searchIndexWritten(const std::string& url, const std::string& ftsTable, const std::string& warmUp) {
+  merger().written(url, ftsTable, warmUp);
+}
 
 void settleSearchMerges() { merger().settle(); }
 

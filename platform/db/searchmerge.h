@@ -32,8 +32,10 @@ class Connection;
 
 // A write to the search index `ftsTable` of the SQLite database `url` has committed; for a
 // PostgreSQL database `url`, `ftsTable` is the statement that merges its notes
-// (containsNotesMerge).
-void searchIndexWritten(const std::string& url, const std::string& ftsTable);
+// (containsNotesMerge), and `warmUp` what the worker's new connection runs before its first
+// merge, in a transaction rolled back (containsNotesWarmUp): its first merge, holding the
+// notes and blocks it merges, then costs what the next does.
+void searchIndexWritten(const std::string& url, const std::string& ftsTable, const std::string& warmUp = {});
 // Where the oldest segment of the SQLite search index `ftsTable` is a large one, it is moved
 // alone onto a level above every other segment (and at least kApartLevel), so merges of the
 // segments saves write never include it; the index's order of segments (the oldest
@@ -44,6 +46,9 @@ void searchIndexWritten(const std::string& url, const std::string& ftsTable);
 bool keepLargeSegmentApart(Connection& c, const std::string& ftsTable);
 // Waits until the worker has merged what it was told of (tests and benchmarks).
 void settleSearchMerges();
+// The worker keeps its connection to a SQLite database from round to round while the process
+// has others to it, and closes it as the last of those closes, before that one's close (which
+// copies the log into the file and removes it, as the last connection's always does).
 // Drops what the worker was told of for SQLite and waits for the step under way: its
 // connection is closed when this returns (closeConnection(), as a session ends or its
 // database goes). The next write to an index asks for its merging again. PostgreSQL's notes
@@ -56,6 +61,8 @@ struct SearchMergeStats {
   long steps = 0;
   double longestStepMs = 0;
   long yielded = 0;  // steps cut short for a save, tried again after it
+  long opened = 0;   // connections opened to SQLite databases (one kept while others are open)
+  long warmed = 0;   // PostgreSQL connections made ready before their first merge
 };
 SearchMergeStats searchMergeStats();
 

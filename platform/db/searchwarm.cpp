@@ -269,7 +269,7 @@ bool warmChanges(const File& table, WarmStop* stop) {
   if (!walk) return failed();
   if (walk->empty()) return true;
   const Dialect& d = c->dialect();
-  const std::string rowId = d.quote(kRowIdColumn), field = d.quote(t.column(def.searchLines.front().front().field).name);
+  const std::string rowId = d.quote(kRowIdColumn);
   const auto fn = [&](const char* suffix) { return d.quote(*walk + suffix); };
   // One row nobody holds: its searched text changed (the update's trigger notes it), entered
   // under a trigram no text makes and its block looked at for a split, as a save and an added
@@ -277,13 +277,35 @@ bool warmChanges(const File& table, WarmStop* stop) {
   // rolled back: nothing is written, and a row, block or table another user holds is not
   // waited for beyond a moment (the warm-up then ends, the session pays as before).
   const std::string one = "(SELECT " + rowId + " FROM " + t.table + " ORDER BY " + rowId + " LIMIT 1 FOR UPDATE SKIP LOCKED)";
-  const std::vector<std::string> statements = {
-      "UPDATE " + t.table + " SET " + field + " = CASE WHEN " + field + " = 'a' THEN 'b' ELSE 'a' END WHERE " + rowId +
-          " = " + one,
-      "SELECT " + fn("_add") + "(0, r), " + fn("_split") + "(0, r) FROM " + t.table + " r WHERE " + rowId +
-          " = (SELECT min(" + rowId + ") FROM " + t.table + ")",
-      "DELETE FROM " + t.table + " WHERE false",
-      "INSERT INTO " + t.table + " (" + rowId + ") SELECT " + rowId + " FROM " + t.table + " WHERE false"};
+  const auto change = [&](const std::string& column) {
+    const std::string f = d.quote(column);
+    return "UPDATE " + t.table + " SET " + f + " = CASE WHEN " + f + " = 'a' THEN 'b' ELSE 'a' END WHERE " + rowId + " = " + one;
+  };
+  // The row's text changed twice: in a field of the walk's key (a name: the row moves in the
+  // order) and in one outside it (an address: the row keeps its place, its text alone
+  // changes), the two ways a save changes it, each with the statements and index entries of its
+  // own that a connection plans and reads the first time.
+  std::vector<std::string> statements = {change(t.column(def.searchLines.front().front().field).name)};
+  {
+    const KeySql& ks = t.keys[static_cast<std::size_t>(containsWalkKey(def))];
+    const auto inKey = [&](const std::string& name) {
+      for (int ci : ks.partColumn)
+        if (t.columns[static_cast<std::size_t>(ci)].name == name) return true;
+      return false;
+    };
+    bool keyed = inKey(t.column(def.searchLines.front().front().field).name), other = false;
+    for (const auto& line : def.searchLines)
+      for (const TableDef::SearchPart& part : line) {
+        const std::string& name = t.column(part.field).name;
+        if (inKey(name) ? keyed : other) continue;
+        (inKey(name) ? keyed : other) = true;
+        if (name != t.column(def.searchLines.front().front().field).name) statements.push_back(change(name));
+      }
+  }
+  statements.push_back("SELECT " + fn("_add") + "(0, r), " + fn("_split") + "(0, r) FROM " + t.table + " r WHERE " +
+                       rowId + " = (SELECT min(" + rowId + ") FROM " + t.table + ")");
+  statements.push_back("DELETE FROM " + t.table + " WHERE false");
+  statements.push_back("INSERT INTO " + t.table + " (" + rowId + ") SELECT " + rowId + " FROM " + t.table + " WHERE false");
   // (Begun without waiting for locks; each statement prepared as any other, so the
   // connection's statements already prepared stay.) Told to stop -- its user has signed in --
   // it starts no more of them and the one it runs is cut short, as a search's warm-up is: on

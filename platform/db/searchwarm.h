@@ -138,8 +138,9 @@ class IdleWarmUp {
 
 // PostgreSQL: the functions the table's search runs as a row is saved, added or deleted, used
 // once on the thread's connection (compiled and their statements planned by its server
-// process), so its first save costs what the next costs: a change of one row nobody holds,
-// rolled back. Where another user holds what it would touch it ends at once, leaving the
+// process), so its first save costs what the next costs: changes of one row nobody holds (its
+// text in a field of the search's order, a name, and in one outside it, an address), rolled
+// back. Where another user holds what it would touch it ends at once, leaving the
 // connection as it was. Outside a transaction only (inside one it does nothing), and nothing
 // where the table has no search. Once `stop` is told it starts nothing more and the statement
 // it runs is cut short (as warmSearch's), the change rolled back. False, with the error

@@ -361,6 +361,11 @@ TEST_P(SearchWarmTest, TheSearchsFunctionsOfASaveRunAheadAndLeaveNothingWritten)
     ASSERT_EQ(st.step(), Step::Row) << connection()->lastError().detail;
     ran = std::string(st.text(0));
     EXPECT_EQ(ran, "_ad _add _ai _au _split") << "the functions run";
+    // A change in the walk's key (the name: the row moves) and one outside it (the city: its
+    // text alone changes), the two ways a save changes a row.
+    EXPECT_EQ(connection()->queryInt("SELECT calls FROM pg_stat_user_functions WHERE schemaname = current_schema() AND "
+                                     "starts_with(funcname, 'KTCUST') AND funcname LIKE '%\\_au'"),
+              2);
   }
   // Nothing to do inside a transaction of the thread's own.
   ASSERT_TRUE(connection()->begin(5));
