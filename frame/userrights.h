@@ -15,7 +15,7 @@
 namespace crv::ar {
 
 // The signed-in user's row into `out` (a procedure's buffer, USR, too): Found, None when the
-// user has no row, or Failed (`out` then blank) when it could not be read twice over.
+// user has no row, or Failed when it could not be read twice over; `out` is blank unless Found.
 db::Read readOwnUser(USERFILE_Rec& out);
 
 enum class Holding : std::uint8_t { Held, NotHeld, Unread };
