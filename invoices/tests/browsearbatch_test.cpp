@@ -5,15 +5,20 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <latch>
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "invoices/tests/entry_company.h"
+#include "platform/db/connections.h"
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
+#include "platform/db/rows.h"
 #include "platform/runtime/datetime.h"
 #include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/sys/userfile.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
 #include "reports/testing/books.h"
@@ -191,6 +196,21 @@ TEST(BatchListPostgres, AnEndedConnectionIsNeverTakenForAMissingRight) {
                                                {db::Param(role)}).value_or(0) > 0; ++i)
       std::this_thread::sleep_for(std::chrono::milliseconds(25));
   };
+  // Connections other sessions gave back, waiting idle beside the list's: a restart or an
+  // administrator ends them too.
+  const auto idleBeside = [] {
+    constexpr int kOthers = 3;
+    std::latch allRead(kOthers);
+    std::vector<std::thread> others;
+    for (int i = 0; i < kOthers; ++i)
+      others.emplace_back([&] {
+        USERFILE_Rec u;
+        EXPECT_TRUE(db::find(u, &USERFILE_Rec::KEYUSERID, [](USERFILE_Rec& k) { k.UserID = "ABC"; }));
+        allRead.arrive_and_wait();
+        db::releaseConnection();
+      });
+    for (std::thread& t : others) t.join();
+  };
   {
     EntryCompany company(url);
     EntryCompany::addBatch(5, "March work");
@@ -198,6 +218,7 @@ TEST(BatchListPostgres, AnEndedConnectionIsNeverTakenForAMissingRight) {
     Script s;
     s.expectWindow("Accounts Receivable Invoices")
         .pickRow("?Browse:1", "March work")
+        .run(idleBeside)
         .run(endSessions)
         .press("?Post")
         .expectMessage("One invoice totalling 250.00 was posted from batch 5.", "Posting Complete")
