@@ -27,12 +27,11 @@ Date dueDate(Date invoiceDate, const std::string& dueType, long days);
 // The first company row (cleared when there is none).
 SYSTEMS_Rec companyRow();
 
-// The user's rights to create receivables and payables invoices. A user whose row cannot be
-// read has neither.
+// The user's rights to create receivables and payables invoices, asked where a run begins:
+// false once the refusal is shown ("Access Denied"), or, when the user's row cannot be read,
+// once the user is told the database could not be reached.
 bool mayCreateARInvoices();
 bool mayCreateAPInvoices();
-// The refusal the windows show.
-void refuseCreating(const char* what);
 
 enum class Stop { None, Busy, Exists, Failed, NothingToBill };
 

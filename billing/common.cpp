@@ -3,6 +3,7 @@
 #include "billing/common.h"
 
 #include "frame/useractivity.h"
+#include "frame/userrights.h"
 #include "platform/db/rows.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/errors.h"
@@ -47,22 +48,26 @@ db::Read takeInvoiceNumber(std::string& number) {
 }
 
 namespace {
-bool userRight(Byte USERFILE_Rec::*right) {
-  USERFILE_Rec u;
-  if (!db::find(u, &USERFILE_Rec::KEYUSERID, [](USERFILE_Rec& k) { k.UserID = USERID; })) return false;
-  return u.*right != 0;
-}
-}  // namespace
-
-bool mayCreateARInvoices() { return userRight(&USERFILE_Rec::CreateARInvoices); }
-bool mayCreateAPInvoices() { return userRight(&USERFILE_Rec::CreateAPInvoices); }
-
-void refuseCreating(const char* what) {
+bool mayCreate(Byte USERFILE_Rec::*right, const char* what) {
+  switch (ar::userHolding(right)) {
+    case ar::Holding::Held:
+      return true;
+    case ar::Holding::Unread:
+      ar::tellRightsUnread();
+      return false;
+    case ar::Holding::NotHeld:
+      break;
+  }
   using namespace crv::ui;
   BEEP(SOUND::SystemExclamation);
   MESSAGE(std::string("Your user access level is insufficient|to create ") + what + ".", "Access Denied",
           ICON::Exclamation, BUTTON::OK);
+  return false;
 }
+}  // namespace
+
+bool mayCreateARInvoices() { return mayCreate(&USERFILE_Rec::CreateARInvoices, "Accounts Receivable invoices"); }
+bool mayCreateAPInvoices() { return mayCreate(&USERFILE_Rec::CreateAPInvoices, "Accounts Payable invoices"); }
 
 std::string failureText(const db::Read& r, const std::string& action) {
   return (r.error.empty() ? ERROR() : r.error) + action;

@@ -222,7 +222,7 @@ class AutoBillingWindow {
       SELECT("?Batch");
       return false;
     }
-    if (!mayCreateARInvoices()) return refuseCreating("Accounts Receivable invoices"), false;
+    if (!mayCreateARInvoices()) return false;
     for (const Long rid : AutoJob.tags) {
       JCHEADER_Rec job;
       if (!db::find(job, &JCHEADER_Rec::KEYRECORDID, [&](JCHEADER_Rec& k) { k.RecordID = rid; }) || job.Closed == 1) continue;

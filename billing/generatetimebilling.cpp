@@ -171,7 +171,7 @@ class TimeBillingWindow {
         return;
       }
     }
-    if (!mayCreateARInvoices()) return refuseCreating("Accounts Receivable invoices");
+    if (!mayCreateARInvoices()) return;
     QuickWindow["?Progress"].unhide();
     int percent = 0;
     const int step = 100 / static_cast<int>(Tags.size());

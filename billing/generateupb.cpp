@@ -166,8 +166,8 @@ class UnitPriceInvoices {
       SELECT(CustomerEntry ? "?CustomerID" : "?ARBatchID");
       return false;
     }
-    if (!mayCreateARInvoices()) return refuseCreating("Accounts Receivable invoices"), false;
-    if (payables && !mayCreateAPInvoices()) return refuseCreating("Accounts Payable invoices"), false;
+    if (!mayCreateARInvoices()) return false;
+    if (payables && !mayCreateAPInvoices()) return false;
     if (MESSAGE("This procedure will create an Invoice in an Accounts Receivable |invoice batch.  In conjunction with "
                 "this process, Corvane will |move the current billing figures for this job from the 'This |Billing' "
                 "column to the 'Previous Billings' column.  Do you |wish to continue with this process?",

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "frame/userrights.h"
 #include "frame/userfiles.h"
 #include "platform/db/file.h"
 #include "platform/db/rows.h"
@@ -148,7 +149,7 @@ bool mayChangeMirrored(const CMMASTER_Rec& c) {
   if (kind != 'C' && kind != 'V' && kind != 'E') return true;
   USERFILE_Rec user;
   // No row, or no answer: the least rights.
-  if (!db::find(user, &USERFILE_Rec::KEYUSERID, [](USERFILE_Rec& k) { k.UserID = USERID; })) return false;
+  if (!ar::readOwnUser(user)) return false;
   if (kind == 'C') return user.CustomerAccess != 0;
   if (kind == 'V') return user.VendorAccess != 0;
   return user.EmployeeAccess != 0;

@@ -9,12 +9,14 @@
 #include "frame/formhelpers.h"
 #include "frame/module.h"
 #include "frame/procedurewindow.h"
+#include "frame/userrights.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/browse.h"
 #include "platform/abc/exports.h"
 #include "platform/abc/filemanager.h"
 #include "platform/abc/relation.h"
 #include "platform/db/view.h"
+#include "platform/runtime/errors.h"
 #include "platform/runtime/ini.h"
 #include "platform/runtime/queue.h"
 #include "platform/runtime/str.h"
@@ -100,17 +102,28 @@ class CustomerList {
 
   // ---- the user's right to change the customer file
   void readUserRights() {
-    USR.UserID = USERID;
-    if (Access::get(USERFILE).TryFetch(USR.KEYUSERID) != Level::Benign) {
-      Access::get(USERFILE).ReportError(" Getting User Record");
-      // Whatever the buffer held before the failed read is no one's right: the least rights.
+    const db::Read r = readOwnUser(USR);
+    RightsUnread = r.failed();
+    if (!r) {
+      MESSAGE((r.failed() ? r.error : errorText(Err::RecordNotFound)) + " Getting User Record");
+      // The least rights, until a change asks again.
       ReadOnly = 1;
       return;
     }
     ReadOnly = USR.CustomerAccess == 0 ? 1 : 0;
   }
 
-  bool refusedReadOnly(bool blankBeforeBreak) const {
+  bool refusedReadOnly(bool blankBeforeBreak) {
+    // Rights that could not be read are asked again; still unread, that is what is said.
+    if (RightsUnread) {
+      const Holding held = userHolding(&USERFILE_Rec::CustomerAccess);
+      if (held == Holding::Unread) {
+        tellRightsUnread();
+        return true;
+      }
+      RightsUnread = false;
+      ReadOnly = held == Holding::Held ? 0 : 1;
+    }
     if (!ReadOnly) return false;
     BEEP(SOUND::SystemExclamation);
     MESSAGE(blankBeforeBreak ? "Your user access level is insufficient |to make changes to the Customer File."
@@ -225,6 +238,7 @@ class CustomerList {
   Byte ShowActive = 1;
   Byte ShowInactive = 1;
   Byte ReadOnly = 0;
+  bool RightsUnread = false;  // the user's row could not be read when the list opened
 
   Window QuickWindow{"P1$QUICKWINDOW", "Customer Entry"};
   IncrementalLocatorClass Locator1;

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "frame/userrights.h"
 #include "customers/updatearcust_form.h"
 #include "platform/db/rows.h"
 #include "platform/runtime/strings.h"
@@ -45,12 +46,9 @@ void CustomerForm::ApplyUserRights() {
   // The user's own row decides; without it the user gets the least rights, and no stale
   // rights stay behind in the buffer either.
   std::string tabs(kSteps, '0');
-  const db::Read r = db::find(USR, &USERFILE_Rec::KEYUSERID, [](USERFILE_Rec& k) { k.UserID = USERID; });
+  const db::Read r = readOwnUser(USR);
   if (r.failed()) MESSAGE(r.error + " Reading UserFile");
-  if (r)
-    tabs = USR.CustomerTabs.str();
-  else
-    db::CLEAR(USR);
+  if (r) tabs = USR.CustomerTabs.str();
   for (int t = 1; t <= kSteps; ++t) {
     const bool hidden = static_cast<std::size_t>(t) <= tabs.size() && tabs[static_cast<std::size_t>(t - 1)] == '0';
     W["?Tab:" + std::to_string(t)].hide(hidden);

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "frame/module.h"
+#include "frame/userrights.h"
 #include "frame/userfiles.h"
 #include "platform/abc/exports.h"
 #include "platform/db/rows.h"
@@ -154,7 +155,7 @@ bool ImportRun::preview() {
   failure_.clear();
 
   USERFILE_Rec user;
-  db::Read u = db::find(user, &USERFILE_Rec::KEYUSERID, [](USERFILE_Rec& k) { k.UserID = USERID; });
+  db::Read u = ar::readOwnUser(user);
   // A user whose rights cannot be read gets none.
   mayAddCustomers_ = u && user.CustomerAccess == 1;
   mayAddJobs_ = u && user.JobAccess == 1;

@@ -10,14 +10,39 @@
 
 namespace crv::ar {
 
-bool userHolds(Byte USERFILE_Rec::*right) {
+db::Read readOwnUser(USERFILE_Rec& out) {
+  const auto read = [&] { return db::find(out, &USERFILE_Rec::KEYUSERID, [](USERFILE_Rec& k) { k.UserID = USERID; }); };
+  db::Read r = read();
+  if (r.failed()) r = read();
+  // Whatever a buffer held before is nobody's right.
+  if (!r) db::CLEAR(out);
+  return r;
+}
+
+Holding userHolding(Byte USERFILE_Rec::*right) {
   USERFILE_Rec u;
-  if (!db::find(u, &USERFILE_Rec::KEYUSERID, [](USERFILE_Rec& k) { k.UserID = USERID; })) return false;
-  return u.*right != 0;
+  const db::Read r = readOwnUser(u);
+  if (r.failed()) return Holding::Unread;
+  return r && u.*right != 0 ? Holding::Held : Holding::NotHeld;
+}
+
+bool userHolds(Byte USERFILE_Rec::*right) { return userHolding(right) == Holding::Held; }
+
+void tellRightsUnread() {
+  using namespace crv::ui;
+  BEEP(SOUND::SystemExclamation);
+  MESSAGE("The company's database could not be reached, so this user's rights|could not be read and nothing was done.  "
+          "Please try again in a moment.",
+          "Database Not Reached", ICON::Exclamation);
 }
 
 bool userMay(Byte USERFILE_Rec::*right, std::string_view what, std::string_view needs) {
-  if (userHolds(right)) return true;
+  const Holding held = userHolding(right);
+  if (held == Holding::Held) return true;
+  if (held == Holding::Unread) {
+    tellRightsUnread();
+    return false;
+  }
   using namespace crv::ui;
   BEEP(SOUND::SystemExclamation);
   std::string text = "This user is not allowed to " + std::string(what) + ".";

@@ -397,6 +397,20 @@ void checkPhase(const JCPHASE_Rec& p) {
   if (p.Description.blank()) throw HostError("A phase's description cannot be blank (--description).");
 }
 
+// A phase priced by the unit bills its quantity at its unit price, and the continuation sheet
+// and the unit-price billing show both beside its contract amount: a contract amount given with
+// a unit price that says otherwise would leave two scheduled values, so it is refused rather
+// than either kept in silence. Change orders carried into the phase stay on top of it.
+void checkPricedContract(const JCPHASE_Rec& p) {
+  if (Decimal(p.UnitPrice) == Decimal(0)) return;
+  const Decimal priced = pricedAmount(p);
+  if (Decimal(p.OriginalContractAmount) == priced) return;
+  throw HostError("A phase priced by the unit has its quantity at its unit price as its contract amount: " +
+                  amountText(p.EstimatedQuantity) + " at " + trimmedText(FORMAT(Decimal(p.UnitPrice), "@n-15.4")) +
+                  " comes to " + amountText(priced) + ", not " + amountText(p.OriginalContractAmount) +
+                  ". Give --contract, or --quantity and --unit-price (--unit-price 0 for a phase priced as a whole).");
+}
+
 // What a table of fields offers, as the usage and `job options` show it.
 template <class Fields>
 std::vector<JobOption> shownOf(const Fields& fields) {
@@ -628,6 +642,8 @@ void addPhase(const PhaseChange& change) {
   if (!change.values.count("--contract")) {
     p.ContractAmount = pricedAmount(p);
     p.OriginalContractAmount = Decimal(p.ContractAmount);
+  } else {
+    checkPricedContract(p);
   }
   checkPhase(p);
   must(db::add(p), "The phase " + std::to_string(number) + " of the job " + job + " cannot be added");
@@ -651,6 +667,7 @@ void setPhase(const PhaseChange& change) {
     p.ContractAmount = pricedAmount(p) + Decimal(p.ChangeOrderAmount);
     p.OriginalContractAmount = Decimal(p.ContractAmount) - Decimal(p.ChangeOrderAmount);
   }
+  if (change.values.count("--contract")) checkPricedContract(p);
   checkPhase(p);
   const Long record = p.RecordID;
   const db::Read r = db::update(&JCPHASE_Rec::KEYRECORDID, [&](JCPHASE_Rec& k) { k.RecordID = record; }, [&](JCPHASE_Rec& row) {

@@ -40,7 +40,8 @@ std::vector<std::string> showJob(const std::string& id);
 const std::vector<JobOption>& phaseOptions();
 
 // A phase's change: the job, the phase number (1 to 999999) and the options given. add needs
-// --description and either --contract or --quantity with --unit-price.
+// --description and either --contract or --quantity with --unit-price; a --contract beside a
+// unit price is refused unless it is the quantity at that price.
 struct PhaseChange {
   std::string job;
   std::string number;

@@ -6,6 +6,8 @@
 #include <map>
 #include <span>
 
+#include <unicode/uchar.h>
+
 #include "host/company.h"
 #include "host/settings.h"
 #include "platform/db/file.h"
@@ -262,22 +264,30 @@ std::optional<std::string> lineFault(std::string_view text) {
     bool ok = true;
     const char32_t c = utf8Next(text, i, &ok);
     if (!ok) return std::string("its bytes are not UTF-8 text");
-    const bool control = c < 0x20 || (c >= 0x7f && c <= 0x9f) || c == 0x2028 || c == 0x2029;
-    const bool bidi = c == 0x061c || c == 0x200e || c == 0x200f || (c >= 0x202a && c <= 0x202e) ||
-                      (c >= 0x2066 && c <= 0x2069);
-    // Characters that show nothing yet make two texts that look alike differ (a byte order
-    // mark, a soft hyphen, a zero-width space, word joiners and invisible operators, the
-    // interlinear annotation marks, the tag characters) and noncharacters, which are no text at
-    // all. The zero-width joiner and non-joiner stay: scripts and emoji need them.
-    const bool invisible = c == 0x00ad || c == 0x180e || c == 0x200b || (c >= 0x2060 && c <= 0x2064) || c == 0xfeff ||
-                           (c >= 0xfff9 && c <= 0xfffb) || (c >= 0xe0000 && c <= 0xe007f) ||
-                           (c >= 0xfdd0 && c <= 0xfdef) || (c & 0xfffe) == 0xfffe;
-    if (!control && !bidi && !invisible) continue;
+    const auto cp = static_cast<UChar32>(c);
+    const auto kind = static_cast<UCharCategory>(u_charType(cp));
+    const bool control = kind == U_CONTROL_CHAR || kind == U_LINE_SEPARATOR || kind == U_PARAGRAPH_SEPARATOR;
+    const bool bidi = u_hasBinaryProperty(cp, UCHAR_BIDI_CONTROL);
+    // Characters that show nothing make two texts that look alike differ, and a text that looks
+    // blank hold something: what Unicode marks as ignorable where it cannot be shown, every
+    // format control and the noncharacters, which are no text at all. The zero-width joiner and
+    // non-joiner stay: scripts and emoji need them. The Braille blank is neither ignorable nor a
+    // space, yet shows as one and no trim sees it; the lines kept here are never Braille, whose
+    // other patterns show dots and stay.
+    const bool joiner = c == 0x200c || c == 0x200d;
+    const bool invisible = !joiner && (u_hasBinaryProperty(cp, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) ||
+                                       kind == U_FORMAT_CHAR || u_hasBinaryProperty(cp, UCHAR_NONCHARACTER_CODE_POINT) ||
+                                       c == 0x2800);
+    // A character Unicode has not assigned yet, or leaves to private agreement, shows as
+    // nothing or as whatever a font makes of it.
+    const bool unassigned = kind == U_UNASSIGNED || kind == U_PRIVATE_USE_CHAR;
+    if (!control && !bidi && !invisible && !unassigned) continue;
     char code[16];
     std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
-    return std::string(control ? "it cannot hold a line break, a tab or another control character ("
-                       : bidi  ? "it cannot hold a character that changes the direction of the text ("
-                               : "it cannot hold an invisible character or a noncharacter (") +
+    return std::string(control     ? "it cannot hold a line break, a tab or another control character ("
+                       : bidi      ? "it cannot hold a character that changes the direction of the text ("
+                       : invisible ? "it cannot hold an invisible character or a noncharacter ("
+                                   : "it cannot hold a character Unicode leaves unassigned or to private use (") +
            code + ")";
   }
   return std::nullopt;

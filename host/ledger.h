@@ -35,7 +35,10 @@ inline constexpr const char* kStartingLedgerBatch = "General Journal";
 // U+0085, U+2028, U+2029), a tab or another control character (below U+0020, U+007F to
 // U+009F), which would split or shift the line; a bidirectional control (U+061C, U+200E,
 // U+200F, U+202A to U+202E, U+2066 to U+2069), which would show the rest of the line, and what
-// follows it on screen, in another order than it is stored.
+// follows it on screen, in another order than it is stored; a character that shows nothing (a
+// default-ignorable code point or a format control, the zero-width joiner and non-joiner
+// aside, a noncharacter, the Braille blank); a code point Unicode leaves unassigned or to
+// private use. The character properties are ICU's tables.
 std::optional<std::string> lineFault(std::string_view text);
 // `text` as a command stores it: refused (HostError, beginning with `what`: "An account's
 // description") when lineFault finds a fault or it has more than `capacity` characters.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "frame/postingguard.h"
+#include "frame/userrights.h"
 #include "platform/db/file.h"
 #include "platform/db/rows.h"
 #include "platform/db/transaction.h"
@@ -237,15 +238,7 @@ bool invoicesIn(Long batchId, Unposted& u, int* draws = nullptr) {
 }  // namespace
 
 bool postTaggedInvoiceBatches(Long highlighted, const std::function<void()>& afterPosting) {
-  USERFILE_Rec user;
-  // A user whose row cannot be read has no right to post.
-  const bool allowed = db::find(user, &USERFILE_Rec::KEYUSERID, [](USERFILE_Rec& k) { k.UserID = USERID; }) &&
-                       user.PostARInvoices != 0;
-  if (!allowed) {
-    BEEP(SOUND::SystemExclamation);
-    MESSAGE("This user is not allowed to post |Accounts Receivable Invoices.", "Access Denied", ICON::Exclamation);
-    return false;
-  }
+  if (!userMay(&USERFILE_Rec::PostARInvoices, "post |Accounts Receivable Invoices")) return false;
   if (!tagHighlightedWhenNone(highlighted)) return false;
 
   // One read of each tagged batch's invoices: what the run is to take, and the draw billings

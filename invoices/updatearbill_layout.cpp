@@ -1,4 +1,5 @@
 // The billing form's window and the layouts it takes (progress or retention billing, pre-paid).
+#include "frame/userrights.h"
 #include "invoices/updatearbill_form.h"
 #include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/ar/arinvb.h"
@@ -200,8 +201,7 @@ void BillingForm::ThisWindowClass::Opened() {
     }
   } else {
     w["?Tab:Retention"].hide();
-    USR.UserID = USERID;
-    const bool commissions = Access::get(USERFILE).TryFetch(USR.KEYUSERID) == Level::Benign && USR.Commission == 1;
+    const bool commissions = readOwnUser(USR) && USR.Commission == 1;
     w["?Tab:Commission"].hide(!commissions);
     p.fillCommissions();
   }

@@ -3,6 +3,7 @@
 // tabs that hold something).
 #include <string>
 
+#include "frame/userrights.h"
 #include "invoices/invoicetotals.h"
 #include "invoices/updatearinv_form.h"
 #include "platform/db/rows.h"
@@ -277,9 +278,7 @@ void InvoiceForm::ThisWindowClass::Opened() {
   INVMOD.IncomeAcctOnJobs = haveSystems ? SYS.ShowIncomeAcctOnJobLines : Byte(0);
   INVMOD.SerialTextChoice = 1;
   INVMOD.AutoNextLine = 0;
-  USR.UserID = USERID;
-  if (Access::get(USERFILE).TryFetch(USR.KEYUSERID) != Level::Benign || USR.AttachmentAccess == 0)
-    w["?Tab:5"].hide();
+  if (!readOwnUser(USR) || USR.AttachmentAccess == 0) w["?Tab:5"].hide();
   p.showPrepaid();
   p.showDiscountOrRetention();
   p.Card.Opened(w);

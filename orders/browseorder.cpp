@@ -2,6 +2,7 @@
 #include <string>
 
 #include "frame/browselist.h"
+#include "frame/userrights.h"
 #include "frame/module.h"
 #include "frame/procedurewindow.h"
 #include "orders/listsendto.h"
@@ -187,7 +188,7 @@ class OrderList {
     void Opened() override {
       if (OriginalRequest != SelectRecord) p.QuickWindow["?Select"].hide();
       USERFILE_Rec u;
-      const bool read = static_cast<bool>(db::find(u, &USERFILE_Rec::KEYUSERID, [](USERFILE_Rec& k) { k.UserID = USERID; }));
+      const bool read = static_cast<bool>(readOwnUser(u));
       // A user whose rights cannot be read gets none.
       if (!read || !u.CreateInvoicesFromOrders) p.QuickWindow["?CreateInvoice"].disable();
       if (!read || !u.FulfilOrders) p.QuickWindow["?Fulfillment"].disable();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "frame/formhelpers.h"
+#include "frame/userrights.h"
 #include "frame/module.h"
 #include "frame/procedurewindow.h"
 #include "frame/queuesortheader.h"
@@ -718,9 +719,8 @@ class DocumentForm {
         if constexpr (T::Order) p.QuickWindow["?PickTicket"].disable();
       }
       // A user whose rights cannot be read gets none.
-      USERFILE_Rec u;
-      const bool read = static_cast<bool>(db::find(u, &USERFILE_Rec::KEYUSERID, [](USERFILE_Rec& k) { k.UserID = USERID; }));
-      if (!read || !(T::Order ? u.PrintSalesOrders : u.PrintAccess)) p.QuickWindow["?Print"].disable();
+      if (!userHolds(T::Order ? &USERFILE_Rec::PrintSalesOrders : &USERFILE_Rec::PrintAccess))
+        p.QuickWindow["?Print"].disable();
       p.EnteredCustomer = T::head().CustomerID ? std::to_string(T::head().CustomerID) : "";
       p.buildShipTo();
       p.taxEntry();

@@ -9,6 +9,7 @@
 #include "frame/module.h"
 #include "frame/cardrequest.h"
 #include "frame/postingguard.h"
+#include "frame/userrights.h"
 #include "frame/procedurewindow.h"
 #include "frame/queuelist.h"
 #include "frame/queuesortheader.h"
@@ -469,23 +470,11 @@ class VoidList {
   }
 
   // ---- the posting hand-off -----------------------------------------------------------------
-  // The user's right to post; a user whose row cannot be read has none.
-  static bool mayPost(bool receipts) {
-    CLEAR(USR);
-    USR.UserID = USERID;
-    if (Access::get(USERFILE).TryFetch(USR.KEYUSERID) != Level::Benign) return false;
-    return (receipts ? USR.PostARReceipts : USR.PostARInvoices) != 0;
-  }
-
   void post(int tab) {
     const bool receipts = tab == 2;
-    if (!mayPost(receipts)) {
-      BEEP(SOUND::SystemExclamation);
-      MESSAGE(receipts ? "This user is not allowed to post Accounts Receivable Receipts."
-                       : "This user is not allowed to post Accounts Receivable Invoices.",
-              "Access Denied", ICON::Exclamation);
+    if (!userMay(receipts ? &USERFILE_Rec::PostARReceipts : &USERFILE_Rec::PostARInvoices,
+                 receipts ? "post Accounts Receivable Receipts" : "post Accounts Receivable Invoices"))
       return;
-    }
     if (RECORDS(TAGQUE) == 0 || (receipts ? RECORDS(Receipts) : RECORDS(Invoices)) == 0) {
       BEEP(SOUND::SystemExclamation);
       MESSAGE(receipts ? "No receipts are tagged for voiding." : "No invoices are tagged for voiding.",

@@ -6,6 +6,7 @@
 #include "frame/procedurewindow.h"
 #include "frame/queuelist.h"
 #include "frame/queuesortheader.h"
+#include "frame/userrights.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
 #include "platform/abc/filemanager.h"
@@ -50,12 +51,6 @@ struct Row {
 
 std::string iconOf(Byte tag) { return tag == 1 ? "~Checkon.ico" : tag == 2 ? "~INCheck.ico" : "~Checkoff.ico"; }
 
-// The signed-on user's right to post receipts; a user whose row cannot be read has none.
-bool mayPostReceipts() {
-  CLEAR(USR);
-  USR.UserID = USERID;
-  return Access::get(USERFILE).TryFetch(USR.KEYUSERID) == Level::Benign && USR.PostARReceipts != 0;
-}
 
 class ReconcileList {
  public:
@@ -163,11 +158,7 @@ class ReconcileList {
   }
 
   void refund() {
-    if (!mayPostReceipts()) {
-      BEEP(SOUND::SystemExclamation);
-      MESSAGE("This user is not allowed to post Accounts Receivable Receipts.", "Access Denied", ICON::Exclamation);
-      return;
-    }
+    if (!userMay(&USERFILE_Rec::PostARReceipts, "post Accounts Receivable Receipts")) return;
     const int at = highlighted();
     if (!at) return none("refund");
     CLEAR(SYS);

@@ -10,6 +10,7 @@
 #include "frame/procedurewindow.h"
 #include "frame/queuelist.h"
 #include "frame/queuesortheader.h"
+#include "frame/userrights.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
 #include "platform/abc/filemanager.h"
@@ -152,13 +153,7 @@ class UnreconcileWindow {
       return;
     }
     // Undoing posted reconciliations is a posting of its own.
-    CLEAR(USR);
-    USR.UserID = USERID;
-    if (Access::get(USERFILE).TryFetch(USR.KEYUSERID) != Level::Benign || USR.PostARReceipts == 0) {
-      BEEP(SOUND::SystemExclamation);
-      MESSAGE("This user is not allowed to post Accounts Receivable Receipts.", "Access Denied", ICON::Exclamation);
-      return;
-    }
+    if (!userMay(&USERFILE_Rec::PostARReceipts, "post Accounts Receivable Receipts")) return;
     BEEP(SOUND::SystemExclamation);
     if (MESSAGE("This will PERMANENTLY unreconcile the tagged " + what +
                     ".  |If you continue with this process, you will be need to |use the 'Reconcile Posted Receipts' "

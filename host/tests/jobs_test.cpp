@@ -122,6 +122,16 @@ void keepsTheJobs(const std::string& dbUrl) {
         "--unit-price", "20"}, "the phases add up to 60,000.00; the job's contract is 60,000.00", ""},
       {{"phase", "add"}, {"26-101", "2", "--description", "Again", "--contract", "1"}, "", "has a phase 2 already"},
       {{"phase", "add"}, {"26-101", "4", "--description", "No amount"}, "", "needs its contract amount"},
+      // A contract amount beside a quantity at a unit price that comes to another: two
+      // scheduled values, neither kept.
+      {{"phase", "add"}, {"26-101", "4", "--description", "Doors", "--contract", "100", "--quantity", "2",
+        "--unit-price", "3"}, "", "2.00 at 3.0000 comes to 6.00, not 100.00"},
+      {{"phase", "add"}, {"26-101", "4", "--description", "Doors", "--contract", "100", "--unit-price", "3"},
+       "", "0.00 at 3.0000 comes to 0.00, not 100.00"},
+      {{"phase", "set"}, {"26-101", "2", "--contract", "30000"}, "", "1,400.00 at 20.0000 comes to 28,000.00, not 30,000.00"},
+      {{"phase", "set"}, {"26-101", "2", "--contract", "30000", "--quantity", "1400"}, "", "comes to 28,000.00, not 30,000.00"},
+      {{"phase", "set"}, {"26-101", "2", "--contract", "28,000", "--quantity", "1400", "--unit-price", "20"},
+       "the phases add up to 60,000.00", ""},
       {{"phase", "add"}, {"26-109", "1", "--description", "Nowhere", "--contract", "1"}, "", "There is no job 26-109"},
       {{"phase", "set"}, {"26-101", "7", "--contract", "1"}, "", "has no phase 7"},
       {{"phase", "set"}, {"26-101", "1", "--income-account", "2200"}, "", "must be an income account"},

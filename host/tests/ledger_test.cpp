@@ -15,12 +15,14 @@
 #include <vector>
 
 #include "host/company.h"
+#include "host/ledger.h"
 #include "host/tests/host_fixture.h"
 #include "platform/db/engine.h"
 #include "platform/db/file.h"
 #include "platform/db/rows.h"
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/errors.h"
+#include "platform/runtime/strings.h"
 #include "platform/suite/crvdata/ar/artcode.h"
 #include "platform/suite/crvdata/gl/glfiscal.h"
 #include "platform/suite/crvdata/gl/glmaster.h"
@@ -409,6 +411,98 @@ TEST(FirmCompany, EveryCommandThatStoresATextTakesOneLineOfText) {
   const RunResult named = runFirm({"user", "set", d, "ADM", "--name", "Ren\xC3\xA9" "e O'Hara"});
   ASSERT_EQ(named.exitCode, 0) << named.err;
   EXPECT_THAT(runFirm({"user", "list", d}).out, HasSubstr("Ren\xC3\xA9" "e O'Hara"));
+}
+
+// What shows nothing is refused by Unicode's own properties rather than by a list: every code
+// point of each row below through the check every command asks, and the first and the last of
+// each row through `company set --city`, leaving the city as it was. The joiners and the
+// letters of other scripts are kept as typed.
+TEST(FirmCompany, ALineOfTextRefusesWhatUnicodeSaysShowsNothing) {
+  const struct {
+    const char* what;
+    char32_t first, last;
+    const char* says;
+  } refused[] = {
+      {"the deprecated format controls", 0x206A, 0x206F, "an invisible character"},
+      {"the Hangul choseong filler", 0x115F, 0x115F, "an invisible character"},
+      {"the Hangul jungseong filler", 0x1160, 0x1160, "an invisible character"},
+      {"the Hangul filler", 0x3164, 0x3164, "an invisible character"},
+      {"the halfwidth Hangul filler", 0xFFA0, 0xFFA0, "an invisible character"},
+      {"the Braille blank", 0x2800, 0x2800, "an invisible character"},
+      {"the combining grapheme joiner", 0x034F, 0x034F, "an invisible character"},
+      {"the musical format controls", 0x1D173, 0x1D17A, "an invisible character"},
+      {"the shorthand format controls", 0x1BCA0, 0x1BCA3, "an invisible character"},
+      {"the Mongolian variation selectors and vowel separator", 0x180B, 0x180F, "an invisible character"},
+      {"the Khmer inherent vowels", 0x17B4, 0x17B5, "an invisible character"},
+      {"the variation selectors", 0xFE00, 0xFE0F, "an invisible character"},
+      {"the ideographic variation selectors", 0xE0100, 0xE01EF, "an invisible character"},
+      {"the Arabic number signs", 0x0600, 0x0605, "an invisible character"},
+      {"the Egyptian hieroglyph format controls", 0x13430, 0x13438, "an invisible character"},
+      {"the soft hyphen", 0x00AD, 0x00AD, "an invisible character"},
+      {"the zero-width space", 0x200B, 0x200B, "an invisible character"},
+      {"the word joiner and the invisible operators", 0x2060, 0x2064, "an invisible character"},
+      {"an unassigned code point among them", 0x2065, 0x2065, "an invisible character"},
+      {"the interlinear annotation marks", 0xFFF9, 0xFFFB, "an invisible character"},
+      {"the tags", 0xE0000, 0xE007F, "an invisible character"},
+      {"the noncharacters", 0xFDD0, 0xFDEF, "an invisible character or a noncharacter"},
+      {"the private use area", 0xE000, 0xF8FF, "unassigned or to private use"},
+      {"a private use plane", 0xF0000, 0xF00FF, "unassigned or to private use"},
+      {"unassigned Greek", 0x0378, 0x0379, "unassigned or to private use"},
+      {"an unassigned plane", 0x40000, 0x400FF, "unassigned or to private use"},
+  };
+  const auto in = [](char32_t c) {
+    std::string t = "Tac";
+    utf8Append(t, c);
+    return t + "oma";
+  };
+  for (const auto& r : refused) {
+    for (char32_t c = r.first; c <= r.last; ++c) {
+      const std::optional<std::string> fault = lineFault(in(c));
+      ASSERT_TRUE(fault) << r.what << " " << std::hex << static_cast<unsigned>(c);
+      EXPECT_THAT(*fault, HasSubstr(r.says)) << r.what << " " << std::hex << static_cast<unsigned>(c);
+    }
+  }
+
+  testing::TempFolder tmp;
+  const fs::path dir = newFirm(tmp);
+  ASSERT_FALSE(dir.empty());
+  const std::string d = dir.string();
+  ASSERT_EQ(runFirm({"company", "set", d, "--city", "Tacoma"}).exitCode, 0);
+  for (const auto& r : refused) {
+    for (const char32_t c : {r.first, r.last}) {
+      if (c == r.last && r.first == r.last) continue;
+      const RunResult out = runFirm({"company", "set", d, "--city", in(c)});
+      char code[16];
+      std::snprintf(code, sizeof code, "(U+%04X)", static_cast<unsigned>(c));
+      EXPECT_NE(out.exitCode, 0) << r.what;
+      EXPECT_THAT(out.err, HasSubstr("The company's city is one line of text: ")) << r.what;
+      EXPECT_THAT(out.err, HasSubstr(code)) << r.what;
+    }
+  }
+  EXPECT_THAT(runFirm({"company", "show", d}).out, HasSubstr("city: Tacoma\n"));
+
+  const struct {
+    const char* what;
+    const char* text;
+  } kept[] = {
+      {"a zero-width joiner in a family of emoji", "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7"},
+      {"a zero-width non-joiner in Persian", "\xD9\x85\xDB\x8C\xE2\x80\x8C\xD8\xB1\xD9\x88\xD9\x85"},
+      {"Korean", "\xEC\x84\x9C\xEC\x9A\xB8"},
+      {"Devanagari with its vowel signs", "\xE0\xA4\xAE\xE0\xA5\x81\xE0\xA4\x82\xE0\xA4\xAC\xE0\xA4\x88"},
+      {"Greek", "\xCE\x91\xCE\xB8\xCE\xAE\xCE\xBD\xCE\xB1"},
+      {"Cyrillic", "\xD0\x9A\xD0\xB8\xD1\x97\xD0\xB2"},
+      {"Arabic", "\xD8\xA7\xD9\x84\xD9\x82\xD8\xA7\xD9\x87\xD8\xB1\xD8\xA9"},
+      {"Ethiopic", "\xE1\x8A\xA0\xE1\x8B\xB2\xE1\x88\xB5 \xE1\x8A\xA0\xE1\x89\xA0\xE1\x89\xA3"},
+      {"Japanese", "\xE6\x9D\xB1\xE4\xBA\xAC"},
+      {"a no-break space", "Saint\xC2\xA0Paul"},
+      {"Braille that shows its dots", "\xE2\xA0\x81\xE2\xA0\x83"},
+  };
+  for (const auto& k : kept) {
+    EXPECT_EQ(lineFault(k.text), std::nullopt) << k.what;
+    const RunResult out = runFirm({"company", "set", d, "--city", k.text});
+    EXPECT_EQ(out.exitCode, 0) << k.what << ": " << out.err;
+    EXPECT_THAT(runFirm({"company", "show", d}).out, HasSubstr(std::string("city: ") + k.text + "\n")) << k.what;
+  }
 }
 
 // An account a company setting names keeps the kind the setting takes: its type is not

@@ -1,11 +1,24 @@
 #include "invoices/browsearbatch.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <latch>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "invoices/tests/entry_company.h"
+#include "platform/db/connections.h"
+#include "platform/db/engine.h"
 #include "platform/db/file.h"
+#include "platform/db/rows.h"
 #include "platform/runtime/datetime.h"
 #include "platform/suite/crvdata/globals.h"
+#include "platform/suite/crvdata/sys/userfile.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
 #include "reports/testing/books.h"
@@ -153,6 +166,98 @@ TEST_F(BatchListTest, ABatchAnotherUserHoldsIsDeletedOnlyWhenTheUserSaysSo) {
   runList(s);
   EXPECT_EQ(company.count("ARBATCH", "\"BatchID\" = 1"), 1);
   EXPECT_EQ(company.count("ARINVB"), 1);
+}
+
+// The session's connection ended by the database server (as an administrator, or a restart,
+// ends it) while the list waits on its user: the Post reads the user's right again on a new
+// connection and posts. Where no new connection can be had either, the user is told the
+// database could not be reached, never that the right is missing, and nothing is posted.
+TEST(BatchListPostgres, AnEndedConnectionIsNeverTakenForAMissingRight) {
+  const char* base = std::getenv("CRV_PG_URL");
+  ASSERT_TRUE(base && *base) << "CRV_PG_URL is not set: run through ctest, which starts the server";
+  db::Error err;
+  std::unique_ptr<db::Connection> admin = db::Connection::open(base, &err);
+  ASSERT_TRUE(admin) << err.text;
+  // A login of the company's own, so that its sessions alone are ended and refused.
+  const std::string role = "crv_rights_" + std::to_string(::getpid());
+  std::string url = base;
+  const std::size_t at = url.find("://postgres@");
+  ASSERT_NE(at, std::string::npos) << url;
+  url.replace(at + 3, 8, role);
+  url += std::string(url.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" + role;
+  const std::string quoted = admin->dialect().quote(role);
+  ASSERT_TRUE(admin->exec("CREATE ROLE " + quoted + " SUPERUSER LOGIN")) << admin->lastError().detail;
+  ASSERT_TRUE(admin->exec("CREATE SCHEMA " + quoted + " AUTHORIZATION " + quoted)) << admin->lastError().detail;
+  const auto endSessions = [&] {
+    ASSERT_TRUE(admin->queryInt("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE usename = ?",
+                                {db::Param(role)}).value_or(0) > 0)
+        << "the company had no session to end";
+    for (int i = 0; i < 200 && admin->queryInt("SELECT count(*) FROM pg_stat_activity WHERE usename = ?",
+                                               {db::Param(role)}).value_or(0) > 0; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  };
+  // Connections other sessions gave back, waiting idle beside the list's: a restart or an
+  // administrator ends them too.
+  const auto idleBeside = [] {
+    constexpr int kOthers = 3;
+    std::latch allRead(kOthers);
+    std::vector<std::thread> others;
+    for (int i = 0; i < kOthers; ++i)
+      others.emplace_back([&] {
+        USERFILE_Rec u;
+        EXPECT_TRUE(db::find(u, &USERFILE_Rec::KEYUSERID, [](USERFILE_Rec& k) { k.UserID = "ABC"; }));
+        allRead.arrive_and_wait();
+        db::releaseConnection();
+      });
+    for (std::thread& t : others) t.join();
+  };
+  {
+    EntryCompany company(url);
+    EntryCompany::addBatch(5, "March work");
+    const Long posted = EntryCompany::addInvoice(5, 1, 250, "9001");
+    Script s;
+    s.expectWindow("Accounts Receivable Invoices")
+        .pickRow("?Browse:1", "March work")
+        .run(idleBeside)
+        .run(endSessions)
+        .press("?Post")
+        .expectMessage("One invoice totalling 250.00 was posted from batch 5.", "Posting Complete")
+        .answer(BUTTON::OK)
+        .press("?Close");
+    runList(s);
+    EXPECT_EQ(company.count("ARINV", "\"InvoiceID\" = " + std::to_string(posted) + " AND \"PayStatusFlag\" = 'O'"), 1);
+    EXPECT_EQ(company.count("ARINVB"), 0);
+    EXPECT_TRUE(crvtest::booksAgree());
+
+    // Ended, and no new session let in.
+    EntryCompany::addBatch(6, "April work");
+    EntryCompany::addInvoice(6, 1, 300, "9002");
+    Script refused;
+    refused.expectWindow("Accounts Receivable Invoices")
+        .pickRow("?Browse:1", "April work")
+        .run([&] {
+          ASSERT_TRUE(admin->exec("ALTER ROLE " + quoted + " NOLOGIN"));
+          endSessions();
+        })
+        .press("?Post")
+        .expectBeep(SOUND::SystemExclamation)
+        .expectMessage("The company's database could not be reached, so this user's rights|could not be read and "
+                       "nothing was done.  Please try again in a moment.",
+                       "Database Not Reached", ICON::Exclamation)
+        .answer(BUTTON::OK)
+        .run([&] { ASSERT_TRUE(admin->exec("ALTER ROLE " + quoted + " LOGIN")); })
+        .press("?Close");
+    runList(refused);
+    admin->exec("ALTER ROLE " + quoted + " LOGIN");
+    EXPECT_EQ(company.count("ARINVB", "\"BatchNo\" = '6'"), 1);
+    EXPECT_EQ(company.count("ARINV"), 1);
+    EXPECT_TRUE(crvtest::booksAgree());
+  }
+  admin->exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = '" + role + "'");
+  admin->exec("DROP SCHEMA " + quoted + " CASCADE");
+  // What it made beside its schema (the search's extension, when it was first) stays, the server's.
+  admin->exec("REASSIGN OWNED BY " + quoted + " TO postgres");
+  admin->exec("DROP ROLE " + quoted);
 }
 
 }  // namespace entrytest

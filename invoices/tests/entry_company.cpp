@@ -26,7 +26,7 @@ namespace entrytest {
 
 using namespace crv;
 
-EntryCompany::EntryCompany() : TestCompany("invoices") {
+EntryCompany::EntryCompany(const std::string& url) : TestCompany("invoices", url) {
   invoicetests::freshSession(dir());
   registerMiscServices();
   COMPANYID = "C1";

@@ -15,7 +15,8 @@ using crv::Long;
 
 class EntryCompany : public crv::TestCompany {
  public:
-  EntryCompany();
+  // On `url` when given (a PostgreSQL schema of the test's own), else a SQLite file.
+  explicit EntryCompany(const std::string& url = {});
   ~EntryCompany();
   // A batch of the user's (or `owner`'s, with the access option `secure`).
   static void addBatch(crv::UShort id, const std::string& description, const std::string& owner = "ABC",

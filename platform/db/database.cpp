@@ -818,7 +818,12 @@ bool rowsStillFresh(const TableDef& table, std::uint64_t gen, const std::int64_t
 }
 
 void noteLost(const Error& e) {
-  if (e.kind == Error::Kind::ConnectionLost) threadDb().connBroken = true;
+  if (e.kind != Error::Kind::ConnectionLost) return;
+  threadDb().connBroken = true;
+  // What ended this connection (the server restarted, an administrator ended the company's
+  // sessions) most likely ended the idle ones beside it too, which show it only when used: the
+  // next try opens a new one rather than taking one of them.
+  closeIdle();
 }
 
 bool failFromDb(const Connection& c, std::string_view file, const TableSql* t) {

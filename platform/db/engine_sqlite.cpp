@@ -79,6 +79,7 @@ std::string ownReads() {
 // millisecond's wait first is several on a busy machine, before the waiter and then the
 // background writer run again, and the saves that waited so were the slowest.)
 struct Yielder {
+  explicit Yielder(sqlite3* d) : db(d) {}  // made by make_unique, which clang 14 cannot do for an aggregate
   sqlite3* db;
   std::atomic<bool> writing{false};
 };

@@ -45,7 +45,9 @@ T whole(const json& v, T fallback, T lo, T hi) {
     if (std::isnan(d)) return fallback;
     return static_cast<T>(std::clamp(d, static_cast<double>(lo), static_cast<double>(hi)));
   }
-  return v.get<T>();  // a boolean as 0 or 1; anything else throws and the file is refused
+  // A boolean as 0 or 1, brought within range as a number is (false is no copy count); anything
+  // else throws and the file is refused.
+  return std::clamp(v.get<T>(), lo, hi);
 }
 template <class T>
 T whole(const json& j, const char* key, T fallback, T lo, T hi) {

@@ -87,11 +87,14 @@ const fs::path& templateFile() {
 
 }  // namespace
 
-TestCompany::TestCompany(std::string_view name) {
-  const fs::path& from = templateFile();
+TestCompany::TestCompany(std::string_view name, const std::string& url) {
   dir_ = makeTempDir(fs::temp_directory_path(), name);
-  fs::copy_file(from, fs::path(dir_) / "company.db");
-  url_ = "sqlite:" + dir_ + "/company.db";
+  if (url.empty()) {
+    fs::copy_file(templateFile(), fs::path(dir_) / "company.db");
+    url_ = "sqlite:" + dir_ + "/company.db";
+  } else {
+    url_ = url;
+  }
   registerDataTables();
   // A test stops when a person would wait on a held write, in a release build too.
   checkHeldForWork();

@@ -28,7 +28,9 @@ namespace crv {
 class TestCompany {
  public:
   // `name` goes into the folder's name, to tell the folders of different test programs apart.
-  explicit TestCompany(std::string_view name = "company");
+  // With `url`, the tables are on that database instead (a PostgreSQL schema the test made,
+  // whose tables are made as they are first opened); the folder stays local.
+  explicit TestCompany(std::string_view name = "company", const std::string& url = {});
   ~TestCompany();
   TestCompany(const TestCompany&) = delete;
   TestCompany& operator=(const TestCompany&) = delete;

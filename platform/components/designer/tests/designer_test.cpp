@@ -235,6 +235,17 @@ TEST_F(DesignerTest, NumbersPastTheirFieldsAreBroughtWithinTheirRange) {
     ASSERT_TRUE(back) << why;
     EXPECT_EQ(*back, *f);
   }
+  // A boolean where a number belongs is 0 or 1, brought within range as well: false prints one
+  // copy, and reads back so.
+  for (const char* copies : {"false", "true"}) {
+    SCOPED_TRACE(copies);
+    const auto f = FormFile::fromText(std::string(R"({"form": "crv-report-form", "copies": )") + copies + "}");
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->copies, 1);
+    const auto back = FormFile::fromText(f->toText());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, *f);
+  }
   // A text where a number belongs is no form.
   EXPECT_FALSE(FormFile::fromText(R"({"form": "crv-report-form", "bands": [{"height": "tall"}]})"));
 }
