@@ -288,6 +288,8 @@ class AutoJobList {
       b.SetFilter("(JCH:Closed=0 AND (AutoOnly=0 OR (AutoOnly=1 AND JCH:BillingType='B')))");
       b.AddResetField(p.AutoOnly);
       ownList(b, p.List1, nullptr, false);
+      // Enter on a job presses Proceed, the window's default; a double-click is no billing.
+      rowOpens("?Browse:1", "?Proceed", false);
       const auto toggleRow = [this] {
         if (p.BRW1.Records() == 0 || p.BRW1.UpdateViewRecord() != Level::Benign) return;
         toggle(JCH.RecordID);

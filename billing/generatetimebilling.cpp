@@ -248,6 +248,8 @@ class TimeBillingWindow {
                   "IsTagged()=1) OR (ShowTags=2 AND IsTagged()=0))");
       b.AddResetField(p.ShowUnbilled);
       ownList(b, p.List1, nullptr, false);
+      // Enter on a customer presses Proceed, the window's default; a double-click is no billing.
+      rowOpens("?Browse:1", "?Proceed", false);
       const auto refreshList = [this] { p.BRW1.ResetSort(true); };
       const auto toggleRow = [this, refreshList] {
         if (p.BRW1.Records() == 0 || p.BRW1.UpdateViewRecord() != Level::Benign) return;

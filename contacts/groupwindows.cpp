@@ -621,6 +621,8 @@ class GroupList {
       accesses({ARCUST, APVENDOR, PREMP, CMGRPMEM});
       helpTopic("html/CM_Groups.htm");
       onAccepted("?Close", [this] { SetResponse(RequestCompleted); });
+      // The members are the highlighted group's: a member's row opens the group.
+      rowOpens("?MemberList", "?CHANGE:3");
       onAccepted("?FORMLETTER", [this] { p.printFormLetter(); });
       on(EVENT::AlertKey, "?FORMLETTER", [this] {
         if (p.Win.event().key != KEY::MouseRight) return;

@@ -240,7 +240,7 @@ void CustomerForm::BuildWindow() {
       w.button("?REPRINT", "&Reprint Invoices").at(12, 184, 70, 12);
       w.prompt("?TotalOpenPrompt", "Total Amount Currently Open:").at(250, 184);
       w.string("?TotalCurrentlyOpen", TotalCurrentlyOpen, "@n-15.2").at(370, 184, 50, 10).right();
-      w.button("?PRINTSTATEMENT", "&Print Statement").at(12, 200, 70, 12);
+      w.button("?PRINTSTATEMENT", "Pr&int Statement").at(12, 200, 70, 12);
       w.button("?VIEWINVOICE", "&View Highlighted Invoice").at(86, 200, 120, 12);
     });
 
@@ -275,8 +275,8 @@ void CustomerForm::BuildWindow() {
   w.button("?Back", "< &Back").at(236, 230, 45, 14).hide();
   w.button("?Next", "&Next >>").at(284, 230, 45, 14).hide();
   w.button("?OK", "&OK").at(332, 230, 45, 14).def();
-  w.button("?Cancel", "Cancel").at(380, 230, 45, 14);
-  w.button("?Help", "Help").at(428, 230, 45, 14);
+  w.button("?Cancel", "Canc&el").at(380, 230, 45, 14);
+  w.button("?Help", "Hel&p").at(428, 230, 45, 14);
 }
 
 }  // namespace crv::ar::custform

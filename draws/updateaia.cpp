@@ -542,6 +542,8 @@ class DrawForm {
       if (Request != ViewRecord) b.ChangeControl = p.QuickWindow.feq("?Change");
       b.AskProcedure = 1;
       ownList(b, p.List1);
+      // The form opens on its phases, not on the button that sends them on.
+      FirstField = p.QuickWindow.feq("?List");
       DRAW.ApplicationDate = TODAY();
       firstApplication();
       // A view only looks: the amounts due are worked out afresh by a change.

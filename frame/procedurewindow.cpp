@@ -135,6 +135,8 @@ Level ProcedureWindow::Init() {
   Opened();
   if (navigates_) {
     for (const std::string& c : excluded_) Navigator.AddExcludedControl(window_.feq(c));
+    // Enter on such a list presses its row's button instead of moving on.
+    for (const RowButton& r : rowButtons_) Navigator.AddExcludedControl(window_.feq(r.list));
     Navigator.Init(window_);
   }
   return Level::Benign;
@@ -172,12 +174,41 @@ bool ProcedureWindow::takeRowDoubleClick() {
   return false;
 }
 
+void ProcedureWindow::rowOpens(std::string_view list, std::string_view button, bool doubleClick) {
+  rowButtons_.push_back({std::string(list), std::string(button), doubleClick});
+}
+
+bool ProcedureWindow::takeRowOpens() {
+  const EventInfo& ev = window_.event();
+  const bool doubleClick = ev.key == KEY::MouseLeft2;
+  // A double-click comes as the list's Accepted, or as its alerted key where the column
+  // auto-fit listens for a double-click on a divider (and has let this one go).
+  if (ev.event != EVENT::Accepted && !(ev.event == EVENT::AlertKey && doubleClick)) return false;
+  for (const RowButton& r : rowButtons_) {
+    if (ev.field == 0 || ev.field != window_.feq(r.list)) continue;
+    if (doubleClick && !r.doubleClick) return false;
+    Control& list = window_[r.list];
+    if (doubleClick) {
+      const int row = list.mouseDownRow();
+      if (row >= 1 && row <= list.rowCount() && row != list.selected()) {
+        list.setSelected(row);
+        POST(EVENT::NewSelection, r.list);
+      }
+    }
+    const Control* button = window_.find(r.button);
+    if (list.rowCount() > 0 && button && button->visible() && button->enabled()) POST(EVENT::Accepted, r.button);
+    return true;
+  }
+  return false;
+}
+
 Level ProcedureWindow::TakeEvent() {
   for (OwnedList& o : lists_) {
     if (o.header->TakeEvents()) return Level::Notify;
   }
   if (Navigator.TakeEvent()) return Level::Notify;
   if (AutoFit.TakeEvent()) return Level::Notify;
+  if (takeRowOpens()) return Level::Notify;
   if (takeRowDoubleClick()) return Level::Notify;
   Spell.TakeEvent();
   return WindowManager::TakeEvent();

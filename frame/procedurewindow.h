@@ -14,7 +14,8 @@
 //           declared).
 //   SetAlerts  F7 (spell check) and each sort header's alerts.
 //   TakeEvent  the sort headers, the field navigator, the column auto-fit (any of them that
-//           takes the event ends it), a double-click on an owned list's row (the list's own
+//           takes the event ends it), Enter or a double-click on a row of a list declared
+//           with rowOpens (its button), a double-click on an owned list's row (the list's own
 //           action: select or change), the spell checker; then the window's own handling.
 //   Kill    the spell checker, the sort headers and the column auto-fit end; the window
 //           closes (WindowManager::Kill); the tables close in the reverse order.
@@ -95,6 +96,12 @@ class ProcedureWindow : public abc::WindowManager {
   void ownList(abc::BrowseClass& browse, QueueBase& queue, std::string_view list,
                abc::LocatorClass* locator = nullptr, bool rowAction = true);
 
+  // ---- a list whose row's action is one of the window's buttons (a queue list, or a browse
+  // that neither selects nor changes): Enter on a row presses `button` (the list's Select,
+  // Change or Proceed, or the window's default), as Enter on an owned browse does its own
+  // action; so does a double-click, unless `doubleClick` is false (the click's own use).
+  void rowOpens(std::string_view list, std::string_view button, bool doubleClick = true);
+
   // ---- a control's own rules: one small function per control and event, run after the
   // frame's own handling of the event (OK and Cancel of a form, the field last selected).
   // Answering anything but Level::Benign ends the event there, as a Take… method's answer
@@ -155,6 +162,8 @@ class ProcedureWindow : public abc::WindowManager {
   virtual void Opened() {}
   // Whether the double-click on a row of an owned list did the list's action.
   bool takeRowDoubleClick();
+  // Whether Enter (or a double-click) on a list declared with rowOpens pressed its button.
+  bool takeRowOpens();
 
  private:
   struct OwnedList {
@@ -198,6 +207,12 @@ class ProcedureWindow : public abc::WindowManager {
   std::vector<std::string> excluded_;
   int spellWindow_ = 1;
   std::vector<OwnedList> lists_;
+  struct RowButton {
+    std::string list;
+    std::string button;
+    bool doubleClick = true;
+  };
+  std::vector<RowButton> rowButtons_;
   std::vector<ControlHandler> handlers_;
 };
 

@@ -233,6 +233,7 @@ class TMBillingList {
       helpTopic("html/AR_Time_And_Material_Billing.htm");
       autoEntry({"?Locator"});
       fieldNavigation();
+      rowOpens("?Jobs", "?InsertTM");
     }
     Level SetUp() override {
       p.buildBatches();

@@ -564,6 +564,8 @@ class RegisterList {
       onAccepted("?SendTo", [this] { p.sendTo(); });
       onAccepted("?DrawerEntry", [this] { p.drawerEntry(); });
       onAccepted("?Close", [] { POST(EVENT::CloseWindow); });
+      rowOpens("?Browse:1", "?Change");
+      rowOpens("?Browse:2", "?DrawerEntry");
     }
     Level SetUp() override {
       FREE(TAGQUE);

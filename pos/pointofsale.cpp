@@ -103,6 +103,7 @@ class RegisterChoice {
         p.load();
       });
       onAccepted("?CLOSE", [] { POST(EVENT::CloseWindow); });
+      rowOpens("?LIST:2", "?SELECT");
     }
 
     Level SetUp() override {
@@ -130,10 +131,6 @@ class RegisterChoice {
         else if (ev.key == KEY::F9) POST(EVENT::CloseWindow);
         else if (ev.key == KEY::F10) POST(EVENT::Accepted, "?SELECT");
         else return ProcedureWindow::TakeEvent();
-        return Level::Notify;
-      }
-      if (ev.event == EVENT::Accepted && ev.field == p.QuickWindow.feq("?LIST:2") && KEYCODE() == KEY::MouseLeft2) {
-        p.proceed();
         return Level::Notify;
       }
       return ProcedureWindow::TakeEvent();

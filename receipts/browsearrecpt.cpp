@@ -933,6 +933,8 @@ class ReceiptsHub {
 
     // The hub's buttons, each its own rule.
     void wireButtons() {
+      rowOpens("?LIST", "?CHANGE");
+      rowOpens("?BROWSE:1", "?CHANGE:2");
       onAccepted("?INSERT:2", [this] { p.insertReceipt(); });
       onAccepted("?CHANGE:2", [this] { p.changeReceipt(); });
       onAccepted("?DELETE:2", [this] { p.deleteReceipt(); });

@@ -555,6 +555,8 @@ class VoidList {
         onAccepted(id("?POST"), [this, tab] { p.post(tab); });
         onAccepted(id("?SENDTO"), [this, tab] { p.sendTo(tab); });
         onAccepted(id("?LOCATOR"), [this, tab] { p.locate(tab); });
+        // A row's own action is its tag (a click in the tag column tags it).
+        rowOpens(id("?BROWSE"), id("?DASTAG"), false);
       }
       onAccepted("?HELP", [] { PRESSKEY(KEY::F1); });
       onAccepted("?CLOSE", [this] {

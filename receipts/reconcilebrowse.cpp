@@ -65,7 +65,7 @@ class ReconcileList {
     w.button("?REFUND:2", "Re&fund Selected Receipt").at(242, 200, 100, 14);
     w.button("?POST", "&Post Reconciled (Marked) Receipts").at(4, 218, 140, 14);
     w.button("?SENDTO", "").at(148, 218, 16, 14).icon("sendto.ico").tip("Send List Contents To...");
-    w.button("?CLOSE", "Close").at(360, 230, 45, 14);
+    w.button("?CLOSE", "Cl&ose").at(360, 230, 45, 14);
     w.button("?HELP", "Help").at(410, 230, 45, 14);
   }
   void operator()() { ThisWindow.Run(); }

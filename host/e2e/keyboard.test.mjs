@@ -190,6 +190,34 @@ async function menuAnswers(menus) {
   return ok;
 }
 
+// The menu's entry opened by its letters. Answers the caption of the window it opened, or
+// null when it asked a question instead (the windows are then back to the menu).
+async function openByKeys(m, e) {
+  await page.keyboard.press(`Alt+${m.key}`);
+  await menu.locator(`[data-id="${m.id}"] > ul.menu:not([hidden])`).waitFor();
+  await page.keyboard.press(`Alt+${e.key}`);
+  await page.waitForFunction(() => document.querySelectorAll('section.win').length > 1
+    || document.querySelector('[role="alertdialog"]'), null, { timeout: 20000 });
+  await quick();
+  if (await page.getByRole('alertdialog').count()) {
+    await backToMenu();
+    return null;
+  }
+  return (await wins().last().locator('.win-title h2').textContent()).trim();
+}
+
+// The sample's first customer opened for a change from the customer list.
+async function customerForm() {
+  await ctl(menu, '?Open:BrowseARCust').click();
+  const list = win('Customer');
+  await list.getByText('Abbott Street Builders').first().click();
+  await ctl(list, '?Change').click();
+  const form = win('Changing a Customer');
+  await ctl(form, '?ARC:CustomerName').waitFor();
+  await quick();
+  return form;
+}
+
 // ---- tests --------------------------------------------------------------------------------
 
 test('the menu window: one letter a control, Alt+X is Exit', async () => {
@@ -209,17 +237,8 @@ test('each window the menu opens, by keys alone: its letters, its tabs, its Clos
   for (const m of menus) {
     for (const e of m.entries) {
       if (e.id === '?Menu:Exit' || e.id.endsWith(':Print')) continue;
-      await page.keyboard.press(`Alt+${m.key}`);
-      await menu.locator(`[data-id="${m.id}"] > ul.menu:not([hidden])`).waitFor();
-      await page.keyboard.press(`Alt+${e.key}`);
-      await page.waitForFunction(() => document.querySelectorAll('section.win').length > 1
-        || document.querySelector('[role="alertdialog"]'), null, { timeout: 20000 });
-      await quick();
-      if (await page.getByRole('alertdialog').count()) {
-        await backToMenu();
-        continue;
-      }
-      const caption = (await wins().last().locator('.win-title h2').textContent()).trim();
+      const caption = await openByKeys(m, e);
+      if (!caption) continue;
       if (done.has(caption)) {
         await backToMenu();
         continue;
@@ -255,14 +274,17 @@ test('each window the menu opens, by keys alone: its letters, its tabs, its Clos
 // Each tab of a form reached, and on each page it shows the shown letters each its own.
 async function formByKeys(name, want) {
   const dupes = [];
+  // Every tab shown on the way (an inner strip shows only on its outer page).
+  const shown = new Set();
   const check = async () => {
-    for (const [key, list] of shared(await letters())) dupes.push(`${name} ${(await tabsNow()).chosen.join('/')}: ${key} ${list.join(', ')}`);
+    const now = await tabsNow();
+    for (const t of now.shown) shown.add(t);
+    for (const [key, list] of shared(await letters())) dupes.push(`${name} ${now.chosen.join('/')}: ${key} ${list.join(', ')}`);
   };
   await check();
   const missed = await walkTabs(check);
   assert.deepEqual(missed, [], `${name}: every tab reached`);
-  const { shown } = await tabsNow();
-  for (const t of want) assert.ok(shown.includes(t), `${name} shows ${t}`);
+  for (const t of want) assert.ok(shown.has(t), `${name} shows ${t}`);
   assert.deepEqual([...new Set(dupes)], [], `${name}: no letter taken twice`);
 }
 
@@ -330,13 +352,7 @@ test('an invoice with lines: Alt+D shows "Discount & Retention" and asks nothing
 }));
 
 test('the customer form: the first field at opening, Attachments and History\'s four by keys', cleanly(async () => {
-  await ctl(menu, '?Open:BrowseARCust').click();
-  const list = win('Customer');
-  await list.getByText('Abbott Street Builders').first().waitFor();
-  await ctl(list, '?Change').click();
-  const form = win('Changing a Customer');
-  await ctl(form, '?ARC:CustomerName').waitFor();
-  await quick();
+  await customerForm();
   assert.equal(await page.evaluate(() => document.activeElement?.tagName), 'INPUT', 'a field, not the map button');
   await formByKeys('the customer', ['?HistTab:2', '?HistTab:3', '?HistTab:4', '?HistTab:5']);
   await backToMenu();
@@ -386,4 +402,189 @@ test('Communicate with Groups: each letter its own', cleanly(async () => {
   await quick();
   assert.deepEqual(shared(await letters()), []);
   await backToMenu();
+}));
+
+// ---- Escape and Enter as a desktop's --------------------------------------------------------
+
+// The newest window shows a button captioned Cancel or Close (its letter aside).
+const showsCancelOrClose = () => page.evaluate(() => {
+  const w = [...document.querySelectorAll('section.win')].filter((s) => !s.inert).pop();
+  return [...w.querySelectorAll('.win-client .k-button')].some((b) => b.checkVisibility() && !b.disabled
+    && !b.classList.contains('disabled') && /^(cancel|close)$/i.test(b.textContent.trim()));
+});
+
+// Escape on the newest window: whether it closed (or asked, as its Cancel asks).
+async function escapeCloses() {
+  const count = await wins().count();
+  await page.keyboard.press('Escape');
+  return page.waitForFunction((n) => document.querySelectorAll('section.win').length < n
+    || document.querySelector('[role="alertdialog"]'), count, { timeout: 5000 }).then(() => true, () => false);
+}
+
+test('Escape presses the Cancel or Close of each window the menu opens, the print previews too', async () => {
+  const menus = await bar();
+  const done = new Set();
+  const stayed = [];
+  const closed = [];
+  for (const m of menus) {
+    for (const e of m.entries) {
+      if (e.id === '?Menu:Exit') continue;
+      const caption = await openByKeys(m, e);
+      if (!caption) continue;
+      if (done.has(caption) || !await showsCancelOrClose()) {
+        await backToMenu();
+        continue;
+      }
+      done.add(caption);
+      (await escapeCloses() ? closed : stayed).push(caption);
+      await backToMenu();
+    }
+  }
+  console.log(`# Escape closed ${closed.length} windows`);
+  assert.deepEqual(stayed, [], 'every window with a Cancel or Close closes on Escape');
+  for (const c of ['Invoice Printing Limits', 'Finance Charge Billing', 'Print Draw Application', 'Reconcile Posted Receipts',
+    'Print Preview', 'Receipts Entry']) {
+    assert.ok(closed.includes(c), `${c} among ${closed.join(', ')}`);
+  }
+  assert.ok(closed.length > 40, `${closed.length} windows`);
+});
+
+test('Escape leaves "Select a Date" for its window, and the customer form as its Cancel does', cleanly(async () => {
+  await ctl(menu, '?Open:ExportPostedReceipts').click();
+  const exporting = wins().last();
+  await ctl(exporting, '?PopCalendar').waitFor();
+  await quick();
+  const caption = (await exporting.locator('.win-title h2').textContent()).trim();
+  await ctl(exporting, '?PopCalendar').click();
+  const calendar = win('Select a Date');
+  await calendar.waitFor();
+  await quick();
+  await page.keyboard.press('Escape');
+  await calendar.waitFor({ state: 'detached' });
+  await quick();
+  assert.equal(await win(caption).count(), 1, `${caption} stays`);
+  assert.ok(await escapeCloses(), `${caption} closes at the second Escape`);
+  assert.equal(await wins().count(), 1);
+
+  // A name typed over: Escape asks what Cancel asks, or closes as Cancel does, keeping nothing.
+  const form = await customerForm();
+  await ctl(form, '?ARC:CustomerName').click();
+  await page.keyboard.press('End');
+  await page.keyboard.type(' Escaped');
+  assert.ok(await escapeCloses(), 'the form is given up');
+  await backToMenu();
+  await ctl(menu, '?Open:BrowseARCust').click();
+  await win('Customer').getByText('Abbott Street Builders').first().waitFor();
+  assert.equal(await win('Customer').getByText('Escaped').count(), 0, 'nothing typed was kept');
+}));
+
+// Each list's row by keys: the list reached by a click on its first row, then Enter. Something
+// must come of it: a window, a question, or the row's tag.
+const enterLists = [
+  { open: 'PointOfSale', list: '?LIST:2', brings: /Cash Register Sale|Sale/ },
+  { open: 'BrowseARRecpt', list: '?LIST', brings: /Batch/ },
+  { open: 'BrowseARRecpt', list: '?BROWSE:1', brings: /Receipt/ },
+  { open: 'BrowseAutoJob', list: '?Browse:1' },
+  { open: 'BrowseTMBilling', list: '?Jobs', brings: /T&M|Billing|Invoice/ },
+  { open: 'GenerateTimeBilling', list: '?Browse:1' },
+  { open: 'BrowseInvoiceVoid', list: '?BROWSE:1', tags: true },
+  { open: 'BrowseInvoiceVoid', tab: '?TAB:RECEIPTS', list: '?BROWSE:2', tags: true },
+  { open: 'BrowseCSBatch', list: '?Browse:1', brings: /Register/ },
+  { open: 'BrowseCMMasterAct', list: '?LIST', under: '?BROWSE:1', brings: /Activit/ },
+  { open: 'BrowseCMGroup', list: '?MemberList', brings: /Group/ },
+  { open: 'ExportPostedReceipts', list: '?List', tags: true },
+];
+
+// What the page shows now: the windows' captions, the question, the list's rows' icons.
+const shownNow = (listId) => page.evaluate((id) => {
+  const all = [...document.querySelectorAll('section.win')];
+  const top = all.filter((s) => !s.inert).pop();
+  const list = top?.querySelector(`[data-id="${id}"]`);
+  return {
+    windows: all.map((s) => s.querySelector('.win-title h2')?.textContent.trim()),
+    ask: document.querySelector('[role="alertdialog"] .message-text')?.textContent.trim() ?? null,
+    rows: list ? [...list.querySelectorAll('.lr')].map((r) => r.innerHTML).join('\n') : '',
+  };
+}, listId);
+
+test('Enter on a row presses the window\'s default or opens the row, in each list', cleanly(async () => {
+  const dead = [];
+  const wrong = [];
+  for (const t of enterLists) {
+    await ctl(menu, `?Open:${t.open}`).click();
+    await page.waitForFunction(() => document.querySelectorAll('section.win').length > 1, null, { timeout: 20000 });
+    const w = wins().last();
+    if (t.tab) {
+      await ctl(w, t.tab).click();
+      await quick();
+    }
+    const list = ctl(w, t.list);
+    // A list of the highlighted row's own rows (a contact's activities): the first that has some.
+    const above = t.under ? ctl(w, t.under).locator('.lr') : null;
+    await above?.first().waitFor({ timeout: 10000 });
+    for (let i = 0; above && i < await above.count() && !await list.locator('.lr').count(); i += 1) {
+      await above.nth(i).click();
+      await quick();
+    }
+    await list.locator('.lr').first().waitFor({ timeout: 10000 });
+    await quick();
+    await list.locator('.lr').first().click();
+    await quick();
+    const before = await shownNow(t.list);
+    await page.keyboard.press('Enter');
+    await page.waitForTimeout(300);
+    await quick();
+    const after = await shownNow(t.list);
+    const name = `${before.windows.at(-1)} ${t.list}`;
+    const newWindow = after.windows.length > before.windows.length ? after.windows.at(-1) : null;
+    if (!newWindow && !after.ask && after.rows === before.rows) dead.push(name);
+    else if (t.brings && !t.brings.test(newWindow ?? after.ask ?? '')) wrong.push(`${name}: ${newWindow ?? after.ask}`);
+    else if (t.tags && after.rows === before.rows) wrong.push(`${name}: the row's tag`);
+    console.log(`# Enter on ${name}: ${newWindow ?? after.ask ?? 'the rows changed'}`);
+    await backToMenu();
+  }
+  assert.deepEqual({ dead, wrong }, { dead: [], wrong: [] });
+}));
+
+test('Ctrl+PageDown from the invoice list of the customer\'s History turns History\'s own pages', cleanly(async () => {
+  const form = await customerForm();
+  await page.keyboard.press('Alt+h');
+  await quick();
+  // History's letter leads to its invoice list, which two of its inner pages share.
+  assert.match(await focused(), / \?Browse:4$/);
+  assert.deepEqual((await tabsNow()).chosen, ['?Tab:5', '?HistTab:1']);
+  await page.keyboard.press('Control+PageDown');
+  await quick();
+  assert.deepEqual((await tabsNow()).chosen, ['?Tab:5', '?HistTab:2'], 'the inner strip turned');
+  assert.match(await focused(), / \?Browse:4$/, 'the list keeps the focus');
+  await page.keyboard.press('Control+PageDown');
+  await quick();
+  assert.deepEqual((await tabsNow()).chosen, ['?Tab:5', '?HistTab:3']);
+  // On the Receipts page, whose list is its own, the same strip turns back.
+  assert.match(await focused(), / \?Browse:5$/, 'the page\'s own list has the focus');
+  await page.keyboard.press('Control+PageUp');
+  await quick();
+  assert.deepEqual((await tabsNow()).chosen, ['?Tab:5', '?HistTab:2']);
+}));
+
+test('the draw form opens on its phase list; the customer form\'s Cancel and Help have their letters', cleanly(async () => {
+  await ctl(menu, '?Open:BrowseAIA').click();
+  const jobs = win('Contractor Draw Job Selection');
+  await jobs.getByText('25-108').first().click();
+  await ctl(jobs, '?Change').click();
+  const draw = win('Contractor Draw Request');
+  await ctl(draw, '?List').waitFor();
+  await quick();
+  assert.match(await focused(), / \?List$/, 'the phase list has the focus');
+  await backToMenu();
+
+  const form = await customerForm();
+  const shown = await letters();
+  const holder = (id) => Object.keys(shown).find((k) => shown[k].some((c) => c.endsWith(` ${id}`)));
+  assert.ok(holder('?Cancel'), `Cancel has a letter: ${JSON.stringify(shown)}`);
+  assert.ok(holder('?Help'), `Help has a letter: ${JSON.stringify(shown)}`);
+  assert.deepEqual(shared(shown), []);
+  // Cancel's letter gives the form up.
+  await page.keyboard.press(`Alt+${holder('?Cancel').toLowerCase()}`);
+  await form.waitFor({ state: 'detached' });
 }));

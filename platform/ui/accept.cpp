@@ -841,13 +841,40 @@ struct WindowRun {
     return true;
   }
 
+  // The button Esc presses: the one the window names as its Cancel, else the shown button
+  // captioned Cancel, else the one captioned Close (the letter's "&" aside), as a desktop
+  // dialog's Esc does. None: Esc does nothing (the menu window, a window with neither).
+  static Control* escapeButton(Window& w) {
+    if (w.cancelControl_ != 0) {
+      Control* c = usable(w, w.cancelControl_);
+      return c && c->kind() == CtlKind::Button ? c : nullptr;
+    }
+    const auto captioned = [&w](std::string_view want) -> Control* {
+      for (Control* c : w.controls()) {
+        if (c->kind() != CtlKind::Button || !usable(w, c->feq())) continue;
+        std::string text;
+        for (char ch : c->text())
+          if (ch != '&') text += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        if (trimmed(text) == want) return c;
+      }
+      return nullptr;
+    };
+    if (Control* c = captioned("cancel")) return c;
+    return captioned("close");
+  }
+
   static bool defaultKey(Window& w, int key) {
     Control* f = w.find(w.focus_);
     const int b = KEY::base(key);
     const int mods = KEY::modifiers(key);
-    if (b == KEY::Esc && mods == 0 && w.cancelControl_ != 0) {
-      // Esc gives the window up as its Cancel does.
-      if (Control* cancel = usable(w, w.cancelControl_); cancel && cancel->kind() == CtlKind::Button) {
+    if (b == KEY::Esc && mods == 0) {
+      // A list shown open takes Esc first: it closes, its row not taken, the window stays.
+      if (f && f->isDropped()) {
+        f->dropped(false);
+        return false;
+      }
+      // Esc gives the window up as its Cancel (or its Close) does.
+      if (Control* cancel = escapeButton(w)) {
         pushFront(w, {leaveForgiving(cancel->feq()), make(K::FocusTo, cancel->feq()), make(K::PressButton, cancel->feq())});
       }
       return false;

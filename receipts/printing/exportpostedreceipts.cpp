@@ -232,6 +232,8 @@ class ExportWindow {
     explicit ThisWindowClass(ExportWindow& proc)
         : ProcedureWindow(proc.QuickWindow, "ExportPostedReceipts"), p(proc) {
       accesses({ARINV, ARINVREC});
+      // A row's own action is its tag (a click in the tag column tags it).
+      rowOpens("?List", "?DASTAG", false);
       onAccepted("?SelectedDates", [this] { p.refresh(); });
       onAccepted("?DateFrom", [this] { p.refresh(); });
       onAccepted("?DateTo", [this] { p.refresh(); });

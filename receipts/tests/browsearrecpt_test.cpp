@@ -176,6 +176,29 @@ TEST_F(ReceiptsHubTest, AnotherUsersProtectedBatchCannotBeTaggedAndShowsItsOwner
   runHub(s);
 }
 
+// Enter on a row opens it as the list's Change does, in both lists; so does a double-click.
+TEST_F(ReceiptsHubTest, EnterOrADoubleClickOnARowOpensIt) {
+  addReceipt(Decimal(60));
+  Script s;
+  s.expectWindow("Receipts Entry")
+      .pickRow("?LIST", 1)
+      .key("?LIST", KEY::Enter)
+      .expectWindow("P333$QUICKWINDOW")
+      .closeWindow()
+      .expectWindow("Receipts Entry")
+      .doubleClick("?LIST", 1)
+      .expectWindow("P333$QUICKWINDOW")
+      .closeWindow()
+      .expectWindow("Receipts Entry")
+      .pickRow("?BROWSE:1", 1)
+      .key("?BROWSE:1", KEY::Enter)
+      .expectWindow("P197$QUICKWINDOW")
+      .closeWindow()
+      .expectWindow("Receipts Entry")
+      .press("?CLOSE");
+  runHub(s);
+}
+
 TEST_F(ReceiptsHubTest, PostingAnEmptyBatchIsRefused) {
   Script s;
   s.expectWindow("Receipts Entry")

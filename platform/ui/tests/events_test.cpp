@@ -181,6 +181,45 @@ TEST(Events, CancelAndEscCloseTheWindowOverARefusedEntry) {
   }
 }
 
+// Esc on a window that names no Cancel presses the shown button captioned Cancel, else the
+// one captioned Close, as a desktop dialog's Esc does; a window with neither stays open.
+TEST(Events, EscPressesTheWindowsCancelElseItsClose) {
+  struct Case {
+    const char* how;
+    std::function<void(Window&)> build;
+    const char* pressed;  // "" : none, the window stays open
+  };
+  const Case cases[] = {
+      {"Close only", [](Window&) {}, "?Close"},
+      {"Cancel and Close", [](Window& w) { w.button("?Cancel", "&Cancel").at(60, 80, 36, 14); }, "?Cancel"},
+      {"Cancel hidden", [](Window& w) { w.button("?Cancel", "Cancel").at(60, 80, 36, 14).hide(); }, "?Close"},
+      {"Close disabled, no Cancel", [](Window& w) { w["?Close"].disable(); }, ""},
+      {"a Close Batch button only", [](Window& w) {
+         w["?Close"].hide();
+         w.button("?CloseBatch", "Close Batch").at(60, 80, 36, 14);
+       }, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    Probe p;
+    p.build = c.build;
+    p.onEvent = [](Window& w) {
+      if (EVENT() == EVENT::Accepted && w.find("?Cancel") && ACCEPTED() == w.feq("?Cancel")) POST(EVENT::CloseWindow);
+    };
+    Script s;
+    s.type("?Amount", "12", KEY::None).key(KEY::Esc);
+    if (!*c.pressed) s.expectWindow("Probe").expectFocus("?Amount").closeWindow();
+    drive(s, p);
+    if (*c.pressed) {
+      EXPECT_THAT(p.log, ElementsAre("OpenWindow", "Selected ?Date", "Selected ?Amount", "Accepted ?Amount",
+                                     std::string("Selected ") + c.pressed, std::string("Accepted ") + c.pressed,
+                                     "CloseWindow"));
+    } else {
+      EXPECT_THAT(p.log, ElementsAre("OpenWindow", "Selected ?Date", "Selected ?Amount", "CloseWindow"));
+    }
+  }
+}
+
 TEST(Events, EnterNavigationThroughAlertedKeys) {
   Probe p;
   p.build = [](Window& w) {
@@ -211,7 +250,8 @@ TEST(Events, EnterCompletesTheFieldAndPressesTheDefaultButton) {
 // A name typed is resolved by the program, which shows the first of several so named in a
 // combo and drops its list open for the choice (as a form's customer look-up does). However
 // the list is then left, the row it shows is taken as choosing it takes it, or (Cancel, Esc)
-// not at all; what the user typed into the combo's own box stays theirs.
+// not at all; Esc closes the list first and the window at a second Esc. What the user typed
+// into the combo's own box stays theirs.
 TEST(Events, AListDroppedOpenIsLeftWithItsRowChosenOrNotAtAll) {
   struct Case {
     const char* how;
@@ -227,7 +267,8 @@ TEST(Events, AListDroppedOpenIsLeftWithItsRowChosenOrNotAtAll) {
       {"OK", [](Script& s) { s.press("?OK"); }, true, "Ruston", "?OK"},
       {"another row chosen", [](Script& s) { s.choose("?Name", "Abbott"); }, true, "Abbott", "?Name"},
       {"Cancel", [](Script& s) { s.press("?Cancel"); }, false, "Ruston", ""},
-      {"Esc", [](Script& s) { s.key(KEY::Esc); }, false, "Ruston", ""},
+      {"Esc", [](Script& s) { s.key(KEY::Esc); }, false, "Ruston", "?Name"},
+      {"Esc, then Esc again", [](Script& s) { s.key(KEY::Esc).key(KEY::Esc); }, false, "Ruston", ""},
       {"a name typed over it", [](Script& s) { s.type("?Name", "Zed"); }, true, "Zed", "?Next"},
   };
   for (const Case& c : cases) {

@@ -234,7 +234,7 @@ function onKey(e) {
     return;
   }
   // Ctrl+Tab, Ctrl+Shift+Tab, Ctrl+PageDown and Ctrl+PageUp turn the pages of the sheet the
-  // focus is in (the innermost), else of the window's own.
+  // focus is in or stands on (the innermost), else of the window's own.
   const pageTurn = e.ctrlKey && !e.altKey && !e.metaKey
     && (code === KEY.Tab || ((code === KEY.PgDn || code === KEY.PgUp) && !e.shiftKey));
   if (pageTurn) {
@@ -636,6 +636,12 @@ class Win {
     if (this.toTabField) {
       const tab = this.ctls.get(this.toTabField);
       this.toTabField = 0;
+      const stay = this.ctls.get(this.stayOn);
+      this.stayOn = 0;
+      if (stay && this.canFocus(stay) && stay.el.checkVisibility()) {
+        if (document.activeElement !== stay.focusEl) stay.focusEl.focus();
+        return;
+      }
       const onTab = tab ? [...this.ctls.values()].sort((a, b) => a.data.feq - b.data.feq)
         .filter((c) => this.within(c, tab.data.feq) && this.canFocus(c)) : [];
       // A field, else a button, else (a page of nothing but an inner strip) the strip.
@@ -827,11 +833,25 @@ class Win {
   }
 
   // The sheet whose pages Ctrl+Tab turns: the innermost one holding the control (a tab's own
-  // strip), else the first of the window that shows its tabs.
+  // strip) or under it, else the first of the window that shows its tabs.
   sheetOf(ctl) {
     const turns = (s) => s.kind === 'Sheet' && s.data.visible && !s.el.hidden && !s.strip.hidden;
-    for (let p = ctl && this.ctls.get(ctl.data.parent); p; p = this.ctls.get(p.data.parent)) if (turns(p)) return p;
-    return [...this.ctls.values()].sort((a, b) => a.data.feq - b.data.feq).find(turns) ?? null;
+    let own = null;
+    for (let p = ctl && this.ctls.get(ctl.data.parent); p && !own; p = this.ctls.get(p.data.parent)) if (turns(p)) own = p;
+    const sorted = [...this.ctls.values()].sort((a, b) => a.data.feq - b.data.feq);
+    own ??= sorted.find(turns) ?? null;
+    if (!own || !ctl?.el || ctl.kind === 'Tab') return own;
+    // A control laid over an inner strip's pages without being on one of them (a list the
+    // pages share) stands on that strip: it is the one its keys turn.
+    const r = ctl.el.getBoundingClientRect();
+    const x = r.left + r.width / 2;
+    const y = r.top + r.height / 2;
+    for (const s of sorted) {
+      if (s === own || !turns(s) || !this.within(s, own.data.feq) || !s.el.checkVisibility()) continue;
+      const b = s.el.getBoundingClientRect();
+      if (x >= b.left && x <= b.right && y >= b.top && y <= b.bottom) own = s;
+    }
+    return own;
   }
 
   // The next (dir 1) or previous page of the sheet, round the ends: pressed as the user's click
@@ -854,10 +874,17 @@ class Win {
       this.act({ action: 'press', control: next.data.feq });
       this.aside = next;
       next.focusEl.focus();
+    } else if (ctl && !this.within(ctl, sheet.data.feq)) {
+      // The control stands over the pages turned: the focus stays on it while it shows there.
+      userMoved();
+      this.act({ action: 'press', control: next.data.feq });
+      this.toTabField = next.data.feq;
+      this.stayOn = ctl.data.feq;
     } else {
       userMoved(); // the focus waits for the page to show
       this.act({ action: 'press', control: next.data.feq });
       this.toTabField = next.data.feq;
+      this.stayOn = 0;
     }
     return true;
   }
@@ -963,6 +990,7 @@ class Win {
     if (owner.kind === 'Tab') {
       userMoved();
       this.toTabField = owner.data.feq;
+      this.stayOn = 0;
     }
     this.act({ action: 'press', control: target.data.feq });
     return true;
