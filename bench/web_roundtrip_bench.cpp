@@ -82,6 +82,15 @@
 // its 4,664 blocks read from the disk in 76.5 ms, 864 of them (39.7 ms) fetching the 483
 // customers the walk's blocks name to show 17; again on that backend 4.4 + 16.6 ms. On a new
 // backend with the cache warm 8.5 + 19.9 ms, again 4.1 + 16.1.
+// Cold, "52437" every session's first (CRV_BENCH_SEARCH_TEXTS="52437", 15 first searches): at
+// once after the sign-in, median 47.0 ms, max 1,145, 6 of 15 over 50 ms (all 7 before the load
+// rose from 4 to 8-16 at or under 49.3; the 1,145 ms one's page statement took 1,109 ms and ended
+// as the server's pg_prewarm of the customer table did); with CRV_BENCH_MENU_MS=2000 (the
+// prewarm over before the list opens) at load 13-20, median 35.6, max 61.4, 3 of 15 over (the
+// 61.4 ms one's page statement 56.3 ms, no prewarm running). Raw's first on a new connection
+// after each restart, each repetition's mean 30.4-45.7 ms. The cluster of these figures has
+// 64 MB of shared buffers (the test cluster's), less than the walk table's 611 MB and the
+// customer table's 320 MB.
 // The many-users case (Sessions/...) signs one user in alone, then the others together; each
 // opens the customer list and pages through it with pauses. It reports the page downs' p50_ms
 // and p99_ms (from the key to the page decoded here, as a user waits for it), apart the page downs
