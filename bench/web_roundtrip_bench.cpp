@@ -55,6 +55,42 @@
 // search's blocks by hand as ours does, without the upkeep (the changed rows kept beside the
 // blocks) and without the bounds of where the text's rows can stand: where those bounds pay
 // (a text whose rows stand together late in the order: "maple roofing") raw is the slower.
+// Last measured on PostgreSQL (Search/postgresql/after/Enter, and /Go cold; 1,000,000 customers,
+// CRV_BENCH_SEARCH_TEXTS="52437,oak,steel,maple roofing", --benchmark_repetitions=5 or 7: each
+// repetition's three sessions take "52437", "oak" and "steel" first, then eight later searches
+// each; a shared 8-core machine whose load average stood as given). Warm (the cluster and the
+// server kept, each session a fresh sign-in searching at once), 42 first searches in two runs at
+// load 31-40 and 9-3: median 8.8 ms, p99 35.5, max 38.4, none over 50 ms ("52437" median 26.0,
+// max 38.4; "oak" 7.0, 11.0; "steel" 8.1, 10.9); raw's first on a new connection median 23.4,
+// max 56.0, 2 over. Later searches: 336, none over 50 ms, the longest 32.8; per text (means of
+// each repetition's, median and range) "52437" 22.0 [17.4-26.8] against raw's 18.5 [15.9-23.1],
+// "oak" 4.8 against 3.7, "steel" 5.6 against 3.4, "maple roofing" 9.1 against 402.
+// Cold (CRV_BENCH_COLD=1 and CRV_BENCH_RESTART a script that stops the cluster, drops each of its
+// data files' pages from the system's file cache with posix_fadvise(POSIX_FADV_DONTNEED), and
+// starts it; the sign-in at once after the server's start), 45 first searches in three runs:
+// Enter at load 26-14, 3 of 15 over 50 ms ("52437" 424 and 165, "steel" 590); Enter at load
+// 13-11, 1 of 15 (69.5); Go at load 3, 1 of 15 (112); together median 17.7 ms, p99 517, max
+// 590, 5 of 45 over ("52437" median 38.3, 4 of 15 over; "oak" 6.3, max 24.0, none; "steel"
+// 10.4, 1 over). Raw's first after each restart: median 20.8, max 37.9, none over, but it
+// runs after ours and reads what ours has just read. The later searches after a cold start: 360,
+// none over 50 ms, the longest 31.1. Where a cold first search goes: it runs while the server's
+// start still has the cluster reading the customer table, its key and name indexes and the walk
+// table (pg_prewarm, 40-680 ms a relation); the page statement's own first execution there
+// took 64.8 ms (of the 69.5) and 106.8 (of the 112), all its other statements under 25 ms. The
+// page statement for "52437" by hand on a new backend of a cluster just restarted with its
+// files dropped from the cache (no server running): 10.5 ms planning, 104.9 execution, 1,739 of
+// its 4,664 blocks read from the disk in 76.5 ms, 864 of them (39.7 ms) fetching the 483
+// customers the walk's blocks name to show 17; again on that backend 4.4 + 16.6 ms. On a new
+// backend with the cache warm 8.5 + 19.9 ms, again 4.1 + 16.1.
+// Cold, "52437" every session's first (CRV_BENCH_SEARCH_TEXTS="52437", 15 first searches): at
+// once after the sign-in, median 47.0 ms, max 1,145, 6 of 15 over 50 ms (all 7 before the load
+// rose from 4 to 8-16 at or under 49.3; the 1,145 ms one's page statement took 1,109 ms and ended
+// as the server's pg_prewarm of the customer table did); with CRV_BENCH_MENU_MS=2000 (the
+// prewarm over before the list opens) at load 13-20, median 35.6, max 61.4, 3 of 15 over (the
+// 61.4 ms one's page statement 56.3 ms, no prewarm running). Raw's first on a new connection
+// after each restart, each repetition's mean 30.4-45.7 ms. The cluster of these figures has
+// 64 MB of shared buffers (the test cluster's), less than the walk table's 611 MB and the
+// customer table's 320 MB.
 // The many-users case (Sessions/...) signs one user in alone, then the others together; each
 // opens the customer list and pages through it with pauses. It reports the page downs' p50_ms
 // and p99_ms (from the key to the page decoded here, as a user waits for it), apart the page downs
