@@ -39,6 +39,12 @@ class FormatReport : public ReportFrame {
     c.at.h = report::AutoSize;
     return c;
   }
+  // The report's own font at another size (a total's figures, a size below its lines').
+  report::Font defaultFontAt(double size) {
+    report::Font f = report().defaultFont;
+    f.size = size;
+    return f;
+  }
   // A text the report keeps unchanged while its band prints (a walked line's): laid out
   // without being copied into a value first.
   static report::Source lentText(std::function<std::string_view()> f) { return report::Source::view(std::move(f)); }

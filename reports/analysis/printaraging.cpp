@@ -250,11 +250,7 @@ class AgingReport : public WalkingReport<AgingItemPtr> {
   }
   // The totals' figures, a size below the lines': "-999,999,999.99" stands in a column that
   // holds a line's "-99,999,999.99".
-  report::Font totalFont() {
-    report::Font f = report().defaultFont;
-    f.size = 6;
-    return f;
-  }
+  report::Font totalFont() { return defaultFontAt(6); }
 
   // The customer's information beside its lines: a name too long for the column is cut short
   // ("…") a little before the next column; the totals caption gives it whole.

@@ -183,7 +183,7 @@ class ProofReport : public FormatReport {
       bool right;
     };
     const Head heads[] = {{3000, 650, false}, {3700, 1450, false}, {5200, 400, false}, {kQuantityAt, 550, true},
-                          {kPriceAt, kPriceWidth, true},  {kFigureAt, 650, true},   {kAccountAt, 8000 - kAccountAt, false}};
+                          {kPriceAt, kPriceWidth, true},  {kFigureAt, 650, true},   {kAccountAt, w - kAccountAt, false}};
     for (int i = 0; i < 7; ++i)
       text(h, heads[i].x, heads[i].w, [this, i] { return Value(tradeHeads_ ? tradeHead(i) : std::string()); }, 620).align =
           heads[i].right ? report::HAlign::Right : report::HAlign::Left;
@@ -245,7 +245,7 @@ class ProofReport : public FormatReport {
       text(line, kPriceAt, kPriceWidth, [this] { return Value(CLIP(LEFT(FORMAT(ln_.price, "@n-14.2")))); }).align =
           report::HAlign::Right;
       amount(line, kFigureAt, [this] { return Value(ln_.amount); }, 0, 650);
-      text(line, kAccountAt, 8000 - kAccountAt, [this] { return Value(ln_.account); });
+      text(line, kAccountAt, w - kAccountAt, [this] { return Value(ln_.account); });
       tradeLine_[static_cast<std::size_t>(p)] = line;
       const report::Id t = r.addDetail("?TRADETEXT" + num(p), 150);
       headerItem(t, p);

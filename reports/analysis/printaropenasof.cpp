@@ -82,11 +82,7 @@ class OpenAsOfReport : public WalkingReport<AsOfCustomer> {
   }
   // The totals' figures, a size below the lines': "-999,999,999.99" stands in a column that
   // holds a line's "-99,999,999.99".
-  report::Font totalFont() {
-    report::Font f = report().defaultFont;
-    f.size = 6;
-    return f;
-  }
+  report::Font totalFont() { return defaultFontAt(6); }
   void amount(report::Id b, std::pair<int32_t, int32_t> c, std::function<Value()> f, int32_t y = 0, bool total = false) {
     auto& a = report().addString(b, "", {c.first, y, c.second, 150}, kAmount, fn(std::move(f)));
     a.align = report::HAlign::Right;

@@ -42,11 +42,17 @@ InvoiceSettlement settlementOf(const ARINV_Rec& invoice, bool withPending) {
 }
 
 std::optional<std::int64_t> bringPayStatusUpToRule() {
+  SYSTEMS_Rec company;
+  const auto readCompany = [&company] {
+    return db::first(company, &SYSTEMS_Rec::KEYRECORDID, [](SYSTEMS_Rec&) {}, [](const SYSTEMS_Rec&) { return true; });
+  };
+  // Read first: a company up to date, as every start after the first finds it, takes no lock.
+  if (const db::Read found = readCompany(); found.failed()) return std::nullopt;
+  else if (!found || company.PayStatusRule >= kPayStatusRule) return 0;
   db::Transaction t({SYSTEMS, ARINV}, 30);
   if (!t) return std::nullopt;
-  SYSTEMS_Rec company;
-  const db::Read found = db::first(company, &SYSTEMS_Rec::KEYRECORDID, [](SYSTEMS_Rec&) {},
-                                   [](const SYSTEMS_Rec&) { return true; });
+  // Again under the lock: another server may have brought it up to date meanwhile.
+  const db::Read found = readCompany();
   if (found.failed()) return std::nullopt;
   if (!found || company.PayStatusRule >= kPayStatusRule) return 0;
   // Only a flag the rule no longer gives is written: an invoice it calls open stays open.
