@@ -4,6 +4,7 @@
 
 #include "frame/companyblock.h"
 #include "frame/reportrun.h"
+#include "frame/userrights.h"
 #include "platform/db/rows.h"
 #include "platform/report/report.h"
 #include "platform/runtime/strings.h"
@@ -155,8 +156,7 @@ class CashReceipt : public ar::OnceReportFrame {
     // receipts of several payers go to the company's own address, never to one of them.
     if (!one && !oneCustomer) {
       USERFILE_Rec user;
-      CLEAR(user);
-      db::find(user, &USERFILE_Rec::KEYUSERID, [](USERFILE_Rec& k) { k.UserID = USERID.view(); });
+      (void)readOwnUser(user);  // blank when it cannot be read
       ReceiptMailAddress = user.Email.clip();
       ReceiptMailName = COMPANYNAME.view();
     }
@@ -165,8 +165,7 @@ class CashReceipt : public ar::OnceReportFrame {
 
   void mailText() {
     USERFILE_Rec user;
-    CLEAR(user);
-    db::find(user, &USERFILE_Rec::KEYUSERID, [](USERFILE_Rec& k) { k.UserID = USERID.view(); });
+    (void)readOwnUser(user);  // blank when it cannot be read
     std::string text(kThanks);
     if (!user.Signature.blank()) text += "\r" + user.Signature.clip();
     ReceiptMailText = text;

@@ -9,6 +9,7 @@
 #include "frame/companyblock.h"
 #include "frame/procedurewindow.h"
 #include "frame/reportrun.h"
+#include "frame/userrights.h"
 #include "platform/abc/abc.h"
 #include "platform/db/rows.h"
 #include "platform/report/report.h"
@@ -290,8 +291,7 @@ class DepositTicket : public ar::OnceReportFrame {
   // customer whose receipt happened to be printed last.
   void mail() {
     USERFILE_Rec user;
-    CLEAR(user);
-    db::find(user, &USERFILE_Rec::KEYUSERID, [](USERFILE_Rec& k) { k.UserID = USERID.view(); });
+    (void)readOwnUser(user);  // blank when it cannot be read
     output.ownEmail = true;
     output.emailAddress = user.Email.clip();
     output.emailName = COMPANYNAME.clip();
