@@ -88,6 +88,13 @@ Script& Script::type(std::string_view id, std::string_view text, int completeKey
                         UserAction::type(0, std::string(text), completeKey)));
 }
 
+Script& Script::typeKeys(std::string_view id, std::string_view text, int completeKey) {
+  Step s = actionStep("typeKeys(" + q(id) + ", " + q(text) + ")", std::string(id),
+                      UserAction::type(0, std::string(text), completeKey));
+  s.flag = true;
+  return add(std::move(s));
+}
+
 Script& Script::press(std::string_view id) {
   return add(actionStep("press(" + q(id) + ")", std::string(id), UserAction::press(0)));
 }
@@ -259,6 +266,12 @@ Script& Script::expectRows(std::string_view list, int count) {
   return add(std::move(s));
 }
 
+Script& Script::expectRefusal(std::string_view why) {
+  Step s = step(K::ExpectRefusal, "expectRefusal(" + q(why) + ")");
+  s.text = std::string(why);
+  return add(std::move(s));
+}
+
 Script& Script::expectSelected(std::string_view list, int row) {
   Step s = step(K::ExpectSelected, "expectSelected(" + q(list) + ", " + std::to_string(row) + ")");
   s.id = std::string(list);
@@ -388,6 +401,7 @@ class ScriptDriver final : public UiDriver {
         case K::ExpectRow:
         case K::ExpectRows:
         case K::ExpectSelected:
+        case K::ExpectRefusal:
           ++pos_;
           passive(st, &top);
           continue;
@@ -513,6 +527,8 @@ class ScriptDriver final : public UiDriver {
   }
 
   void beep(int sound) override { beeps_.push_back(sound); }
+
+  void entryRefused(Window&, int, std::string_view why) override { refusal_ = why; }
 
   void halt(int code, std::string_view text) override {
     dialogStep(K::Halt, "HALT(" + std::to_string(code) + ", \"" + std::string(text) + "\")");
@@ -655,6 +671,9 @@ class ScriptDriver final : public UiDriver {
         if (c.rowCount() != st.number) ADD_FAILURE() << where << ": the list has " << c.rowCount() << report();
         break;
       }
+      case K::ExpectRefusal:
+        if (refusal_ != st.text) ADD_FAILURE() << where << ": the user was told " << q(refusal_) << report();
+        break;
       case K::ExpectSelected: {
         Control& c = control(w, st);
         if (c.selected() != st.number) ADD_FAILURE() << where << ": row " << c.selected() << " is selected" << report();
@@ -687,6 +706,8 @@ class ScriptDriver final : public UiDriver {
       if (a.kind == AK::Type) {
         if (c.isReadOnly()) fail(stepText(st) + ": " + st.id + " is read-only");
         a.feq = c.feq();
+        const auto most = static_cast<std::size_t>(std::max<long long>(0, c.prop(PROP::MaxChars).toInt()));
+        if (st.flag && most > 0 && a.text.size() > most) a.text.resize(most);
       }
       if (a.kind == AK::Drag) {
         Control* to = w.find(st.text);
@@ -757,6 +778,7 @@ class ScriptDriver final : public UiDriver {
   std::size_t pos_ = 0;
   int ticks_ = 0;
   std::vector<int> beeps_;
+  std::string refusal_;
   std::size_t beepPos_ = 0;
   std::string lastMessage_;
   bool halted_ = false;

@@ -42,6 +42,9 @@ class Script {
   // completeKey (KEY::Tab: the entry is completed; KEY::None: the edit stays open until the
   // focus leaves it).
   Script& type(std::string_view id, std::string_view text, int completeKey = KEY::Tab);
+  // The same as a person types it into the browser's field: the keys past what the entry
+  // takes (its PROP::MaxChars, the field's maxlength there) are not taken.
+  Script& typeKeys(std::string_view id, std::string_view text, int completeKey = KEY::Tab);
   // Clicks a button, check box, radio, tab or menu item.
   Script& press(std::string_view id);
   // A key on the focused control, or on id after clicking into it.
@@ -88,6 +91,8 @@ class Script {
   Script& expectRow(std::string_view list, int row, std::vector<std::string> cells);
   Script& expectRows(std::string_view list, int count);
   Script& expectSelected(std::string_view list, int row);
+  // What the user was told of the text an entry refused last (the browser's note under it).
+  Script& expectRefusal(std::string_view why);
 
   // ---- dialogs
   Script& expectMessage(std::string_view text);
@@ -124,7 +129,7 @@ class Script {
   struct Step {
     enum class Kind : std::uint8_t {
       Window, Action, Check, Choose, PickRow, Run, Expect, ExpectText, ExpectFocus, ExpectRow,
-      ExpectRows, ExpectSelected, Message, Popup, File, Color, Font, Printer, Beep, Halt,
+      ExpectRows, ExpectSelected, ExpectRefusal, Message, Popup, File, Color, Font, Printer, Beep, Halt,
     };
     Kind kind = Kind::Action;
     std::string what;  // as the test wrote it, for reports

@@ -20,12 +20,13 @@ namespace crv::ui {
 namespace {
 // What an entry takes: as many characters as its picture shows, and for a text picture (or
 // none) over a text field no more than the field holds, so typing stops where the field ends
-// rather than being cut when it is taken. A date is taken whole however its picture shows it
-// ("12/15/2026" or "Dec 15, 2026" into mm/dd/yy): its reader refuses what is no date, while
-// stopping the typing short could only make another date of it ("12/15/20"). 0: no limit.
+// rather than being cut when it is taken. A date or a time is taken whole however its picture
+// shows it ("12/15/2026" or "Dec 15, 2026" into mm/dd/yy, "1:30:00 PM" into h:mm AM): its
+// reader refuses what is no date or time, while stopping the typing short could only make
+// another of it ("12/15/20", "1:30:00 " read as 1:30 AM). 0: no limit.
 int entryMaxChars(const std::string& picture, const BoundRef& use) {
   const Picture p = picture.empty() ? Picture{} : parsePicture(picture);
-  if (p.kind == 'd') return 0;
+  if (p.kind == 'd' || p.kind == 't') return 0;
   const int shown = picture.empty() ? 0 : pictureWidth(p);
   const bool text = picture.empty() || picture.starts_with("@s") || picture.starts_with("@S") ||
                     picture.starts_with("s") || picture.starts_with("S");

@@ -137,6 +137,52 @@ TEST(Events, ADateTypedWithAFourDigitYearKeepsThatYear) {
   }
 }
 
+// A time typed as people type it, key by key into the browser's field, into an entry that
+// shows h:mm AM: seconds, midnight and noon, a 24-hour clock are read whole; what is no time is
+// refused with a word, never kept as another time of day.
+TEST(Events, ATimeTypedWithSecondsOrA24HourClockKeepsItsHour) {
+  struct Case {
+    const char* typed;
+    int h, m, s;        // h -1: refused
+    const char* shown;  // after the entry is taken
+  };
+  const Case cases[] = {
+      {"1:30:00 PM", 13, 30, 0, "1:30 PM"},
+      {"9:05:00 PM", 21, 5, 0, "9:05 PM"},
+      {"09:05:30 pm", 21, 5, 30, "9:05 PM"},
+      {"12:00:00 AM", 0, 0, 0, "12:00 AM"},
+      {"12:00:00 PM", 12, 0, 0, "12:00 PM"},
+      {"13:30", 13, 30, 0, "1:30 PM"},
+      {"23:59:59", 23, 59, 59, "11:59 PM"},
+      {"1:30p", 13, 30, 0, "1:30 PM"},
+      {"1:30", 1, 30, 0, "1:30 AM"},
+      {"lunch time", -1, 0, 0, ""},
+      {"25:00", -1, 0, 0, ""},
+      {"13:30 PM", -1, 0, 0, ""},
+      {"1:30:00 XM", -1, 0, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    Time into;
+    Probe p;
+    p.build = [&](Window& w) { w.entry("?Typed", into, "@t7").at(60, 4, 60, 10); };
+    Script s;
+    s.typeKeys("?Typed", c.typed);
+    if (c.h < 0) {
+      s.expectBeep()
+          .expectFocus("?Typed")
+          .expectRefusal("\"" + std::string(c.typed) + "\" is not a time. Enter a time such as 12:30 PM.")
+          .run([&] { EXPECT_EQ(into, 0); })
+          .type("?Typed", "");
+    } else {
+      s.expectText("?Typed", c.shown);
+    }
+    s.press("?Close");
+    drive(s, p);
+    EXPECT_EQ(into.value, c.h < 0 ? 0 : c.h * 360000 + c.m * 6000 + c.s * 100 + 1);
+  }
+}
+
 TEST(Events, ARefusedEntryStopsTheClickThatLeftIt) {
   Probe p;
   Script s;

@@ -43,13 +43,16 @@ TEST(Model, AnEntryTakesNoMoreThanItsFieldHolds) {
   w.entry("?Free", free, "@s40");
   w.entry("?Amount", amount, "@n-12.2");
   w.entry("?Stamp", stamp, "@d2");
+  Time clock;
+  w.entry("?Clock", clock, "@t7");
   EXPECT_EQ(w["?Description"].prop(PROP::MaxChars).toInt(), 25);
   EXPECT_EQ(w["?Short"].prop(PROP::MaxChars).toInt(), 5);
   EXPECT_EQ(w["?Bare"].prop(PROP::MaxChars).toInt(), 5);
   EXPECT_EQ(w["?Free"].prop(PROP::MaxChars).toInt(), 40);
   EXPECT_EQ(w["?Amount"].prop(PROP::MaxChars).toInt(), 12);
-  // A date is typed whole, however its picture shows it and whatever it is kept in.
+  // A date or a time is typed whole, however its picture shows it and whatever it is kept in.
   EXPECT_EQ(w["?Stamp"].prop(PROP::MaxChars).toInt(), 0);
+  EXPECT_EQ(w["?Clock"].prop(PROP::MaxChars).toInt(), 0);
 }
 
 TEST(Model, ContainersCarryVisibilityAndEnablingToTheirControls) {
