@@ -200,6 +200,9 @@ TEST_F(ContactWindowsTest, TheActivityFormKeepsItsCapitalisationAndPicksItsDates
       .expectPopup("\u2022 small text|   Capitalized Text|   ALL CAPS")
       .answer("   ALL CAPS")
       .type("?CMA:Type", "call")
+      // A time typed with its seconds keeps its afternoon.
+      .typeKeys("?CMA:Time", "1:30:00 PM")
+      .expectText("?CMA:Time", "1:30 PM")
       .key("?NextContact", KEY::F2)
       .expectWindow("Select a Date")
       .press("?Day:25")
@@ -213,7 +216,9 @@ TEST_F(ContactWindowsTest, TheActivityFormKeepsItsCapitalisationAndPicksItsDates
       .press("?CLOSE");
   runWithScript(s, [] { cm::BrowseCMMasterAct(); });
   EXPECT_EQ(GETCASE("000CMA:Type").clip(), "UPR");
-  EXPECT_EQ(company->count("CMACT", "\"Type\" = 'CALL' AND \"Date\" = " + std::to_string(picked)), 1);
+  EXPECT_EQ(company->count("CMACT", "\"Type\" = 'CALL' AND \"Date\" = " + std::to_string(picked) +
+                                        " AND \"Time\" = " + std::to_string(13 * 360000 + 30 * 6000 + 1)),
+            1);
   EXPECT_EQ(company->count("CMMASTER", "\"NextContact\" = " + std::to_string(picked) + " AND \"RecordID\" = " +
                                            std::to_string(id)),
             1);
