@@ -47,18 +47,18 @@ std::string padded(std::string s, std::size_t width) {
   return s;
 }
 
-// An amount as typed ("187700", "1,250.50"): not negative, at most two places, and within
-// what the field holds (`digits` in all).
-Decimal amountOf(const std::string& text, int digits, int places, const std::string& what) {
+// An amount as typed ("187700", "1,250.50", "-1000" where negatives are taken): at most two
+// places, and within what the field holds (`digits` in all).
+Decimal amountOf(const std::string& text, int digits, int places, const std::string& what, bool negativeTaken = false) {
   std::string plain;
   for (char c : trimmedText(text))
     if (c != ',') plain += c;
   const auto d = Decimal::parse(plain);
   Decimal limit(1);
   for (int i = 0; i < digits - places; ++i) limit *= Decimal(10);
-  if (!d || *d < Decimal(0) || d->rounded(places) != *d || *d >= limit)
+  if (!d || (*d < Decimal(0) && !negativeTaken) || d->rounded(places) != *d || d->abs() >= limit)
     throw HostError(what + " is an amount of at most " + std::to_string(digits - places) + " digits and " +
-                    std::to_string(places) + " places, not negative: \"" + text + "\".");
+                    std::to_string(places) + " places" + (negativeTaken ? "" : ", not negative") + ": \"" + text + "\".");
   return *d;
 }
 
@@ -434,8 +434,12 @@ const std::vector<ChangeOrderField>& changeOrderFields() {
        [](JCCOH_Rec& c, const std::string& v) {
          c.Description = storedLine(v, decltype(c.Description)::capacity, "A change order's description");
        }},
-      {{"--amount", "AMOUNT", "the draw form's \"Add Change Orders\" (the new phase's scheduled value)"},
-       [](JCCOH_Rec& c, const std::string& v) { c.ApprovedAmt = amountOf(v, 15, 2, "A change order's amount"); }},
+      // A negative amount is a deduction from the contract: the draw cover counts it in its
+      // "Deductions" column.
+      {{"--amount", "AMOUNT",
+        "the draw form's \"Add Change Orders\" (the new phase's scheduled value; a negative amount is a deduction, "
+        "counted in the draw cover's \"Deductions\")"},
+       [](JCCOH_Rec& c, const std::string& v) { c.ApprovedAmt = amountOf(v, 15, 2, "A change order's amount", true); }},
       {{"--approved", "yes|no", "the draw form's \"Add Change Orders\" (only approved change orders)"},
        [](JCCOH_Rec& c, const std::string& v) { c.Status = yesNo(v, "--approved") ? kApproved : "Pending"; }},
       {{"--date", "YYYY-MM-DD", "the draw cover's change order summary (the date approved)"},

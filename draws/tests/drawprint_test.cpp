@@ -1091,6 +1091,41 @@ TEST_F(DrawPrinting, AnApplicationCountsItsChangeOrdersByTheApplicationWhichever
   }
 }
 
+// A deduction: a change order approved for less work (-1,000.00), brought into application 2
+// beside CO-1 (+500.00) by "Add Change Orders". The cover counts it under "Deductions", and the
+// contract sum to date is the original contract (3,300.00) less the net 500.00.
+TEST_F(DrawPrinting, ADeductiveChangeOrderIsCountedUnderDeductionsAndLowersTheContractSum) {
+  schedule(3);
+  TestCompany::add(FILES::JCCOH, [] {
+    crv::JCCOH.JobID = "J1";
+    crv::JCCOH.ChangeOrderID = "CO-2";
+    crv::JCCOH.Status = "Approved";
+    crv::JCCOH.Description = "Omitted casework";
+    crv::JCCOH.ApprovedAmt = Decimal(-1000);
+    crv::JCCOH.ApprovedDate = DATE(3, 10, 2026);
+  });
+  Script s;
+  s.expectWindow("Contractor Draw Job Selection")
+      .pickRow("?Browse:1", "J1")
+      .press("?Change")
+      .expectWindow("Contractor Draw Request  (Harbor Office)")
+      .press("?ChangeOrders")
+      .expectMessage(drawtest::kAddChangeOrders, "Add Change Orders to Current Draw?", ICON::Question)
+      .answer(1)
+      .press("?OK")
+      .expectWindow("Contractor Draw Job Selection")
+      .press("?Close");
+  runWithScript(s, [] { crv::draws::BrowseAIA(); });
+
+  const std::string text = printedPdf();
+  for (const char* line : {"Total previously approved: 0.00 0.00", "Total approved this Month: 500.00 1,000.00",
+                           "Sub-totals: 500.00 1,000.00", "Omitted casework"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text.substr(0, 4000);
+  EXPECT_THAT(text, ::testing::ContainsRegex("Original Contract Amount: +3,300\\.00"));
+  EXPECT_THAT(text, ::testing::ContainsRegex("Net of Change Orders: +-500\\.00"));
+  EXPECT_THAT(text, ::testing::ContainsRegex("Net Amount of Contract: +2,800\\.00"));
+}
+
 // The standard form of a job whose cover is designed or preprinted prints no cover page: its
 // continuation pages are numbered among themselves, never past their count.
 TEST_F(DrawPrinting, TheStandardFormOfAJobWhoseCoverIsPrintedApartNumbersItsOwnPages) {

@@ -232,6 +232,20 @@ void keepsTheJobs(const std::string& dbUrl) {
   EXPECT_THAT(list.out, ContainsRegex("26-102 +progress +customer 2 +48,000.00 +5.0% +active +Quarry Lane Warehouse Roof"));
   const RunResult options = testing::runCorvane({"job", "options"});
   EXPECT_THAT(options.out, HasSubstr("--retention PERCENT"));
+  EXPECT_THAT(options.out, HasSubstr("a negative amount is a deduction"));
+
+  // A deduction: a change order that takes work out, approved, takes its amount off the
+  // contract, and stays negative for the draw form to bring in.
+  const RunResult deduction = testing::runCorvane({"job", "changeorder", "add", d, "26-101", "CO-3", "--description",
+                                                   "Omitted casework", "--amount", "-1,000", "--approved", "yes"});
+  EXPECT_EQ(deduction.exitCode, 0) << deduction.err;
+  EXPECT_EQ(money(jobRow(dir, "26-101").CurrentContract), "63500.00");
+  const RunResult orders = testing::runCorvane({"job", "changeorder", "list", d, "26-101"});
+  EXPECT_THAT(orders.out, ContainsRegex("CO-3 +Approved +-1,000.00 .*Omitted casework"));
+  EXPECT_THAT(testing::runCorvane({"job", "changeorder", "add", d, "26-101", "CO-4", "--description", "Too fine",
+                                   "--amount", "-10.005"})
+                  .err,
+              HasSubstr("at most 13 digits and 2 places: \"-10.005\""));
 }
 
 TEST(FirmJobs, TheCommandsKeepWhatTheBillingWindowsRead) { keepsTheJobs(""); }
