@@ -98,7 +98,7 @@ class AutoBillingWindow {
     });
     w.entry("?InvoiceNumber", InvoiceNumber, "s10").at(230, 162, 60, 10);
     w.prompt("?Batch:Prompt", "AR Invoice Batch").at(8, 202);
-    w.entry("?Batch", Batch, "n6b").at(80, 202, 40, 10).tip("Accounts Receivable Invoice Batch ID Number");
+    w.entry("?Batch", Batch, "n_6b").at(80, 202, 40, 10).tip("Accounts Receivable Invoice Batch ID Number");
     w.button("?LookupBatch", "...").at(122, 201, 12, 12).tip("Batch Lookup");
     w.string("?BatchDescription", BatchDescription, "s25").at(140, 202, 160, 10);
     w.string("?PercentText", PercentText, "s5").at(8, 222, 30, 10).hide();

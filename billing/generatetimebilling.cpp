@@ -60,7 +60,7 @@ class TimeBillingWindow {
     w.button("?ShowTags", "Show All").at(192, 174, 60, 14);
     w.check("?ShowUnbilled", "Show Only Customers with Unbilled Time", ShowUnbilled).at(4, 194);
     w.prompt("?Batch:Prompt", "Place Invoice(s) in Batch:").at(4, 210);
-    w.entry("?Batch", Batch, "n6b").at(100, 210, 40, 10);
+    w.entry("?Batch", Batch, "n_6b").at(100, 210, 40, 10);
     w.button("?LookupBatch", "...").at(142, 209, 12, 12);
     w.string("?BatchDescription", BatchDescription, "s25").at(160, 210, 120, 10);
     w.check("?SelectDates", "Select Timesheet Dates", SelectDates).at(4, 226);

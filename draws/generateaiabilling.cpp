@@ -59,7 +59,7 @@ class BillingWindow {
     w.button("?LookupCustomer", "...").at(122, 61, 12, 12).tip("Customer Lookup").hide();
     w.string("?CustomerName", CustomerName, "s30").at(140, 62, 160, 10);
     w.prompt("?BatchID:Prompt", "AR Invoice Batch").at(8, 78);
-    w.entry("?BatchID", DRAW.BatchID, "n6b").at(80, 78, 40, 10).tip("Accounts Receivable Invoice Batch ID Number");
+    w.entry("?BatchID", DRAW.BatchID, "n_6b").at(80, 78, 40, 10).tip("Accounts Receivable Invoice Batch ID Number");
     w.button("?LookupBatch", "...").at(122, 77, 12, 12).tip("Batch Lookup");
     w.string("?BatchDescription", BatchDescription, "s25").at(140, 78, 160, 10);
     w.prompt("?BillingDate:Prompt", "Billing Date").at(8, 94);

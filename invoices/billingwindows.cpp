@@ -40,11 +40,6 @@ using namespace crv::abc;
 
 namespace {
 
-std::string trimmed(std::string s) {
-  const std::size_t a = s.find_first_not_of(' ');
-  return a == std::string::npos ? std::string() : s.substr(a);
-}
-
 void readSettings() {
   SET(SYS.KEYRECORDID);
   if (!NEXT(SYSTEMS)) CLEAR(SYS);
@@ -514,9 +509,10 @@ class FinanceChargeWindow {
         w.string("?CustToDesc", CustToDesc, "@s35").at(98, 130, 150, 10);
       });
       w.prompt("?Batch:Prompt", "Accounts Receivable Invoice Batch to be used:").at(10, 150);
-      w.entry("?Batch", DECIMALVARIABLE, "@n3b").at(170, 150, 24, 10).right();
-      w.button("?LookupBatch", "...").at(196, 150, 12, 10);
-      w.string("?ARB:Description", ARB.Description, "@s25").at(212, 150, 80, 10);
+      // Room for any batch number, shown as it is named: without a thousands comma.
+      w.entry("?Batch", DECIMALVARIABLE, "@n_6b").at(168, 150, 30, 10).right();
+      w.button("?LookupBatch", "...").at(200, 150, 12, 10);
+      w.string("?ARB:Description", ARB.Description, "@s25").at(214, 150, 78, 10);
       w.check("?Compound", "Charge Interest on Current Finance Charge Balance (Compound Interest)", CompoundInterest)
           .at(10, 166);
     });
@@ -626,7 +622,7 @@ class FinanceChargeWindow {
       }
       const FinanceChargeResult r = writeFinanceCharges(c, o);
       p.QuickWindow["?Progress"].progress(100);
-      const std::string batchNo = trimmed(FORMAT(INT(Decimal(DECIMALVARIABLE)), "@N3"));
+      const std::string batchNo = std::to_string(o.batch);
       if (r.written < 0) {
         MESSAGE("No finance charge billing invoices were created: " + r.error, "No Billings Created");
       } else if (r.written == 0) {

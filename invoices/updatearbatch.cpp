@@ -43,7 +43,7 @@ class BatchForm {
     Window& w = QuickWindow;
     w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 250, 214);
     w.prompt("?ARB:BatchID:Prompt", "Batch ID").at(8, 8);
-    w.entry("?ARB:BatchID", ARB.BatchID, "@n6b").at(90, 8, 40, 10).right();
+    w.entry("?ARB:BatchID", ARB.BatchID, "@n_6b").at(90, 8, 40, 10).right();
     Control& settings = w.group("?Settings").at(4, 20, 242, 150);
     w.within(settings, [&] {
       w.prompt("?ARB:UserID:Prompt", "User ID").at(8, 24);

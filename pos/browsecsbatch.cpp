@@ -532,7 +532,7 @@ class RegisterList {
   ar::QueueList<RegisterRow> Registers{RegisterRows,
                                        {
                                            ar::TagColumn(&RegisterRow::Tag),
-                                           ar::Column(&RegisterRow::BatchID, "Number", 30).right().pic("@n6"),
+                                           ar::Column(&RegisterRow::BatchID, "Number", 30).right().pic("@n_6"),
                                            ar::Column(&RegisterRow::Description, "Description", 120).pic("@s25"),
                                        }};
   Queue<SaleRow> SaleRows;

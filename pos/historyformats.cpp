@@ -103,7 +103,7 @@ const FormatFormConfig& historyFormConfig() {
       range(w, f, "?Items", "Items", "?ARL:SelectedInvoices", ARL.SelectedInvoices, 210, 24, "?ARL:NameFrom", ARL.NameFrom,
             "?ARL:NameTo", ARL.NameTo, "@s15", "?LookupItem");
       range(w, f, "?Registers", "Registers", "?ARL:SelectedFP", ARL.SelectedFP, 210, 64, "?ARL:FPFrom", ARL.FPFrom, "?ARL:FPTo",
-            ARL.FPTo, "@n5b", "?LookupRegister");
+            ARL.FPTo, "@n_5b", "?LookupRegister");
       range(w, f, "?Users", "Users", "?ARL:SelectedJobs", ARL.SelectedJobs, 210, 104, "?ARL:JobFrom", ARL.JobFrom, "?ARL:JobTo",
             ARL.JobTo, "@s3", "?LookupUser");
     };

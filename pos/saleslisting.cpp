@@ -150,7 +150,7 @@ class SalesListing : public ar::OnceReportFrame {
 
     const report::Id reg = RegisterBand = Rpt.addDetail("?CSBATCH", 250);
     Rpt.addLabel(reg, {0, 0, 400, 200}, "Register").font.bold = true;
-    Rpt.addString(reg, "?CSB:BatchID", {417, 0, 300, 200}, "@n5", bind(CSB.BatchID));
+    Rpt.addString(reg, "?CSB:BatchID", {417, 0, 300, 200}, "@n_5", bind(CSB.BatchID));
     Rpt.addString(reg, "?CSB:Description", {750, 0, 2500, 200}, "@s25", bind(CSB.Description));
 
     const report::Id sale = SaleBand = Rpt.addDetail("?CSHEADER", 420);
@@ -226,7 +226,7 @@ class SalesListing : public ar::OnceReportFrame {
     const report::Id rt = RegisterTotalBand = Rpt.addDetail("?CSBATCHTOTAL", 240 + 8 * 170 + 60);
     Rpt.addHRule(rt, {3812, 10}, 3688);
     Rpt.addLabel(rt, {3813, 40, 750, 170}, "Totals for Register");
-    Rpt.addString(rt, "?CSB:BatchID", {4563, 40, 300, 170}, "@n5", bind(CSB.BatchID));
+    Rpt.addString(rt, "?CSB:BatchID", {4563, 40, 300, 170}, "@n_5", bind(CSB.BatchID));
     Rpt.addString(rt, "?CSB:Description", {4896, 40, 1300, 170}, "@s25", bind(CSB.Description));
     totalLines(rt, 240, Register, true);
     if (ShowFloat) {

@@ -42,7 +42,7 @@ class RegisterForm {
     Window& w = QuickWindow;
     w.at(static_cast<int>(STARTX), static_cast<int>(STARTY), 240, 130).icon("pos.ico");
     w.prompt("?CSB:BatchID:Prompt", "Register ID").at(8, 8);
-    w.entry("?CSB:BatchID", CSB.BatchID, "@n6b").at(90, 8, 40, 10).right();
+    w.entry("?CSB:BatchID", CSB.BatchID, "@n_6b").at(90, 8, 40, 10).right();
     w.prompt("?CSB:UserID:Prompt", "User ID").at(8, 22);
     w.entry("?CSB:UserID", CSB.UserID, "@s10").at(90, 22, 60, 10);
     w.prompt("?CSB:Description:Prompt", "Description").at(8, 36);

@@ -55,7 +55,7 @@ class OverpayWindow {
     w.within(w.group("?Group1", "").at(8, 74, 314, 60), [&] {
       w.string("?CheckText", CheckText, "@s300").at(12, 78, 306, 30);
       w.prompt("?GLBatchID:Prompt", "Batch").at(12, 114);
-      w.entry("?GLBatchID", BatchEntry, "@n5").at(40, 114, 30, 10);
+      w.entry("?GLBatchID", BatchEntry, "@n_5").at(40, 114, 30, 10);
       w.button("?LookupBatch", "...").at(72, 114, 12, 10);
       w.string("?GLB:Description", GLB.Description, "@s25").at(90, 114, 120, 10);
     });

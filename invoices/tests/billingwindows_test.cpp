@@ -16,6 +16,7 @@
 #include "platform/suite/crvdata/pr/premp.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
+#include "reports/testing/books.h"
 
 namespace invtest {
 namespace {
@@ -195,6 +196,29 @@ TEST_F(BillingWindowsTest, FinanceChargesCountOnlyWhatWasWrittenAndAskBeforeBill
     runWithScript(s, [] { FinanceChargeBill(); });
   }
   EXPECT_EQ(company.count("ARINVB", "\"BatchNo\" = '7'"), 1);
+}
+
+// A batch numbered past three digits, typed as a person types it: the entry takes it whole
+// and shows it, and the message names it, without a thousands comma.
+TEST_F(BillingWindowsTest, TheFinanceChargeBatchIsTakenShownAndNamedWhole) {
+  company.addBatch(7, "Finance");
+  company.addBatch(1201, "December charges");
+  const Long c = company.addCustomer("Late Payer", d("18"), d("1000"));
+  company.addPosted(c, d("1000"), TODAY() - 10);
+  const crvtest::Books before = crvtest::readBooks();
+  Script s;
+  s.expectWindow("Finance Charge Billing")
+      .expectText("?Batch", "7")
+      .typeKeys("?Batch", "1201")
+      .expectText("?Batch", "1201")
+      .expectText("?ARB:Description", "December charges")
+      .press("?Proceed")
+      .expectMessage("One finance charge billing invoice was created in batch 1201.", "Process Complete")
+      .answer(BUTTON::OK);
+  runWithScript(s, [] { FinanceChargeBill(); });
+  EXPECT_EQ(company.count("ARINVB", "\"BatchNo\" = '1201'"), 1);
+  EXPECT_EQ(company.count("ARINVB"), 1);
+  EXPECT_TRUE(crvtest::booksAgree(&before));
 }
 
 }  // namespace

@@ -181,7 +181,7 @@ class ReceiptsProof : public ar::OnceReportFrame {
     if (grand) lbl(b, {0, 1600}, 50, "Grand Totals:");
     else {
       lbl(b, {0, 1100}, 50, "Totals for Batch");
-      val(b, {1100, 500}, 50, "@n6", BatchNumber);
+      val(b, {1100, 500}, 50, "@n_6", BatchNumber);
     }
     const Column caption{kRef.x, kLabel.right() - kRef.x};
     lbl(b, caption, 50, "Amount Received:", true);
