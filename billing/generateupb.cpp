@@ -3,6 +3,7 @@
 #include "billing/billingprocedures.h"
 #include "billing/billingstate.h"
 #include "billing/billingwork.h"
+#include "frame/batchpicklist.h"
 #include "frame/pickfield.h"
 #include "frame/procedurewindow.h"
 #include "platform/abc/abc.h"
@@ -44,11 +45,11 @@ class UnitPriceInvoices {
                        "this screen will return to their current values.")
         .at(16, 28, 296, 24);
     w.prompt("?ARBatchID:Prompt", "AR Invoice Batch").at(8, 62);
-    w.entry("?ARBatchID", ARBatchID, "n6b").at(80, 62, 40, 10).tip("Accounts Receivable Invoice Batch ID Number");
+    w.entry("?ARBatchID", ARBatchID, "n_6b").at(80, 62, 40, 10).tip("Accounts Receivable Invoice Batch ID Number");
     w.button("?LookupARBatch", "...").at(122, 61, 12, 12).tip("Batch Lookup");
     w.string("?ARBatchDescription", ARBatchDescription, "s25").at(140, 62, 160, 10);
     w.prompt("?APBatchID:Prompt", "AP Invoice Batch").at(8, 78);
-    w.entry("?APBatchID", UnitPrice.apBatch, "n6b").at(80, 78, 40, 10);
+    w.entry("?APBatchID", UnitPrice.apBatch, "n_6b").at(80, 78, 40, 10);
     w.button("?LookupAPBatch", "...").at(122, 77, 12, 12).tip("Batch Lookup");
     w.string("?APBatchDescription", APBatchDescription, "s25").at(140, 78, 160, 10);
     w.prompt("?CustomerID:Prompt", "Customer #").at(8, 94);
@@ -138,14 +139,20 @@ class UnitPriceInvoices {
     w["?CustomerID"].hide(!CustomerEntry);
     w["?LookupCustomer"].hide(!CustomerEntry);
     findCustomer();
-    ARBatchID = sys.TMBillingBatchID;
-    if (!findARBatch()) {
-      ARBATCH_Rec first;
-      ARBatchID = db::first(first, &ARBATCH_Rec::KEYBATCHID, [](ARBATCH_Rec&) {}, [](const ARBATCH_Rec&) { return true; })
-                      ? first.BatchID
-                      : UShort(0);
-      findARBatch();
+    // The batch the last billing went to while it is open, else the first open one, else none.
+    const UShort last = sys.TMBillingBatchID;
+    ARBATCH_Rec b;
+    const auto open = [](const ARBATCH_Rec& r) { return ar::openForBilling<ARINVB_Rec>(r); };
+    if (last != 0 && db::find(b, &ARBATCH_Rec::KEYBATCHID, [&](ARBATCH_Rec& k) { k.BatchID = last; }) && open(b)) {
+      ARBatchID = last;
+    } else {
+      ARBatchID = 0;
+      (void)db::forAll(&ARBATCH_Rec::KEYBATCHID, [&](const ARBATCH_Rec& r) {
+        if (open(r)) ARBatchID = r.BatchID;
+        return ARBatchID == 0;
+      });
     }
+    findARBatch();
     findAPBatch();
     DISPLAY();
   }

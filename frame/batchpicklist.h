@@ -46,6 +46,14 @@ Long invoicesInBatch(UShort batch) {
   return n;
 }
 
+// A batch a billing run may propose for its invoice: one never posted, or one that still holds
+// unposted invoices (a repeating batch keeps its own). A batch posted and left empty is done
+// with; the billing goes where the clerk picks or makes the next one.
+template <class InvoiceRec, class BatchRec>
+bool openForBilling(const BatchRec& b) {
+  return b.DateLastPosting == 0 || invoicesInBatch<InvoiceRec>(b.BatchID) > 0;
+}
+
 template <class BatchRec, class InvoiceRec>
 class BatchPickList {
  public:
@@ -142,5 +150,6 @@ class BatchPickList {
 using batchpick::BatchPickList;
 using batchpick::BatchPickSettings;
 using batchpick::invoicesInBatch;
+using batchpick::openForBilling;
 
 }  // namespace crv::ar

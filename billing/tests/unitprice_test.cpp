@@ -14,6 +14,7 @@
 #include "platform/abc/exports.h"
 #include "platform/db/rows.h"
 #include "platform/suite/crvdata/ap/apinvb.h"
+#include "platform/suite/crvdata/ar/arbatch.h"
 #include "platform/suite/crvdata/ar/arinvb.h"
 #include "platform/suite/crvdata/ar/arlimits.h"
 #include "platform/suite/crvdata/globals.h"
@@ -24,6 +25,7 @@
 #include "platform/suite/crvmisc/postingrun.h"
 #include "platform/suite/testing/company.h"
 #include "platform/ui/script.h"
+#include "reports/testing/books.h"
 
 namespace {
 
@@ -79,13 +81,11 @@ class UnitPrice : public ::testing::Test {
         .answer(BUTTON::OK)
         .expectWindow("Unit Price Billing  (Bridge Deck)");
   }
-  // Up to the answer that creates them.
-  static Script& confirmInvoices(Script& s) {
-    return s.press("?Generate")
-        .expectMessage(kCreate, "Create A/R Invoice?")
-        .answer(1)
-        .expectWindow("Create A/R and A/P Invoices")
-        .press("?LookupAPBatch")
+  // Up to the answer that creates them; `proposed` checks the window as it opens.
+  static Script& confirmInvoices(Script& s, const std::function<void(Script&)>& proposed = {}) {
+    s.press("?Generate").expectMessage(kCreate, "Create A/R Invoice?").answer(1).expectWindow("Create A/R and A/P Invoices");
+    if (proposed) proposed(s);
+    return s.press("?LookupAPBatch")
         .expectWindow("Select an Invoice Batch")
         .pickRow("?Browse:1", "Subcontracts")
         .press("?Select")
@@ -195,6 +195,39 @@ TEST_F(UnitPrice, APeriodClosesWithAnInvoiceAndTheSubcontractorsPayableAndThePos
   const InvoicePostingResult r = postInvoiceBatches({1});
   ASSERT_TRUE(r.posted) << (r.reasons.empty() ? "" : r.reasons.front());
   EXPECT_EQ(co.count("ARINV", "\"JobID\" = 'U200' AND \"UnitPriceBilling\" = 1"), 1);
+}
+
+// The batch the last billing went to has been posted since and stands empty, as has batch 1:
+// the window proposes the first batch still open, and the billing goes there and posts.
+TEST_F(UnitPrice, TheInvoiceBatchProposedIsOneStillOpen) {
+  TestCompany::add(ARBATCH, [] {
+    ARB.BatchID = 1201;
+    ARB.Description = "February billings";
+    ARB.DateLastPosting = DATE(2, 27, 2026);
+  });
+  co.exec("UPDATE \"ARBATCH\" SET \"DateLastPosting\" = " + std::to_string(DATE(3, 2, 2026)) + " WHERE \"BatchID\" = 1");
+  co.exec("UPDATE \"SYSTEMS\" SET \"TMBillingBatchID\" = 1201");
+  Script s;
+  s.expectWindow("Unit Price Billing Job Selection")
+      .pickRow("?Browse:1", "U200")
+      .press("?Change")
+      .expectWindow("Unit Price Billing  (Bridge Deck)");
+  enterQuantities(s, "20.5", nullptr);
+  confirmInvoices(s, [](Script& w) { w.expectText("?ARBatchID", "10").expectText("?ARBatchDescription", "Later"); })
+      .expectMessage("A Unit Price Billing has been created in AR Invoice Batch|# 10.  Also, an invoice has been "
+                     "created in AP Invoice|Batch #1.",
+                     "Process Complete")
+      .answer(BUTTON::OK)
+      .expectWindow("Unit Price Billing  (Bridge Deck)")
+      .press("?OK")
+      .expectWindow("Unit Price Billing Job Selection")
+      .press("?Close");
+  runWithScript(s, [] { BrowseUPB(); });
+  EXPECT_EQ(co.count("ARINVB", "\"BatchNo\" = '10' AND \"UnitPriceBilling\" = 1"), 1);
+  const InvoicePostingResult r = postInvoiceBatches({10});
+  ASSERT_TRUE(r.posted) << (r.reasons.empty() ? "" : r.reasons.front());
+  EXPECT_EQ(co.count("ARINV", "\"JobID\" = 'U200' AND \"UnitPriceBilling\" = 1"), 1);
+  EXPECT_TRUE(crvtest::booksAgree());
 }
 
 // The phase list goes out as the clerk sees it, headings first, every phase included.
