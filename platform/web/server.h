@@ -43,7 +43,8 @@
 // Before any body is read: a request naming another host than this server's is refused
 // (421); a GET carrying a body (400), another method than GET, HEAD or POST (405), a POST
 // without Content-Length (411; only an upload may come chunked) or longer than its call
-// allows (413) likewise. Every request refused before its body was read has its connection
+// allows (413; a call longer than a sign-in without a live session, or without its token, is
+// answered 401 or 403 as a small one is, since that is what is wrong with it) likewise. Every request refused before its body was read has its connection
 // closed. An upload also stops at the session's upload quota (413) and when it would leave
 // less than min_free_disk_bytes on the disk (507).
 // Each session has its own folder under session_files (in the server's own folder there,
