@@ -495,6 +495,7 @@ test('an action the server has no room for is sent again after its wait, and the
   let release = await holdSessionShare();
   await ctl(menu, '?Showcase').click();
   await page.locator('#status', { hasText: 'too busy' }).waitFor();
+  await shot('08-action-lost');
   release();
   assert.equal(await win('Every Control').count(), 0, 'the lost action was not done');
   release = await holdSessionShare();
