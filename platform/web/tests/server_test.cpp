@@ -34,6 +34,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <tuple>
 
 namespace crv::web {
 namespace {
@@ -2649,26 +2650,33 @@ TEST_F(WebServerTest, NoCrowdOfStrangersBodiesKeepsARightSignInOut) {
 
 // A signed-in session's bodies draw on a share of the budget of its own, and of its user's: a
 // session sending 1 MiB actions slowly from every connection of two addresses holds its share
-// and is told to wait (503) past it, while another user's action and a sign-in are answered.
+// and is told to wait (503) past it, and another session of the same user holds only what is
+// left of the user's share, while another user's action and a sign-in are answered.
 TEST_F(WebServerTest, OneSessionsSlowBodiesSlowOnlyItself) {
   config.max_body_bytes_held = std::size_t{16} << 20;
   config.max_stranger_body_bytes_held = std::size_t{4} << 20;
+  config.max_user_body_bytes_held = std::size_t{6} << 20;
   start();
   auto alice = signedIn("alice", "wonderland");
   ASSERT_EQ(alice->next()["hello"], "alice");
   auto bob = signedIn("bob", "builder");
   ASSERT_EQ(bob->next()["hello"], "bob");
-  const std::string head = "POST /api/action HTTP/1.1\r\nHost: " + host() + "\r\nCookie: crv_session=" + bob->cookie +
-                           "\r\nX-CSRF-Token: " + bob->csrf +
-                           "\r\nContent-Type: application/json\r\nContent-Length: " +
-                           std::to_string(config.max_request_bytes) + "\r\n\r\n{\"pad\":\"";
+  auto bobs_other = signedIn("bob", "builder");
+  ASSERT_EQ(bobs_other->next()["hello"], "bob");
+  const auto head = [&](const Browser& b) {
+    return "POST /api/action HTTP/1.1\r\nHost: " + host() + "\r\nCookie: crv_session=" + b.cookie +
+           "\r\nX-CSRF-Token: " + b.csrf + "\r\nContent-Type: application/json\r\nContent-Length: " +
+           std::to_string(config.max_request_bytes) + "\r\n\r\n{\"pad\":\"" + std::string(1000, 'p');
+  };
   std::vector<std::unique_ptr<RawConnection>> trickling;
-  for (const char* from : {"127.0.3.1", "127.0.3.2"})
-    for (int i = 0; i < 40; ++i) {
+  for (const auto& [from, b, count] : {std::tuple{"127.0.3.1", bob.get(), 40}, std::tuple{"127.0.3.2", bob.get(), 40},
+                                       std::tuple{"127.0.3.3", bobs_other.get(), 20}})
+    for (int i = 0; i < count; ++i) {
       trickling.push_back(std::make_unique<RawConnection>(server->port(), from));
-      ASSERT_TRUE(trickling.back()->connected && trickling.back()->send(head + std::string(1000, 'p')));
+      ASSERT_TRUE(trickling.back()->connected && trickling.back()->send(head(*b)));
     }
   settle(*server);
+  EXPECT_EQ(server->stats().body_bytes, config.max_user_body_bytes_held) << "the user's share, of it the session's";
   auto r = alice->act(json{{"n", 1}});
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 202) << "another user's action";
