@@ -81,26 +81,10 @@ Answer signIn(int port, const std::string& from, const std::string& user, const 
   const std::string request = "POST /api/login HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) +
                               "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
                               "\r\n" + (cookie.empty() ? "" : "Cookie: " + cookie + "\r\n") + "\r\n" + body;
-  if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
-    const auto until = Clock::now() + limit;
-    char buf[4096];
-    for (int rounds = 0; rounds < 1000; ++rounds) {
-      const std::size_t head = out.text.find("\r\n\r\n");
-      if (head != std::string::npos) {
-        const std::size_t at = out.text.find("Content-Length: ");
-        const std::size_t length = at != std::string::npos && at < head ? std::stoul(out.text.substr(at + 16)) : 0;
-        if (out.text.size() >= head + 4 + length) break;
-      }
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now()).count();
-      pollfd p{fd, POLLIN, 0};
-      if (left <= 0 || ::poll(&p, 1, static_cast<int>(left)) <= 0) break;
-      const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-      if (n <= 0) break;
-      out.text.append(buf, static_cast<std::size_t>(n));
-    }
-  }
+  if (::send(fd, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size()))
+    out.text = crv::bench::readAnswer(fd, Clock::now() + limit);
   ::close(fd);
-  if (out.text.rfind("HTTP/1.1 ", 0) == 0 && out.text.size() >= 12) out.status = std::atoi(out.text.substr(9, 3).c_str());
+  out.status = crv::bench::statusOf(out.text);
   return out;
 }
 

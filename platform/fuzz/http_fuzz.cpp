@@ -3,7 +3,10 @@
 // calls and the relay to a real worker process, which takes the actions it is handed and
 // answers nothing. In the request "@HOST@", "@COOKIE@" and "@CSRF@" stand for the server's
 // address and a live session's cookie and token, so the calls behind the session checks are
-// reached too. The server answers or closes; it must never crash.
+// reached too; "@PAD@" stands for 1,000 spaces, so a short input can send a body that counts.
+// A request holding "@HOLD@" is sent and its connection kept (up to 16 of them,
+// the oldest let go), so bodies held at once fill the server's small budget and its shares of
+// it: an address's, a session's, a user's. The server answers or closes; it must never crash.
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -12,6 +15,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -67,6 +71,37 @@ std::string exchange(int port, const std::string& request) {
   return answer;
 }
 
+// Sends the request on a connection kept open, the oldest of those let go past 16; they come
+// from four loopback addresses in turn, so the addresses' shares and the strangers' part are
+// both reached.
+void hold(int port, const std::string& request) {
+  static std::deque<int> held;
+  static unsigned turn = 0;
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return;
+  sockaddr_in own{};
+  own.sin_family = AF_INET;
+  own.sin_addr.s_addr = htonl(0x7f000102u + turn++ % 4);  // 127.0.1.2 to 127.0.1.5
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&own), sizeof own) != 0) {
+    ::close(fd);
+    return;
+  }
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    ::close(fd);
+    return;
+  }
+  (void)::send(fd, request.data(), request.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+  held.push_back(fd);
+  if (held.size() > 16) {
+    ::close(held.front());
+    held.pop_front();
+  }
+}
+
 // Signs in as the clerk: the session's cookie and token.
 void signIn(Live& l) {
   const std::string body = R"({"user":"clerk","password":"fuzz-password-1"})";
@@ -100,6 +135,14 @@ Live& live() {
     c.close_grace = std::chrono::milliseconds(500);
     c.max_upload_bytes = 1 << 16;
     c.max_session_upload_bytes = 1 << 20;
+    // Small budgets of bodies held, so a few held requests reach their edges.
+    c.max_request_bytes = 1 << 16;
+    c.max_sign_in_bytes = 1 << 12;
+    c.max_body_bytes_held = 1 << 18;
+    c.max_stranger_body_bytes_held = 1 << 15;
+    c.max_address_body_bytes_held = 1 << 14;
+    c.max_session_body_bytes_held = 1 << 17;
+    c.max_user_body_bytes_held = 3 << 16;
     c.min_free_disk_bytes = 0;
     c.log = [](const std::string&) {};
     c.authenticate = [](const std::string& user, const std::string& password) -> std::optional<UserInfo> {
@@ -136,6 +179,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   replaceAll(request, "@HOST@", l.host);
   replaceAll(request, "@COOKIE@", l.cookie);
   replaceAll(request, "@CSRF@", l.csrf);
+  replaceAll(request, "@PAD@", std::string(1000, ' '));
+  if (request.find("@HOLD@") != std::string::npos) {
+    replaceAll(request, "@HOLD@", "");
+    hold(l.server->port(), request);
+    return 0;
+  }
   (void)exchange(l.server->port(), request);
   return 0;
 }

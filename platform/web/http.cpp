@@ -15,6 +15,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <future>
 #include <limits>
 #include <mutex>
@@ -161,6 +162,11 @@ struct Link {
   Clock::time_point since = Clock::now();  // of the stage
   std::string net;       // the address as the limits count it
   bool counted = false;  // under the server's mutex: counted under its limits
+  // Under the server's mutex: what the body of its request holds of the budget of bodies (see
+  // Options::body_budget), and whose shares it counts in (a stranger's: its address's).
+  std::size_t held = 0;
+  bool held_by_stranger = false;
+  std::string held_session, held_user;
 };
 
 struct Server::Impl {
@@ -201,24 +207,122 @@ struct Server::Impl {
   bool started = false;
   bool stopped = false;
   GrowingPool pool;
+  // Where the bytes a closing connection still receives are read and dropped, on the loop.
+  const std::unique_ptr<char[]> sink = std::make_unique_for_overwrite<char[]>(kPiece);
 
-  // The bodies held (see Options::body_budget): taken on the loop alone, given back from any
-  // thread (the last holder of a connection ends it).
-  std::atomic<std::size_t> body_bytes{0};
-  std::atomic<std::size_t> stranger_body_bytes{0};
-  bool holdBody(std::size_t n, bool vouched) {
-    const auto fits = [n](const std::atomic<std::size_t>& held, std::size_t budget) {
-      return budget == 0 || (n <= budget && held.load() <= budget - n);
-    };
-    if (!fits(body_bytes, opt.body_budget) || (!vouched && !fits(stranger_body_bytes, opt.stranger_body_budget)))
+  // The bodies held (see Options::body_budget), under the mutex: taken on the loop, given
+  // back from any thread (the last holder of a connection ends it).
+  std::size_t body_bytes = 0;
+  std::size_t stranger_body_bytes = 0;
+  std::map<std::string, std::size_t> held_by_session, held_by_user;
+  struct AddressHeld {
+    std::size_t bytes = 0;
+    std::vector<Link*> links;  // those holding some
+  };
+  std::map<std::string, AddressHeld> held_by_address;
+
+  // Whether `n` more bytes would take `held` past `limit` (0: none).
+  static bool over(std::size_t held, std::size_t n, std::size_t limit) {
+    return limit != 0 && (n > limit || held > limit - n);
+  }
+  static std::size_t heldIn(const std::map<std::string, std::size_t>& by, const std::string& key) {
+    auto it = by.find(key);
+    return it == by.end() ? 0 : it->second;
+  }
+  static void giveBack(std::map<std::string, std::size_t>& by, const std::string& key, std::size_t n) {
+    auto it = by.find(key);
+    if (it == by.end()) return;
+    it->second -= std::min(it->second, n);
+    if (it->second == 0) by.erase(it);
+  }
+
+  // A known body's declared length, at its head: false when it does not fit what the
+  // strangers' part leaves, its session's share or its user's.
+  bool holdKnown(Link& link, std::size_t n, const std::string& session, const std::string& user) {
+    std::lock_guard lock(mutex);
+    const std::size_t known = opt.body_budget > opt.stranger_body_budget ? opt.body_budget - opt.stranger_body_budget
+                                                                         : opt.body_budget;
+    if (over(body_bytes - stranger_body_bytes, n, known) ||
+        over(heldIn(held_by_session, session), n, opt.session_body_share) ||
+        over(heldIn(held_by_user, user), n, opt.user_body_share))
       return false;
+    giveBackLocked(link);
+    link.held = n;
+    link.held_by_stranger = false;
+    link.held_session = session;
+    link.held_user = user;
     body_bytes += n;
-    if (!vouched) stranger_body_bytes += n;
+    held_by_session[session] += n;
+    held_by_user[user] += n;
     return true;
   }
-  void releaseBody(std::size_t n, bool vouched) {
-    body_bytes -= n;
-    if (!vouched) stranger_body_bytes -= n;
+
+  // `n` bytes more of a stranger's body, as it grows: false when its address's share has no
+  // room for them, or the strangers' part none even once others' bodies arriving are cut off
+  // (those are counted out at once and returned in `closing`, to be aborted once the mutex is
+  // let go). A body larger than small_body leaves the part's last eighth to the small.
+  bool holdStranger(Link& link, std::size_t n, bool small, std::vector<std::shared_ptr<Link>>& closing) {
+    std::lock_guard lock(mutex);
+    if (link.held > 0 && !link.held_by_stranger) giveBackLocked(link);
+    auto mine = held_by_address.find(link.net);
+    if (over(mine == held_by_address.end() ? 0 : mine->second.bytes, n, opt.address_body_share)) return false;
+    const std::size_t part = opt.stranger_body_budget;
+    const std::size_t limit = small ? part : part - part / 8;
+    while (over(stranger_body_bytes, n, limit)) {
+      std::shared_ptr<Link> victim = strangerToCut();
+      if (!victim || victim.get() == &link) return false;
+      giveBackLocked(*victim);
+      closing.push_back(std::move(victim));
+    }
+    if (link.held == 0) held_by_address[link.net].links.push_back(&link);
+    link.held += n;
+    link.held_by_stranger = true;
+    body_bytes += n;
+    stranger_body_bytes += n;
+    held_by_address[link.net].bytes += n;
+    return true;
+  }
+
+  // Under the mutex, on the loop: of the address holding the most of the strangers' part, its
+  // body still arriving that holds the most; none when no body is arriving.
+  std::shared_ptr<Link> strangerToCut() {
+    const AddressHeld* most = nullptr;
+    for (const auto& [net, held] : held_by_address) {
+      if (most && held.bytes <= most->bytes) continue;
+      if (std::any_of(held.links.begin(), held.links.end(), [](Link* l) { return l->stage == Link::Stage::Arriving; }))
+        most = &held;
+    }
+    if (!most) return nullptr;
+    Link* biggest = nullptr;
+    for (Link* l : most->links)
+      if (l->stage == Link::Stage::Arriving && (!biggest || l->held > biggest->held)) biggest = l;
+    auto it = links.find(biggest);
+    auto victim = it == links.end() ? nullptr : it->second.lock();
+    if (!victim) giveBackLocked(*biggest);  // ending already: its bytes go now
+    return victim ? victim : strangerToCut();
+  }
+
+  void releaseBody(Link& link) {
+    std::lock_guard lock(mutex);
+    giveBackLocked(link);
+  }
+  void giveBackLocked(Link& link) {
+    if (link.held == 0) return;
+    body_bytes -= link.held;
+    if (link.held_by_stranger) {
+      stranger_body_bytes -= link.held;
+      auto it = held_by_address.find(link.net);
+      if (it != held_by_address.end()) {
+        it->second.bytes -= std::min(it->second.bytes, link.held);
+        auto& list = it->second.links;
+        list.erase(std::remove(list.begin(), list.end(), &link), list.end());
+        if (list.empty()) held_by_address.erase(it);
+      }
+    } else {
+      giveBack(held_by_session, link.held_session, link.held);
+      giveBack(held_by_user, link.held_user, link.held);
+    }
+    link.held = 0;
   }
 
   // Under the mutex, on the loop: room for one more connection from `net`, made by closing an
@@ -484,35 +588,70 @@ class Connection : public Link, public std::enable_shared_from_this<Connection<S
     streamed_ = srv_.streamed && srv_.streamed(*req_);
     piece_size_ = kPiece;
     whole_ = false;
+    stranger_ = false;
     if (streamed_) return dispatch();  // the handler counts what it takes
     parser_->body_limit(srv_.opt.max_body_bytes);
     if (parser_->is_done()) return dispatch();
-    // Held whole from here: room in the budget first, taken at once for the whole length.
     const auto declared = parser_->content_length();
-    const std::size_t size = static_cast<std::size_t>(
+    body_limit_ = static_cast<std::size_t>(
         std::min<std::uint64_t>(declared ? *declared : srv_.opt.max_body_bytes, srv_.opt.max_body_bytes));
-    if (!srv_.holdBody(size, req_->vouched)) {
-      Response res;
-      res.status = 503;
-      res.set_header("Retry-After", "1");
-      res.set_content(R"({"error":"The server is busy. Try again in a moment."})", "application/json; charset=utf-8");
-      res.close = true;
-      return write(std::move(res));
-    }
-    body_held_ = size;
-    body_vouched_ = req_->vouched;
-    // Read straight into a piece of the body's size, handed over whole once in: what is held
-    // is what is counted, and no more than has come is touched.
     piece_.reset();
     piece_made_ = 0;
-    piece_size_ = std::max<std::size_t>(size, 1);
     whole_ = true;
+    stranger_ = !req_->vouched;
+    if (stranger_) {
+      // Its buffer grows as it comes (see grow()): a head alone holds nothing.
+      piece_size_ = 0;
+      return readBody();
+    }
+    // Held whole from here: room in the budget first, taken at once for the whole length.
+    if (!srv_.holdKnown(*this, body_limit_, req_->session, req_->user)) return busy();
+    // Read straight into a piece of the body's size, handed over whole once in: what is held
+    // is what is counted, and no more than has come is touched.
+    piece_size_ = std::max<std::size_t>(body_limit_, 1);
     readBody();
   }
 
-  void releaseBody() {
-    if (body_held_ > 0) srv_.releaseBody(body_held_, body_vouched_);
-    body_held_ = 0;
+  // No room for the body in the budget: the browser is told to try again in a moment.
+  void busy() {
+    releaseBody();
+    piece_.reset();
+    piece_made_ = 0;
+    piece_size_ = kPiece;  // what lingers is read into it
+    whole_ = false;
+    stranger_ = false;
+    Response res;
+    res.status = 503;
+    res.set_header("Retry-After", "1");
+    res.set_content(R"({"error":"The server is busy. Try again in a moment."})", "application/json; charset=utf-8");
+    res.close = true;
+    write(std::move(res));
+  }
+
+  void releaseBody() { srv_.releaseBody(*this); }
+
+  // A stranger's body takes room as it comes: its buffer grows to hold what waits to be read
+  // (doubling as a body trickles in, never past its length), each growth taken from the
+  // budget first. The room it leaves to read into; zero when nothing waits, and the read then
+  // only waits for the next bytes (Beast puts them in the connection's buffer, where they are
+  // seen next time). False: no room in the budget.
+  bool grow(std::size_t& room) {
+    beast::error_code ec;
+    const std::size_t unread = lowest().socket().available(ec);  // with TLS, a little more than they hold
+    const std::size_t waiting = std::min(body_limit_ - body_bytes_, buffer_.size() + (ec ? 0 : unread));
+    if (piece_made_ - body_bytes_ < waiting) {
+      const std::size_t size = std::min(body_limit_, std::max(body_bytes_ + waiting, 2 * piece_made_));
+      std::vector<std::shared_ptr<Link>> closing;
+      const bool fits = srv_.holdStranger(*this, size - piece_made_, body_limit_ <= srv_.opt.small_body, closing);
+      for (auto& l : closing) l->abort();
+      if (!fits) return false;
+      auto grown = std::make_unique_for_overwrite<char[]>(size);
+      if (body_bytes_ > 0) std::memcpy(grown.get(), piece_.get(), body_bytes_);
+      piece_ = std::move(grown);
+      piece_made_ = size;
+    }
+    room = piece_made_ - body_bytes_;
+    return true;
   }
 
   // An "Expect: 100-continue" is answered as the body is first asked for, so a request
@@ -561,15 +700,26 @@ class Connection : public Link, public std::enable_shared_from_this<Connection<S
         self->body_start_ = Clock::now();
       }
       auto& body = self->parser_->get().body();
-      // A body read whole fills its piece from where it got to; a streamed one's is reused.
-      const std::size_t at = self->whole_ ? std::min(self->body_bytes_, self->piece_made_) : 0;
-      body.data = self->piece() + at;
-      body.size = self->piece_made_ - at;
-      const std::size_t room = body.size;
+      std::size_t room = 0;
+      if (self->stranger_) {
+        if (!self->grow(room)) return self->busy();
+        body.data = self->piece_.get() + self->body_bytes_;
+      } else {
+        // A body read whole fills its piece from where it got to; a streamed one's is reused.
+        const std::size_t at = self->whole_ ? std::min(self->body_bytes_, self->piece_made_) : 0;
+        body.data = self->piece() + at;
+        room = self->piece_made_ - at;
+      }
+      body.size = room;
       self->lowest().expires_at(self->bodyDeadline());
       bhttp::async_read_some(self->stream_, self->buffer_, *self->parser_,
                              [self, done, room](beast::error_code ec, std::size_t) mutable {
-                               if (ec == bhttp::error::need_buffer) ec = room > 0 ? beast::error_code{} : bhttp::error::body_limit;
+                               // Filled: the next piece; a stranger's with no room has only waited
+                               // for its next bytes; a body read whole is larger than it said.
+                               if (ec == bhttp::error::need_buffer)
+                                 ec = room > 0 || (self->stranger_ && self->body_bytes_ < self->body_limit_)
+                                          ? beast::error_code{}
+                                          : bhttp::error::body_limit;
                                const std::size_t got = room - self->parser_->get().body().size;
                                self->body_bytes_ += got;
                                done(ec, got);
@@ -596,7 +746,9 @@ class Connection : public Link, public std::enable_shared_from_this<Connection<S
       self->req_->body.assign(self->piece_.get(), self->body_bytes_);
       self->piece_.reset();
       self->piece_made_ = 0;
+      self->piece_size_ = kPiece;  // what may linger after the answer is read into one
       self->whole_ = false;
+      self->stranger_ = false;
       self->dispatch();
     });
   }
@@ -901,8 +1053,8 @@ class Connection : public Link, public std::enable_shared_from_this<Connection<S
     });
   }
   void linger() {
-    char* into = piece();
-    lowest().async_read_some(asio::buffer(into, piece_made_), [self = this->shared_from_this()](beast::error_code ec, std::size_t n) {
+    // What lingers is dropped unread: every connection reads it into the loop's one sink.
+    lowest().async_read_some(asio::buffer(srv_.sink.get(), kPiece), [self = this->shared_from_this()](beast::error_code ec, std::size_t n) {
       self->lingered_ += n;
       if (ec || self->lingered_ > kLingerBytes) return self->close();
       self->linger();
@@ -929,8 +1081,8 @@ class Connection : public Link, public std::enable_shared_from_this<Connection<S
   std::size_t piece_made_ = 0;      // its size
   std::size_t piece_size_ = kPiece;  // the size the body being read needs
   bool whole_ = false;               // the body arriving is read whole, into piece_
-  std::size_t body_held_ = 0;       // of the budget of bodies (see Options::body_budget)
-  bool body_vouched_ = false;
+  bool stranger_ = false;            // and it is a stranger's: piece_ grows as it comes
+  std::size_t body_limit_ = 0;       // its length (its limit, in chunks)
   // The socket's closing on the loop and an answer sent straight from a handler's thread
   // (sendNow) exclude each other: a descriptor closed under the send could be another's.
   std::mutex socket_mutex_;
@@ -1134,7 +1286,8 @@ std::size_t Server::connectionLimit() const {
 }
 
 std::size_t Server::bodyBytesHeld(bool strangers) const {
-  return (strangers ? impl_->stranger_body_bytes : impl_->body_bytes).load();
+  std::lock_guard lock(impl_->mutex);
+  return strangers ? impl_->stranger_body_bytes : impl_->body_bytes;
 }
 
 }  // namespace crv::web::http

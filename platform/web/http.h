@@ -55,8 +55,10 @@ struct Request {
   std::string remote_net;
   std::vector<std::string> matches;  // set by the router: the path, then each group
   // Set by the screen: the request comes from someone the server knows (a signed-in session's),
-  // and its body draws on the whole of the budget of bodies (Options::body_budget).
+  // and its body draws on the known's part of the budget of bodies (Options::body_budget), and
+  // on the shares of the session and of the user named here.
   bool vouched = false;
+  std::string session, user;
 
   bool has_header(const std::string& name) const { return headers.count(name) > 0; }
   // The first value of the header, or "".
@@ -121,14 +123,24 @@ struct Options {
   std::size_t max_connections_per_address = 64;
   std::size_t max_header_bytes = 32 * 1024;
   std::size_t max_body_bytes = 1 << 20;  // a body read whole; a streamed one is the handler's
-  // The bodies read whole are held from their head until their answer has gone: each takes
-  // its declared length (its limit, for one in chunks) of body_budget as its head passes the
-  // screen, and one the screen did not vouch for (Request::vouched) of stranger_body_budget
-  // as well, so connections sending bodies slowly hold no more than these however many they
-  // are, and strangers leave room for the known. A body that finds no room is refused (503,
-  // the connection closed) before it is read. 0: no budget.
+  // The bodies read whole are held from their head until their answer has gone, within
+  // body_budget in all. One the screen vouched for (Request::vouched) takes its declared length
+  // (its limit, for one in chunks) as its head passes the screen, from what the strangers'
+  // part leaves, from its session's share and from its user's: one session sending bodies
+  // slowly, however many, holds no more than its shares, and waits itself past them. A
+  // stranger's body takes only what has come of it (its buffer, as it grows), from
+  // stranger_body_budget and from its address's share (an IPv6 /64's), so a head alone holds
+  // nothing; one larger than small_body leaves an eighth of the strangers' part to the small
+  // (a sign-in is a few hundred bytes), and when the part is full, the body still arriving that
+  // holds the most, of the address holding the most, is cut off to make room (a stranger
+  // sending bodies slowly loses its own first). A body that finds no room is refused (503,
+  // Retry-After, the connection closed): a known one before it is read. 0: no budget, no share.
   std::size_t body_budget = std::size_t{64} << 20;
   std::size_t stranger_body_budget = std::size_t{16} << 20;
+  std::size_t address_body_share = std::size_t{256} << 10;
+  std::size_t small_body = 2048;
+  std::size_t session_body_share = std::size_t{4} << 20;
+  std::size_t user_body_share = std::size_t{8} << 20;
   // The handler threads: started as requests need them up to max_threads, and those beyond
   // kept_threads end once idle for idle_thread_end.
   std::size_t max_threads = 128;

@@ -747,15 +747,18 @@ struct WebServer::Impl {
     return s;
   }
 
-  // Whether the request carries a live session's cookie and token: on the loop, so only
-  // looked up (an expired session is ended by the call that finds it).
-  bool signedIn(const http::Request& req) {
+  // The live session whose cookie the request carries (and whether it carries its token): on
+  // the loop, so only looked up (an expired session is ended by the call that finds it).
+  std::shared_ptr<Session> cookieSession(const http::Request& req, bool& token) {
+    token = false;
     const auto id = cookieId(req);
-    if (!id) return false;
+    if (!id) return nullptr;
     const std::string key = tableKey(*id);
     std::lock_guard lock(table_mutex);
     auto it = table.find(key);
-    return it != table.end() && sameSecret(req.get_header_value("X-CSRF-Token"), it->second->csrf);
+    if (it == table.end()) return nullptr;
+    token = sameSecret(req.get_header_value("X-CSRF-Token"), it->second->csrf);
+    return it->second;
   }
 
   // The request's live session, or nullptr with the answer already written.
@@ -1858,7 +1861,8 @@ struct WebServer::Impl {
   // must announce its length (only uploads may stream in chunks), and no body may be larger
   // than its call allows: before sign-in (a sign-in, or a call without a live session and its
   // token) no larger than a sign-in's, so strangers' bodies arriving slowly hold little (and
-  // draw on the strangers' share of the bodies' budget, see http::Options::body_budget). A
+  // draw on the strangers' part of the bodies' budget, a signed-in session's on its own share
+  // and its user's, see http::Options::body_budget). A
   // POST must be JSON and, when the browser names its origin, come from this server. A
   // request refused here has its connection closed, since its body (unread) would otherwise
   // be taken for the next request.
@@ -1894,9 +1898,26 @@ struct WebServer::Impl {
     }
     const bool upload = req.path == "/api/upload";
     if (upload ? !has_length && !chunked : !has_length) return refuse(411, "The request must give its length.");
-    req.vouched = req.path != "/api/login" && signedIn(req);
-    if (declared > (upload ? cfg.max_upload_bytes : req.vouched ? cfg.max_request_bytes : cfg.max_sign_in_bytes))
+    bool token = false;
+    const auto known = req.path == "/api/login" ? nullptr : cookieSession(req, token);
+    if (known && token) {
+      req.vouched = true;
+      req.session = known->key;
+      req.user = known->user.name;
+    }
+    if (declared > (upload ? cfg.max_upload_bytes : req.vouched ? cfg.max_request_bytes : cfg.max_sign_in_bytes)) {
+      // A call of a session that has ended (or without its token) is told that, as a small one
+      // is, so the page can say so: its size is not what is wrong with it.
+      if (api && !upload && req.path != "/api/login") {
+        if (!known) {
+          signedOut(res);
+          closeAfter(res);
+          return false;
+        }
+        if (!req.vouched) return refuse(403, "The request does not carry this session's token.");
+      }
       return refuse(413, upload ? "The file is too large." : "The request is too large.");
+    }
     if (api) {
       const std::string type = lower(req.get_header_value("Content-Type"));
       if (upload) {
@@ -1970,6 +1991,9 @@ struct WebServer::Impl {
     o.max_body_bytes = std::max(cfg.max_request_bytes, cfg.max_sign_in_bytes);
     o.body_budget = cfg.max_body_bytes_held;
     o.stranger_body_budget = cfg.max_stranger_body_bytes_held;
+    o.address_body_share = cfg.max_address_body_bytes_held;
+    o.session_body_share = cfg.max_session_body_bytes_held;
+    o.user_body_share = cfg.max_user_body_bytes_held;
     o.max_threads = cfg.max_threads;
     o.kept_threads = cfg.kept_threads;
     o.idle_thread_end = cfg.idle_thread_end;

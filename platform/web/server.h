@@ -43,7 +43,8 @@
 // Before any body is read: a request naming another host than this server's is refused
 // (421); a GET carrying a body (400), another method than GET, HEAD or POST (405), a POST
 // without Content-Length (411; only an upload may come chunked) or longer than its call
-// allows (413) likewise. Every request refused before its body was read has its connection
+// allows (413; a call longer than a sign-in without a live session, or without its token, is
+// answered 401 or 403 as a small one is, since that is what is wrong with it) likewise. Every request refused before its body was read has its connection
 // closed. An upload also stops at the session's upload quota (413) and when it would leave
 // less than min_free_disk_bytes on the disk (507).
 // Each session has its own folder under session_files (in the server's own folder there,
@@ -160,12 +161,22 @@ struct WebConfig {
   // A request before sign-in (a sign-in, or a call without a live session) is no larger than
   // a sign-in needs (a name, a password of kMaxPassword bytes, escaped, and a code).
   std::size_t max_sign_in_bytes = std::size_t{16} << 10;
-  // The bodies held at once (each counted at its declared length from its head until its
-  // answer has gone), in all and of requests before sign-in; past either, a new body is
-  // answered 503 before it is read. However many connections send bodies slowly, they hold
-  // no more than this; the strangers leave the rest to the signed-in. 0: no limit.
+  // The bodies held at once, from their head until their answer has gone. Of all of them,
+  // max_stranger_body_bytes_held is kept for requests before sign-in, each counted as its body
+  // comes (a head alone holds nothing) and an address's within max_address_body_bytes_held;
+  // a body over 2 KiB leaves an eighth of that to the small ones (a sign-in is a few hundred
+  // bytes), and when it is full the body arriving that holds the most, of the address holding
+  // the most, is cut off to make room. The rest is the signed-in's, each body counted at its
+  // declared length, a session's within max_session_body_bytes_held and a user's within
+  // max_user_body_bytes_held: a session sending bodies slowly is refused past its own share and
+  // slows no one else. However many connections send bodies slowly, they hold no more than
+  // these; a body that finds no room is answered 503 (Retry-After: 1, which the page waits
+  // before it sends its action again). 0: no limit.
   std::size_t max_body_bytes_held = std::size_t{64} << 20;
   std::size_t max_stranger_body_bytes_held = std::size_t{16} << 20;
+  std::size_t max_address_body_bytes_held = std::size_t{256} << 10;
+  std::size_t max_session_body_bytes_held = std::size_t{4} << 20;
+  std::size_t max_user_body_bytes_held = std::size_t{8} << 20;
   std::size_t max_upload_bytes = std::size_t{64} << 20;  // one uploaded file
   std::size_t max_session_upload_bytes = std::size_t{256} << 20;  // all of one session's uploads
   std::uint64_t min_free_disk_bytes = std::uint64_t{256} << 20;   // an upload never leaves less

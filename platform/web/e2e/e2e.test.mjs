@@ -10,6 +10,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn } from 'node:child_process';
+import net from 'node:net';
 import { mkdtempSync, mkdirSync, readFileSync, rmSync, writeFileSync } from 'node:fs';
 import { randomBytes } from 'node:crypto';
 import os from 'node:os';
@@ -469,6 +470,40 @@ test('keeps its layout at 125% zoom, after a reload', async () => {
   assert.ok(bar.y + bar.height <= client.y + 1, 'the menu bar sits above the controls');
   await shot('07-zoom-125');
   await cdp.send('Emulation.clearDeviceMetricsOverride');
+});
+
+// Another connection of the session's own (its cookie and token) sends the heads of the largest
+// actions and holds them: the session's share of the server's room for bodies is taken, so the
+// page's next action is answered 503 until they let go.
+async function holdSessionShare() {
+  const cookie = (await browser.cookies(url)).find((c) => c.name === 'crv_session').value;
+  const csrf = await page.evaluate(async () => (await (await fetch('/api/session')).json()).csrf);
+  const { host, hostname, port } = new URL(url);
+  const head = `POST /api/action HTTP/1.1\r\nHost: ${host}\r\nCookie: crv_session=${cookie}\r\n` +
+    `X-CSRF-Token: ${csrf}\r\nContent-Type: application/json\r\nContent-Length: ${1 << 20}\r\n\r\n`;
+  const held = await Promise.all(Array.from({ length: 5 }, () => new Promise((resolve, reject) => {
+    const s = net.connect({ host: hostname, port: Number(port) }, () => s.write(head, () => resolve(s)));
+    s.on('error', reject);
+  })));
+  await new Promise((r) => setTimeout(r, 300));
+  return () => held.forEach((s) => s.destroy());
+}
+
+test('an action the server has no room for is sent again after its wait, and the user is told if it never is', async () => {
+  const menu = win('Corvane Demo');
+  await menu.waitFor();
+  let release = await holdSessionShare();
+  await ctl(menu, '?Showcase').click();
+  await page.locator('#status', { hasText: 'too busy' }).waitFor();
+  await shot('08-action-lost');
+  release();
+  assert.equal(await win('Every Control').count(), 0, 'the lost action was not done');
+  release = await holdSessionShare();
+  await ctl(menu, '?Showcase').click();
+  await new Promise((r) => setTimeout(r, 1500));
+  release();
+  await win('Every Control').waitFor();
+  await page.locator('#status', { hasText: 'too busy' }).waitFor({ state: 'detached' });
 });
 
 async function expectText(locator, text) {

@@ -1,10 +1,11 @@
 // The browser side of a session: sign-in, then a long poll for the worker's messages,
 // which the window layer (ui.js) draws; the user's actions go back through transport.js.
-import { api, session, sendAction, onBusy, whenSignedOut } from './transport.js';
+import { api, session, sendAction, onBusy, whenSignedOut, whenActionLost } from './transport.js';
 import * as ui from './ui.js';
 
 const state = {
   haltText: '',
+  pollTrouble: false, // the status line tells of the poll's trouble
 };
 
 const $ = (id) => document.getElementById(id);
@@ -70,6 +71,7 @@ async function pollEvents(generation) {
       answer = await api('GET', `/api/events?after=${session.received}`);
     } catch {
       failures += 1;
+      state.pollTrouble = true;
       setStatus('The server cannot be reached; retrying…');
       await sleep(Math.min(1000 * failures, 10000));
       continue;
@@ -81,11 +83,14 @@ async function pollEvents(generation) {
       return;
     }
     if (answer.status !== 200 || !answer.data) {
+      state.pollTrouble = true;
       setStatus(`The server answered ${answer.status}; retrying…`);
       await sleep(2000);
       continue;
     }
-    setStatus('');
+    // Only the poll's own trouble is over: a lost action's notice stays until one is taken.
+    if (state.pollTrouble) setStatus('');
+    state.pollTrouble = false;
     take(answer.data);
     if (answer.data.ended) {
       const ended = answer.data.ended;
@@ -144,6 +149,7 @@ async function start() {
   $('sign-in').addEventListener('submit', signIn);
   $('sign-out').addEventListener('click', signOut);
   whenSignedOut(showSignIn);
+  whenActionLost(setStatus);
   let busyTimer = 0;
   onBusy((busy) => {
     clearTimeout(busyTimer);

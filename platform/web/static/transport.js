@@ -26,7 +26,9 @@ export async function api(method, path, body) {
   } catch {
     data = null;
   }
-  return { status: response.status, data };
+  // The seconds to wait before asking again, when the server said (a busy server's 503).
+  const retryAfter = Number(response.headers.get('Retry-After')) || 0;
+  return { status: response.status, data, retryAfter };
 }
 
 let chain = Promise.resolve(true);
@@ -42,10 +44,24 @@ export function nextSeq() {
 }
 const busyListeners = new Set();
 let onSignedOut = () => {};
+let onActionLost = () => {};
+let lostShown = false;
 
 export function whenSignedOut(fn) {
   onSignedOut = fn;
 }
+
+// `fn(text)`: an action the server could not take however often it was sent, and the text
+// telling the user; `fn('')` once a later one was taken.
+export function whenActionLost(fn) {
+  onActionLost = fn;
+}
+
+// A server too busy to take an action (503: no room for its body just now) says how long to
+// wait: the action is sent again after that, in its place before those that follow, up to
+// this many times in all.
+const kTries = 4;
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 export function onBusy(fn) {
   busyListeners.add(fn);
@@ -66,10 +82,22 @@ export function sendAction(action) {
   chain = chain.then(async () => {
     try {
       const generation = session.generation;
-      const answer = await api('POST', `/api/action?after=${session.received}`, numbered);
+      let answer = await api('POST', `/api/action?after=${session.received}`, numbered);
+      for (let tries = 1; answer.status === 503 && tries < kTries && generation === session.generation; tries += 1) {
+        await sleep(Math.min(Math.max(answer.retryAfter, 1), 10) * 1000);
+        answer = await api('POST', `/api/action?after=${session.received}`, numbered);
+      }
       if (answer.status === 401) onSignedOut('Your session has ended. Please sign in again.');
       if (answer.status === 200 && answer.data && generation === session.generation) session.take(answer.data);
-      return answer.status === 200 || answer.status === 202;
+      const taken = answer.status === 200 || answer.status === 202;
+      if (answer.status === 503 && generation === session.generation) {
+        lostShown = true;
+        onActionLost('The server is too busy to take what you just did, so it was not done. Please do it again.');
+      } else if (taken && lostShown) {
+        lostShown = false;
+        onActionLost('');
+      }
+      return taken;
     } catch {
       return false;
     } finally {

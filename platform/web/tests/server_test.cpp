@@ -34,6 +34,7 @@
 #include <mutex>
 #include <set>
 #include <thread>
+#include <tuple>
 
 namespace crv::web {
 namespace {
@@ -2584,13 +2585,26 @@ TEST_F(WebServerTest, AnOfficesDailyTypoKeepsLettingItsNewClerksIn) {
   EXPECT_EQ(statusOf(bob), 200) << "bob signed in from the office before: " << bob;
 }
 
-// Bodies before sign-in are no larger than a sign-in needs, and the bodies held at once are
-// bounded however many connections send them slowly: past the strangers' share a new body is
-// refused (503) before it is read, while a signed-in session's call still has room; the
-// bytes are given back as their connections end.
-TEST_F(WebServerTest, BodiesBeforeSignInAreSmallAndHeldWithinABudget) {
-  constexpr std::size_t kHeld = 10;
-  config.max_stranger_body_bytes_held = kHeld * config.max_sign_in_bytes;
+// Until the server has read every connection's head (and what came of its body), and the
+// bodies it holds have stayed the same for a moment.
+void settle(WebServer& server) {
+  std::size_t last = SIZE_MAX;
+  for (int still = 0, round = 0; still < 3 && round < 200; ++round) {
+    std::this_thread::sleep_for(100ms);
+    const std::size_t now = server.stats().body_bytes;
+    still = now == last ? still + 1 : 0;
+    last = now;
+  }
+}
+
+// A crowd of strangers' bodies holds only what has come of them, each address within its
+// share, and room is kept for a small sign-in: whatever the crowd (heads announcing the largest
+// sign-in's body from every connection of 17 addresses; 2,000 bodies sent all but their last
+// byte from 40 addresses), a right sign-in from another address is let in and a signed-in
+// user's action answered, while the bodies held stay within their budget and are given back
+// as their connections end. A body larger than a sign-in needs is refused before it is read.
+TEST_F(WebServerTest, NoCrowdOfStrangersBodiesKeepsARightSignInOut) {
+  config.max_stranger_body_bytes_held = 64 * config.max_sign_in_bytes;
   start();
   {
     RawConnection large(server->port(), "127.0.0.2");
@@ -2603,31 +2617,103 @@ TEST_F(WebServerTest, BodiesBeforeSignInAreSmallAndHeldWithinABudget) {
   ASSERT_EQ(alice->next()["hello"], "alice");
   const std::string head = "POST /api/login HTTP/1.1\r\nHost: " + host() +
                            "\r\nContent-Type: application/json\r\nContent-Length: " +
-                           std::to_string(config.max_sign_in_bytes) + "\r\n\r\n{\"user\":\"";
-  std::vector<std::unique_ptr<RawConnection>> slow;
-  int refused = 0;
-  for (const char* from : {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"})
-    for (int i = 0; i < 25; ++i) {
-      auto c = std::make_unique<RawConnection>(server->port(), from);
-      ASSERT_TRUE(c->connected && c->send(head));
-      std::string got;
-      if (c->readSome(got, 100ms)) {
-        EXPECT_EQ(statusOf(got), 503) << got;
-        ++refused;
-      } else {
-        slow.push_back(std::move(c));
+                           std::to_string(config.max_sign_in_bytes) + "\r\n\r\n";
+  struct Crowd {
+    const char* what;
+    int addresses, each;
+    std::size_t body;  // bytes of it sent
+  };
+  int round = 0;
+  for (const Crowd& crowd : {Crowd{"heads alone", 17, 64, 0},
+                             Crowd{"bodies but their last byte", 40, 50, config.max_sign_in_bytes - 1}}) {
+    ++round;
+    std::vector<std::unique_ptr<RawConnection>> held;
+    for (int a = 1; a <= crowd.addresses; ++a) {
+      const std::string from = "127.0." + std::to_string(10 + round) + "." + std::to_string(a);
+      for (int i = 0; i < crowd.each; ++i) {
+        held.push_back(std::make_unique<RawConnection>(server->port(), from.c_str()));
+        ASSERT_TRUE(held.back()->connected && held.back()->send(head + std::string(crowd.body, ' '))) << crowd.what;
       }
-      EXPECT_LE(server->stats().stranger_body_bytes, config.max_stranger_body_bytes_held);
     }
-  EXPECT_EQ(slow.size(), kHeld);
-  EXPECT_EQ(refused, 100 - static_cast<int>(kHeld));
-  EXPECT_EQ(server->stats().stranger_body_bytes, kHeld * config.max_sign_in_bytes);
-  auto r = alice->act(json{{"pad", std::string(200000, 'p')}});
-  ASSERT_TRUE(r);
-  EXPECT_EQ(r->status, 202) << "a signed-in call larger than a sign-in, beside the strangers' bodies";
-  slow.clear();
+    settle(*server);
+    EXPECT_LE(server->stats().stranger_body_bytes, config.max_stranger_body_bytes_held) << crowd.what;
+    const std::string answer = rawLogin(("127.0.9." + std::to_string(round)).c_str(), "bob", "builder");
+    EXPECT_EQ(statusOf(answer), 200) << crowd.what << ": " << answer;
+    auto r = alice->act(json{{"pad", std::string(100000, 'p')}});
+    ASSERT_TRUE(r) << crowd.what;
+    EXPECT_EQ(r->status, 202) << crowd.what;
+    EXPECT_LE(server->stats().stranger_body_bytes, config.max_stranger_body_bytes_held) << crowd.what;
+    EXPECT_LE(server->stats().body_bytes, config.max_body_bytes_held) << crowd.what;
+  }
   EXPECT_TRUE(eventually([&] { return server->stats().body_bytes == 0; })) << server->stats().body_bytes;
-  EXPECT_EQ(statusOf(rawLogin("127.0.0.2", "alice", "wonderland")), 200) << "room again";
+}
+
+// A signed-in session's bodies draw on a share of the budget of its own, and of its user's: a
+// session sending 1 MiB actions slowly from every connection of two addresses holds its share
+// and is told to wait (503) past it, and another session of the same user holds only what is
+// left of the user's share, while another user's action and a sign-in are answered.
+TEST_F(WebServerTest, OneSessionsSlowBodiesSlowOnlyItself) {
+  config.max_body_bytes_held = std::size_t{16} << 20;
+  config.max_stranger_body_bytes_held = std::size_t{4} << 20;
+  config.max_user_body_bytes_held = std::size_t{6} << 20;
+  start();
+  auto alice = signedIn("alice", "wonderland");
+  ASSERT_EQ(alice->next()["hello"], "alice");
+  auto bob = signedIn("bob", "builder");
+  ASSERT_EQ(bob->next()["hello"], "bob");
+  auto bobs_other = signedIn("bob", "builder");
+  ASSERT_EQ(bobs_other->next()["hello"], "bob");
+  const auto head = [&](const Browser& b) {
+    return "POST /api/action HTTP/1.1\r\nHost: " + host() + "\r\nCookie: crv_session=" + b.cookie +
+           "\r\nX-CSRF-Token: " + b.csrf + "\r\nContent-Type: application/json\r\nContent-Length: " +
+           std::to_string(config.max_request_bytes) + "\r\n\r\n{\"pad\":\"" + std::string(1000, 'p');
+  };
+  std::vector<std::unique_ptr<RawConnection>> trickling;
+  for (const auto& [from, b, count] : {std::tuple{"127.0.3.1", bob.get(), 40}, std::tuple{"127.0.3.2", bob.get(), 40},
+                                       std::tuple{"127.0.3.3", bobs_other.get(), 20}})
+    for (int i = 0; i < count; ++i) {
+      trickling.push_back(std::make_unique<RawConnection>(server->port(), from));
+      ASSERT_TRUE(trickling.back()->connected && trickling.back()->send(head(*b)));
+    }
+  settle(*server);
+  EXPECT_EQ(server->stats().body_bytes, config.max_user_body_bytes_held) << "the user's share, of it the session's";
+  auto r = alice->act(json{{"n", 1}});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 202) << "another user's action";
+  const std::string answer = rawLogin("127.0.3.9", "carol", "singer");
+  EXPECT_EQ(statusOf(answer), 200) << answer;
+  r = bob->act(json{{"n", 2}});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 503) << "the session's own share is taken";
+  EXPECT_EQ(r->get_header_value("Retry-After"), "1");
+  EXPECT_LE(server->stats().body_bytes, config.max_body_bytes_held);
+  trickling.clear();
+  EXPECT_TRUE(eventually([&] { return server->stats().body_bytes == 0; })) << server->stats().body_bytes;
+  r = bob->act(json{{"n", 3}});
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 202) << "room again";
+}
+
+// A call larger than a sign-in whose session has ended is told so, as a small one is (the
+// page then returns to sign-in), not that it is too large; one with a live session's cookie
+// but not its token is refused for that.
+TEST_F(WebServerTest, ALargeCallOfAnEndedSessionIsToldTheSessionEnded) {
+  start();
+  auto bob = signedIn("bob", "builder");
+  ASSERT_EQ(bob->next()["hello"], "bob");
+  const json large{{"pad", std::string(2 * config.max_sign_in_bytes, 'p')}};
+  const std::string csrf = bob->csrf;
+  bob->csrf = "not-the-token";
+  auto r = bob->act(large);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 403) << r->body;
+  bob->csrf = csrf;
+  ASSERT_EQ(bob->cli.Post("/api/logout", bob->headers(), "{}", "application/json")->status, 200);
+  bob->messages(10);
+  ASSERT_FALSE(bob->ended.empty());
+  r = bob->act(large);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 401) << r->body;
 }
 
 }  // namespace
