@@ -258,6 +258,8 @@ class InvoiceForm {
     // reversed once the clerk agrees; one the invoice had before is kept by saving.
     Level TakeCloseEvent() override;
     Level TakeCompleted() override;
+    // updatearinv_lines.cpp
+    bool HoldsChanges() const override;
 
     const LookupField Income{"?ARIB:IncomeAccount", 3, [] { GLM.Account = ARIB.IncomeAccount; },
                              [] { return Access::get(GLMASTER).TryFetch(GLM.KEYACCOUNT) == Level::Benign; },

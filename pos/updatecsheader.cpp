@@ -867,6 +867,8 @@ class SaleWindow {
       return ProcedureWindow::TakeFieldEvent();
     }
 
+    // A sale with lines asks before it is given up; Escape leaves that question to it.
+    bool CancelAsks() const override { return p.hasLines(); }
     Level TakeCloseEvent() override {
       if (Request != ViewRecord && Response != RequestCompleted && !p.cancelSale()) return Level::Notify;
       return ProcedureWindow::TakeCloseEvent();

@@ -707,6 +707,8 @@ class ReceiptForm {
         p.app.setCustomer();
       }
       if (ARRB.ReceiptDate == 0) ARRB.ReceiptDate = TODAY();
+      // The receipt saves by itself: what Escape would lose is watched here.
+      WatchRecord(Relate::get(ARRCPTB));
       p.tabs.SetUp(*this, Request == ViewRecord);
       p.tabs.Own(*this);
       return Level::Benign;
@@ -782,6 +784,7 @@ class ReceiptForm {
       p.anySaved = true;
       if (Request == InsertRecord && ARBR.ReInsert == 1) {
         if (p.startNew()) {
+          TakeShown();
           p.tabs.Follow();
           p.cardState();
           p.showFigures();

@@ -143,9 +143,30 @@ void WindowManager::Ask() {
   }
   if (CancelControl) Win->cancelControl(CancelControl);
   Reset(true);
+  TakeShown();
   while (Win->accept()) {
+    if (escapeKeepsForm()) continue;
+    const bool opening = Win->event().event == EVENT::OpenWindow;
     if (takeAction(*this) == Level::Fatal) Win->stop();
+    // What the form fills in as its window opens is none of the user's changes.
+    if (opening) TakeShown();
   }
+}
+
+bool WindowManager::escapeKeepsForm() {
+  const ui::EventInfo& ev = Win->event();
+  if (ev.event != EVENT::Accepted || ev.key != ui::KEY::Esc) return false;
+  const ui::Control* pressed = Win->find(ev.field);
+  if (!pressed || pressed->kind() != CtlKind::Button || Request == req::View || CancelAsks()) return false;
+  Update();
+  if (!HoldsChanges()) return false;
+  // A second Escape on the question keeps the form too: only "&Yes" drops the work.
+  if (ui::MESSAGE("The changes made in this window will be lost.|Are you sure you want to cancel?", "Cancel Changes",
+                  ui::ICON::Question, "&Yes|&No", 2, ui::EscapeLeaves) == 1)
+    return false;
+  // Escape moved the focus to the Cancel it pressed: back to the field last worked in.
+  if (lastField_) Win->select(lastField_);
+  return true;
 }
 
 Level WindowManager::Kill() {
@@ -347,6 +368,7 @@ void WindowManager::startAnotherInsert() {
   PrimeFields();
   snapshot_ = target_->SaveBuffer();
   Reset(true);
+  TakeShown();
   if (FirstField) {
     Win->select(FirstField);
     return;
@@ -398,6 +420,7 @@ Level WindowManager::SaveAndStay() {
     Request = req::Change;
     snapshot_ = target_->SaveBuffer();
     saveHistory();
+    TakeShown();
     return Level::Benign;
   }
   if (Request != req::Change) return Level::Notify;
@@ -406,6 +429,7 @@ Level WindowManager::SaveAndStay() {
     case R::Saved:
       snapshot_ = target_->SaveBuffer();
       saveHistory();
+      TakeShown();
       return Level::Benign;
     case R::ChangedByOther:
       saveHistory();
@@ -428,7 +452,25 @@ Level WindowManager::completeDelete() {
 
 // ---- the form's record ---------------------------------------------------------------------
 
-void WindowManager::AddUpdateFile(UpdateTarget& target) { target_ = &target; }
+void WindowManager::AddUpdateFile(UpdateTarget& target) {
+  target_ = &target;
+  WatchRecord(target);
+}
+
+void WindowManager::WatchRecord(UpdateTarget& target) {
+  for (const Watched& w : watched_)
+    if (w.target == &target) return;
+  watched_.push_back({&target, nullptr});
+}
+
+void WindowManager::TakeShown() {
+  for (Watched& w : watched_) w.shown = w.target->SaveBuffer();
+}
+
+bool WindowManager::HoldsChanges() const {
+  return std::any_of(watched_.begin(), watched_.end(),
+                     [](const Watched& w) { return w.shown && !w.target->EqualBuffer(w.shown); });
+}
 
 void WindowManager::PrimeFields() {}
 
