@@ -152,15 +152,23 @@ class BillableTransactions {
     DISPLAY("?List");
   }
 
-  bool save() {
-    std::vector<Long> marked;
+  // The transactions marked as billed, in list order.
+  std::vector<Long> marked() {
+    std::vector<Long> ids;
     for (int i = 1; i <= Rows.RECORDS(); ++i) {
       Rows.GET(i);
-      if (Rows.buffer().Tag.clip() == "*") marked.push_back(Rows.buffer().RecordID);
+      if (Rows.buffer().Tag.clip() == "*") ids.push_back(Rows.buffer().RecordID);
     }
+    return ids;
+  }
+  // The marks as the window opened: what Cancel would give up is what differs from them.
+  std::vector<Long> loadedMarks;
+
+  bool save() {
+    const std::vector<Long> marks = marked();
     long refused = 0;
     std::string failure;
-    if (!saveBilledMarks(JOBFIELD.clip(), marked, refused, failure)) {
+    if (!saveBilledMarks(JOBFIELD.clip(), marks, refused, failure)) {
       MESSAGE(failure, "", ICON::None, BUTTON::OK);
       return false;
     }
@@ -190,15 +198,22 @@ class BillableTransactions {
         return Level::Notify;
       });
       onAccepted("?Cancel", [this] {
+        if (!HoldsChanges()) {
+          SetResponse(RequestCancelled);
+          return Level::Notify;
+        }
         if (MESSAGE("All changes made will be lost. Are you sure|you want to cancel?", "Cancel Changes", ICON::Question,
                     "&Yes|&No") == 1)
           SetResponse(RequestCancelled);
         return Level::Notify;
       });
     }
+    bool HoldsChanges() const override { return p.marked() != p.loadedMarks; }
+    bool CancelAsks() const override { return true; }
     void Opened() override {
       p.QuickWindow["?List"].alert(KEY::Space);
       p.load();
+      p.loadedMarks = p.marked();
       Resizer.SetStrategy("?List", Resize::FixLeft | Resize::FixTop | Resize::Grow);
       DISPLAY();
     }
