@@ -8,6 +8,7 @@
 #include "frame/queuelist.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
+#include "platform/abc/unsaved.h"
 #include "platform/db/rows.h"
 #include "platform/runtime/queue.h"
 #include "platform/suite/crvdata/ap/apinv.h"
@@ -198,7 +199,7 @@ class BillableTransactions {
         return Level::Notify;
       });
       onAccepted("?Cancel", [this] {
-        if (!HoldsChanges()) {
+        if (!abc::HoldsChanges(*this)) {
           SetResponse(RequestCancelled);
           return Level::Notify;
         }
@@ -208,12 +209,13 @@ class BillableTransactions {
         return Level::Notify;
       });
     }
-    bool HoldsChanges() const override { return p.marked() != p.loadedMarks; }
-    bool CancelAsks() const override { return true; }
     void Opened() override {
       p.QuickWindow["?List"].alert(KEY::Space);
       p.load();
       p.loadedMarks = p.marked();
+      abc::WatchChanges(*this, [this] { return p.marked() != p.loadedMarks; });
+      // Its Cancel asks by itself when a mark changed.
+      abc::CancelAsksWhen(*this, [] { return true; });
       Resizer.SetStrategy("?List", Resize::FixLeft | Resize::FixTop | Resize::Grow);
       DISPLAY();
     }

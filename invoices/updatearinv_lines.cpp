@@ -104,11 +104,10 @@ void InvoiceForm::moveLine(int how) {
 // Lines are written as they are entered, so the invoice's own fields may be as shown while
 // its lines are not: a new invoice holds changes with any line, one opened with the lines it
 // had then.
-bool InvoiceForm::ThisWindowClass::HoldsChanges() const {
-  if (ProcedureWindow::HoldsChanges()) return true;
-  if (p.Handed) return false;
-  if (Request == InsertRecord) return hasLines(ARIB.InvoiceID);
-  return !sameLines(readLines(p.Snapshot.invoice), p.Snapshot.lines);
+bool InvoiceForm::linesChanged() const {
+  if (Handed) return false;
+  if (ThisWindow.Request == InsertRecord) return hasLines(ARIB.InvoiceID);
+  return !sameLines(readLines(Snapshot.invoice), Snapshot.lines);
 }
 
 // ---- cancelling a change: the lines go back to what they were

@@ -5,6 +5,8 @@
 // button, the focus is back in the menu, whose first Alt+letter opens its menu. Then the forms
 // behind the lists: the invoice, the receipt, the customer, the sale, the draw request and the
 // voiding window, each tab reached and each letter its own, and the draw job list's Tab order.
+// Escape on a form holding typed work asks before dropping it, and closes at once with nothing
+// typed; Billable Transactions' Cancel asks only when a mark changed.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { addInvoiceLine, backToMenu as backToMenuOn, checkBooks, companySql, control, newSale, openBrowser, screenshot, settled, signIn, signOutAndClose,
@@ -722,7 +724,7 @@ test('Escape on a form holding typed work asks first: "No" keeps the work, "Yes"
 
 test('Billable Transactions: Cancel with nothing marked closes at once; with a mark changed it asks', cleanly(async () => {
   await ctl(menu, '?Open:BrowseAutoJob').click();
-  const jobs = wins().last();
+  const jobs = await formNow('?Browse:1');
   await ctl(jobs, '?Browse:1').locator('.lr').first().click();
   await quick();
   const open = async () => {

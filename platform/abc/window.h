@@ -258,24 +258,6 @@ class WindowManager : public ToolbarTarget {
   Level RefuseSave(std::string why);
   // The record differs from what the form held when it opened (or last saved).
   bool RecordChanged() const;
-
-  // ---- what Escape would lose
-  // Escape presses the window's Cancel as the mouse does, and most forms' Cancel drops what
-  // was typed without a word; so where the form holds changes Escape first asks whether to
-  // drop them ("&No" keeps the form as it is). The mouse's Cancel is left as it is.
-  // The form holds what the user changed since it was shown: a watched record (the update
-  // file, and each WatchRecord) differs from what the form showed at its opening or last
-  // save. A form whose changes live elsewhere too (lines written as they are entered, marks
-  // in a list) adds them in its override.
-  virtual bool HoldsChanges() const;
-  // A record the form edits without saving it through the update file (its own save).
-  void WatchRecord(UpdateTarget& target);
-  // What the watched records hold now is what the form shows as unchanged (a form that
-  // starts its next record or saves by itself says so).
-  void TakeShown();
-  // The form's Cancel asks by itself now before dropping anything: Escape leaves the
-  // question to it rather than ask twice.
-  virtual bool CancelAsks() const { return false; }
   // No visible, enabled required field of the window is blank.
   bool RequiredFieldsFilled() const;
 
@@ -336,9 +318,6 @@ class WindowManager : public ToolbarTarget {
   };
   void saveHistory();
   bool isHistoryField(const ui::Control& c) const;
-  // Escape's press of the Cancel on a form holding changes, answered "&No": the event goes
-  // no further and the form stays as it was.
-  bool escapeKeepsForm();
   Level completeInsert();
   Level completeChange();
   // The record's write (InsertNew or UpdateCurrent) with the companions' rows, in one
@@ -362,11 +341,6 @@ class WindowManager : public ToolbarTarget {
   std::vector<HistFile> histFiles_;
   std::vector<const db::File*> companions_;
   std::vector<HistField> histFields_;
-  struct Watched {
-    UpdateTarget* target;
-    BufferCopy shown;
-  };
-  std::vector<Watched> watched_;
 };
 
 }  // namespace crv::abc
