@@ -8,6 +8,7 @@
 #include "frame/queuelist.h"
 #include "platform/abc/abc.h"
 #include "platform/abc/exports.h"
+#include "platform/abc/unsaved.h"
 #include "platform/db/rows.h"
 #include "platform/runtime/queue.h"
 #include "platform/suite/crvdata/ap/apinv.h"
@@ -152,15 +153,23 @@ class BillableTransactions {
     DISPLAY("?List");
   }
 
-  bool save() {
-    std::vector<Long> marked;
+  // The transactions marked as billed, in list order.
+  std::vector<Long> marked() {
+    std::vector<Long> ids;
     for (int i = 1; i <= Rows.RECORDS(); ++i) {
       Rows.GET(i);
-      if (Rows.buffer().Tag.clip() == "*") marked.push_back(Rows.buffer().RecordID);
+      if (Rows.buffer().Tag.clip() == "*") ids.push_back(Rows.buffer().RecordID);
     }
+    return ids;
+  }
+  // The marks as the window opened: what Cancel would give up is what differs from them.
+  std::vector<Long> loadedMarks;
+
+  bool save() {
+    const std::vector<Long> marks = marked();
     long refused = 0;
     std::string failure;
-    if (!saveBilledMarks(JOBFIELD.clip(), marked, refused, failure)) {
+    if (!saveBilledMarks(JOBFIELD.clip(), marks, refused, failure)) {
       MESSAGE(failure, "", ICON::None, BUTTON::OK);
       return false;
     }
@@ -190,6 +199,10 @@ class BillableTransactions {
         return Level::Notify;
       });
       onAccepted("?Cancel", [this] {
+        if (!abc::HoldsChanges(*this)) {
+          SetResponse(RequestCancelled);
+          return Level::Notify;
+        }
         if (MESSAGE("All changes made will be lost. Are you sure|you want to cancel?", "Cancel Changes", ICON::Question,
                     "&Yes|&No") == 1)
           SetResponse(RequestCancelled);
@@ -199,6 +212,10 @@ class BillableTransactions {
     void Opened() override {
       p.QuickWindow["?List"].alert(KEY::Space);
       p.load();
+      p.loadedMarks = p.marked();
+      abc::WatchChanges(*this, [this] { return p.marked() != p.loadedMarks; });
+      // Its Cancel asks by itself when a mark changed.
+      abc::CancelAsksWhen(*this, [] { return true; });
       Resizer.SetStrategy("?List", Resize::FixLeft | Resize::FixTop | Resize::Grow);
       DISPLAY();
     }

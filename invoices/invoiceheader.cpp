@@ -75,6 +75,20 @@ void takeJobSalesRep(bool evenBlank) {
   if (evenBlank || !JCH.Salesman.blank()) ARIB.SalesRep = JCH.Salesman;
 }
 
+bool creditHoldAllows(std::string_view question, const std::function<void()>& takeOff) {
+  if (ARC.CreditHold != 1 || MESSAGE(question, "Credit Hold Warning", ICON::Question, "&No|&Yes") == 2) return true;
+  CLEAR(ARC);
+  ARIB.CustomerID = 0;
+  takeOff();
+  TEST = 0;
+  DISPLAY();
+  return false;
+}
+
+void tellCustomerMissing() {
+  MESSAGE("This invoice cannot be saved without a customer.", "No Customer Entered", ICON::Exclamation);
+}
+
 void offerCustomerJobAssociation(Long customer, bool billing) {
   if (customer == 0 || JCH.CustomerID == customer) return;
   const std::string c = std::to_string(customer);

@@ -33,6 +33,16 @@ bool typedInvoiceCustomer(Str<10>& entered, Str<50>& name, bool onNameList);
 // chosen job id, blank when the list was left without a choice or nothing matched.
 std::string jobByName(std::string_view typed, double place, bool& found);
 
+// The Credit Hold Warning of the customer in the ARCUST buffer when it is on hold, in the
+// form's wording. "&No" takes the customer off the invoice, which would otherwise be saved for
+// them with none of their terms: ARIB's customer, the ARCUST buffer and TEST are cleared, and
+// `takeOff` clears what the form shows of the customer. False after "&No".
+bool creditHoldAllows(std::string_view question, const std::function<void()>& takeOff);
+
+// OK on an invoice form with no customer (none typed, or taken off after "&No" to a credit
+// hold): the clerk is told why nothing is saved; the form then puts the clerk on the customer.
+void tellCustomerMissing();
+
 // The question when the invoice's customer is not the job's; Yes writes the customer into the
 // job (in the JCHEADER buffer). Nothing is asked when they are the same or the invoice has no
 // customer. `billing` takes the billing form's wording.

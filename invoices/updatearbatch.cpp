@@ -76,8 +76,8 @@ class BatchForm {
     w.entry("?Password", Password, "@s256").at(90, 188, 80, 10).password().hide();
     w.button("?Go", "Go").at(174, 188, 20, 10).hide();
     w.button("?Override", "Override Security Setting").at(8, 198, 90, 12).hide();
-    w.button("?OK", "OK").at(100, 198, 45, 14).def();
-    w.button("?Cancel", "Cancel").at(148, 198, 45, 14);
+    w.button("?OK", "&OK").at(100, 198, 45, 14).def();
+    w.button("?Cancel", "&Cancel").at(148, 198, 45, 14);
     w.button("?Help", "Help").at(196, 198, 45, 14);
   }
 

@@ -188,14 +188,22 @@ void BillingForm::dueDateRule() {
   if (ARC.DueType == "N" || ARC.DueType == "D") ARIB.DueDate = billing::dueDate(ARIB.InvoiceDate, ARC.DueType.clip(), days);
 }
 
-void BillingForm::customerChecks() {
-  if (ARIB.CustomerID == 0) return;
+bool BillingForm::customerChecks() {
+  if (ARIB.CustomerID == 0) return true;
   showCustomer();
-  if (ARC.CreditHold == 1 &&
-      MESSAGE("This customer has been placed on credit hold. |Are you sure you wish to enter this invoice at this "
-              "time?",
-              "Credit Hold Warning", ICON::Question, "&No|&Yes") != 2)
-    return;
+  if (!creditHoldAllows("This customer has been placed on credit hold. |Are you sure you wish to enter this invoice at this "
+                        "time?",
+                        [this] {
+                          EnteredCustomer = "";
+                          LocalCustomerName = "";
+                          CustomerCityStateZip = "";
+                        })) {
+    if (QuickWindow.isOpen()) {
+      wizardTo(1);
+      SELECT("?EnteredCustomer");
+    }
+    return false;
+  }
   keepCustomerNameListed(ARC.CustomerID, ARC.CustomerName.view());
   if (ARC.Active == 0)
     MESSAGE(ARC.CustomerName.clip() + " has been marked inactive!", "Inactive Customer Selected", ICON::Information);
@@ -206,6 +214,7 @@ void BillingForm::customerChecks() {
   }
   ARIB.SalesRep = ARC.SalesRep;
   DISPLAY();
+  return true;
 }
 
 void BillingForm::popUpNotes() {
@@ -310,7 +319,7 @@ Level BillingForm::ThisWindowClass::customerId() {
     ARIB.CustomerID = ARC.CustomerID;
   }
   p.EnteredCustomer = std::to_string(ARIB.CustomerID);
-  p.customerChecks();
+  if (!p.customerChecks()) return Level::Notify;
   p.popUpNotes();
   TEST = ARIB.CustomerID;
   customerOrJobChanged();
@@ -408,8 +417,7 @@ void BillingForm::ThisWindowClass::associate() {
     ARIB.CustomerID = JCH.CustomerID;
     if (p.readCustomer()) {
       p.EnteredCustomer = std::to_string(ARIB.CustomerID);
-      p.customerChecks();
-      TEST = ARIB.CustomerID;
+      if (p.customerChecks()) TEST = ARIB.CustomerID;
     }
     return;
   }

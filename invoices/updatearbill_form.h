@@ -132,7 +132,9 @@ class BillingForm {
   bool readCustomer();
   void showCustomer();
   void dueDateRule();
-  void customerChecks();
+  // False when the clerk would not bill a customer on credit hold: the customer is then off
+  // the billing.
+  bool customerChecks();
   void popUpNotes();
 
   // ---- commissions ---------------------------------------------------------------------

@@ -38,6 +38,7 @@ Level BillingForm::ThisWindowClass::okChecks() {
       return Level::Notify;
   }
   if (ARIB.CustomerID == 0) {
+    tellCustomerMissing();
     p.wizardTo(1);
     SELECT("?EnteredCustomer");
     return Level::Notify;

@@ -10,6 +10,7 @@
 #include "invoices/updatearinv_form.h"
 #include "platform/abc/exports.h"
 #include "platform/abc/relation.h"
+#include "platform/abc/unsaved.h"
 #include "platform/suite/crvdata/ap/apvendor.h"
 #include "platform/suite/crvdata/ar/arbatch.h"
 #include "platform/suite/crvdata/ar/arcust.h"
@@ -105,6 +106,7 @@ Level InvoiceForm::ThisWindowClass::SetUp() {
     if (Request != InsertRecord) p.Handed = nullptr;
   }
   if (PrimeUpdate() != Level::Benign) return Level::Notify;
+  abc::WatchChanges(*this, [this] { return p.linesChanged(); });
   p.Snapshot.invoice = ARIB.InvoiceID;
   if (Request != InsertRecord) p.Snapshot.lines = readLines(ARIB.InvoiceID);
   if (p.Handed) {

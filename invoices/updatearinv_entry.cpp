@@ -90,17 +90,13 @@ void InvoiceForm::customerChosen() {
 bool InvoiceForm::customerDefaults() {
   if (!readCustomer(ARIB.CustomerID)) return true;
   showCustomer();
-  if (ARC.CreditHold == 1 &&
-      MESSAGE("This customer has been placed on credit hold.  Are |you sure you wish to enter an invoice at this "
-              "time?",
-              "Credit Hold Warning", ICON::Question, "&No|&Yes") != 2) {
-    CLEAR(ARC);
-    ARIB.CustomerID = 0;
-    EnteredCustomer = "";
-    LocalCustomerName = "";
-    CityStateZip = "";
-    TEST = 0;
-    DISPLAY();
+  if (!creditHoldAllows("This customer has been placed on credit hold.  Are |you sure you wish to enter an invoice at this "
+                        "time?",
+                        [this] {
+                          EnteredCustomer = "";
+                          LocalCustomerName = "";
+                          CityStateZip = "";
+                        })) {
     if (QuickWindow.isOpen()) {
       Wizard.Go(1);
       SELECT("?EnteredCustomer");

@@ -124,6 +124,8 @@ class InvoiceForm {
   void restoreLines();
   // The lines a caller handed over are held until the save writes them.
   bool anyLines() const { return Handed ? !Handed->lines.empty() : hasLines(ARIB.InvoiceID); }
+  // The lines differ from those the form opened with (what Escape would lose with them).
+  bool linesChanged() const;
 
   // ---- saving (updatearinv_save.cpp)
   // The questions that may still refuse the save come first; nothing is written before the

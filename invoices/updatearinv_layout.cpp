@@ -56,7 +56,7 @@ void InvoiceForm::build() {
     w.prompt("?ARIB:ARAccount:Prompt", "A/R Account").at(212, 88);
     w.entry("?ARIB:ARAccount", ARIB.ARAccount, "@s12").at(262, 88, 48, 10);
     w.button("?LookupARAccount", "...").at(312, 88, 12, 10);
-    w.check("?ARIB:Prepaid", "Pr&e-Paid", ARIB.Prepaid).at(332, 16);
+    w.check("?ARIB:Prepaid", "&Pre-Paid", ARIB.Prepaid).at(332, 16);
     w.prompt("?ARIB:InvoiceDate:Prompt", "Invoice Date").at(332, 28);
     w.string("?RequiredMark2", "*").at(378, 28).fontColor(COLOR::Red).hide();
     w.entry("?ARIB:InvoiceDate", ARIB.InvoiceDate, "@d1").at(384, 28, 50, 10).req();
@@ -146,14 +146,14 @@ void InvoiceForm::build() {
     w.string("?LessRetention", ARIB.Retention, "@n14.2b").at(440, 186, 70, 10).right();
     w.prompt("?NETINVOICEAMOUNT:Prompt", "Total").at(352, 204);
     w.string("?NETINVOICEAMOUNT", NetInvoiceAmount, "@n-17.2").at(440, 204, 70, 10).right();
-    w.button("?PrintInvoice", "&Print Invoice").at(440, 222, 70, 14);
+    w.button("?PrintInvoice", "Print In&voice").at(440, 222, 70, 14);
   });
   w.check("?ENTRYWIZARD", "Wizard", Wizard.On).at(4, 312);
   w.string("?RequiredLegend", "* Required Entry").at(50, 312).fontColor(COLOR::Red).hide();
   w.button("?Back", "< &Back").at(256, 310, 45, 14).hide();
   w.button("?Next", "&Next >>").at(306, 310, 45, 14).hide();
   w.button("?OK", "&OK").at(360, 310, 45, 14).def();
-  w.button("?Cancel", "Cancel").at(410, 310, 45, 14);
+  w.button("?Cancel", "Canc&el").at(410, 310, 45, 14);
   w.button("?Help", "Help").at(460, 310, 45, 14);
 }
 

@@ -101,6 +101,15 @@ void InvoiceForm::moveLine(int how) {
   else BRW1.ResetQueue(ResetMode::Current);
 }
 
+// Lines are written as they are entered, so the invoice's own fields may be as shown while
+// its lines are not: a new invoice holds changes with any line, one opened with the lines it
+// had then.
+bool InvoiceForm::linesChanged() const {
+  if (Handed) return false;
+  if (ThisWindow.Request == InsertRecord) return hasLines(ARIB.InvoiceID);
+  return !sameLines(readLines(Snapshot.invoice), Snapshot.lines);
+}
+
 // ---- cancelling a change: the lines go back to what they were
 void InvoiceForm::restoreLines() {
   LineSnapshot now;

@@ -161,6 +161,7 @@ Level InvoiceForm::ThisWindowClass::TakeCompleted() {
 bool InvoiceForm::checksPass() {
   Window& w = QuickWindow;
   if (ARIB.CustomerID == 0 && !(Handed && !Handed->customerToMake.empty())) {
+    tellCustomerMissing();
     Wizard.Go(1);
     // An invoice from a sales order opens with its customer fixed; one whose order names no
     // customer on file would otherwise never be saved.

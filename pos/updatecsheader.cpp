@@ -19,6 +19,7 @@
 #include "platform/abc/exports.h"
 #include "platform/abc/filemanager.h"
 #include "platform/abc/relation.h"
+#include "platform/abc/unsaved.h"
 #include "platform/db/rows.h"
 #include "platform/db/transaction.h"
 #include "platform/report/report.h"
@@ -767,6 +768,8 @@ class SaleWindow {
       AddCompanionFile(CSBATCH);
       OKControl = p.QuickWindow.feq("?OK");
       CancelControl = p.QuickWindow.feq("?CANCEL");
+      // A sale with lines asks before it is given up; Escape leaves that question to it.
+      abc::CancelAsksWhen(*this, [this] { return p.hasLines(); });
       FirstField = p.QuickWindow.feq("?ENTEREDCODE");
       InsertMessage = "Adding a Cash Register Sale";
       ChangeMessage = "Changing a Cash Register Sale";

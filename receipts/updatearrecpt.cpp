@@ -14,6 +14,7 @@
 #include "platform/abc/exports.h"
 #include "platform/abc/filemanager.h"
 #include "platform/abc/relation.h"
+#include "platform/abc/unsaved.h"
 #include "platform/db/file.h"
 #include "platform/db/rows.h"
 #include "platform/runtime/errors.h"
@@ -707,6 +708,8 @@ class ReceiptForm {
         p.app.setCustomer();
       }
       if (ARRB.ReceiptDate == 0) ARRB.ReceiptDate = TODAY();
+      // The receipt saves by itself: what Escape would lose is watched here.
+      abc::WatchRecord(*this, Relate::get(ARRCPTB));
       p.tabs.SetUp(*this, Request == ViewRecord);
       p.tabs.Own(*this);
       return Level::Benign;
@@ -782,6 +785,7 @@ class ReceiptForm {
       p.anySaved = true;
       if (Request == InsertRecord && ARBR.ReInsert == 1) {
         if (p.startNew()) {
+          abc::TakeShown(*this);
           p.tabs.Follow();
           p.cardState();
           p.showFigures();

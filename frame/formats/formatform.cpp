@@ -75,8 +75,8 @@ class FormImpl final : public FormatForm {
     const int y = cfg.height - 20;
     w.button("?LoadDefaults", "Load Defaults").at(8, y, 60, 14);
     w.button("?SavePrint", cfg.printText).at(cfg.width - 250, y, 60, 14);
-    w.button("?OK", "OK").at(cfg.width - 184, y, 45, 14).def();
-    w.button("?Cancel", "Cancel").at(cfg.width - 135, y, 45, 14);
+    w.button("?OK", "&OK").at(cfg.width - 184, y, 45, 14).def();
+    w.button("?Cancel", "&Cancel").at(cfg.width - 135, y, 45, 14);
     w.button("?Help", "&Help").at(cfg.width - 86, y, 45, 14);
   }
 

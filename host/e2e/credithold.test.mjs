@@ -1,8 +1,9 @@
 // A customer on credit hold, billed in the real program as a billing clerk types: a new trade
 // invoice, the customer's number typed, the Credit Hold Warning. "No" takes the customer off
 // the invoice and puts the clerk back on it, so no invoice of the customer is saved without
-// its terms and tax; the clerk types the customer again, answers "Yes", and the invoice takes
-// the customer's terms, due date and tax code, is saved taxed and posts with the books right.
+// its terms and tax (OK says why it saves nothing); a progress billing does the same. The clerk
+// types the customer again, answers "Yes", and the invoice takes the customer's terms, due date
+// and tax code, is saved taxed and posts with the books right.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { checkBooks, companySql as sql, control as ctl, money, openBrowser, saveAnswering, screenshot, settled, signIn, signOutAndClose,
@@ -26,6 +27,19 @@ after(async () => {
 
 // Typed into a field key by key, then Tab, as a person types.
 const type = (w, id, text) => typeKeys(page, w, id, text);
+
+// OK on a form without a customer: told why nothing is saved, and put back on the customer.
+async function okWithoutCustomer(form) {
+  await ctl(form, '?OK').click();
+  const told = page.getByRole('alertdialog');
+  await told.waitFor();
+  assert.match(await told.textContent(), /cannot be saved without a customer/);
+  await told.getByRole('button', { name: 'OK' }).click();
+  await told.waitFor({ state: 'detached' });
+  await settled(page);
+  assert.equal(await form.count(), 1, 'nothing saved: the form stays');
+  await page.waitForFunction(() => document.activeElement?.closest('[data-id]')?.dataset.id === '?EnteredCustomer');
+}
 
 // The question the customer brings, answered.
 async function creditHold(answer) {
@@ -76,6 +90,21 @@ test('"No" to a credit hold takes the customer off; "Yes" bills it taxed and wit
   await ctl(list, '?Browse:1').getByText('Credit hold').first().click();
   await settled(page);
 
+  // A progress billing for the customer: "No" takes the customer off it as well.
+  await ctl(list, '?Insert').click();
+  await ctl(windowIn(page, 'Invoice Type'), '?Progress').click();
+  const billing = windowIn(page, 'Adding a Progress Billing in Batch (81) Credit hold');
+  await ctl(billing, '?EnteredCustomer').waitFor();
+  await settled(page);
+  await type(billing, '?EnteredCustomer', id);
+  await creditHold('No');
+  assert.equal(await valueOf(billing, '?EnteredCustomer'), '', 'the customer is off the billing');
+  await page.waitForFunction(() => document.activeElement?.closest('[data-id]')?.dataset.id === '?EnteredCustomer');
+  await okWithoutCustomer(billing);
+  await ctl(billing, '?Cancel').click();
+  await billing.waitFor({ state: 'detached' });
+  assert.equal(sql(`SELECT count(*) FROM "ARINVB" WHERE "CustomerID" = ${id}`), savedBefore, 'no billing of the customer is saved');
+
   // A new trade invoice; the customer's number typed: "No".
   await ctl(list, '?Insert').click();
   const kind = windowIn(page, 'Invoice Type');
@@ -93,7 +122,7 @@ test('"No" to a credit hold takes the customer off; "Yes" bills it taxed and wit
   await page.waitForFunction(() => document.activeElement?.closest('[data-id]')?.dataset.id === '?EnteredCustomer');
 
   // The clerk goes on all the same: a taxable line of 3,100.00, OK. Without a customer the
-  // invoice is not saved: the clerk is put back on the customer.
+  // invoice is not saved, and the clerk is told why and put back on the customer.
   await ctl(form, '?LineInsert').click();
   const line = windowIn(page, 'Adding a Line Item');
   await ctl(line, '?ARDB:Description').waitFor();
@@ -101,11 +130,7 @@ test('"No" to a credit hold takes the customer off; "Yes" bills it taxed and wit
   await type(line, '?ARDB:Quantity', '1');
   await type(line, '?ARDB:UnitPrice', '3100');
   await taxableLineDone(page, line);
-  await ctl(form, '?OK').click();
-  await settled(page);
-  assert.equal(await form.count(), 1, 'an invoice without a customer is not saved');
-  assert.equal(await page.getByRole('alertdialog').count(), 0);
-  await page.waitForFunction(() => document.activeElement?.closest('[data-id]')?.dataset.id === '?EnteredCustomer');
+  await okWithoutCustomer(form);
   assert.equal(sql(`SELECT count(*) FROM "ARINVB" WHERE "CustomerID" = ${id}`), savedBefore,
     'no invoice of the customer is saved after "No"');
 

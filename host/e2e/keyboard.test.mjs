@@ -5,9 +5,12 @@
 // button, the focus is back in the menu, whose first Alt+letter opens its menu. Then the forms
 // behind the lists: the invoice, the receipt, the customer, the sale, the draw request and the
 // voiding window, each tab reached and each letter its own, and the draw job list's Tab order.
+// Escape on a form holding typed work asks before dropping it, and closes at once with nothing
+// typed; Billable Transactions' Cancel asks only when a mark changed.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { backToMenu as backToMenuOn, control, newSale, openBrowser, screenshot, settled, signIn, signOutAndClose, windowIn } from './session.mjs';
+import { addInvoiceLine, backToMenu as backToMenuOn, checkBooks, companySql, control, newSale, openBrowser, screenshot, settled, signIn, signOutAndClose,
+  typeKeys, valueOf, windowIn } from './session.mjs';
 
 let session;
 let page;
@@ -297,6 +300,16 @@ const cleanly = (fn) => async () => {
   }
 };
 
+// A new receipt from Receipts Entry by its own letter.
+async function newReceipt() {
+  await page.keyboard.press('Alt+n');
+  await ctl(win('Receipt Type'), '?InvoiceReceipt').click();
+  const form = win('Adding a Receipt in Batch');
+  await ctl(form, '?ARRB:Amount').waitFor();
+  await quick();
+  return form;
+}
+
 test('Receipts Entry and a new receipt: each letter its own, its tabs by keys', cleanly(async () => {
   await ctl(menu, '?Open:BrowseARRecpt').click();
   const hub = win('Receipts Entry');
@@ -308,15 +321,6 @@ test('Receipts Entry and a new receipt: each letter its own, its tabs by keys', 
   }
   // A new receipt by its own letter; closed by its Cancel button, the focus is back in the
   // list, whose first Alt+letter opens the next.
-  const newReceipt = async () => {
-    await page.keyboard.press('Alt+n');
-    const type = win('Receipt Type');
-    await ctl(type, '?InvoiceReceipt').click();
-    const form = win('Adding a Receipt in Batch');
-    await ctl(form, '?ARRB:Amount').waitFor();
-    await quick();
-    return form;
-  };
   let form = await newReceipt();
   await ctl(form, '?Cancel').click();
   await form.waitFor({ state: 'detached' });
@@ -587,4 +591,193 @@ test('the draw form opens on its phase list; the customer form\'s Cancel and Hel
   // Cancel's letter gives the form up.
   await page.keyboard.press(`Alt+${holder('?Cancel').toLowerCase()}`);
   await form.waitFor({ state: 'detached' });
+}));
+
+// ---- Escape on a form holding typed work ----------------------------------------------------
+
+const sql = companySql;
+// The form just opened, by its caption (the windows it opens later stay apart from it).
+async function formNow(field) {
+  await ctl(wins().last(), field).waitFor();
+  const caption = (await wins().last().locator('.win-title h2').textContent()).trim();
+  const form = win(caption);
+  await quick();
+  return form;
+}
+
+// What a field shows, as typed (a form may change its case).
+const shows = async (form, id, text) => (await valueOf(form, id)).toLowerCase() === text.toLowerCase();
+
+// A customer the forms take without a question: active, not on hold, no note that pops up.
+const plainCustomer = () => sql(`SELECT "CustomerID" FROM "ARCUST" WHERE "Active" = 1 AND "CreditHold" = 0
+  AND "CustomerID" NOT IN (SELECT "CustomerID" FROM "NOTES" WHERE "RemindType" IN (1, 3)) ORDER BY "CustomerID" LIMIT 1`);
+
+// Each form: how it opens, what a person types there, what shows the work is still there, and
+// the rows that would hold it.
+const escapeForms = [
+  {
+    name: 'a trade invoice with a line',
+    open: async () => {
+      await ctl(menu, '?Open:BrowseARBatch').click();
+      const list = win('Accounts Receivable Invoices');
+      await ctl(list, '?Browse:2').locator('.lr').first().waitFor();
+      await quick();
+      await ctl(list, '?Insert').click();
+      await ctl(win('Invoice Type'), '?Trade').click();
+      return formNow('?EnteredCustomer');
+    },
+    work: async (form) => {
+      await typeKeys(page, form, '?EnteredCustomer', plainCustomer());
+      await addInvoiceLine(page, form, { description: 'Escaped line', price: '120', taxable: false });
+    },
+    kept: (form) => ctl(form, '?Browse:1').getByText('Escaped line').count(),
+    rows: () => sql('SELECT (SELECT count(*) FROM "ARINVB"), (SELECT count(*) FROM "ARDETB")'),
+  },
+  {
+    name: 'a receipt',
+    open: async () => {
+      await ctl(menu, '?Open:BrowseARRecpt').click();
+      await ctl(win('Receipts Entry'), '?LIST').waitFor();
+      await quick();
+      return newReceipt();
+    },
+    work: async (form) => {
+      await typeKeys(page, form, '?EnteredCustomer', plainCustomer());
+      await typeKeys(page, form, '?ARRB:CheckNumber', '7731');
+      await typeKeys(page, form, '?ARRB:Amount', '250');
+    },
+    kept: (form) => shows(form, '?ARRB:CheckNumber', '7731'),
+    rows: () => sql(`SELECT (SELECT count(*) FROM "ARRCPTB"), (SELECT count(*) FROM "ARINVREB"),
+      (SELECT sum("PendingPayments") FROM "ARINV")`),
+  },
+  {
+    name: 'a customer',
+    open: customerForm,
+    work: async (form) => {
+      await ctl(form, '?ARC:CustomerName').click();
+      await page.keyboard.press('End');
+      await page.keyboard.type(' Escaped');
+      await page.keyboard.press('Tab');
+      await quick();
+    },
+    kept: async (form) => (await valueOf(form, '?ARC:CustomerName')).toLowerCase().endsWith(' escaped'),
+    rows: () => sql('SELECT group_concat(trim("CustomerName")) FROM "ARCUST" WHERE "CustomerName" LIKE \'Abbott Street%\''),
+  },
+  {
+    name: 'a sale',
+    open: async () => (await newSale(page)).sale,
+    work: (form) => typeKeys(page, form, '?CSHB:BILLTOLINE1', 'Walk-in at the counter'),
+    kept: (form) => shows(form, '?CSHB:BILLTOLINE1', 'Walk-in at the counter'),
+    rows: () => sql('SELECT (SELECT count(*) FROM "CSHEADB"), (SELECT count(*) FROM "CSDETB")'),
+  },
+  {
+    name: 'a draw',
+    open: async () => {
+      await ctl(menu, '?Open:BrowseAIA').click();
+      const list = win('Contractor Draw Job Selection');
+      await list.getByText('25-108').first().click();
+      await ctl(list, '?Change').click();
+      return formNow('?List');
+    },
+    work: async (form) => {
+      await ctl(form, '?Tab:2').click();
+      await typeKeys(page, form, '?JCH:ArchitectName', 'Escaped Architects');
+    },
+    kept: (form) => shows(form, '?JCH:ArchitectName', 'Escaped Architects'),
+    rows: () => sql('SELECT trim("ArchitectName") FROM "JCHEADER" WHERE trim("JobID") = \'25-108\''),
+  },
+];
+
+// The question Escape asks, answered; false when it asked nothing.
+async function escapeAnswering(answer) {
+  await page.keyboard.press('Escape');
+  const ask = page.getByRole('alertdialog');
+  if (!await ask.waitFor({ timeout: 3000 }).then(() => true, () => false)) return false;
+  assert.match(await ask.textContent(), /will be lost/);
+  await ask.getByRole('button', { name: answer }).click();
+  await ask.waitFor({ state: 'detached' });
+  await quick();
+  return true;
+}
+
+test('Escape on a form holding typed work asks first: "No" keeps the work, "Yes" drops it and writes nothing', cleanly(async () => {
+  for (const f of escapeForms) {
+    const before = f.rows();
+    // Nothing typed: Escape closes the form at once.
+    let form = await f.open();
+    assert.equal(await escapeAnswering('No'), false, `${f.name}: nothing typed, nothing asked`);
+    await form.waitFor({ state: 'detached' });
+    await backToMenu();
+
+    form = await f.open();
+    await f.work(form);
+    assert.ok(await escapeAnswering('No'), `${f.name}: Escape asks`);
+    assert.equal(await form.count(), 1, `${f.name}: "No" keeps the form`);
+    assert.ok(await f.kept(form), `${f.name}: "No" keeps the work`);
+    assert.ok(await escapeAnswering('Yes'), `${f.name}: Escape asks again`);
+    await form.waitFor({ state: 'detached' });
+    await backToMenu();
+    assert.equal(f.rows(), before, `${f.name}: nothing written`);
+  }
+  checkBooks();
+}));
+
+test('Billable Transactions: Cancel with nothing marked closes at once; with a mark changed it asks', cleanly(async () => {
+  await ctl(menu, '?Open:BrowseAutoJob').click();
+  const jobs = await formNow('?Browse:1');
+  await ctl(jobs, '?Browse:1').locator('.lr').first().click();
+  await quick();
+  const open = async () => {
+    await ctl(jobs, '?ShowTransactions').click();
+    const w = win('Billable Transactions for Job');
+    await ctl(w, '?List').waitFor();
+    await quick();
+    return w;
+  };
+  let w = await open();
+  await ctl(w, '?Cancel').click();
+  await w.waitFor({ state: 'detached' });
+  assert.equal(await page.getByRole('alertdialog').count(), 0, 'nothing changed, nothing asked');
+  w = await open();
+  await ctl(w, '?List').locator('.lr').first().click();
+  await ctl(w, '?Mark').click();
+  await quick();
+  await ctl(w, '?Cancel').click();
+  const ask = page.getByRole('alertdialog');
+  await ask.waitFor();
+  assert.match(await ask.textContent(), /All changes made will be lost/);
+  await ask.getByRole('button', { name: 'Yes' }).click();
+  await w.waitFor({ state: 'detached' });
+}));
+
+test('the letters of OK and Cancel: the trade invoice, the invoice batch form, a report format form', cleanly(async () => {
+  // Each letter its own, and OK and Cancel each have one; Cancel's letter gives the form up.
+  const holds = async (what, ids) => {
+    const shown = await letters();
+    assert.deepEqual(shared(shown), [], `${what}: no letter taken twice`);
+    const holder = (id) => Object.keys(shown).find((k) => shown[k].some((c) => c.endsWith(` ${id}`)));
+    for (const id of ids) assert.ok(holder(id), `${what}: ${id} has a letter: ${JSON.stringify(shown)}`);
+    return holder;
+  };
+  const trade = await escapeForms[0].open();
+  await holds('the trade invoice', ['?OK', '?Cancel']);
+  await formByKeys('the trade invoice', []);
+  await backToMenu();
+
+  await ctl(menu, '?Open:BrowseARBatch').click();
+  await ctl(win('Accounts Receivable Invoices'), '?BatchInsert').click();
+  const batch = await formNow('?ARB:Description');
+  const holder = await holds('the batch form', ['?OK', '?Cancel']);
+  await page.keyboard.press(`Alt+${holder('?Cancel').toLowerCase()}`);
+  await batch.waitFor({ state: 'detached' });
+  await backToMenu();
+
+  await ctl(menu, '?Open:BrowseARAgingLimits').click();
+  await ctl(win('AR Aging & History Reports'), '?Insert').click();
+  const format = await formNow('?ARL:ReportTitle');
+  await formByKeys('the aging format', []);
+  await holds('the aging format', ['?OK', '?Cancel']);
+  assert.equal(await trade.count(), 0);
+  await backToMenu();
+  assert.equal(await format.count(), 0);
 }));

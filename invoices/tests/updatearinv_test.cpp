@@ -34,6 +34,8 @@ namespace {
 using namespace crv;
 using namespace crv::ui;
 
+const char* const kNoCustomer = "This invoice cannot be saved without a customer.";
+
 class InvoiceFormTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -58,6 +60,8 @@ TEST_F(InvoiceFormTest, AnUnknownCustomerNameSelectsNoCustomer) {
       .expectWindow("Adding a Trade Invoice in Batch (4) Weekly")
       .expectText("?LOCALCUSTOMERNAME", "")
       .press("?OK")
+      .expectMessage(kNoCustomer, "No Customer Entered", ICON::Exclamation)
+      .answer(BUTTON::OK)
       .expectFocus("?EnteredCustomer")
       .press("?Cancel");
   EXPECT_EQ(run(s, InsertRecord), RequestCancelled);
@@ -84,6 +88,8 @@ TEST_F(InvoiceFormTest, NoToACreditHoldTakesTheCustomerOffAndYesBringsItsTermsAn
       .expectText("?ARIB:TaxCode", "")
       .expectFocus("?EnteredCustomer")
       .press("?OK")
+      .expectMessage(kNoCustomer, "No Customer Entered", ICON::Exclamation)
+      .answer(BUTTON::OK)
       .expectFocus("?EnteredCustomer")
       .type("?EnteredCustomer", "1")
       .expectMessage(hold, "Credit Hold Warning", ICON::Question)

@@ -4,9 +4,13 @@
 #include <cctype>
 #include <cstdio>
 #include <exception>
+#include <functional>
+#include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "platform/abc/unsaved.h"
 #include "platform/ui/dialogs.h"
 
 namespace crv::abc {
@@ -67,11 +71,30 @@ Level takeAction(WindowManager& w) {
   }
 }
 
+// What each form of the thread watches for Escape (unsaved.h), by form; a form's entry goes
+// with it.
+struct FormWatch {
+  BufferCopy updateShown;
+  std::vector<std::pair<UpdateTarget*, BufferCopy>> records;
+  std::vector<std::function<bool()>> changes;
+  std::function<bool()> cancelAsks;
+};
+std::map<const WindowManager*, FormWatch>& watches() {
+  thread_local std::map<const WindowManager*, FormWatch> m;
+  return m;
+}
+FormWatch& watchOf(const WindowManager& form) { return watches()[&form]; }
+bool cancelAsks(const WindowManager& form) {
+  const auto found = watches().find(&form);
+  return found != watches().end() && found->second.cancelAsks && found->second.cancelAsks();
+}
+
 }  // namespace
 
 WindowManager::WindowManager() : procedureDepth_(errorsInUse().ProcedureDepth()) {}
 
 WindowManager::~WindowManager() {
+  watches().erase(this);
   // A window left by an exception (HALT) still gives back what it reserved; its items may
   // be gone already, so they are not touched.
   if (killed_) return;
@@ -143,8 +166,30 @@ void WindowManager::Ask() {
   }
   if (CancelControl) Win->cancelControl(CancelControl);
   Reset(true);
+  TakeShown(*this);
+  // Escape's press of the Cancel on a form holding changes asks first; "&No" ends the event
+  // there and the form stays as it was.
+  const auto escapeKeepsForm = [this] {
+    const ui::EventInfo& ev = Win->event();
+    if (ev.event != EVENT::Accepted || ev.key != ui::KEY::Esc || Request == req::View) return false;
+    const ui::Control* pressed = Win->find(ev.field);
+    if (!pressed || pressed->kind() != CtlKind::Button || cancelAsks(*this)) return false;
+    Update();
+    if (!HoldsChanges(*this)) return false;
+    // A second Escape on the question keeps the form too: only "&Yes" drops the work.
+    if (ui::MESSAGE("The changes made in this window will be lost.|Are you sure you want to cancel?", "Cancel Changes",
+                    ui::ICON::Question, "&Yes|&No", 2, ui::EscapeLeaves) == 1)
+      return false;
+    // Escape moved the focus to the Cancel it pressed: back to the field last worked in.
+    if (lastField_) Win->select(lastField_);
+    return true;
+  };
   while (Win->accept()) {
+    if (escapeKeepsForm()) continue;
+    const bool opening = Win->event().event == EVENT::OpenWindow;
     if (takeAction(*this) == Level::Fatal) Win->stop();
+    // What the form fills in as its window opens is none of the user's changes.
+    if (opening) TakeShown(*this);
   }
 }
 
@@ -347,6 +392,7 @@ void WindowManager::startAnotherInsert() {
   PrimeFields();
   snapshot_ = target_->SaveBuffer();
   Reset(true);
+  TakeShown(*this);
   if (FirstField) {
     Win->select(FirstField);
     return;
@@ -398,6 +444,7 @@ Level WindowManager::SaveAndStay() {
     Request = req::Change;
     snapshot_ = target_->SaveBuffer();
     saveHistory();
+    TakeShown(*this);
     return Level::Benign;
   }
   if (Request != req::Change) return Level::Notify;
@@ -406,6 +453,7 @@ Level WindowManager::SaveAndStay() {
     case R::Saved:
       snapshot_ = target_->SaveBuffer();
       saveHistory();
+      TakeShown(*this);
       return Level::Benign;
     case R::ChangedByOther:
       saveHistory();
@@ -429,6 +477,35 @@ Level WindowManager::completeDelete() {
 // ---- the form's record ---------------------------------------------------------------------
 
 void WindowManager::AddUpdateFile(UpdateTarget& target) { target_ = &target; }
+
+// ---- what Escape would lose (unsaved.h) ------------------------------------------------------
+
+void WatchRecord(WindowManager& form, UpdateTarget& record) {
+  auto& records = watchOf(form).records;
+  for (const auto& [target, shown] : records)
+    if (target == &record) return;
+  records.emplace_back(&record, nullptr);
+}
+
+void WatchChanges(WindowManager& form, std::function<bool()> changed) { watchOf(form).changes.push_back(std::move(changed)); }
+
+void CancelAsksWhen(WindowManager& form, std::function<bool()> asks) { watchOf(form).cancelAsks = std::move(asks); }
+
+void TakeShown(WindowManager& form) {
+  FormWatch& w = watchOf(form);
+  w.updateShown = form.UpdateFile() ? form.UpdateFile()->SaveBuffer() : nullptr;
+  for (auto& [target, shown] : w.records) shown = target->SaveBuffer();
+}
+
+bool HoldsChanges(const WindowManager& form) {
+  const auto found = watches().find(&form);
+  if (found == watches().end()) return false;
+  const FormWatch& w = found->second;
+  const auto differs = [](const UpdateTarget* target, const BufferCopy& shown) { return shown && !target->EqualBuffer(shown); };
+  if (form.UpdateFile() && differs(form.UpdateFile(), w.updateShown)) return true;
+  if (std::any_of(w.records.begin(), w.records.end(), [&](const auto& r) { return differs(r.first, r.second); })) return true;
+  return std::any_of(w.changes.begin(), w.changes.end(), [](const auto& changed) { return changed(); });
+}
 
 void WindowManager::PrimeFields() {}
 

@@ -72,6 +72,33 @@ TEST_F(CustomerForm, EachRequestShowsItsCaptionAndCancelLeavesEverythingAsItWas)
   }
 }
 
+TEST_F(CustomerForm, EscapeAsksBeforeDroppingWhatWasTypedAndClosesAtOnceWithNothingTyped) {
+  const char* kAsk = "The changes made in this window will be lost.|Are you sure you want to cancel?";
+  for (const Long request : {InsertRecord, ChangeRecord}) {
+    SCOPED_TRACE(request);
+    SetUp();
+    ASSERT_TRUE(Customers.get(1));
+    Script untouched;
+    untouched.key(KEY::Esc);
+    EXPECT_EQ(run(untouched, request), RequestCancelled) << "nothing typed: Escape closes without a question";
+
+    Script s;
+    s.type("?CUS:Name", "Typed Then Escaped", KEY::None)
+        .key(KEY::Esc)
+        .expectMessage(kAsk, "Cancel Changes", ICON::Question)
+        .withButtons("&Yes|&No")
+        .answer(2)
+        .expectText("?CUS:Name", "Typed Then Escaped")
+        .expectFocus("?CUS:Name")
+        .key(KEY::Esc)
+        .expectMessage(kAsk, "Cancel Changes", ICON::Question)
+        .answer(1);
+    EXPECT_EQ(run(s, request), RequestCancelled);
+    EXPECT_EQ(Customers.saved(), 2);
+    EXPECT_EQ(Customers.find(1)->rec.name.clip(), "Baker Brothers");
+  }
+}
+
 TEST_F(CustomerForm, InsertPrimesDefaultsAndSavesTheNewRecord) {
   Script s;
   s.expectWindow("Adding a Record")
