@@ -76,6 +76,23 @@
 // column's shortened names are measured from each face's advances and kerned pairs, not
 // shaped: 0.20 G where shaping them took 0.88 G), the history 1.72 G; encoding the page files
 // 0.31 G (aging) to 0.88 G (history).
+//
+// PostgreSQL at 100,000 invoices (CRV_BENCH_INVOICES=100000, three repetitions, the shared
+// 8-core machine at a 1-minute load of 12-13 from other builds): the aging 650-1,218 ms
+// against raw's 473-571 (ratio 1.38, 1.38, 2.32), its processor time 1,755-2,514 ms against
+// 474-542 (cpu_ratio 3.2-5.1), of which the server's backends 1,200-1,980 ms against raw's
+// 380-400: the extra is the server's, not this process's (ours 530-580 ms here, raw ~100). The
+// statements' own times on the server, one aging (the first of a process, 20 parts): the
+// invoice cursors' fetches 49 %, the receipt cursors' 21 %, the customer cursors' 3 %, the
+// two counts that plan the parts 5.5 %, the column look-ups of each new connection of the
+// parts' workers 5.6 % (a process's first report only), the format's limit list 3.9 %, the
+// parts' cursors declared and planned 5 %. One part's invoice cursor runs the plan the whole
+// walk's would (index scans of the customer key, the applications and receipts by index
+// only, 29 ms for 500 customers), and the twenty parts' sum is the whole walk's in one. Walked
+// in one part (CRV_BENCH_CUSTOMERS_PER_PART=10000) the server's time falls to 460-1,390 ms
+// (cpu_ratio 1.24-2.91, wall ratio 1.00-2.87, the first repetition of a process the highest);
+// in four parts (2,500) it stays at 1,240-2,240: the server's extra processor time comes with
+// four backends walking parts at once on a busy machine, not with the number of parts.
 #include <benchmark/benchmark.h>
 #include <pthread.h>
 #include <unistd.h>

@@ -51,6 +51,22 @@
 // 0.88 to 1.03 ms and raw 0.71 to 0.83: the statement's execution is a twentieth of it, and
 // ours' extra is the program's own work around it (the list's rows read into the window, as
 // counted above), not the generic plan's parameters.
+//
+// Measured again (a million customers, SQLite, release build, five repetitions, the 1-minute
+// load 15 on the shared 8-core machine from other builds): ListPageDown/20 ratio (the open and
+// twenty pages) median 1.31 [1.06-1.48], page_ratio (the pages alone) median 1.12
+// [0.87-1.22], ours 1.00 ms against raw's 0.77 (medians of the repetitions' means), the worst
+// page of a repetition median 10.5 ms, max 38.2 (waits behind the builds); ListLocator ratio
+// median 1.29 [1.11-1.63], a letter 0.53 ms against 0.42, the worst letter median 32.4 ms,
+// max 80.8. Instructions of the twenty pages alone, a page: ours 234 K against raw's 203 K
+// (1.15x). Ours' statement and the reading of its rows into the view's row pool take 162 K,
+// less than raw's 197 K (raw asks each column's type before reading it); all of ours' extra
+// is around it: the list's row built from the record buffers 43 K (2.0 K a row: the columns
+// read into values 0.9 K, the recycled row blanked and its texts freed 0.6 K, moved into the
+// queue 0.15 K, the edge rows' places), the rows served from the pool into the record buffers
+// 18 K (0.7 K a row), the page's move around them 11 K. Building the rows straight from the
+// row pool, without the buffers in between, is what is left to win; the blanking alone would
+// save under 2 %.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 

@@ -38,11 +38,14 @@
 // Counters: ours_ms (through the server: each request from sent to its reply read, the
 // server's JSON included; this client's own decoding of the replies, which a browser does its
 // own way, is client_ms apart), raw_ms (the page's own SQL on a connection of this process
-// -- for a locator's jump, what the list must show of it -- plus one bare kept-alive HTTP
-// round trip on loopback, which every answer through a server pays; for a page down,
-// page_ms and trip_ms apart) and ratio; a page down should cost at most twice
-// its query and round trip. A page down also says the CPU it took in the server process and
-// in the session's worker (server_cpu_ms, worker_cpu_ms).
+// -- for a locator's jump, what the list must show of it -- plus, for the list's open, page
+// down and locator, one bare answer from the session's worker through the same server and
+// session (the hop every action pays: request, hand-over to the worker, its answer, reply;
+// for a page down, page_ms and trip_ms apart), elsewhere one bare kept-alive HTTP round trip
+// on loopback) and ratio: the list's own work beside what any answer of it pays. A page down
+// also says the CPU it took in the server process and in the session's worker
+// (server_cpu_ms, worker_cpu_ms), and the list's steps give ours_ and raw_median_ms, _p99_ms
+// and _max_ms.
 // A sign-in (SignIn/...) is timed from the page's load to the menu shown, next to the
 // password check alone and a bare round trip (see BM_SignIn); its menu_ms holds what the
 // session waits for its worker's search warm-up to stop. SignInBesideGuessers/A/C: a
@@ -131,6 +134,16 @@
 // raw's one statement, each a wake-up of a backend, which the cluster starts with the usual
 // turn beside the busy programs: the server's own threads wait 1.0-1.2 ms a page for a core
 // (server_runq_ms_per_page), the rest of the tail is the backends' waits, four a page.
+// The list through the server with the worker's bare answer as raw's hop (SQLite, a million
+// customers, eight repetitions in two runs at the 1-minute load 15-22 from other builds):
+// ListPageDown ratio (the means of twenty page downs) 0.54, 0.91, 1.11, 1.18, 1.24, 1.38,
+// 1.46, 1.55 (median 1.21); by the median page, ours 0.62-1.21 ms against raw's 0.44-0.87,
+// 1.37-1.53x; p99 and max (of twenty pages) ours 2.3-11.7 ms, raw 2.0-16.0. A page down's
+// raw side is mostly the hop: trip_ms 0.59-0.75 (1.2-2.0 in the first repetition of a run)
+// against page_ms 0.10-0.15; the worker's processor time a page down is 0.55-0.70 ms
+// (worker_cpu_ms), the list's page and its answer built there. ListLocator ratio (fifteen
+// letters) 0.76, 0.78, 0.90, 0.98, 1.06, 1.20, 1.24, 1.44 (median 1.02); by the median
+// letter 0.97-1.29x, ours 0.50-1.72 ms against 0.43-1.37, max ours 0.97-8.2 ms, raw 0.67-5.0.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <httplib.h>
@@ -167,6 +180,7 @@
 #undef ADD
 
 #include "bench/customer_pages.h"
+#include "bench/timing.h"
 #include "host/company.h"
 #include "platform/components/crypto/secrets.h"
 #include "platform/db/engine.h"
@@ -185,6 +199,7 @@ namespace {
 
 constexpr int kPgDn = 0x22;
 constexpr int kBackspace = 0x08;
+constexpr int kNoWindow = 999999;  // no session's window has this id
 constexpr int kPages = 20;
 constexpr const char* kDefaultPassword = "Bench-Ledger-2026";
 
@@ -399,6 +414,21 @@ class Browser {
     return std::nullopt;
   }
 
+
+  // A bare answer from the session's worker, the hop every action pays behind the server: a
+  // numbered key for a window the session has not got goes through the server to the worker,
+  // which answers that it is done with it, and nothing else. What it brings is taken as a
+  // poll's, so no message of the list's is lost to the next step.
+  bool bare() {
+    const json a = {{"window", kNoWindow}, {"action", "key"}, {"control", browseFeq_}, {"key", kPgDn},
+                    {"seq", ++actionSeq_}};
+    auto r = cli_.Post("/api/action?after=" + std::to_string(seq_), headers(), a.dump(), "application/json");
+    if (!r || r->status != 200) return false;
+    json body = json::parse(r->body);
+    answered_ = false;
+    take(body, [](const json&) { return false; });
+    return true;
+  }
 
   // Opens the customer list; false when it did not show a page.
   bool openList() {
@@ -795,7 +825,6 @@ void BM_ListOpen(benchmark::State& state, Target* t) {
     state.SkipWithError("the list did not open");
     return;
   }
-  BareRoundTrip trip;
   double ours = 0, raw = 0, client = 0;
   int n = 0;
   for (auto _ : state) {
@@ -803,7 +832,7 @@ void BM_ListOpen(benchmark::State& state, Target* t) {
     auto timeRaw = [&] {
       const auto t0 = Clock::now();
       if (t->raw->pages().first(b->pageRows() > 0 ? b->pageRows() : 20) <= 0) state.SkipWithError("raw: no rows");
-      if (!trip.once()) state.SkipWithError("the bare round trip failed");
+      if (!b->bare()) state.SkipWithError("the worker's bare answer failed");
       raw += ms(Clock::now() - t0);
     };
     if (rawFirst) timeRaw();
@@ -828,14 +857,16 @@ void BM_ListOpen(benchmark::State& state, Target* t) {
 }
 
 // A page down through the server (one request: the action's answer brings the page) next to
-// what it cannot do without: the page's raw SQL and one bare kept-alive round trip on
-// loopback. raw_ms is their sum (page_ms and trip_ms apart); ratio is ours over it.
+// what it cannot do without: the page's raw SQL and one bare answer from the session's worker
+// through the server (Browser::bare: the request, the server's hand-over to the worker and
+// back, nothing of the list's). raw_ms is their sum (page_ms and trip_ms apart); ratio is
+// ours over it, the list's own work.
 // server_cpu_ms and worker_cpu_ms: the CPU a page down takes in the server process and in
 // the session's worker (its window thread, reading the channel, building and sending the page).
 void BM_ListPageDown(benchmark::State& state, Target* t) {
   Browser* b = only(t);
-  BareRoundTrip trip;
   double ours = 0, raw = 0, page = 0, trips = 0, serverMs = 0, workerMs = 0, client = 0;
+  std::vector<double> oursSteps, rawSteps;
   int n = 0;
   for (auto _ : state) {
     if (!b || !b->openList()) {
@@ -853,11 +884,12 @@ void BM_ListPageDown(benchmark::State& state, Target* t) {
         t->raw->pages().next(rows);
         const double q = ms(Clock::now() - t0);
         t0 = Clock::now();
-        if (!trip.once()) state.SkipWithError("the bare round trip failed");
+        if (!b->bare()) state.SkipWithError("the worker's bare answer failed");
         const double r = ms(Clock::now() - t0);
         page += q;
         trips += r;
         raw += q + r;
+        rawSteps.push_back(q + r);
       };
       if (rawFirst) timeRaw();
       const json before = b->rows().empty() ? json() : b->rows()[0];
@@ -870,6 +902,7 @@ void BM_ListPageDown(benchmark::State& state, Target* t) {
         break;
       }
       mine += one;
+      oursSteps.push_back(one);
     }
     const ServerCpu cpu1 = serverCpu(t->server->pid());
     serverMs += cpu1.server - cpu0.server;
@@ -885,6 +918,8 @@ void BM_ListPageDown(benchmark::State& state, Target* t) {
     state.counters["trip_ms"] = trips / n;
     state.counters["server_cpu_ms"] = serverMs / n;
     state.counters["worker_cpu_ms"] = workerMs / n;
+    bench::reportTails(state, "ours", oursSteps);
+    bench::reportTails(state, "raw", rawSteps);
   }
 }
 
@@ -898,8 +933,8 @@ void BM_ListLocator(benchmark::State& state, Target* t) {
   }
   const int rows = b->pageRows() > 0 ? b->pageRows() : 20;
   const std::string name = "MAPLE";
-  BareRoundTrip trip;
   double ours = 0, raw = 0, client = 0;
+  std::vector<double> oursSteps, rawSteps;
   int n = 0;
   for (auto _ : state) {
     const std::size_t at = static_cast<std::size_t>(n) % name.size();
@@ -910,8 +945,9 @@ void BM_ListLocator(benchmark::State& state, Target* t) {
     auto timeRaw = [&] {
       const auto t0 = Clock::now();
       t->raw->pages().locate(name.substr(0, at + 1), rows);
-      if (!trip.once()) state.SkipWithError("the bare round trip failed");
-      raw += ms(Clock::now() - t0);
+      if (!b->bare()) state.SkipWithError("the worker's bare answer failed");
+      rawSteps.push_back(ms(Clock::now() - t0));
+      raw += rawSteps.back();
     };
     if (rawFirst) timeRaw();
     double mine = 0, decoding = 0;
@@ -923,11 +959,14 @@ void BM_ListLocator(benchmark::State& state, Target* t) {
       break;
     }
     ours += mine;
+    oursSteps.push_back(mine);
     state.SetIterationTime(mine / 1000);
     ++n;
   }
   b->closeList();
   if (n) report(state, ours, raw, n, client);
+  bench::reportTails(state, "ours", oursSteps);
+  bench::reportTails(state, "raw", rawSteps);
 }
 
 std::string envText(const char* name, const char* fallback) {

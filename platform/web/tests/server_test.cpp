@@ -2317,7 +2317,7 @@ TEST_F(WebServerTest, ACrowdMakingNamesUpKeepsNoOfficeClerkOrUserAfterATypoOut) 
     crowd.emplace_back([&, i] {
       const std::string from = "127.15.0." + std::to_string(i + 1);
       for (int round = 0; !done; ++round) {
-        const std::string name = round % 3 == 2 ? std::string("alice") : "q" + std::to_string(i) + "x" + std::to_string(round);
+        const std::string name = round % 3 == 2 ? std::string("alice") : 'q' + std::to_string(i) + 'x' + std::to_string(round);
         rawLogin(from.c_str(), name, "guess" + std::to_string(round), "", 400ms);
         std::this_thread::sleep_for(100ms);
       }
@@ -2566,7 +2566,7 @@ TEST_F(WebServerTest, AnOfficesDailyTypoKeepsLettingItsNewClerksIn) {
   for (int day = 1; day <= 31; ++day) {
     offset += 24 * 3600;
     ASSERT_EQ(statusOf(rawLogin(office, "bob", "bulder")), 401) << "day " << day;
-    const std::string clerk = "c" + std::to_string(day);
+    const std::string clerk = 'c' + std::to_string(day);
     const std::string answer = rawLogin(office, clerk, "pw-" + clerk);
     ASSERT_EQ(statusOf(answer), 200) << "a new clerk on day " << day << ": " << answer;
     ASSERT_EQ(statusOf(rawLogin(office, "bob", "builder")), 200) << "day " << day;

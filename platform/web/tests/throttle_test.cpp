@@ -270,7 +270,7 @@ TEST(SignInThrottleBudget, ACrowdMakingNamesUpWashesNoKnownAddressOut) {
   throttle.finish({"alice", "10.0.5.1"}, Outcome::Succeeded, now);
   for (int i = 0; i < 200; ++i) {
     now += 1s;
-    const std::string name = "n" + std::to_string(i), address = "10.0.6." + std::to_string(i + 1);
+    const std::string name = 'n' + std::to_string(i), address = std::string("10.0.6.").append(std::to_string(i + 1));
     if (throttle.begin({name, address}, now) == 0s) throttle.finish({name, address}, Outcome::Failed, now);
   }
   for (const char* guesser : {"10.0.7.1", "10.0.7.2", "10.0.7.3"})
@@ -436,7 +436,7 @@ TEST(SignInQueue, AnAddressSendingManyNamesRanksBelowANewBrowser) {
   SignInLine line(limits);
   line.ask({"zzz", "10.10.0.1"});  // being checked
   for (int a = 1; a <= 3; ++a)
-    for (int n = 0; n < 4; ++n) line.ask({"g" + std::to_string(a) + std::to_string(n), "10.10.1." + std::to_string(a)});
+    for (int n = 0; n < 4; ++n) line.ask({'g' + std::to_string(a) + std::to_string(n), std::string("10.10.1.").append(std::to_string(a))});
   ASSERT_EQ(line.throttle.waiting(""), 12u);
   ASSERT_THAT(line.refused, ::testing::IsEmpty());
   line.ask({"ab", "10.10.2.1"});  // a user's second try under another name
@@ -582,7 +582,7 @@ TEST(SignInQueue, APersonGoesBeforeACrowdSendingMadeUpNames) {
     }
     line.order.clear();
     for (int round = 0; round < 4; ++round)
-      for (int a = 1; a <= 20; ++a) line.ask({"m" + std::to_string(round) + "x" + std::to_string(a), "10.21.0." + std::to_string(a)});
+      for (int a = 1; a <= 20; ++a) line.ask({'m' + std::to_string(round) + 'x' + std::to_string(a), std::string("10.21.0.").append(std::to_string(a))});
     ASSERT_EQ(line.checking.size(), 2u) << c.what;
     line.ask(c.who);
     line.finishOne(Outcome::Failed);
@@ -600,7 +600,7 @@ TEST(SignInQueue, ANewBrowserOfANameJustServedGoesBeforeACrowdsOlderMadeUpNames)
   for (int a = 1; a <= 4; ++a) line.ask({"adm", "10.23.0." + std::to_string(a)});
   line.finishOne(Outcome::Failed);  // the next guess at adm is checked
   ASSERT_EQ(line.order.size(), 3u);
-  for (int a = 1; a <= 30; ++a) line.ask({"m" + std::to_string(a), "10.23.1." + std::to_string(a)});
+  for (int a = 1; a <= 30; ++a) line.ask({'m' + std::to_string(a), std::string("10.23.1.").append(std::to_string(a))});
   line.ask({"ADM", "10.23.2.1"});
   for (int i = 0; i < 6; ++i) line.finishOne(Outcome::Failed);
   EXPECT_THAT(line.order, ::testing::Contains("ADM"));
@@ -645,7 +645,7 @@ TEST(SignInThrottleOffice, ATypoADayForAMonthKeepsLettingNewClerksIn) {
     now += 24h;
     ASSERT_EQ(throttle.begin({"bob", office}, now), 0s) << "day " << day;
     throttle.finish({"bob", office}, Outcome::Failed, now);
-    const std::string clerk = "c" + std::to_string(day);
+    const std::string clerk = 'c' + std::to_string(day);
     EXPECT_EQ(throttle.begin({clerk, office}, now + 1s), 0s) << "a new clerk on day " << day;
     throttle.finish({clerk, office}, Outcome::Succeeded, now + 1s);
     ASSERT_EQ(throttle.begin({"bob", office}, now + 5s), 0s) << "bob typing it right on day " << day;
