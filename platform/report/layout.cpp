@@ -563,10 +563,13 @@ void ReportRun::placeString(const Control& c, TextItem& t, int32_t x, int32_t y)
 }
 
 void ReportRun::shrink(TextItem& t) {
-  const int32_t room = t.box.w - std::max(0, t.alignOffset);
-  if (room <= 0 || measure_->surelyFits(t.font, t.text, room)) return;
+  if (measure_->surelyFits(t.font, t.text, t.box.w - std::max(0, t.alignOffset))) return;
   const int32_t wide = measured(t.font, t.text, 0, false);
-  if (wide <= room) return;
+  if (wide <= t.box.w - std::max(0, t.alignOffset)) return;
+  // A text that fills its box would touch a neighbour's filling the next: a shrunk one keeps
+  // the gap two words need.
+  const int32_t room = t.box.w - std::max(0, t.alignOffset) - MinTextGap;
+  if (room <= 0) return;
   const Font was = t.font;
   // Widths grow with the size nearly in proportion: the first guess mostly fits, and the
   // steps down after it are tenths of a point.

@@ -367,7 +367,7 @@ TEST(ReportLayout, AShortenedValueIsTheLongestStartThatFits) {
 }
 
 // A shrinking value too wide for its box prints whole in the largest size (to a tenth of a
-// point) that holds it, on the baseline it had: a left, a right-aligned and a bold one; a value
+// point) that holds it with a word's gap to spare, on the baseline it had: a left, a right-aligned and a bold one; a value
 // that fits keeps its size; one that would need less than the smallest size is cut with "…"
 // when the control also shortens.
 TEST(ReportLayout, AShrinkingValuePrintsWholeInTheLargestSizeThatFits) {
@@ -421,9 +421,10 @@ TEST(ReportLayout, AShrinkingValuePrintsWholeInTheLargestSizeThatFits) {
       continue;
     }
     EXPECT_LT(t.font.size, asked.size);
+    EXPECT_LE(measure.width(t.font, t.text), c.width - MinTextGap) << "a word's gap to the box's edge";
     Font larger = t.font;
     larger.size += 0.1;
-    EXPECT_GT(measure.width(larger, c.text), c.width) << t.font.size;
+    EXPECT_GT(measure.width(larger, c.text), c.width - MinTextGap) << t.font.size;
     // The baselines of the two sizes stand at one height.
     EXPECT_NEAR(t.box.y + measure.ascent(t.font), 500 + static_cast<int32_t>(i) * 200 + measure.ascent(asked), 2);
   }
