@@ -52,6 +52,9 @@ LabelSheet::LabelSheet(report::Report& r, const Stock& s)
                        report::Source::view([&text]() -> std::string_view { return text; }));
       t.align = l.align;
       t.font.bold = l.bold;
+      // A label goes on an envelope: a name or street as long as its field prints whole, in
+      // a smaller size when the line is too narrow for it, never cut.
+      t.shrink = true;
       t.shorten = l.shorten;
       controls_[c].push_back(t.id);
     }

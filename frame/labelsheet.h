@@ -9,6 +9,9 @@
 //   t[kName] = …;  sheet.add(print);                   // a full row prints
 //   sheet.finish(print);                               // the last, short row
 //
+// Every line prints its value whole: one wider than the line prints in a smaller size of the
+// font, as large as the line holds (report::Control::shrink).
+//
 // A line marked to close up when blank prints nothing then, and the lines below it in its
 // column move up by its height; the label itself keeps its height. Lines not so marked stay
 // at their places whatever is blank.
@@ -50,7 +53,8 @@ struct Line {
   bool closeUp = false;
   report::HAlign align = report::HAlign::Left;
   bool bold = false;
-  // A value wider than the line ends in "…" rather than being cut with nothing to say so.
+  // A value wider than the line even at the smallest size ends in "…" rather than being cut
+  // with nothing to say so.
   bool shorten = false;
 };
 

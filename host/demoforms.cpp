@@ -70,7 +70,10 @@ FormFile statementForm() {
   FormFile f =
       formOf("PrintARStatementFM", "Harbor Ridge Statement", "ARSI:DetailType = 'ID' OR ARSI:DetailType = 'RD'");
 
-  FormBand head{BandKind::GroupHeader, "Customer", 2900, "ARSC:CustomerID", true, {}};
+  // The customer's head tops every page of its statement, a second page's too; the customer's
+  // group, with nothing of its own to print, starts each statement on a page of its own.
+  FormBand head{BandKind::PageHeader, "Customer", 2900, "", false, {}};
+  FormBand newCustomer{BandKind::GroupHeader, "NewCustomer", 0, "ARSC:CustomerID", true, {}};
   head.objects = {
       FormObj::field("CompanyName", {0, 0, 4200, 260}, "", true),
       FormObj::field("CompanyLine1", {0, 270, 4200, 200}),
@@ -109,11 +112,13 @@ FormFile statementForm() {
                      false, HAlign::Right),
   };
 
-  // The aging under the items, the amount due boxed beside it.
+  // The aging under the items, the amount due boxed beside it. A cell holds the widest
+  // amount a statement adds up, "-999,999,999.99", whole.
+  static constexpr const char* kAgingPicture = "@n-15.2";
   FormBand foot{BandKind::GroupFooter, "Aging", 900, "ARSC:CustomerID", false, {}};
   foot.objects = {FormObj::rule({0, 80, 7500, 0}),
                   FormObj::label("Current", {0, 200, 1100, 200}, true, HAlign::Right),
-                  FormObj::field("ARSC:Aging0", {0, 420, 1100, 200}, "@n-13.2", false, HAlign::Right)};
+                  FormObj::field("ARSC:Aging0", {0, 420, 1100, 200}, kAgingPicture, false, HAlign::Right)};
   const char* bands[][2] = {{"ARSC:Aging1Desc", "ARSC:Aging1"},
                             {"ARSC:Aging2Desc", "ARSC:Aging2"},
                             {"ARSC:Aging3Desc", "ARSC:Aging3"},
@@ -121,12 +126,12 @@ FormFile statementForm() {
   int32_t x = 1200;
   for (const auto& [caption, amount] : bands) {
     foot.objects.push_back(FormObj::field(caption, {x, 200, 1100, 200}, "", true, HAlign::Right));
-    foot.objects.push_back(FormObj::field(amount, {x, 420, 1100, 200}, "@n-13.2", false, HAlign::Right));
+    foot.objects.push_back(FormObj::field(amount, {x, 420, 1100, 200}, kAgingPicture, false, HAlign::Right));
     x += 1200;
   }
   foot.objects.push_back(FormObj::label("Amount Due", {6100, 200, 1400, 200}, true, HAlign::Right));
-  foot.objects.push_back(FormObj::field("ARSC:GrandTotal", {6100, 420, 1400, 220}, "@n$-15.2", true, HAlign::Right));
-  f.bands = {head, detail, foot};
+  foot.objects.push_back(FormObj::field("ARSC:GrandTotal", {6100, 420, 1400, 220}, "@n$-16.2", true, HAlign::Right));
+  f.bands = {head, newCustomer, detail, foot};
   return f;
 }
 

@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "frame/module.h"
@@ -1599,6 +1600,39 @@ TEST_F(DemoWindows, EachDesignerPrintOpensOnTheFormTheSettingsName) {
   }
 }
 
+// A batch of invoices saved for posting: `number` and amount of each, one line of that amount,
+// all of one customer, date and due date, on account 1200 and income 4000.
+void addInvoiceBatch(UShort batch, const char* description, Long customer,
+                     const std::vector<std::pair<std::string, Decimal>>& invoices, Date date, Date due) {
+  ARBATCH_Rec b;
+  CLEAR(b);
+  b.BatchID = batch;
+  b.Description = description;
+  ASSERT_TRUE(db::add(b));
+  for (const auto& [number, amount] : invoices) {
+    ARINVB_Rec inv;
+    CLEAR(inv);
+    inv.BatchNo = std::to_string(batch);
+    inv.CustomerID = customer;
+    inv.InvoiceNo = number;
+    inv.InvoiceDate = date;
+    inv.DueDate = due;
+    inv.Amount = amount;
+    inv.PreTaxAmount = amount;
+    inv.ARAccount = "1200";
+    inv.IncomeAccount = "4000";
+    ASSERT_TRUE(db::add(inv));
+    ARDETB_Rec line;
+    CLEAR(line);
+    line.InvoiceID = inv.InvoiceID;
+    line.Quantity = Decimal(1);
+    line.Amount = amount;
+    line.Description = "Service call";
+    line.IncomeAccount = "4000";
+    ASSERT_TRUE(db::add(line));
+  }
+}
+
 // The monthly statements printed from their list on the statement date it offers, the prints
 // caught in `folder` (every page passing the page check): what they print. The designed form
 // shows its preview first, which is closed.
@@ -1922,10 +1956,41 @@ TEST_F(DesignedReports, TheCompanyCommandSetsTheDesignedStatementAndTheStatement
   EXPECT_TRUE(shows(designed, "statement format: ZazaDivov (form Forms\\Statement.frm)")) << designed;
 
   signInAtCompany();
+  // A customer of more items than a page holds, and a credit memo as wide as an amount goes,
+  // posted: its statement runs on to a second page under the customer's head, and the aging
+  // shows the credit whole.
+  const crvtest::Books books = crvtest::readBooks();
+  ARCUST_Rec c;
+  CLEAR(c);
+  c.CustomerID = 9901;
+  c.CustomerName = "Bayview Property Management Partners LLC";
+  c.Active = c.PrintStatements = 1;
+  ASSERT_TRUE(db::add(c));
+  std::vector<std::pair<std::string, Decimal>> invoices{{"BV-1000", Decimal::fromText("-99999999.99")}};
+  for (int i = 1; i <= 40; ++i) invoices.emplace_back("BV-" + std::to_string(1000 + i), Decimal(10));
+  ASSERT_NO_FATAL_FAILURE(addInvoiceBatch(97, "Bayview service calls", 9901, invoices, TODAY() - 5, TODAY() + 25));
+  const InvoicePostingResult posted = postInvoiceBatches({97});
+  ASSERT_TRUE(posted.posted) << (posted.reasons.empty() ? "" : posted.reasons.front());
+  EXPECT_TRUE(crvtest::booksAgree(&books));
+
   const std::string text = printStatements(tmp_->path() / "prints", StatementForm::Designed);
   for (const char* want : {"STATEMENT", "Harbor Ridge Contracting, Inc.", "Reference", "Current", "Amount Due",
-                           "Rainier Medical Plaza", "Receipt 6120", "-328.00", "$327.00"})
+                           "Rainier Medical Plaza", "Receipt 6120", "-328.00", "$327.00", "-99,999,999.99",
+                           "-99,999,599.99"})
     EXPECT_TRUE(shows(text, want)) << want << "\n" << text;
+  EXPECT_FALSE(shows(text, "###")) << text;
+  // Every page of Bayview's statement opens with its head, its second too.
+  int bayviewPages = 0;
+  for (std::size_t from = 0; from < text.size();) {
+    const std::size_t end = std::min(text.find('\f', from), text.size());
+    const std::string page = text.substr(from, end - from);
+    from = end + 1;
+    if (!shows(page, "BV-10")) continue;
+    ++bayviewPages;
+    for (const char* head : {"STATEMENT", "Account:", "Bayview Property Management Partners LLC", "Reference"})
+      EXPECT_TRUE(shows(page, head)) << head << " on page " << bayviewPages << "\n" << page;
+  }
+  EXPECT_GE(bayviewPages, 2) << text;
   TearDown();
 
   const std::string standard = setCompany({"--statement-format", "1"});
@@ -2749,33 +2814,8 @@ class RefundRoads : public DemoWindows {
     c.CustomerName = "Puget Sound Dental";
     c.Active = 1;
     ASSERT_TRUE(db::add(c));
-    ARBATCH_Rec b;
-    CLEAR(b);
-    b.BatchID = 1;
-    b.Description = "Service Calls";
-    ASSERT_TRUE(db::add(b));
-    for (const char* number : {"1001", "1002"}) {
-      ARINVB_Rec inv;
-      CLEAR(inv);
-      inv.BatchNo = "1";
-      inv.CustomerID = 1;
-      inv.InvoiceNo = number;
-      inv.InvoiceDate = DATE(6, 2, 2025);
-      inv.DueDate = DATE(7, 2, 2025);
-      inv.Amount = Decimal(500);
-      inv.PreTaxAmount = Decimal(500);
-      inv.ARAccount = "1200";
-      inv.IncomeAccount = "4000";
-      ASSERT_TRUE(db::add(inv));
-      ARDETB_Rec line;
-      CLEAR(line);
-      line.InvoiceID = inv.InvoiceID;
-      line.Quantity = Decimal(1);
-      line.Amount = Decimal(500);
-      line.Description = "Service call";
-      line.IncomeAccount = "4000";
-      ASSERT_TRUE(db::add(line));
-    }
+    ASSERT_NO_FATAL_FAILURE(addInvoiceBatch(1, "Service Calls", 1, {{"1001", Decimal(500)}, {"1002", Decimal(500)}},
+                                            DATE(6, 2, 2025), DATE(7, 2, 2025)));
     const InvoicePostingResult posted = postInvoiceBatches({1});
     ASSERT_TRUE(posted.posted) << (posted.reasons.empty() ? "" : posted.reasons.front());
     ARBATCHR_Rec r;

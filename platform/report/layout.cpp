@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -556,8 +557,34 @@ void ReportRun::placeString(const Control& c, TextItem& t, int32_t x, int32_t y)
       t.box = Rect{ax, y, 0, h};
     }
   }
+  if (c.shrink && t.box.w > 0) shrink(t);
   if (c.shorten && t.box.w > 0) shorten(t);
   placeholders(t);
+}
+
+void ReportRun::shrink(TextItem& t) {
+  if (measure_->surelyFits(t.font, t.text, t.box.w - std::max(0, t.alignOffset))) return;
+  const int32_t wide = measured(t.font, t.text, 0, false);
+  if (wide <= t.box.w - std::max(0, t.alignOffset)) return;
+  // A text that fills its box would touch a neighbour's filling the next: a shrunk one keeps
+  // the gap two words need.
+  const int32_t room = t.box.w - std::max(0, t.alignOffset) - MinTextGap;
+  if (room <= 0) return;
+  const Font was = t.font;
+  // Widths grow with the size nearly in proportion: the first guess mostly fits, and the
+  // steps down after it are tenths of a point.
+  Font f = was;
+  f.size = std::max(MinShrunkSize, std::floor(was.size * room / wide * 10.0) / 10.0);
+  while (f.size > MinShrunkSize && measure_->width(f, t.text) > room)
+    f.size = std::max(MinShrunkSize, f.size - 0.1);
+  for (Font up = f; (up.size += 0.1) < was.size && measure_->width(up, t.text) <= room;) f = up;
+  t.font = f;
+  // On the line's baseline, as the other texts of its row: lower by what the ascent lost.
+  if (t.valign == VAlign::Top) {
+    const int32_t down = std::max(0, measure_->ascent(was) - measure_->ascent(f));
+    t.box.y += down;
+    if (t.box.h > 0) t.box.h = std::max(measure_->lineHeight(f), t.box.h - down);
+  }
 }
 
 void ReportRun::shorten(TextItem& t) {

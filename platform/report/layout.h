@@ -129,6 +129,9 @@ class ReportRun {
   void drawFill(const Band& band, int32_t ox, int32_t oy, int32_t bandWidth, int32_t height);
   // A string control's text item placed and its placeholders filled.
   void placeString(const Control& c, TextItem& t, int32_t x, int32_t y);
+  // The text in the largest size of its font that holds it within its box's width
+  // (Control::shrink), its baseline kept.
+  void shrink(TextItem& t);
   // The text cut short to its box's width, ending in "…" (Control::shorten).
   void shorten(TextItem& t);
   // A wrapped text held to the lines its box's height holds, the last ending in "…" when more

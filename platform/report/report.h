@@ -39,6 +39,9 @@ inline constexpr int32_t AutoSize = std::numeric_limits<int32_t>::min();
 inline constexpr std::string_view PagesPlaceholder = "?PP?";
 inline constexpr std::string_view PagePlaceholder = "?CP?";
 
+// The smallest size, in points, a shrinking text (Control::shrink) is printed in.
+inline constexpr double MinShrunkSize = 4.5;
+
 // ---- paper -------------------------------------------------------------------------------
 
 // Paper codes of the runtime (the printer paper numbers); UserPaper is a size of the
@@ -175,6 +178,11 @@ struct Control {
   // the box's edge (a name in a narrow column). Text of a fixed height (not resizing): the
   // lines its box holds, the last ending in "…" when more followed.
   bool shorten = false;
+  // String: a value wider than its box prints whole in a smaller size of its font, as large
+  // as fits (not below MinShrunkSize), on the baseline it would have had: a name, street or
+  // job number as long as its field, never cut. Taken before `shorten`, which then cuts
+  // only what does not fit even at the smallest size.
+  bool shrink = false;
   std::string caption;  // Check: the text beside the box
 
   // Box, Ellipse, Line.

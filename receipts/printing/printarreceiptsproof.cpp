@@ -120,7 +120,8 @@ class ReceiptsProof : public ar::OnceReportFrame {
   static constexpr Column kName{0, 1650}, kRef{1708, 800}, kDate{2531, 470}, kLabel{3010, 563}, kAmount{3590, 639};
   static constexpr Column kMethod{kRef.x, kLabel.x - 10 - kRef.x};
   // The reconciliation columns: the invoice, its job, then the three amounts and the D/R flag.
-  static constexpr Column kInvoice{4333, 660}, kJob{5010, 450}, kReceived{5470, 580}, kDiscRet{6060, 540},
+  // The job column holds a 10-character job id.
+  static constexpr Column kInvoice{4333, 610}, kJob{4953, 507}, kReceived{5470, 580}, kDiscRet{6060, 540},
       kRemaining{6610, 540}, kFlag{7170, 150};
   static constexpr int32_t kWidth = 7750, kRow = 170, kHigh = 150;
 
@@ -143,8 +144,9 @@ class ReceiptsProof : public ar::OnceReportFrame {
 
   // The invoice columns of a line band.
   void invoiceColumns(report::Id b) {
-    val(b, kInvoice, 0, "@s10", I.InvoiceNo);
-    val(b, kJob, 0, "@s10", I.JobID);
+    // Whole, in a smaller size when its letters are wider than the column.
+    val(b, kInvoice, 0, "@s10", I.InvoiceNo).shrink = true;
+    val(b, kJob, 0, "@s10", I.JobID).shrink = true;
     val(b, kReceived, 0, "@n-19.2", AmountReceived, true);
     val(b, kDiscRet, 0, "@n-19.2b", DiscRetn, true);
     val(b, kRemaining, 0, "@n-19.2", Remaining, true);

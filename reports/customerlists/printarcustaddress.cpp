@@ -49,10 +49,12 @@ class AddressListing : public CustomerReport {
     row_.build([this, &r](report::Id band, int32_t x, int cell) {
       Cell& c = cells_[static_cast<std::size_t>(cell)];
       lentText(band, "?RQ:CUSTOMERID", {x + 1521, 0, 481, 156}, c.id).align = report::HAlign::Right;
-      lentText(band, "?RQ:FULLNAME", {x + 52, 0, 1667, 156}, c.name, "@s50");
-      lentText(band, "?LINEONE", {x + 52, 125, 2300, 156}, c.line1, "@s60");
-      lentText(band, "?LINETWO", {x + 52, 250, 2300, 156}, c.line2, "@s60");
-      lentText(band, "?LINETHREE", {x + 52, 375, 2300, 156}, c.line3, "@s60");
+      // The name and address lines print whole at their fields' full length, smaller when the
+      // block is too narrow for them; the name ends short of the widest customer number.
+      lentText(band, "?RQ:FULLNAME", {x + 52, 0, 1500, 156}, c.name, "@s50").shrink = true;
+      lentText(band, "?LINEONE", {x + 52, 125, 2300, 156}, c.line1, "@s60").shrink = true;
+      lentText(band, "?LINETWO", {x + 52, 250, 2300, 156}, c.line2, "@s60").shrink = true;
+      lentText(band, "?LINETHREE", {x + 52, 375, 2300, 156}, c.line3, "@s60").shrink = true;
       r.addLabel(band, {x + 52, 573, 360, 150}, "Phone:");
       lentText(band, "?RQ:Phone", {x + 417, 573, 800, 150}, c.phone, "@s14");
       lentText(band, "?Extension", {x + 1229, 573, 400, 150}, c.extension, "@s5");

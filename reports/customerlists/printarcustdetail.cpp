@@ -78,11 +78,13 @@ class DetailListing : public CustomerReport {
     // The customer block.
     block_ = r.addDetail("?DETAIL", 1956);
     box(block_, {42, 63, 2156, 1855}, "Name and Address");
-    field(block_, {94, 219, 1500, kH}, txt(&ARCUST_Rec::CustomerName), "@s50");
+    // The name and the address lines print whole at their fields' full length, smaller when
+    // the box is too narrow for them.
+    field(block_, {94, 219, 1500, kH}, txt(&ARCUST_Rec::CustomerName), "@s50").shrink = true;
     amount(block_, {1615, 219, 520, kH}, [&c] { return Value(static_cast<long>(c.CustomerID)); }, "@n_8");
-    field(block_, {94, 354, 2050, kH}, txt(&ARCUST_Rec::Address), "@s50");
-    field(block_, {94, 489, 2050, kH}, [this] { return Value(line1_); }, "@s60");
-    field(block_, {94, 624, 2050, kH}, [this] { return Value(line2_); }, "@s60");
+    field(block_, {94, 354, 2050, kH}, txt(&ARCUST_Rec::Address), "@s50").shrink = true;
+    field(block_, {94, 489, 2050, kH}, [this] { return Value(line1_); }, "@s60").shrink = true;
+    field(block_, {94, 624, 2050, kH}, [this] { return Value(line2_); }, "@s60").shrink = true;
     field(block_, {94, 760, 2050, kH}, txt(&ARCUST_Rec::Province), "@s30");
     field(block_, {94, 895, 2050, kH}, txt(&ARCUST_Rec::Country), "@s30");
     label(block_, 94, 1041, "Contact:");

@@ -49,7 +49,7 @@ class NameListing : public CustomerReport {
     // 56 rows and the page-break band fill the body exactly.
     row_.build([this](report::Id band, int32_t x, int cell) {
       Cell& c = cells_[static_cast<std::size_t>(cell)];
-      lentText(band, "?RQ:CustomerName", {x + 313, 0, 2135, kRowHeight}, c.name, "@s60");
+      lentText(band, "?RQ:CustomerName", {x + 313, 0, 2135, kRowHeight}, c.name, "@s60").shrink = true;
       lentText(band, "?RQ:CustomerID", {x - 260, 0, 520, kRowHeight}, c.id).align = report::HAlign::Right;
     });
     pageBreak_ = r.addDetail("?PAGEBREAK", 208);

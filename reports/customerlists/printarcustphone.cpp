@@ -52,7 +52,8 @@ class PhoneListing : public CustomerReport {
     row_.build([this](report::Id band, int32_t x, int cell) {
       Cell& c = cells_[static_cast<std::size_t>(cell)];
       lentText(band, "?RQ:CustomerID", {x - 198, 0, 520, kRowHeight}, c.id).align = report::HAlign::Right;
-      lentText(band, "?RQ:CustomerName", {x + 396, 0, 1656, kRowHeight}, c.name, "@s50");
+      // A name as long as its field prints whole, smaller when the column is too narrow for it.
+      lentText(band, "?RQ:CustomerName", {x + 396, 0, 1656, kRowHeight}, c.name, "@s50").shrink = true;
       lentText(band, "?RQ:Phone", {x + 2094, 0, 1600, kRowHeight}, c.phone, "@s20");
     });
   }

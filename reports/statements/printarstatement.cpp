@@ -130,11 +130,13 @@ struct StatementLayout {
   // Column starts and widths of the invoice line (thousandths of an inch, from the margin).
   // Each money column holds a line's "-99,999,999.99" and a total's "999,999,999.99" whole and
   // apart from its neighbour's; the job column a 10-character job id; the dates give up the
-  // room. The receipts' money columns stand under the invoices'.
+  // room. The receipts' money columns stand under the invoices'; their job column holds a
+  // 10-character job id apart from the check number. A value wider still (a total past
+  // -100,000,000, a job id of wide letters) prints whole in a smaller size.
   static constexpr std::array<int32_t, 11> invX{0, 910, 1400, 1890, 2520, 3000, 3500, 4300, 5100, 5900, 6700};
   static constexpr std::array<int32_t, 11> invW{880, 460, 460, 600, 430, 460, 800, 800, 800, 800, 800};
-  static constexpr std::array<int32_t, 9> rcpX{0, 900, 1500, 2100, 3500, 4300, 5100, 5900, 6700};
-  static constexpr std::array<int32_t, 9> rcpW{880, 580, 580, 1380, 800, 800, 800, 800, 800};
+  static constexpr std::array<int32_t, 9> rcpX{0, 900, 1500, 2250, 3500, 4300, 5100, 5900, 6700};
+  static constexpr std::array<int32_t, 9> rcpW{880, 580, 700, 1230, 800, 800, 800, 800, 800};
 
   report::Font font(double size, bool bold = false) const {
     report::Font f;
@@ -189,10 +191,11 @@ struct StatementLayout {
     label(header, {5200, 650, 1000, 180}, "Account #:", 9, true);
     text(header, {6300, 650, 1200, 180}, [this] { return std::to_string(customerId); }, 9);
     label(header, {0, 1150, 400, 180}, "To:", 9, true);
-    text(header, {450, 1150, 4000, 180}, [this] { return customerName; }, 9, true);
+    // The name and address as long as their fields, whole: smaller where the room ends.
+    text(header, {450, 1150, 4000, 180}, [this] { return customerName; }, 9, true).shrink = true;
     for (int i = 0; i < 3; ++i)
-      text(header, {450, 1330 + i * 170, 4000, 170}, [this, i] { return customerLines[i]; }, 9);
-    text(header, {450, 1950, 4000, 170}, [this] { return customerLines[3]; }, 9);
+      text(header, {450, 1330 + i * 170, 4000, 170}, [this, i] { return customerLines[i]; }, 9).shrink = true;
+    text(header, {450, 1950, 4000, 170}, [this] { return customerLines[3]; }, 9).shrink = true;
     rpt.addHRule(header, {0, 2380}, kWidth);
     rpt.addHRule(header, {0, 2830}, kWidth);
     invoiceHeads = rpt.addGroup(header, "?INVOICEHEADS", {0, 2420, kWidth, 380}).id;
@@ -213,6 +216,7 @@ struct StatementLayout {
       const bool right = i == 4 || i >= 6;
       auto& c = text(invoiceLine, {invX[i], 0, invW[i], kLine}, [this, i] { return inv[i]; }, 8, false,
                      right ? report::HAlign::Right : report::HAlign::Left);
+      c.shrink = true;
       if (i == 3) invJob = c.id;
       if (i == 4) invDays = c.id;
       if (i == 5) invExpires = c.id;
@@ -221,7 +225,8 @@ struct StatementLayout {
     rpt.addHRule(invoiceTotals, {invX[6], 20}, kWidth - invX[6]);
     for (int i = 0; i < 5; ++i)
       text(invoiceTotals, {invX[6 + i], 50, invW[6 + i], kLine}, [this, i] { return invTotals[i]; }, 8, true,
-           report::HAlign::Right);
+           report::HAlign::Right)
+          .shrink = true;
 
     receiptHeading = rpt.addDetail("?RECEIPTHEADING", 420);
     rpt.addHRule(receiptHeading, {0, 10}, kWidth);
@@ -237,12 +242,14 @@ struct StatementLayout {
     receiptLine = rpt.addDetail("?RECEIPTLINE", kLine);
     for (std::size_t i = 0; i < rcp.size(); ++i)
       text(receiptLine, {rcpX[i], 0, rcpW[i], kLine}, [this, i] { return rcp[i]; }, 8, false,
-           i >= 4 ? report::HAlign::Right : report::HAlign::Left);
+           i >= 4 ? report::HAlign::Right : report::HAlign::Left)
+          .shrink = true;
     receiptTotals = rpt.addDetail("?RECEIPTTOTALS", kLine + 60);
     rpt.addHRule(receiptTotals, {rcpX[4], 20}, kWidth - rcpX[4]);
     for (int i = 0; i < 5; ++i)
       text(receiptTotals, {rcpX[4 + i], 50, rcpW[4 + i], kLine}, [this, i] { return rcpTotals[i]; }, 8, true,
-           report::HAlign::Right);
+           report::HAlign::Right)
+          .shrink = true;
     space = rpt.addDetail("?SPACE", kLine);
 
     agingBlock = rpt.addFixedDetail("?AGING", {0, kAgingTop, kWidth, 900});
@@ -499,7 +506,10 @@ void StatementRun::statementBody(bool fromFormat) {
   if (invoicePrinted && process != 'C') {
     L.invTotals = {money(t.invDiscount, true), money(t.invBilled, false), money(t.invRetained, false),
                    money(t.invPaid, false), money(t.invBalance, false)};
-    if (!print(L.invoiceTotals) || !print(L.space)) return;
+    if (!print(L.invoiceTotals)) return;
+    // The blank line under the totals only where the page still has room for it: it never
+    // begins a page, whose head would stand over nothing of its own.
+    if (page().spaceLeft() >= L.rpt.band(L.space).at.h && !print(L.space)) return;
   }
   L.showInvoiceHeadings(false);
 
@@ -523,8 +533,17 @@ void StatementRun::statementBody(bool fromFormat) {
             !a.balance.isZero() || (process == 'R' && a.balance.isZero() && ARR.StatementPrinted == 0) || process == 'H';
         if (!shows) continue;
         // Under the invoices the receipts get their heads; a statement of receipts alone has
-        // them at the top of its page already.
-        if (!receiptPrinted && invoicePrinted && !print(L.receiptHeading)) return;
+        // them at the top of its page already, and so has a page the receipts start: where the
+        // heads and the first receipt no longer fit under the invoices, the receipts begin the
+        // next page, whose head is theirs.
+        if (!receiptPrinted && invoicePrinted && !clearing) {
+          const int32_t needs = L.rpt.band(L.receiptHeading).at.h + L.rpt.band(L.receiptLine).at.h;
+          if (page().pageOpen() && page().spaceLeft() < needs) {
+            if (!page().ENDPAGE()) return;
+          } else if (!print(L.receiptHeading)) {
+            return;
+          }
+        }
         L.rcp[0] = "Rcpt " + std::to_string(ARR.ReceiptNumber);
         L.rcp[1] = FORMAT(ARR.ReceiptDate, "@d1");
         L.rcp[2] = ARR.JobID.clip();

@@ -13,9 +13,11 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/suite/crvdata/ar/arbatch.h"
+#include "platform/suite/crvdata/ar/arcust.h"
 #include "platform/suite/crvdata/ar/ardetail.h"
 #include "platform/suite/crvdata/ar/ardetb.h"
 #include "platform/suite/crvdata/ar/arinv.h"
@@ -30,6 +32,7 @@
 #include "reports/analysis/printaropenasof.h"
 #include "reports/analysis/printariproof.h"
 #include "reports/analysis/printartax.h"
+#include "reports/customerlists/customerlists.h"
 #include "reports/statements/statements.h"
 #include "reports/tests/analysis_company.h"
 
@@ -38,7 +41,28 @@ namespace {
 
 using namespace crv::ar::testing;
 
-class WidestAmounts : public AnalysisCompany {};
+class WidestAmounts : public AnalysisCompany {
+ protected:
+  // A run of `run` on its format into `pdf`: the PDF's text.
+  std::function<std::string(Long)> report(const char* pdf, void (*run)()) {
+    return [this, pdf, run](Long format) { return runReport(format, pdf, run); };
+  }
+  // The statements of the format for every customer: the text of their combined PDF.
+  std::string statements(Long format) {
+    company.exec("UPDATE \"ARCUST\" SET \"PrintStatements\" = 1");
+    ReportFilter = std::to_string(format);
+    StatementPrintDate = today;
+    ui::Script s;
+    ui::runWithScript(s, [] { PrintARStatement(); });
+    return pdfText(combinedStatementFile());
+  }
+  // The last run's PDF, kept in CRV_WIDEST_PRINTS, when that names a folder, to be looked at.
+  static void keep(const std::string& name) {
+    if (const char* folder = std::getenv("CRV_WIDEST_PRINTS"); folder && *folder && !PDFFILENAME.blank())
+      std::filesystem::copy_file(PDFFILENAME.clip(), std::filesystem::path(folder) / (name + ".pdf"),
+                                 std::filesystem::copy_options::overwrite_existing);
+  }
+};
 
 // Every "999,999.99" of the text stands in a whole "99,999,999.99"; answers the count.
 int wholeFigures(const std::string& text, std::string& cut) {
@@ -154,17 +178,7 @@ TEST_F(WidestAmounts, EveryReportsMoneyColumnsHoldTheWidestAmountsWhole) {
     ARL.TradeInvoices = ARL.TMBillings = ARL.ProgressBillings = ARL.SelectedInvoices = 1;
     ARL.InvoiceReceipts = ARL.ProgressBillingReceipts = 1;
   };
-  const auto report = [this](const char* pdf, void (*run)()) {
-    return [this, pdf, run](Long format) { return runReport(format, pdf, run); };
-  };
-  const auto statement = [this](Long format) {
-    company.exec("UPDATE \"ARCUST\" SET \"PrintStatements\" = 1");
-    ReportFilter = std::to_string(format);
-    StatementPrintDate = today;
-    ui::Script s;
-    ui::runWithScript(s, [] { PrintARStatement(); });
-    return pdfText(combinedStatementFile());
-  };
+  const auto statement = [this](Long format) { return statements(format); };
   const std::vector<const char*> phones{"Open PH: (253) 555-0141", "Open PH: (253) 555-0142", "Open PH: (253) 555-0143",
                                         "Open PH: (253) 555-0144", "Open PH: (253) 555-0145"};
   auto agingShows = phones;
@@ -201,10 +215,7 @@ TEST_F(WidestAmounts, EveryReportsMoneyColumnsHoldTheWidestAmountsWhole) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string text = c.text(addFormat(c.type, c.fill));
-    // Kept in CRV_WIDEST_PRINTS, when that names a folder, to be looked at.
-    if (const char* keep = std::getenv("CRV_WIDEST_PRINTS"); keep && *keep && !PDFFILENAME.blank())
-      std::filesystem::copy_file(PDFFILENAME.clip(), std::filesystem::path(keep) / (std::string(c.name) + ".pdf"),
-                                 std::filesystem::copy_options::overwrite_existing);
+    keep(c.name);
     EXPECT_FALSE(text.empty());
     std::string cut;
     EXPECT_GE(wholeFigures(text, cut), c.atLeast) << text;
@@ -213,6 +224,86 @@ TEST_F(WidestAmounts, EveryReportsMoneyColumnsHoldTheWidestAmountsWhole) {
     if (c.more) c.more(text);
   }
   FREE(TAGQUE);
+}
+
+// A name, a street and a job number as long as their fields hold, on every page that prints
+// them: the customer listings, the labels that go on envelopes, the statement (its receipts'
+// job beside the check, its bold total past -100,000,000, its receipts starting a page under
+// their heads once). The page check fails a text cut at its box's edge or run into its
+// neighbour; the text read back holds each value whole.
+TEST_F(WidestAmounts, EveryNameStreetAndJobNumberPrintsWholeAtItsFieldsLength) {
+  const std::string forty = "Bayview Property Management Partners LLC";  // the field holds 50
+  const std::string fifty = forty + " of Tacoma";
+  const std::string street = "12500 Northeast Harbor Industrial Parkway Suite 40";
+  const std::string street2 = "Building C Receiving Dock 14 Attn Accounts Payable";
+  const std::string job = "26-1202-PB";
+  ASSERT_EQ(forty.size(), 40u);
+  ASSERT_EQ(fifty.size(), 50u);
+  ASSERT_EQ(street.size(), 50u);
+  ASSERT_EQ(street2.size(), 50u);
+  for (const auto& [id, name] : {std::pair<Long, std::string>{1, forty}, {2, fifty}})
+    TestCompany::add(ARCUST, [&] {
+      ARC.CustomerID = id;
+      ARC.CustomerName = name;
+      ARC.Type = "O";
+      ARC.Address = street;
+      ARC.Address2 = street2;
+      ARC.City = "Tacoma";
+      ARC.State = "WA";
+      ARC.Zip = "98421-1234";
+      ARC.Phone = "(253) 555-0141";
+      ARC.Extension = "1234";
+      ARC.Active = ARC.MailingList = 1;
+    });
+  // The statement's invoices fill its first page to where the receipts' heads and first line
+  // no longer fit: the receipt starts the next page. Their total is -120,000,000.00.
+  addInvoice(1, today - 45, "-99999999.99");
+  addInvoice(1, today - 45, "-20000000.01");
+  for (int i = 0; i < 28; ++i) addInvoice(1, today - 5, i % 2 ? "1.00" : "-1.00", [&] { ARI.JobID = job; });
+  addReceipt(1, today - 5, "500.00", [&] {
+    ARR.JobID = job;
+    ARR.CheckNumber = "20533";
+  });
+  addInvoice(2, today - 5, "100.00");  // the 50-character name heads a statement too
+
+  const auto list = [](const char* kind) {
+    return [kind] {
+      ARL.Report = "Customer List";
+      ARL.ReportFormat = kind;
+      ARL.PrintOrder = "I";
+    };
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> fill;
+    std::function<std::string(Long)> text;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {"phone listing", list("P"), report("Customer List.pdf", PrintARCustPhone), {forty, fifty}},
+      {"address listing", list("A"), report("Customer List.pdf", PrintARCustAddress), {forty, fifty, street, street2}},
+      {"detail listing", list("D"), report("Customer List.pdf", PrintARCustDetail), {forty, fifty, street, street2}},
+      {"labels 5160", list("M"), report("Customer Labels.pdf", ARAvery5160), {forty, fifty, street, street2}},
+      {"statement", [] { ARL.Report = "Statement"; ARL.StatementProcess = "U"; ARL.PrintOrder = "I"; },
+       [this](Long format) { return statements(format); }, {forty, fifty, street, "-120,000,000.00", job + " 20533"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string text = c.text(addFormat("S", c.fill));
+    keep(c.name);
+    ASSERT_FALSE(text.empty());
+    for (const std::string& whole : c.shown) EXPECT_NE(text.find(whole), std::string::npos) << whole << "\n" << text;
+    if (std::string_view(c.name) != "statement") continue;
+    // The page the receipt starts is headed by the receipts' heads, once.
+    const std::size_t rcpt = text.find("Rcpt ");
+    ASSERT_NE(rcpt, std::string::npos) << text;
+    const std::size_t from = text.rfind('\f', rcpt) + 1, to = text.find('\f', rcpt);
+    const std::string page = text.substr(from, to == std::string::npos ? std::string::npos : to - from);
+    EXPECT_NE(text.rfind("-1.00", rcpt), std::string::npos) << "the invoices came first";
+    EXPECT_EQ(page.find("Invoice #"), std::string::npos) << page;
+    EXPECT_NE(page.find("Receipt #"), std::string::npos) << page;
+    EXPECT_EQ(page.find("Receipt #"), page.rfind("Receipt #")) << "the receipts' heads once\n" << page;
+  }
 }
 
 }  // namespace

@@ -366,6 +366,71 @@ TEST(ReportLayout, AShortenedValueIsTheLongestStartThatFits) {
   EXPECT_EQ(at, ts.size());
 }
 
+// A shrinking value too wide for its box prints whole in the largest size (to a tenth of a
+// point) that holds it with a word's gap to spare, on the baseline it had: a left, a right-aligned and a bold one; a value
+// that fits keeps its size; one that would need less than the smallest size is cut with "…"
+// when the control also shortens.
+TEST(ReportLayout, AShrinkingValuePrintsWholeInTheLargestSizeThatFits) {
+  Report r;
+  r.setDetailArea(Rect{500, 500, 7500, 10000});
+  const Id det = r.addDetail("DET", 1200);
+  struct Case {
+    std::string text;
+    int32_t width;
+    HAlign align;
+    bool bold, shorten;
+  };
+  const Case cases[] = {{"Bayview Property Management Partners LLC of Tacoma", 1656, HAlign::Left, false, false},
+                        {"-120,000,000.00", 800, HAlign::Right, true, false},
+                        {"26-1202-PB", 450, HAlign::Left, false, false},
+                        {"Short", 1000, HAlign::Left, false, false},
+                        {std::string(60, 'W'), 300, HAlign::Left, false, true}};
+  const Font base{.family = "Arial Narrow", .size = 8};
+  int32_t y = 0;
+  for (const Case& c : cases) {
+    Control& k = r.addString(det, "", Rect{100, y, c.width, 150}, "", Source::text(c.text));
+    k.font = base;
+    k.font.bold = c.bold;
+    k.align = c.align;
+    k.shrink = true;
+    k.shorten = c.shorten;
+    y += 200;
+  }
+  ReportRun run(r);
+  ASSERT_TRUE(run.PRINT(det));
+  ASSERT_TRUE(run.close());
+  const Page page = readPage(run.pages()[0]);
+  const std::vector<TextItem> ts = texts(page);
+  ASSERT_EQ(ts.size(), std::size(cases));
+  TextMeasure measure;
+  for (std::size_t i = 0; i < ts.size(); ++i) {
+    const Case& c = cases[i];
+    const TextItem& t = ts[i];
+    SCOPED_TRACE(c.text);
+    Font asked = base;
+    asked.bold = c.bold;
+    if (c.shorten) {
+      EXPECT_DOUBLE_EQ(t.font.size, MinShrunkSize);
+      EXPECT_TRUE(t.text.ends_with("\u2026")) << t.text;
+      continue;
+    }
+    EXPECT_EQ(t.text, c.text);
+    EXPECT_LE(measure.width(t.font, t.text), c.width);
+    if (measure.width(asked, c.text) <= c.width) {
+      EXPECT_DOUBLE_EQ(t.font.size, asked.size);
+      continue;
+    }
+    EXPECT_LT(t.font.size, asked.size);
+    EXPECT_LE(measure.width(t.font, t.text), c.width - MinTextGap) << "a word's gap to the box's edge";
+    Font larger = t.font;
+    larger.size += 0.1;
+    EXPECT_GT(measure.width(larger, c.text), c.width - MinTextGap) << t.font.size;
+    // The baselines of the two sizes stand at one height.
+    EXPECT_NEAR(t.box.y + measure.ascent(t.font), 500 + static_cast<int32_t>(i) * 200 + measure.ascent(asked), 2);
+  }
+  for (const PageFault& f : checkPage(page, measure)) ADD_FAILURE() << describeFault(page, f);
+}
+
 // A long report cuts the same values line after line: every line is cut exactly as the value
 // alone is in a run of its own, and the same text in another size, weight or room keeps a
 // cut of its own.

@@ -41,10 +41,12 @@ class ReceiptProof : public ::testing::Test {
     });
     return ARL.LimitID;
   }
-  static Long invoice(Long customer, const std::string& number, const std::string& amount) {
+  static Long invoice(Long customer, const std::string& number, const std::string& amount,
+                      const std::string& job = {}) {
     TestCompany::add(ARINV, [&] {
       ARI.CustomerID = customer;
       ARI.InvoiceNo = number;
+      ARI.JobID = job;
       ARI.Amount = dec(amount);
       ARI.Posted = 1;
     });
@@ -119,13 +121,14 @@ TEST_F(ReceiptProof, AReceiptShowsItsInvoicesTotalsAndWhatIsLeftUnreconciled) {
 
 // The listing's page as the cashier reads it: every figure in its own column (the labels
 // clear of the date), the group rules level and each under its caption, a receipt's totals
-// rule over its totals, nothing clipped, cut short or printed over another.
+// rule over its totals, nothing clipped, cut short or printed over another: a job number as
+// long as its field included.
 TEST_F(ReceiptProof, EachFigureStandsInItsColumnAndTheRulesRunUnderTheirCaptions) {
   const Long r = co.receipt(5, 42, "300.00", "1042", [] { ARRB.DepositRef = "DEP-1"; });
-  link(r, invoice(42, "INV-100", "250.00"), "200.00", "5.00");
+  link(r, invoice(42, "INV-100", "250.00", "26-1202-PB"), "200.00", "5.00");
   co.receipt(5, 7, "12345.67", "2001");  // applied to nothing: the totals under its first row
   const Long three = co.receipt(5, 42, "90.00", "3003");
-  for (const char* no : {"INV-7", "INV-8", "INV-9"}) link(three, invoice(42, no, "30.00"), "30.00");
+  for (const char* no : {"INV-7", "INV-8", "INV-9"}) link(three, invoice(42, no, "30.00", "WWWWWWWWWW"), "30.00");
   co.receipt(5, 0, "15.00", "", [] {
     ARRB.MiscReceipt = 1;
     ARRB.CreditAccount = "4100";
@@ -137,6 +140,8 @@ TEST_F(ReceiptProof, EachFigureStandsInItsColumnAndTheRulesRunUnderTheirCaptions
   ASSERT_EQ(co.pages.size(), 1u);
   const report::Page& page = co.pages[0];
   for (const std::string& fault : crv::report::pageFaultLines(page)) ADD_FAILURE() << fault;
+  EXPECT_EQ(textsOf(page, "26-1202-PB").size(), 1u) << "the job number whole";
+  EXPECT_EQ(textsOf(page, "WWWWWWWWWW").size(), 3u) << "the widest job number whole";
 
   // The batch's heading underlines its number, not the blanks a number is padded with.
   int underlined = 0;
