@@ -72,11 +72,12 @@ class UnitPrice : public ::testing::Test {
     s.expectWindow("Unit Price Billing  (Bridge Deck)");
   }
 
-  // The period closed with an invoice and the concrete's subcontract invoice.
-  static void generateInvoices(Script& s) {
+  // The period closed with an invoice (into the receivables batch proposed) and the concrete's
+  // subcontract invoice.
+  static void generateInvoices(Script& s, const std::string& arBatch = "1") {
     confirmInvoices(s)
-        .expectMessage("A Unit Price Billing has been created in AR Invoice Batch|# 1.  Also, an invoice has been "
-                       "created in AP Invoice|Batch #1.",
+        .expectMessage("A Unit Price Billing has been created in AR Invoice Batch|# " + arBatch +
+                           ".  Also, an invoice has been created in AP Invoice|Batch #1.",
                        "Process Complete")
         .answer(BUTTON::OK)
         .expectWindow("Unit Price Billing  (Bridge Deck)");
@@ -462,21 +463,22 @@ TEST_F(UnitPrice, AnUnpostedBillingBlocksTheMoveAndItsDeleteGivesTheFiguresBack)
 // Two periods billed: the second moves the concrete's new quantity onto what the first moved,
 // and the rebar, with nothing this period, keeps its prior figures and forgets its last ones.
 TEST_F(UnitPrice, ASecondBillingAddsToThePriorFiguresOfTheFirst) {
-  const auto bill = [](const char* concrete, const char* rebar) {
+  const auto bill = [](const char* concrete, const char* rebar, const char* arBatch) {
     Script s;
     s.expectWindow("Unit Price Billing Job Selection")
         .pickRow("?Browse:1", "U200")
         .press("?Change")
         .expectWindow("Unit Price Billing  (Bridge Deck)");
     enterQuantities(s, concrete, rebar);
-    generateInvoices(s);
+    generateInvoices(s, arBatch);
     s.press("?OK").expectWindow("Unit Price Billing Job Selection").press("?Close");
     runWithScript(s, [] { BrowseUPB(); });
   };
-  bill("20.5", "101");
+  bill("20.5", "101", "1");
   const InvoicePostingResult first = postInvoiceBatches({1});
   ASSERT_TRUE(first.posted) << (first.reasons.empty() ? "" : first.reasons.front());
-  bill("4", nullptr);
+  // Batch 1, posted and emptied, is done with: the second billing goes to the open batch 10.
+  bill("4", nullptr, "10");
 
   EXPECT_EQ(figures(phase(1)), "24.50 1225.00 0.00 0.00 4.00 200.00");
   EXPECT_EQ(figures(phase(2)), "101.00 252.50 0.00 0.00 0.00 0.00");

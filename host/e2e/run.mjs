@@ -53,7 +53,7 @@ const fileSeconds = {
   'draw.test.mjs': 50,
   'lineup.test.mjs': 45,
   'systempassword.test.mjs': 45,
-  'typing.test.mjs': 40,
+  'typing.test.mjs': 45,
   'invoice.test.mjs': 35,
   'cashtyping.test.mjs': 35,
   'receipts.test.mjs': 30,

@@ -3,12 +3,15 @@
 // program has answered the first: the program clears the code after each look-up, so each
 // scan adds its own line. On a new invoice "R", Tab, Tab drops the name list open on the
 // first customer so named and leaves it: the invoice takes that customer wholly (terms, due
-// date, tax code, sales rep), and is saved so, its taxable line taxed.
+// date, tax code, sales rep), and is saved so, its taxable line taxed. A contact's activity time
+// typed with its seconds or on a 24-hour clock keeps its hour; what is no time is refused with a
+// word under the entry.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
 import path from 'node:path';
-import { signOutAndClose, control as ctl, newSale, openBrowser, saveAnswering, screenshot, settled, signIn, taxableLineDone, windowIn }
+import { signOutAndClose, control as ctl, newSale, openBrowser, saveAnswering, screenshot, settled, signIn, taxableLineDone, typeKeys,
+  windowIn }
   from './session.mjs';
 
 let session;
@@ -140,5 +143,27 @@ test('a customer picked from the name list by "R", Tab, Tab is taken whole and s
     assert.ok(Number(saved[5]) > 0, `its taxable line is taxed (${saved[5]})`);
   }
   await ctl(list, '?Close').click();
+  await list.waitFor({ state: 'detached' });
+});
+
+test('a time typed with its seconds keeps its afternoon, and what is no time is refused with a word', async () => {
+  await ctl(win('Corvane Accounts Receivable'), '?Open:BrowseCMMasterAct').click();
+  const list = win('Contacts / Activities');
+  await list.waitFor();
+  await settled(page);
+  await ctl(list, '?INSERT').click();
+  const form = win('Adding an Activity');
+  await ctl(form, '?CMA:Time').waitFor();
+  await settled(page);
+  assert.equal(await typeKeys(page, form, '?CMA:Time', '1:30:00 PM'), '1:30 PM');
+  assert.equal(await typeKeys(page, form, '?CMA:Time', '21:05:30'), '9:05 PM');
+  await typeKeys(page, form, '?CMA:Time', 'lunch');
+  const note = form.locator('.field-note.error');
+  await note.waitFor();
+  assert.match(await note.textContent(), /"lunch" is not a time\. Enter a time such as 12:30 PM\./);
+  await shot('typing-03-time-refused');
+  await ctl(form, '?CANCEL').click();
+  await form.waitFor({ state: 'detached' });
+  await ctl(list, '?CLOSE').click();
   await list.waitFor({ state: 'detached' });
 });
