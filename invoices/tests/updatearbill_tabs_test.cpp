@@ -227,6 +227,8 @@ TEST_F(BillingTabsTest, TheWizardEnablesOneGroupAtATimeAndARefusalGoesBackToItsS
       .expect("?OK", PROP::Disable, 0)
       .expect("?Next", PROP::Disable, 1)
       .press("?OK")
+      .expectMessage("This invoice cannot be saved without a customer.", "No Customer Entered", ICON::Exclamation)
+      .answer(BUTTON::OK)
       .expect("?Group:Customer", PROP::Disable, 0)
       .expectFocus("?EnteredCustomer")
       .check("?Wizard", false)

@@ -42,6 +42,8 @@ namespace {
 using namespace crv;
 using namespace crv::ui;
 
+const char* const kNoCustomerTold = "This invoice cannot be saved without a customer.";
+
 constexpr const char* kChanging = "Changing a Trade Invoice in Batch (4) Weekly";
 constexpr const char* kAdding = "Adding a Trade Invoice in Batch (4) Weekly";
 
@@ -266,6 +268,8 @@ TEST_F(InvoiceTabsTest, TheWizardLeadsThroughTheGroupsAndARefusalReturnsToItsSte
       .expect("?OK", PROP::Disable, 0)
       .expect("?Next", PROP::Disable, 1)
       .press("?OK")
+      .expectMessage(kNoCustomerTold, "No Customer Entered", ICON::Exclamation)
+      .answer(BUTTON::OK)
       .expect("?CustomerGroup", PROP::Disable, 0)
       .expect("?TotalsGroup", PROP::Disable, 1)
       .expectFocus("?EnteredCustomer")
@@ -421,8 +425,10 @@ TEST_F(InvoiceTabsTest, AnInvoiceFromASalesOrderShowsTheOrdersCustomerFixedUntil
   s.expectWindow(kChanging)
       .expectText("?LOCALCUSTOMERNAME", "Walk-in Buyer")
       .expect("?CustomerGroup", PROP::Disable, 1)
-      // Saved without a customer on file: the clerk is let in to name one.
+      // Saved without a customer on file: the clerk is told so and let in to name one.
       .press("?OK")
+      .expectMessage(kNoCustomerTold, "No Customer Entered", ICON::Exclamation)
+      .answer(BUTTON::OK)
       .expect("?CustomerGroup", PROP::Disable, 0)
       .expectFocus("?EnteredCustomer")
       .type("?EnteredCustomer", "2")
