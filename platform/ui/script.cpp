@@ -244,6 +244,13 @@ Script& Script::expectFocus(std::string_view id) {
   return add(std::move(s));
 }
 
+Script& Script::expectRefusal(std::string_view id, std::string_view why) {
+  Step s = step(K::ExpectRefusal, "expectRefusal(" + q(id) + ", " + q(why) + ")");
+  s.id = std::string(id);
+  s.text = std::string(why);
+  return add(std::move(s));
+}
+
 Script& Script::expectRow(std::string_view list, int row, std::vector<std::string> cells) {
   Step s = step(K::ExpectRow, "expectRow(" + q(list) + ", " + std::to_string(row) + ")");
   s.id = std::string(list);
@@ -385,6 +392,7 @@ class ScriptDriver final : public UiDriver {
         case K::Expect:
         case K::ExpectText:
         case K::ExpectFocus:
+        case K::ExpectRefusal:
         case K::ExpectRow:
         case K::ExpectRows:
         case K::ExpectSelected:
@@ -513,6 +521,10 @@ class ScriptDriver final : public UiDriver {
   }
 
   void beep(int sound) override { beeps_.push_back(sound); }
+  void entryRefused(Window& /*w*/, int feq, std::string_view why) override {
+    refusedFeq_ = feq;
+    refusedWhy_ = std::string(why);
+  }
 
   void halt(int code, std::string_view text) override {
     dialogStep(K::Halt, "HALT(" + std::to_string(code) + ", \"" + std::string(text) + "\")");
@@ -628,6 +640,21 @@ class ScriptDriver final : public UiDriver {
           const Control* f = w.find(w.focus());
           ADD_FAILURE() << where << ": the focus is on " << (f ? f->id() : std::string("nothing")) << report();
         }
+        break;
+      }
+      case K::ExpectRefusal: {
+        Control& c = control(w, st);
+        if (refusedFeq_ == 0) {
+          ADD_FAILURE() << where << ": no text was refused" << report();
+        } else if (refusedFeq_ != c.feq() || refusedWhy_ != st.text) {
+          const Control* r = w.find(refusedFeq_);
+          ADD_FAILURE() << where << ": " << (r ? r->id() : std::string("another window's entry")) << " was refused with "
+                        << q(refusedWhy_) << report();
+        } else if (w.focus() != c.feq()) {
+          ADD_FAILURE() << where << ": the focus left it" << report();
+        }
+        refusedFeq_ = 0;
+        refusedWhy_.clear();
         break;
       }
       case K::ExpectRow: {
@@ -757,6 +784,8 @@ class ScriptDriver final : public UiDriver {
   std::size_t pos_ = 0;
   int ticks_ = 0;
   std::vector<int> beeps_;
+  int refusedFeq_ = 0;
+  std::string refusedWhy_;
   std::size_t beepPos_ = 0;
   std::string lastMessage_;
   bool halted_ = false;

@@ -84,6 +84,9 @@ class Script {
   // What the control shows: an entry's contents, a check box's "1"/"0", otherwise its text.
   Script& expectText(std::string_view id, std::string_view text);
   Script& expectFocus(std::string_view id);
+  // The text last typed into the entry was refused, the user told `why` (as the browser shows
+  // it beside the entry), and the focus stayed on the entry.
+  Script& expectRefusal(std::string_view id, std::string_view why);
   // A list row as shown, cell by cell (columns of width 0 included).
   Script& expectRow(std::string_view list, int row, std::vector<std::string> cells);
   Script& expectRows(std::string_view list, int count);
@@ -123,7 +126,7 @@ class Script {
   // One step; built by the methods above.
   struct Step {
     enum class Kind : std::uint8_t {
-      Window, Action, Check, Choose, PickRow, Run, Expect, ExpectText, ExpectFocus, ExpectRow,
+      Window, Action, Check, Choose, PickRow, Run, Expect, ExpectText, ExpectFocus, ExpectRefusal, ExpectRow,
       ExpectRows, ExpectSelected, Message, Popup, File, Color, Font, Printer, Beep, Halt,
     };
     Kind kind = Kind::Action;
