@@ -208,15 +208,12 @@ TEST_F(ContactMail, TheCustomerFormsAddressMergesTheCustomerEscapedInHtmlAndBadH
   Script s;
   s.expectWindow("Send an Email Message")
       .expectText("?EmailTo", "\"Bell, Ada\" <ada@bell.com>")
-      // The subject, one line of the message's header, refuses a line break as it is typed.
       .type("?EmailSubject", "Line one\r\nBcc: victim@example.com")
-      .expectBeep()
-      .expectRefusal("?EmailSubject",
-                     "This field is one line of text: it cannot hold a line break, a tab or another control character "
-                     "(U+000D).")
-      .type("?EmailSubject", "Your account")
       .check("?TypeHTML")
       .type("?LOC:MessageText", "<p>Hello {Company Name}</p>")
+      .press("?Send")
+      .expectMessage("Email(s) Failed to Send\r\n\r\nThe subject must not contain a line break.", "Email Sending")
+      .type("?EmailSubject", "Your account")
       .press("?Send")
       .run([&] { waitForMessages(server, 1); })
       .expectMessage("Email(s) Sent Successfully", "Email Sending")
