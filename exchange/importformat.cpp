@@ -5,6 +5,7 @@
 
 #include "platform/runtime/codepage.h"
 #include "platform/runtime/str.h"
+#include "platform/runtime/textline.h"
 
 namespace crv::exchange {
 
@@ -333,6 +334,13 @@ struct Reader {
     }
     out = *d;
   }
+  // A text field as it is kept: its first `n` characters, refused (added to the problems) as
+  // every entry refuses such a text. `lines`: a text of several lines.
+  std::string text(const std::string& t, std::size_t n, std::string_view what, bool lines = false) {
+    std::string v = cut(t, n);
+    if (std::optional<std::string> refused = lineRefusal(v, what, lines)) problems.push_back(std::move(*refused));
+    return v;
+  }
   void invoiceId(std::uint32_t& out, bool& has, const std::string& text) {
     Decimal v;
     number(v, text, "Invoice ID", 9);
@@ -354,37 +362,37 @@ void readHeader(const std::vector<std::string>& fields, const std::vector<Layout
       case '*': h.recordType = cut(t, 1); break;
       case 'I': r.invoiceId(h.invoiceId, h.hasInvoiceId, t); break;
       case 'C': h.customer = cut(numericText(t), 20); break;
-      case 'M': h.customerName = cut(t, 50); break;
-      case '#': h.invoiceNo = cut(t, 30); break;
+      case 'M': h.customerName = r.text(t, 50, "Customer Name"); break;
+      case '#': h.invoiceNo = r.text(t, 30, "Invoice Number"); break;
       case 'D': r.date(h.invoiceDate, t, "Invoice Date"); break;
       case 'U': r.date(h.dueDate, t, "Due Date"); break;
       case 'p': r.date(h.paidDate, t, "Paid Date"); break;
-      case 'k': h.checkNo = cut(t, 15); break;
-      case 'T': h.type = cut(t, 1); break;
-      case 'N': h.description = cut(t, 50); break;
-      case 'J': h.jobId = cut(t, 10); break;
-      case 'G': h.incomeAccount = cut(t, 12); break;
-      case 'i': if (lineItems) h.itemId = cut(t, 15); break;
-      case 'd': if (lineItems) h.itemDescription = cut(t, 150); break;
-      case 't': if (lineItems) h.textLine = cut(t, 1000); break;
+      case 'k': h.checkNo = r.text(t, 15, "Check Number"); break;
+      case 'T': h.type = r.text(t, 1, "Invoice Type"); break;
+      case 'N': h.description = r.text(t, 50, "Description"); break;
+      case 'J': h.jobId = r.text(t, 10, "Job"); break;
+      case 'G': h.incomeAccount = r.text(t, 12, "Income Account"); break;
+      case 'i': if (lineItems) h.itemId = r.text(t, 15, "Item"); break;
+      case 'd': if (lineItems) h.itemDescription = r.text(t, 150, "Item Description"); break;
+      case 't': if (lineItems) h.textLine = r.text(t, 1000, "Text", true); break;
       case 'q': if (lineItems) r.number(h.quantity, t, "Quantity"); break;
       case 'u': if (lineItems) r.number(h.unitPrice, t, "Unit Price"); break;
       case 'a': r.number(h.lineAmount, t, "Line Amount"); break;
       case 'X': r.number(h.tax, t, "Tax Amount"); break;
-      case 'x': h.taxCode = cut(t, 10); break;
+      case 'x': h.taxCode = r.text(t, 10, "Tax Code"); break;
       case 'S': r.number(h.discount, t, "Discount Amount"); break;
       case 'E': r.date(h.discountExpires, t, "Discount Expires"); break;
       case 'R': r.number(h.retention, t, "Retention Amount"); break;
       case 'f': r.number(h.freight, t, "Freight Charge"); break;
       case 'm': r.number(h.misc, t, "Miscellaneous Charge"); break;
-      case 'W': h.workOrder = cut(t, 15); break;
-      case 'P': h.purchaseOrder = cut(t, 20); break;
+      case 'W': h.workOrder = r.text(t, 15, "Work Order"); break;
+      case 'P': h.purchaseOrder = r.text(t, 20, "Purchase Order"); break;
       case 'A': r.number(h.amount, t, "Invoice Amount"); break;
-      case '1': h.contact = cut(t, 50); break;
-      case '2': h.address = cut(t, 50); break;
-      case '3': h.city = cut(t, 40); break;
-      case '4': h.state = cut(t, 2); break;
-      case '5': h.zip = cut(t, 10); break;
+      case '1': h.contact = r.text(t, 50, "Contact"); break;
+      case '2': h.address = r.text(t, 50, "Address"); break;
+      case '3': h.city = r.text(t, 40, "City"); break;
+      case '4': h.state = r.text(t, 2, "State"); break;
+      case '5': h.zip = r.text(t, 10, "Zip Code"); break;
       default: break;
     }
   }
@@ -405,17 +413,17 @@ void readDetail(const std::vector<std::string>& fields, const std::vector<Layout
     const std::string& t = fields[i];
     switch (items[i].code) {
       case 'I': r.invoiceId(d.invoiceId, d.hasInvoiceId, t); break;
-      case 'T': d.itemId = cut(type == FileType::TwoFiles ? numericText(t) : t, 20); break;
-      case 'D': d.description = cut(t, 150); break;
+      case 'T': d.itemId = r.text(type == FileType::TwoFiles ? numericText(t) : t, 20, "Item"); break;
+      case 'D': d.description = r.text(t, 150, "Description"); break;
       case 'Q': r.number(d.quantity, t, "Quantity"); break;
       case 'U': r.number(d.unitPrice, t, "Unit Price"); break;
       case 'A': r.number(d.amount, t, "Amount"); break;
       case 'G': d.glAccount = cut(numericText(t), 10); break;
       case 'R': d.relieveInventory = readFlag(t); break;
-      case 'L': d.location = cut(t, 10); break;
-      case 'B': d.area = cut(t, 10); break;
+      case 'L': d.location = r.text(t, 10, "Location"); break;
+      case 'B': d.area = r.text(t, 10, "Area"); break;
       case 'F': d.textFlag = readFlag(t); break;
-      case 'X': d.text = cut(t, 1000); break;
+      case 'X': d.text = r.text(t, 1000, "Text", true); break;
       default: break;
     }
   }

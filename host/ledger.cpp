@@ -6,7 +6,6 @@
 #include <map>
 #include <span>
 
-#include <unicode/uchar.h>
 
 #include "host/company.h"
 #include "host/settings.h"
@@ -259,42 +258,8 @@ std::string padded(std::string s, std::size_t width) {
 
 }  // namespace
 
-std::optional<std::string> lineFault(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    bool ok = true;
-    const char32_t c = utf8Next(text, i, &ok);
-    if (!ok) return std::string("its bytes are not UTF-8 text");
-    const auto cp = static_cast<UChar32>(c);
-    const auto kind = static_cast<UCharCategory>(u_charType(cp));
-    const bool control = kind == U_CONTROL_CHAR || kind == U_LINE_SEPARATOR || kind == U_PARAGRAPH_SEPARATOR;
-    const bool bidi = u_hasBinaryProperty(cp, UCHAR_BIDI_CONTROL);
-    // Characters that show nothing make two texts that look alike differ, and a text that looks
-    // blank hold something: what Unicode marks as ignorable where it cannot be shown, every
-    // format control and the noncharacters, which are no text at all. The zero-width joiner and
-    // non-joiner stay: scripts and emoji need them. The Braille blank is neither ignorable nor a
-    // space, yet shows as one and no trim sees it; the lines kept here are never Braille, whose
-    // other patterns show dots and stay.
-    const bool joiner = c == 0x200c || c == 0x200d;
-    const bool invisible = !joiner && (u_hasBinaryProperty(cp, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) ||
-                                       kind == U_FORMAT_CHAR || u_hasBinaryProperty(cp, UCHAR_NONCHARACTER_CODE_POINT) ||
-                                       c == 0x2800);
-    // A character Unicode has not assigned yet, or leaves to private agreement, shows as
-    // nothing or as whatever a font makes of it.
-    const bool unassigned = kind == U_UNASSIGNED || kind == U_PRIVATE_USE_CHAR;
-    if (!control && !bidi && !invisible && !unassigned) continue;
-    char code[16];
-    std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
-    return std::string(control     ? "it cannot hold a line break, a tab or another control character ("
-                       : bidi      ? "it cannot hold a character that changes the direction of the text ("
-                       : invisible ? "it cannot hold an invisible character or a noncharacter ("
-                                   : "it cannot hold a character Unicode leaves unassigned or to private use (") +
-           code + ")";
-  }
-  return std::nullopt;
-}
-
 void checkLine(std::string_view text, std::size_t capacity, const std::string& what) {
-  if (const std::optional<std::string> fault = lineFault(text)) throw HostError(what + " is one line of text: " + *fault + ".");
+  if (const std::optional<std::string> refused = lineRefusal(text, what)) throw HostError(*refused);
   if (utf8Length(text) > capacity)
     throw HostError(what + " has at most " + std::to_string(capacity) + " characters: \"" + std::string(text) + "\".");
 }

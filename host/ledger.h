@@ -14,6 +14,7 @@
 
 #include "platform/db/file.h"
 #include "platform/db/transaction.h"
+#include "platform/runtime/textline.h"
 #include "platform/suite/crvdata/gl/glmaster.h"
 
 namespace crv::host {
@@ -30,18 +31,10 @@ const std::vector<AccountType>& accountTypes();
 inline constexpr const char* kStartingLedgerBatch = "General Journal";
 
 // The one check of a text every command stores (a description, a name, an address line, a
-// form's file name): it is one line of the lists, the documents and the settings files. Why
-// `text` cannot be one, or nullopt: bytes that are not UTF-8; a line break (U+000A, U+000D,
-// U+0085, U+2028, U+2029), a tab or another control character (below U+0020, U+007F to
-// U+009F), which would split or shift the line; a bidirectional control (U+061C, U+200E,
-// U+200F, U+202A to U+202E, U+2066 to U+2069), which would show the rest of the line, and what
-// follows it on screen, in another order than it is stored; a character that shows nothing (a
-// default-ignorable code point or a format control, the zero-width joiner and non-joiner
-// aside, a noncharacter, the Braille blank); a code point Unicode leaves unassigned or to
-// private use. The character properties are ICU's tables.
-std::optional<std::string> lineFault(std::string_view text);
+// form's file name) is lineFault (platform/runtime/textline.h), which the windows and the
+// import use too.
 // `text` as a command stores it: refused (HostError, beginning with `what`: "An account's
-// description") when lineFault finds a fault or it has more than `capacity` characters.
+// description") as lineRefusal words it when lineFault finds a fault or it has more than `capacity` characters.
 void checkLine(std::string_view text, std::size_t capacity, const std::string& what);
 
 // What the commands take as typed, for every table they keep. Each throws HostError beginning

@@ -81,13 +81,30 @@ TEST(ImportFile, TwoFilesGiveHeadersThenDetailsAndOneRecordFilesHeadersOnly) {
               {{'H', 1, 0, "D1"}, {'R', 2, 0, "Line Amount too large: 99999999999999"}, {'H', 3, 0, "D3"}});
 }
 
+// A line break inside a field is the text's own where the field holds lines (an invoice's
+// text); a field of one line (a name) refuses it, and what the code page has that shows
+// nothing or controls the line, as every entry refuses such a line.
 TEST(ImportFile, BytesOfTheCodePageAndLineBreaksInsideFieldsReadAsText) {
-  ImportFileReader reader(parseLayout("C00M00#00###"), Format::Comma, FileType::OneRecord, "MM/DD/YY");
-  ASSERT_TRUE(reader.start("42,\"Caf\xe9 \x80\xb3\xb3Two\",N1\r\n", false, ImportPart::Header));
+  ImportFileReader reader(parseLayout("C00M00t00#00###"), Format::Comma, FileType::OneRecord, "MM/DD/YY");
+  ASSERT_TRUE(reader.start("42,\"Caf\xe9 \x80\",\"One\xb3\xb3Two\",N1\r\n"
+                           "42,\"Caf\xe9\xb3\xb3Two\",,N2\r\n"
+                           "42,\"Caf\xad\xe9\",,N3\r\n"
+                           "42,Caf\xe9,\"One\tTwo\",N4\r\n",
+                           false, ImportPart::Header));
   ImportRecord r;
   ASSERT_TRUE(reader.next(r));
   ASSERT_EQ(r.kind, ImportRecord::Kind::Header);
-  EXPECT_EQ(r.header.customerName, "Caf\u00e9 \u20ac\r\nTwo");
+  EXPECT_EQ(r.header.customerName, "Caf\u00e9 \u20ac");
+  EXPECT_EQ(r.header.textLine, "One\r\nTwo");
+  for (const char* refusal :
+       {"Customer Name is one line of text: it cannot hold a line break, a tab or another control character (U+000D).",
+        "Customer Name is one line of text: it cannot hold an invisible character or a noncharacter (U+00AD).",
+        "Text is lines of text: it cannot hold a tab, a line break other than a new line, or another control character "
+        "(U+0009)."}) {
+    ASSERT_TRUE(reader.next(r));
+    EXPECT_EQ(r.kind, ImportRecord::Kind::Refused);
+    EXPECT_EQ(r.refusal, refusal);
+  }
   EXPECT_FALSE(reader.next(r));
 }
 

@@ -4,6 +4,7 @@
 import { test, before, after, afterEach } from 'node:test';
 import assert from 'node:assert/strict';
 import path from 'node:path';
+import { spawnSync } from 'node:child_process';
 import { closeBrowser, control, openBrowser, screenshot, signIn, windowIn } from './session.mjs';
 
 let session;
@@ -138,6 +139,48 @@ test('a refused entry says why, and Cancel and Esc still close the form', async 
     }
     await form.waitFor({ state: 'detached' });
   }
+  await ctl(list, '?Close').click();
+  await list.waitFor({ state: 'detached' });
+});
+
+// The City as a clerk types or pastes into it refuses what the company command refuses for a
+// line of text, saying why in the same words, and keeps the focus; an emoji stays.
+test('a character a line of text cannot hold is refused in the City as the command refuses it', async () => {
+  const company = process.env.CRV_E2E_COMPANY;
+  const refusedByCommand = (text) => {
+    const r = spawnSync(process.env.CRV_CORVANE, ['company', 'set', company, '--city', text], { encoding: 'utf8' });
+    assert.notEqual(r.status, 0, `the command took ${JSON.stringify(text)}`);
+    const said = /is one line of text: (.*)$/m.exec(r.stderr);
+    assert.ok(said, r.stderr);
+    return said[1];
+  };
+  const list = await openCustomers();
+  const form = await newCustomer(list);
+  const city = ctl(form, '?ARC:City');
+  for (const ch of ['\u202E', '\u0007', '\u200B', '\uFEFF', '\u3164', '\uE000', '\u0378', '\u{16FE4}', '\u{1D159}',
+    '\uFE0F', '\u2066']) {
+    const text = `Tac${ch}oma`;
+    await city.click();
+    await city.fill(text);
+    await page.keyboard.press('Tab');
+    const note = form.locator('.field-note.error');
+    await note.waitFor();
+    assert.equal(await note.textContent(), `This field is one line of text: ${refusedByCommand(text)}`);
+    await page.waitForFunction((want) => document.activeElement?.dataset.id === want, '?ARC:City');
+  }
+  await shot('form-city-refused');
+  // A red heart, its presentation selector after it, is taken and the focus moves on.
+  await city.click();
+  await city.fill('Tacoma \u2764\uFE0F');
+  await page.keyboard.press('Tab');
+  await settled();
+  assert.equal(await form.locator('.field-note.error').count(), 0);
+  assert.equal(await value(form, '?ARC:City'), 'Tacoma \u2764\uFE0F');
+  await page.keyboard.press('Escape');
+  const box = page.getByRole('alertdialog');
+  await Promise.race([form.waitFor({ state: 'detached' }), box.waitFor()]);
+  if (await box.count()) await box.getByRole('button', { name: /^(&?Yes|OK)$/ }).first().click();
+  await form.waitFor({ state: 'detached' });
   await ctl(list, '?Close').click();
   await list.waitFor({ state: 'detached' });
 });

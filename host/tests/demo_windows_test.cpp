@@ -2,6 +2,7 @@
 // job costs billed by the automatic billing and posted, the draw job's application open on its
 // figures, the register and the card processor ready, and the sales clerk refused where
 // posting or invoice entry is needed while the administrator goes on.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -24,6 +25,7 @@
 #include "frame/pdf/defaulthooks.h"
 #include "frame/pdf/outputhooks.h"
 #include "frame/userfiles.h"
+#include "exchange/importformat.h"
 #include "host/demo.h"
 #include "host/init.h"
 #include "host/menu.h"
@@ -75,6 +77,8 @@
 #include "platform/suite/crvmisc/postinvoices.h"
 #include "platform/suite/crvmisc/setupfile.h"
 #include "platform/runtime/queue.h"
+#include "platform/runtime/strings.h"
+#include "platform/runtime/textline.h"
 #include "platform/ui/list.h"
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
@@ -1238,6 +1242,78 @@ TEST_F(DemoWindows, TheSystemPasswordSetByTheCompanyCommandOpensAnotherUsersRest
     TearDown();
   }
   EXPECT_TRUE(testing::filesContaining(dir, "Harbor Override 7").empty()) << "the password is kept only as its hash";
+}
+
+// One check of a line of text for every entry that takes one: each character typed into the
+// customer form's City, given to the company command's --city and read from an import file's
+// City is refused by all three for the same reason, said in the same words, or kept by all
+// three. An emoji's presentation selector (U+FE0F) is kept right after a character that has an
+// emoji form and refused anywhere else.
+TEST_F(DemoWindows, ALineOfTextIsRefusedAlikeByTheFormTheCommandAndTheImport) {
+  const fs::path dir = freshCopy("line-check");
+  const auto in = [](char32_t c) {
+    std::string t = "Tac";
+    utf8Append(t, c);
+    return t + "oma";
+  };
+  const struct {
+    const char* what;
+    std::string text;
+    const char* fault;  // nullptr: kept
+  } cases[] = {
+      {"a right-to-left override", in(0x202E), "it cannot hold a character that changes the direction of the text (U+202E)"},
+      {"a right-to-left isolate", in(0x2067), "it cannot hold a character that changes the direction of the text (U+2067)"},
+      {"a bell", in(0x07), "it cannot hold a line break, a tab or another control character (U+0007)"},
+      {"a tab", in(0x09), "it cannot hold a line break, a tab or another control character (U+0009)"},
+      {"a line separator", in(0x2028), "it cannot hold a line break, a tab or another control character (U+2028)"},
+      {"a next line", in(0x85), "it cannot hold a line break, a tab or another control character (U+0085)"},
+      {"a zero-width space", in(0x200B), "it cannot hold an invisible character or a noncharacter (U+200B)"},
+      {"a byte order mark", in(0xFEFF), "it cannot hold an invisible character or a noncharacter (U+FEFF)"},
+      {"the Hangul filler", in(0x3164), "it cannot hold an invisible character or a noncharacter (U+3164)"},
+      {"the Braille blank", in(0x2800), "it cannot hold an invisible character or a noncharacter (U+2800)"},
+      {"the Khitan small script filler", in(0x16FE4), "it cannot hold an invisible character or a noncharacter (U+16FE4)"},
+      {"the musical null notehead", in(0x1D159), "it cannot hold an invisible character or a noncharacter (U+1D159)"},
+      {"a presentation selector after a letter", in(0xFE0F),
+       "it cannot hold an invisible character or a noncharacter (U+FE0F)"},
+      {"a private use character", in(0xE000),
+       "it cannot hold a character Unicode leaves unassigned or to private use (U+E000)"},
+      {"an unassigned code point", in(0x0378),
+       "it cannot hold a character Unicode leaves unassigned or to private use (U+0378)"},
+      {"a red heart (a heart and its presentation selector)", "\xE2\x9D\xA4\xEF\xB8\x8F", nullptr},
+      {"a keycap", "1\xEF\xB8\x8F\xE2\x83\xA3", nullptr},
+      {"a family of emoji joined by zero-width joiners", "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7", nullptr},
+      {"Japanese", "\xE6\x9D\xB1\xE4\xBA\xAC", nullptr},
+      {"Arabic", "\xD8\xA7\xD9\x84\xD9\x82\xD8\xA7\xD9\x87\xD8\xB1\xD8\xA9", nullptr},
+  };
+
+  signIn("ADM", dir);
+  Script s;
+  s.expectWindow("Customer Entry").pickRow("?Browse:1", 1).press("?Change");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The command.
+    const testing::RunResult command = testing::runCorvane({"company", "set", dir.string(), "--city", c.text});
+    // The import: the City of an import file's header line.
+    std::vector<std::string> problems;
+    exchange::HeaderRecord header;
+    exchange::readHeader({c.text}, {{'3', 0}}, exchange::FileType::OneFile, "MM/DD/YYYY", header, problems);
+    if (!c.fault) {
+      EXPECT_EQ(lineFault(c.text), std::nullopt);
+      EXPECT_EQ(command.exitCode, 0) << command.err;
+      EXPECT_TRUE(problems.empty()) << problems.front();
+      // Kept: the City takes it and the focus moves on.
+      s.type("?ARC:City", c.text).expectText("?ARC:City", c.text).expectFocus("?ARC:State");
+      continue;
+    }
+    EXPECT_EQ(lineFault(c.text), c.fault);
+    EXPECT_NE(command.exitCode, 0);
+    EXPECT_THAT(command.err, ::testing::HasSubstr(std::string("The company's city is one line of text: ") + c.fault + "."));
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems.front(), std::string("City is one line of text: ") + c.fault + ".");
+    s.type("?ARC:City", c.text).expectBeep().expectRefusal("?ARC:City", std::string("This field is one line of text: ") + c.fault + ".");
+  }
+  s.type("?ARC:City", "Tacoma").press("?Cancel").press("?Close");
+  runWithScript(s, [] { ar::callProcedure("BrowseARCust"); });
 }
 
 // The storefront job billed by unit prices through its windows (this period's quantities typed

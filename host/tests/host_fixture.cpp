@@ -182,7 +182,8 @@ std::vector<fs::path> filesContaining(const fs::path& folder, const std::string&
   return hits;
 }
 
-PostgresSchema::PostgresSchema(const std::string& prefix) : name_(prefix + "_" + std::to_string(::getpid())) {
+PostgresSchema::PostgresSchema(const std::string& prefix, bool ownLogin)
+    : name_(prefix + "_" + std::to_string(::getpid())) {
   const char* base = std::getenv("CRV_PG_URL");
   if (!base || !*base) {
     error_ = "CRV_PG_URL is not set";
@@ -190,19 +191,46 @@ PostgresSchema::PostgresSchema(const std::string& prefix) : name_(prefix + "_" +
   }
   db::Error err;
   auto admin = db::Connection::open(base, &err);
-  if (!admin || !admin->exec("CREATE SCHEMA " + admin->dialect().quote(name_))) {
-    error_ = admin ? "the schema cannot be made" : err.text;
+  if (!admin) {
+    error_ = err.text;
     return;
   }
-  const std::string b = base;
+  const std::string quoted = admin->dialect().quote(name_);
+  std::string b = base;
+  if (ownLogin) {
+    const std::size_t at = b.find("://postgres@");
+    // A superuser as the server's own: the company adds the search's extension when it is first.
+    if (at == std::string::npos || !admin->exec("CREATE ROLE " + quoted + " SUPERUSER LOGIN")) {
+      error_ = "the login cannot be made";
+      return;
+    }
+    role_ = name_;
+    b.replace(at + 3, 8, name_);
+  }
+  if (!admin->exec("CREATE SCHEMA " + quoted + (ownLogin ? " AUTHORIZATION " + quoted : std::string()))) {
+    error_ = "the schema cannot be made";
+    return;
+  }
   url_ = b + (b.find('?') == std::string::npos ? "?" : "&") + "options=-csearch_path%3D" + name_;
 }
 
 PostgresSchema::~PostgresSchema() {
-  if (url_.empty()) return;
+  if (url_.empty() && role_.empty()) return;
   db::Error err;
-  if (auto admin = db::Connection::open(std::getenv("CRV_PG_URL"), &err))
-    admin->exec("DROP SCHEMA IF EXISTS " + admin->dialect().quote(name_) + " CASCADE");
+  auto admin = db::Connection::open(std::getenv("CRV_PG_URL"), &err);
+  if (!admin) return;
+  const std::string quoted = admin->dialect().quote(name_);
+  if (!role_.empty()) {
+    admin->exec("ALTER ROLE " + quoted + " LOGIN");
+    admin->execute("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = ?", {db::Param(role_)});
+  }
+  admin->exec("DROP SCHEMA IF EXISTS " + quoted + " CASCADE");
+  if (!role_.empty()) {
+    // What it made beside its schema (the search's extension, when it was first) stays, the server's.
+    admin->exec("REASSIGN OWNED BY " + quoted + " TO postgres");
+    admin->exec("DROP OWNED BY " + quoted);
+    admin->exec("DROP ROLE " + quoted);
+  }
 }
 
 }  // namespace crv::host::testing

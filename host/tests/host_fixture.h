@@ -66,15 +66,19 @@ class Server {
 // everything in it at the end; url() reaches it (empty when it could not be made).
 class PostgresSchema {
  public:
-  explicit PostgresSchema(const std::string& prefix);
+  // With `ownLogin`, the schema is reached as a login of its own, named as the schema, so that
+  // a test can end its sessions and refuse its logins (role()) and no one else's.
+  explicit PostgresSchema(const std::string& prefix, bool ownLogin = false);
   ~PostgresSchema();
   PostgresSchema(const PostgresSchema&) = delete;
   PostgresSchema& operator=(const PostgresSchema&) = delete;
   const std::string& url() const { return url_; }
   const std::string& error() const { return error_; }
+  // The login of its own, or empty.
+  const std::string& role() const { return role_; }
 
  private:
-  std::string name_, url_, error_;
+  std::string name_, url_, error_, role_;
 };
 
 // Every byte of every file under `folder` that holds `needle`.

@@ -788,6 +788,71 @@ TEST(ServeTest, AServerWhoseLeaseConnectionDropsTakesItsLeaseAgainOnPostgres) {
   EXPECT_THAT(server.output(), HasSubstr("this server holds its place on the company's database again"));
 }
 
+// The customer list open in the browser when the database server ends the company's
+// connections (an administrator, a restart): Change reads the highlighted row again on a new
+// connection and opens the form at the first press. With logins refused as well, the list says
+// the database could not be reached, never taking the row for gone, and stays as it is.
+TEST(ServeTest, AListsChangeAfterItsConnectionEndedOpensTheFormOrSaysTheDatabaseWasNotReachedOnPostgres) {
+  const testing::PostgresSchema schema("listlost", true);
+  ASSERT_FALSE(schema.url().empty()) << schema.error() << ": run with the db_pg_server_start fixture";
+  testing::TempFolder tmp;
+  const fs::path pw = testing::writePasswordFile(tmp.path(), kPassword);
+  const fs::path dir = tmp.path() / "company";
+  const auto made = testing::runCorvane({"init", dir.string(), "--demo", "--db", schema.url(), "--password-file", pw.string()});
+  ASSERT_EQ(made.exitCode, 0) << made.err;
+  testing::Server server(dir);
+  ASSERT_THAT(server.url(), ::testing::StartsWith("http://127.0.0.1:")) << server.output();
+  Browser b(server.url());
+  ASSERT_EQ(b.login("ADM", kPassword), 200) << b.error;
+  const json list = openFromMenu(b, "BrowseARCust", "Customer Entry");
+  ASSERT_FALSE(list.empty()) << b.ended;
+
+  db::Error err;
+  std::unique_ptr<db::Connection> watch = db::Connection::open(std::getenv("CRV_PG_URL"), &err);
+  ASSERT_TRUE(watch) << err.text;
+  const std::string role = watch->dialect().quote(schema.role());
+  const auto endSessions = [&] {
+    ASSERT_GT(watch->queryInt("SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity WHERE usename = ?",
+                              {db::Param(schema.role())}).value_or(0), 0)
+        << "the company had no connection to end";
+    for (int i = 0; i < 400 && watch->queryInt("SELECT count(*) FROM pg_stat_activity WHERE usename = ?",
+                                               {db::Param(schema.role())}).value_or(0) > 0; ++i)
+      std::this_thread::sleep_for(25ms);
+  };
+  const auto change = [&] {
+    return b.act(json{{"window", list["window"]}, {"action", "pickRow"}, {"control", "?Browse:1"}, {"row", 1}}) == 202 &&
+           b.act(json{{"window", list["window"]}, {"action", "press"}, {"control", "?Change"}}) == 202;
+  };
+
+  endSessions();
+  ASSERT_TRUE(change());
+  const auto opened = b.until([](const json& m) {
+    return m.value("type", "") == "open" || m.value("type", "") == "message";
+  });
+  ASSERT_FALSE(opened.empty()) << "nothing came: " << b.ended;
+  const json& form = opened.back();
+  ASSERT_EQ(form.value("type", ""), "open") << form.dump();
+  EXPECT_THAT(form["form"].value("caption", ""), ::testing::StartsWith("Changing a Customer"));
+  ASSERT_EQ(b.act(json{{"window", form["window"]}, {"action", "press"}, {"control", "?Cancel"}}), 202);
+
+  ASSERT_TRUE(watch->exec("ALTER ROLE " + role + " NOLOGIN")) << watch->lastError().detail;
+  endSessions();
+  ASSERT_TRUE(change());
+  json dialog;
+  EXPECT_EQ(nextMessage(b, &dialog),
+            "Database Not Reached: [\"The company's database could not be reached, so the row could not be read and\","
+            "\"nothing was done.  Please try again in a moment.\"]");
+  ASSERT_TRUE(watch->exec("ALTER ROLE " + role + " LOGIN")) << watch->lastError().detail;
+  ASSERT_EQ(b.act(json{{"dialog", dialog}, {"answer", 1}}), 202);
+
+  // The list stayed, and works on once the database lets the company in again.
+  ASSERT_TRUE(change());
+  const auto again = b.until([](const json& m) { return m.value("type", "") == "open" || m.value("type", "") == "message"; });
+  ASSERT_FALSE(again.empty()) << b.ended;
+  EXPECT_EQ(again.back().value("type", ""), "open") << again.back().dump();
+  EXPECT_EQ(server.stop(), 0);
+}
+
 // The database server's backends for the connections that process `root` and the processes
 // it started hold: those whose client ports are the ports of the processes' sockets.
 std::vector<std::int64_t> backendsOf(pid_t root, db::Connection& watch) {

@@ -8,8 +8,10 @@
 #include <stdexcept>
 
 #include "platform/abc/data_internal.h"
+#include "platform/db/rows.h"
 #include "platform/runtime/errors.h"
 #include "platform/runtime/strings.h"
+#include "platform/ui/dialogs.h"
 
 namespace crv::abc {
 
@@ -717,7 +719,7 @@ void BrowseClass::rereadCurrent() {
   if (r > 0) UpdateBuffer();
 }
 
-bool BrowseClass::ensurePosition(std::size_t i) {
+bool BrowseClass::ensurePosition(std::size_t i, bool* failed) {
   if (i >= rows_.size()) return false;
   if (rows_[i].pos.valid()) return true;
   // From the nearest row before it whose place is known, or else after it.
@@ -751,6 +753,7 @@ bool BrowseClass::ensurePosition(std::size_t i) {
       }
     }, listRead());
   }
+  if (const int code = ERRORCODE(); failed && code != 0 && !db::detail::noRow(code)) *failed = true;
   clearError();
   return rows_[i].pos.valid();
 }
@@ -1022,16 +1025,28 @@ Level BrowseClass::UpdateViewRecord() {
   const int r = CurrentChoice();
   if (r <= 0) return Level::Notify;
   const auto i = static_cast<std::size_t>(r - 1);
-  const bool placed = ensurePosition(i);
-  const Entry& e = rows_[i];
-  view_->setBatchSize(1);
-  if (placed && view_->openAt(e.pos, true) && view_->next() && db::POSITION(primary_->Me().GetFile()) == e.rowId) {
+  // A read that fails is a failure, not the row gone: it is tried once more (a connection the
+  // database server ended is replaced by a new one by then) and, failing again, the user is
+  // told, the list left as it is.
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    bool failed = false;
+    const bool placed = ensurePosition(i, &failed);
+    const Entry& e = rows_[i];
+    view_->setBatchSize(1);
+    if (placed && view_->openAt(e.pos, true) && view_->next() && db::POSITION(primary_->Me().GetFile()) == e.rowId) {
+      clearError();
+      return Level::Benign;
+    }
+    const int code = ERRORCODE();
     clearError();
-    return Level::Benign;
+    if (!failed && (code == 0 || db::detail::noRow(code))) {
+      // Gone, or no longer within the filter: the list shows what is there now.
+      ResetQueue(ResetMode::Current);
+      return Level::Notify;
+    }
   }
-  // Gone, or no longer within the filter: the list shows what is there now.
-  clearError();
-  ResetQueue(ResetMode::Current);
+  ui::BEEP(ui::SOUND::SystemExclamation);
+  ui::MESSAGE(std::string(kDatabaseNotReached), "Database Not Reached", ui::ICON::Exclamation);
   return Level::Notify;
 }
 

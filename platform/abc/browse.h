@@ -68,6 +68,12 @@ enum class ResetMode : std::uint8_t {
   Bottom,   // the last page, its last row highlighted
 };
 
+// What a list says when its highlighted row could not be read for an action (Change, Delete,
+// Select ...), twice over: never taken for the row being gone.
+inline constexpr std::string_view kDatabaseNotReached =
+    "The company's database could not be reached, so the row could not be read and|nothing was done.  "
+    "Please try again in a moment.";
+
 class BrowseClass : public WindowItem, public ToolbarTarget {
  public:
   BrowseClass();
@@ -199,7 +205,8 @@ class BrowseClass : public WindowItem, public ToolbarTarget {
   // Its fields (the AddField pairs) into the record buffers.
   void UpdateBuffer();
   // Reads it again through the view into every buffer and makes it the row read last.
-  // Level::Notify when it is gone (the list then reloads).
+  // Level::Notify when it is gone (the list then reloads), or when it could not be read twice
+  // over (a second try is on a new connection): the user is told kDatabaseNotReached.
   Level UpdateViewRecord();
   // The queue row of a view row's buffers, written back after the procedure changed a
   // computed column (the highlighted row).
@@ -310,8 +317,9 @@ class BrowseClass : public WindowItem, public ToolbarTarget {
   void rereadCurrent();
   // Works out the place in the order of row i of the page (0-based) when the page was read
   // without it: a walk from the nearest row whose place is known, the rows matched by id.
-  // False when it is no longer among them (gone, or moved away by a change).
-  bool ensurePosition(std::size_t i);
+  // False when it is no longer among them (gone, or moved away by a change) or when the walk
+  // could not be read (`failed`, when given, is then set).
+  bool ensurePosition(std::size_t i, bool* failed = nullptr);
   void select(int row);
   void updateButtons();
   void setLimits();

@@ -10,12 +10,14 @@
 #include <future>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <utility>
 
 #include "platform/runtime/datetime.h"
 #include "platform/runtime/strings.h"
+#include "platform/runtime/textline.h"
 #include "platform/runtime/threads.h"
 #include "platform/ui/caret.h"
 #include "platform/ui/internal.h"
@@ -700,6 +702,10 @@ struct WindowRun {
   // code (1: no value of the picture, 2: out of range or too large for the variable), with
   // `why` for the user. A variable never keeps a value cut or wrapped to fit.
   static int store(Control& c, std::string& why) {
+    if (std::optional<std::string> refused = textRefusal(c)) {
+      why = std::move(*refused);
+      return 1;
+    }
     auto v = parseScreen(c.contents_, c.picture_);
     if (!v) {
       why = refusalText(c, 1, nullptr);
@@ -731,6 +737,17 @@ struct WindowRun {
       return 2;
     }
     return 0;
+  }
+
+  // Typed text refused as the commands and the import refuse it (lineRefusal): a field of one
+  // line takes no line break, control, direction-changing, invisible or unassigned character;
+  // a text box of several lines takes its line breaks and nothing else of those. A number, a
+  // date or a time is read from its picture anyway, so only text pictures are checked.
+  static std::optional<std::string> textRefusal(const Control& c) {
+    const std::string& pic = c.picture_;
+    const char k = pic.size() > 1 ? static_cast<char>(std::tolower(static_cast<unsigned char>(pic[1]))) : 's';
+    if (k == 'n' || k == 'e' || k == 'd' || k == 't') return std::nullopt;
+    return lineRefusal(c.contents_, "This field", c.kind() == CtlKind::Text);
   }
 
   // The largest (or smallest) value an integer variable holds, found by storing and

@@ -251,6 +251,13 @@ Script& Script::expectFocus(std::string_view id) {
   return add(std::move(s));
 }
 
+Script& Script::expectRefusal(std::string_view id, std::string_view why) {
+  Step s = step(K::ExpectRefusal, "expectRefusal(" + q(id) + ", " + q(why) + ")");
+  s.id = std::string(id);
+  s.text = std::string(why);
+  return add(std::move(s));
+}
+
 Script& Script::expectRow(std::string_view list, int row, std::vector<std::string> cells) {
   Step s = step(K::ExpectRow, "expectRow(" + q(list) + ", " + std::to_string(row) + ")");
   s.id = std::string(list);
@@ -398,10 +405,10 @@ class ScriptDriver final : public UiDriver {
         case K::Expect:
         case K::ExpectText:
         case K::ExpectFocus:
+        case K::ExpectRefusal:
         case K::ExpectRow:
         case K::ExpectRows:
         case K::ExpectSelected:
-        case K::ExpectRefusal:
           ++pos_;
           passive(st, &top);
           continue;
@@ -527,8 +534,10 @@ class ScriptDriver final : public UiDriver {
   }
 
   void beep(int sound) override { beeps_.push_back(sound); }
-
-  void entryRefused(Window&, int, std::string_view why) override { refusal_ = why; }
+  void entryRefused(Window& /*w*/, int feq, std::string_view why) override {
+    refusedFeq_ = feq;
+    refusedWhy_ = std::string(why);
+  }
 
   void halt(int code, std::string_view text) override {
     dialogStep(K::Halt, "HALT(" + std::to_string(code) + ", \"" + std::string(text) + "\")");
@@ -646,6 +655,27 @@ class ScriptDriver final : public UiDriver {
         }
         break;
       }
+      case K::ExpectRefusal: {
+        if (st.id.empty()) {  // whichever entry refused it
+          if (refusedWhy_ != st.text) ADD_FAILURE() << where << ": the user was told " << q(refusedWhy_) << report();
+          refusedFeq_ = 0;
+          refusedWhy_.clear();
+          break;
+        }
+        Control& c = control(w, st);
+        if (refusedFeq_ == 0) {
+          ADD_FAILURE() << where << ": no text was refused" << report();
+        } else if (refusedFeq_ != c.feq() || refusedWhy_ != st.text) {
+          const Control* r = w.find(refusedFeq_);
+          ADD_FAILURE() << where << ": " << (r ? r->id() : std::string("another window's entry")) << " was refused with "
+                        << q(refusedWhy_) << report();
+        } else if (w.focus() != c.feq()) {
+          ADD_FAILURE() << where << ": the focus left it" << report();
+        }
+        refusedFeq_ = 0;
+        refusedWhy_.clear();
+        break;
+      }
       case K::ExpectRow: {
         Control& c = control(w, st);
         if (st.number < 1 || st.number > c.rowCount()) {
@@ -671,9 +701,6 @@ class ScriptDriver final : public UiDriver {
         if (c.rowCount() != st.number) ADD_FAILURE() << where << ": the list has " << c.rowCount() << report();
         break;
       }
-      case K::ExpectRefusal:
-        if (refusal_ != st.text) ADD_FAILURE() << where << ": the user was told " << q(refusal_) << report();
-        break;
       case K::ExpectSelected: {
         Control& c = control(w, st);
         if (c.selected() != st.number) ADD_FAILURE() << where << ": row " << c.selected() << " is selected" << report();
@@ -778,7 +805,8 @@ class ScriptDriver final : public UiDriver {
   std::size_t pos_ = 0;
   int ticks_ = 0;
   std::vector<int> beeps_;
-  std::string refusal_;
+  int refusedFeq_ = 0;
+  std::string refusedWhy_;
   std::size_t beepPos_ = 0;
   std::string lastMessage_;
   bool halted_ = false;

@@ -87,11 +87,15 @@ class Script {
   // What the control shows: an entry's contents, a check box's "1"/"0", otherwise its text.
   Script& expectText(std::string_view id, std::string_view text);
   Script& expectFocus(std::string_view id);
+  // The text last typed into the entry was refused, the user told `why` (as the browser shows
+  // it beside the entry), and the focus stayed on the entry.
+  Script& expectRefusal(std::string_view id, std::string_view why);
   // A list row as shown, cell by cell (columns of width 0 included).
   Script& expectRow(std::string_view list, int row, std::vector<std::string> cells);
   Script& expectRows(std::string_view list, int count);
   Script& expectSelected(std::string_view list, int row);
-  // What the user was told of the text an entry refused last (the browser's note under it).
+  // What the user was told of the text an entry refused last (the browser's note under it),
+  // whichever entry it was.
   Script& expectRefusal(std::string_view why);
 
   // ---- dialogs
@@ -128,8 +132,8 @@ class Script {
   // One step; built by the methods above.
   struct Step {
     enum class Kind : std::uint8_t {
-      Window, Action, Check, Choose, PickRow, Run, Expect, ExpectText, ExpectFocus, ExpectRow,
-      ExpectRows, ExpectSelected, ExpectRefusal, Message, Popup, File, Color, Font, Printer, Beep, Halt,
+      Window, Action, Check, Choose, PickRow, Run, Expect, ExpectText, ExpectFocus, ExpectRefusal, ExpectRow,
+      ExpectRows, ExpectSelected, Message, Popup, File, Color, Font, Printer, Beep, Halt,
     };
     Kind kind = Kind::Action;
     std::string what;  // as the test wrote it, for reports

@@ -4,6 +4,8 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include "platform/runtime/decimal.h"
+#include "platform/runtime/str.h"
 #include "platform/ui/script.h"
 #include "platform/ui/tests/sample_procs.h"
 
@@ -345,6 +347,52 @@ TEST(TimerWindows, TicksWhileTheScriptWaitsForWhatComesNext) {
   }
   ASSERT_EQ(results.size(), 1);
   EXPECT_THAT(results.GetTestPartResult(0).message(), HasSubstr("ran out while window \"Progress\""));
+}
+
+// Text typed into a field is checked as every entry checks a line of text: refused, the user
+// told why and the focus kept, its variable untouched. A text box keeps its line breaks and
+// refuses the rest; a number's field reads its number as before.
+TEST(TypedText, ALineOfTextRefusesWhatALineCannotHoldAndATextBoxKeepsItsLineBreaks) {
+  Str<20> city("Leeds");
+  Str<200> notes;
+  Dec<9, 2> limit;
+  const auto form = [&] {
+    Window w("P9$TYPED", "Typed");
+    w.entry("?City", city, "@s20");
+    w.textBox("?Notes", notes);
+    w.entry("?Limit", limit, "@n10.2");
+    w.button("?OK", "&OK");
+    w.open();
+    while (w.accept()) {
+      if (EVENT() == EVENT::Accepted && ACCEPTED() == w.feq("?OK")) POST(EVENT::CloseWindow);
+    }
+  };
+  Script s;
+  s.expectWindow("Typed")
+      .type("?City", "Tac\u202Eoma")
+      .expectBeep()
+      .expectRefusal("?City", "This field is one line of text: it cannot hold a character that changes the direction of "
+                              "the text (U+202E).")
+      .type("?City", "Tac\r\noma")
+      .expectRefusal("?City", "This field is one line of text: it cannot hold a line break, a tab or another control "
+                              "character (U+000D).")
+      .type("?City", "Tac\u200Boma")
+      .expectRefusal("?City", "This field is one line of text: it cannot hold an invisible character or a noncharacter "
+                              "(U+200B).")
+      .run([&] { EXPECT_EQ(city, "Leeds"); })
+      .type("?City", "Z\u00FCrich \u2764\uFE0F")
+      .expectFocus("?Notes")
+      .type("?Notes", "First line\r\nSecond\tline")
+      .expectRefusal("?Notes", "This field is lines of text: it cannot hold a tab, a line break other than a new line, "
+                               "or another control character (U+0009).")
+      .type("?Notes", "First line\r\nSecond line")
+      .type("?Limit", "12.50")
+      .expectText("?Limit", "12.50")
+      .press("?OK");
+  runWithScript(s, form);
+  EXPECT_EQ(city, "Z\u00FCrich \u2764\uFE0F");
+  EXPECT_EQ(notes, "First line\r\nSecond line");
+  EXPECT_EQ(limit.value(), Decimal::fromText("12.5"));
 }
 
 }  // namespace
