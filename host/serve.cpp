@@ -785,7 +785,9 @@ int serveCompany(const ServeOptions& o, std::ostream& out) {
         !db::warmChanges(ARCUST))
       logLine("corvane: the customer search's statements were not made ready: " + ERROR());
     std::string why;
-    if (!db::prewarmSearch(ARCUST, ARC.KEYCUSTOMERNAME, why))
+    // A slice at a time, each after the company's sessions have been quiet a moment: a user
+    // who searches at once after the restart reads the disk first, not behind the read-ahead.
+    if (!db::prewarmSearch(ARCUST, ARC.KEYCUSTOMERNAME, why, [] { return db::Lease::holderAtWork(ar::kServerLease); }))
       logLine("corvane: the customer search's pages were not read ahead: " + why);
     db::closeConnection();
   });
