@@ -203,7 +203,7 @@ struct WebConfig {
   // worker taken for a wrong password is kept for the next sign-in; it has heard of nobody.
   // 0: each sign-in's worker starts as its password check begins.
   std::size_t spare_workers = 0;
-  std::chrono::milliseconds spare_pause{std::chrono::seconds(2)};
+  std::chrono::milliseconds spare_pause{std::chrono::seconds(1)};
   WarmUp warm_up;             // optional; runs once in the worker launcher (see worker.h)
   LogSink log;                // one line per call, from several threads; default: standard error
   // Tests move time forward here; default std::chrono::steady_clock::now.
