@@ -94,6 +94,35 @@
 // after each restart, each repetition's mean 30.4-45.7 ms. The cluster of these figures has
 // 64 MB of shared buffers (the test cluster's), less than the walk table's 611 MB and the
 // customer table's 320 MB.
+// The first searches take turns with raw's: every other session's raw first (a new connection)
+// runs before the sign-in, the others' after ours; first_p99_ms, first_raw_median_ms,
+// first_raw_p99_ms, first_raw_max_ms and first_raw_over_50ms beside ours, and the machine's
+// load as the run began and ended (load_before, load_after).
+// Last measured on PostgreSQL (Search/postgresql/after/Enter, 1,000,000 customers made afresh
+// and analysed, CRV_BENCH_SEARCH_TEXTS="52437,oak,steel,maple roofing"; 64 MB of shared
+// buffers against a 611 MB walk table; the machine shared with seven builds, load 14-21) with
+// a worker kept ready ahead of the next sign-in, its connection's first search run (planned by
+// its backend) while nobody waited, started again a pause after a sign-in takes it. Warm (the
+// cluster and the server kept, each session a fresh sign-in searching at once), two runs of 10
+// repetitions, 60 first searches: median 36.2 ms, p99 368, max 372, 26 over 50 ms -- every
+// "52437" (median 102) and 5 "steel" (median 33.2, max 91.6); "oak" median 22.9, max 61.6.
+// Those are the page statement's run, not its planning: the sessions' backends planned nothing,
+// and a later "52437" of the same session runs as long (each repetition's mean 55-128 ms,
+// against raw's 19-52; "maple roofing" 33-80 against raw's 482-784), 161 of the 480 later
+// searches over 50 ms, the longest 243. Raw's first on a new connection, which plans its own
+// statements: every one of the 60 over 50 ms, each repetition's median 88-284, max 476.
+// Cold (CRV_BENCH_RESTART a script that stops the cluster, drops the system's whole page cache
+// and starts it; the server started again, the sign-in at once), 5 repetitions, 15 first
+// searches at load 16-17: median 126 ms, p99 and max 1,382, 10 over 50 ms ("52437" 620-1,382,
+// "steel" 82-211, "oak" 23-32); raw's first after each restart 122-293, every one over 50 ms;
+// the later searches 49 of 120 over 50 ms, the longest 189. The server's read-ahead of the
+// search's pages reads 2 MB at a time and waits, before each slice, until no connection of the
+// company's servers has run a statement for 50 ms: the cold first search no longer queues
+// behind it, and what it costs is its own reads from the disk -- the session signed in at once
+// after the start has no ready worker yet (the first is started a second after the start), so
+// its backend also plans the page statement from a cold catalog (107-115 ms in the database's
+// log), then reads from the disk the blocks and rows "52437" names (raw's hand walk of "maple
+// roofing" after the cold start, each repetition's mean 1.29-1.55 s, shows what such reads cost).
 // The many-users case (Sessions/...) signs one user in alone, then the others together; each
 // opens the customer list and pages through it with pauses. It reports the page downs' p50_ms
 // and p99_ms (from the key to the page decoded here, as a user waits for it), apart the page downs
@@ -1099,6 +1128,8 @@ void dropFileCache(const std::string& database) {
   }
 }
 
+double percentile(std::vector<double> v, double p);
+
 void BM_Search(benchmark::State& state, Target* t, Browser::Way way) {
   if (!only(t)) {
     state.SkipWithError("the server did not start");
@@ -1124,8 +1155,11 @@ void BM_Search(benchmark::State& state, Target* t, Browser::Way way) {
   int firstOver50 = 0, over50 = 0;
   double slowest = 0;
   std::vector<double> firstTimes;  // each session's first search
+  std::vector<double> rawFirstTimes;  // raw's first on a new connection
   int iteration = 0;
   const std::string restart = envText("CRV_BENCH_RESTART", "");
+  double loadBefore = 0, loadAfter = 0;
+  ::getloadavg(&loadBefore, 1);
   for (auto _ : state) {
     if (cold) dropFileCache(t->database);
     if (!restart.empty()) {
@@ -1143,6 +1177,18 @@ void BM_Search(benchmark::State& state, Target* t, Browser::Way way) {
     }
     RawList fresh(t->database);
     if (!readAhead(fresh.conn())) state.SkipWithError("raw: the pages could not be read ahead");
+    // The first searches take turns: every other session's raw first goes before the sign-in
+    // (so it reads what is cold first), the others' after ours.
+    const bool rawFirstOfAll = iteration % 2 == 1;
+    double rawFirstMs = 0;
+    const std::string& firstText = texts[static_cast<std::size_t>(iteration) % texts.size()];
+    if (rawFirstOfAll) {
+      const auto t0 = Clock::now();
+      if (fresh.pages().search(firstText, kRows) <= 0) state.SkipWithError(("raw: nothing holds " + firstText).c_str());
+      for (int k = 0; k < trips; ++k)
+        if (!trip.once()) state.SkipWithError("the bare round trip failed");
+      rawFirstMs = ms(Clock::now() - t0);
+    }
     Browser b(t->server->url());
     if (!b.login(sessionUser(1))) {
       state.SkipWithError("the sign-in failed");
@@ -1158,6 +1204,10 @@ void BM_Search(benchmark::State& state, Target* t, Browser::Way way) {
       const bool rawFirst = (n + i) % 2 == 1;
       double r = 0;
       auto timeRaw = [&] {
+        if (i == 0 && rawFirstOfAll) {
+          r = rawFirstMs;
+          return;
+        }
         const auto t0 = Clock::now();
         RawList& on = i == 0 ? fresh : *t->raw;
         if (on.pages().search(text, kRows) <= 0) state.SkipWithError(("raw: nothing holds " + text).c_str());
@@ -1184,6 +1234,7 @@ void BM_Search(benchmark::State& state, Target* t, Browser::Way way) {
         state.SetIterationTime(mine / 1000);
         if (mine > 50) ++firstOver50;
         firstTimes.push_back(mine);
+        rawFirstTimes.push_back(r);
         // CRV_BENCH_SHOW_FIRSTS: each first search's start on the wall clock and its time, to
         // lay beside the database's log.
         if (std::getenv("CRV_BENCH_SHOW_FIRSTS")) {
@@ -1226,10 +1277,19 @@ void BM_Search(benchmark::State& state, Target* t, Browser::Way way) {
   // How many searches the user waited over 50 ms for: of the sessions' first, and of the later.
   state.counters["first_over_50ms"] = firstOver50;
   if (!firstTimes.empty()) {
-    std::sort(firstTimes.begin(), firstTimes.end());
-    state.counters["first_median_ms"] = firstTimes[firstTimes.size() / 2];
-    state.counters["first_max_ms"] = firstTimes.back();
+    state.counters["first_median_ms"] = percentile(firstTimes, 0.5);
+    state.counters["first_p99_ms"] = percentile(firstTimes, 0.99);
+    state.counters["first_max_ms"] = percentile(firstTimes, 1.0);
+    state.counters["first_raw_median_ms"] = percentile(rawFirstTimes, 0.5);
+    state.counters["first_raw_p99_ms"] = percentile(rawFirstTimes, 0.99);
+    state.counters["first_raw_max_ms"] = percentile(rawFirstTimes, 1.0);
+    state.counters["first_raw_over_50ms"] =
+        static_cast<double>(std::count_if(rawFirstTimes.begin(), rawFirstTimes.end(), [](double v) { return v > 50; }));
   }
+  // The machine's load (one minute's average) as the run began and as it ended.
+  ::getloadavg(&loadAfter, 1);
+  state.counters["load_before"] = loadBefore;
+  state.counters["load_after"] = loadAfter;
   state.counters["later_over_50ms"] = over50;
   state.counters["later_searches"] = n;
   state.counters["later_max_ms"] = slowest;

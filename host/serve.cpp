@@ -41,6 +41,7 @@
 #include "platform/components/mail/pdfemailer.h"
 #include "platform/components/mail/settings.h"
 #include "platform/db/connections.h"
+#include "platform/db/engine.h"
 #include "platform/db/file.h"
 #include "platform/db/filereads.h"
 #include "platform/db/lease.h"
@@ -609,6 +610,11 @@ web::SessionRunner prepareCompanySession(const Company& company, const std::vect
     // The connection comes back from the warm-up before the session uses it; what it left
     // unread is read on while the session leaves the connection idle.
     prepared->joinWarmUp();
+    // A worker kept spare may have waited long for its user: a connection the database server
+    // dropped meanwhile (restarted) goes, and the company's numbers (today's fiscal period
+    // among them) are read again as they now stand.
+    if (db::Connection* c = db::connection(); c && !c->queryInt("SELECT 1")) db::closeConnection();
+    readCompanyNumbers();
     warmCustomerSearchOn(*prepared);
     USERID = user.name;
     db::setScratchOwner(user.name);
@@ -725,6 +731,10 @@ int serveCompany(const ServeOptions& o, std::ostream& out) {
     return runCompanySession(channel, user, company, commandLine);
   };
   config.prepare_session = [company, commandLine] { return prepareCompanySession(company, commandLine, true); };
+  // One worker waits ready ahead of the next sign-in, its connection's first customer search
+  // already run (planned by its database server process, on PostgreSQL) while nobody waited:
+  // a user who searches the moment the window opens meets none of that.
+  config.spare_workers = 1;
   config.warm_up = [company] { warmSessions(company); };
   config.log = [](const std::string& line) { logLine(line); };
   config.device_key = deviceKey(company);
@@ -775,7 +785,9 @@ int serveCompany(const ServeOptions& o, std::ostream& out) {
         !db::warmChanges(ARCUST))
       logLine("corvane: the customer search's statements were not made ready: " + ERROR());
     std::string why;
-    if (!db::prewarmSearch(ARCUST, ARC.KEYCUSTOMERNAME, why))
+    // A slice at a time, each after the company's sessions have been quiet a moment: a user
+    // who searches at once after the restart reads the disk first, not behind the read-ahead.
+    if (!db::prewarmSearch(ARCUST, ARC.KEYCUSTOMERNAME, why, [] { return db::Lease::holderAtWork(ar::kServerLease); }))
       logLine("corvane: the customer search's pages were not read ahead: " + why);
     db::closeConnection();
   });

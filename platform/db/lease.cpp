@@ -70,10 +70,13 @@ std::string shareKey(std::string_view kind) { return kindKey(kind) + " share"; }
 
 // The leases of a kind and their shares, held by any connection (this one too), as the server
 // lists its locks: the first key as an unsigned number; `number` adds a parameter before the
-// kind's two.
-std::string heldSql(bool number) {
+// kind's two. `atWork`: only those of other connections running a statement now.
+std::string heldSql(bool number, bool atWork = false) {
   const std::string masked = "(CAST(" + std::string(kKindKey) + " AS bigint) & 4294967295)";
-  return "SELECT count(*) FROM pg_locks WHERE locktype = 'advisory' AND granted AND objsubid = 2 AND "
+  return "SELECT count(*) FROM pg_locks " +
+         std::string(atWork ? "JOIN pg_stat_activity a USING (pid) WHERE a.state = 'active' AND pid <> pg_backend_pid() AND "
+                            : "WHERE ") +
+         "locktype = 'advisory' AND granted AND objsubid = 2 AND "
          "database = (SELECT oid FROM pg_database WHERE datname = current_database()) AND " +
          std::string(number ? "CAST(objid AS bigint) = CAST(? AS bigint) AND " : "") + "CAST(classid AS bigint) IN (" +
          masked + ", " + masked + ")";
@@ -170,6 +173,19 @@ void Lease::shareWithConnections(std::string_view kind, std::int32_t number) {
   // Nobody takes a share's key whole: taking a share never waits.
   setPostgresOpening("SELECT pg_advisory_lock_shared(hashtext('" + quoted +
                      "' || ' ' || CAST(current_schema() AS text)), " + std::to_string(number) + ")");
+}
+
+std::optional<bool> Lease::holderAtWork(std::string_view kind) {
+  const std::string url = database();
+  if (!isPostgres(url)) return false;
+  Connection* c = connection();
+  if (!c) return std::nullopt;
+  const std::optional<std::int64_t> count = c->queryInt(heldSql(false, true), {kindKey(kind), shareKey(kind)});
+  if (!count) {
+    failFromDb(*c, "lease");
+    return std::nullopt;
+  }
+  return *count > 0;
 }
 
 std::optional<bool> Lease::anyHeld(std::string_view kind) {

@@ -57,6 +57,11 @@ class Lease {
   // Whether any process holds a lease of `kind`, or a connection a share of one, now; empty
   // when the database cannot tell (error state set).
   static std::optional<bool> anyHeld(std::string_view kind);
+  // Whether a connection other than this thread's that holds a lease of `kind` or a share of
+  // one is running a statement now (a user's, say, on one of a server's sessions); empty when
+  // the database cannot tell (error state set). Never on SQLite, whose connections are not
+  // listed anywhere.
+  static std::optional<bool> holderAtWork(std::string_view kind);
 
   class Holder;
 

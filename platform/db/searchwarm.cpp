@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/db/access_impl.h"
@@ -69,6 +72,46 @@ bool readTablePages(Connection& c, const TableSql& t, const std::atomic<bool>& s
   }
   return true;
 }
+
+// The read-ahead of a server's start reads this much at a time: a few milliseconds of a disk's.
+constexpr std::int64_t kPrewarmSliceBytes = std::int64_t{2} << 20;
+
+// Before each slice of the read-ahead: a wait until nobody else has been at work for a moment
+// (a search's statements come a few milliseconds apart), looked at every few milliseconds, and
+// never longer than a couple of seconds a slice nor ten in all, so a database kept busy (a long
+// report) still has its pages read. Nothing where nobody can be asked.
+class QuietWait {
+ public:
+  explicit QuietWait(const std::function<std::optional<bool>()>& atWork) : atWork_(atWork) {}
+  void await() {
+    if (!atWork_ || waited_ >= kLongestInAll) return;
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    struct Count {
+      std::chrono::steady_clock::duration& waited;
+      Clock::time_point start;
+      ~Count() { waited += Clock::now() - start; }
+    } count{waited_, start};
+    for (;;) {
+      const auto now = Clock::now();
+      const std::optional<bool> atWork = atWork_();
+      if (!atWork) clearError();
+      if (atWork.value_or(false)) {
+        busy_ = now;
+      } else if (now - busy_ >= kQuiet) {
+        return;
+      }
+      if (now - start >= kLongest) return;
+      std::this_thread::sleep_for(kLook);
+    }
+  }
+
+ private:
+  static constexpr std::chrono::milliseconds kQuiet{50}, kLook{5}, kLongest{2000}, kLongestInAll{10000};
+  const std::function<std::optional<bool>()>& atWork_;
+  std::chrono::steady_clock::time_point busy_{};
+  std::chrono::steady_clock::duration waited_{};
+};
 
 }  // namespace
 
@@ -330,7 +373,8 @@ bool warmChanges(const File& table, WarmStop* stop) {
   return true;
 }
 
-bool prewarmSearch(const File& table, const Key& order, std::string& why) {
+bool prewarmSearch(const File& table, const Key& order, std::string& why,
+                   const std::function<std::optional<bool>()>& othersAtWork) {
   const TableDef& def = table.table();
   Connection* c = connection();
   if (!c) {
@@ -374,22 +418,29 @@ bool prewarmSearch(const File& table, const Key& order, std::string& why) {
     if (!st.forEach([&](const Statement& row) { relations.emplace_back(row.text(0)); })) return failed();
   }
   relations.push_back(t.table);
+  const std::optional<std::int64_t> block = c->queryInt("SELECT current_setting('block_size')::bigint");
   const std::optional<std::int64_t> cache = c->queryInt(
       "SELECT CAST(setting AS bigint) * current_setting('block_size')::bigint FROM pg_settings WHERE name = "
       "'shared_buffers'");
-  if (!cache) return failed();
+  if (!block || *block <= 0 || !cache) return failed();
   std::int64_t room = *cache / 2;
-  const std::string prewarm = d.quote(*schema) + ".pg_prewarm(to_regclass(?), ?)";
+  const std::string prewarm = d.quote(*schema) + ".pg_prewarm(to_regclass(?), ?, 'main', ?, ?)";
+  const std::int64_t slice = std::max<std::int64_t>(1, kPrewarmSliceBytes / *block);
+  QuietWait quiet(othersAtWork);
   for (const std::string& r : relations) {
     const std::optional<std::int64_t> size = c->queryInt("SELECT COALESCE(pg_relation_size(to_regclass(?)), 0)", {Param(r)});
     if (!size) return failed();
     const bool fits = *size <= room;
     if (fits) room -= *size;
-    // Beyond the server's room the system's file cache takes them, without the server waiting
-    // for them (a build without that reads them instead).
-    if (!c->queryInt("SELECT " + prewarm, {Param(r), Param(fits ? "buffer" : "prefetch")})) {
-      c->clearError();
-      if (!c->queryInt("SELECT " + prewarm, {Param(r), Param(fits ? "buffer" : "read")})) return failed();
+    // Beyond the server's room the system's file cache takes them. Read, not merely asked for
+    // (a prefetch queues the whole relation on the disk at once, and a search's reads queue
+    // behind it): a slice is read whole before the next waits for its turn.
+    const std::int64_t blocks = *size / *block;
+    for (std::int64_t first = 0; first < blocks; first += slice) {
+      quiet.await();
+      const std::int64_t last = std::min(blocks, first + slice) - 1;
+      if (!c->queryInt("SELECT " + prewarm, {Param(r), Param(fits ? "buffer" : "read"), Param(first), Param(last)}))
+        return failed();
     }
   }
   return true;

@@ -155,6 +155,12 @@ bool warmChanges(const File& table, WarmStop* stop = nullptr);
 // then find them there instead of waiting on the disk. Where the extension cannot be had (the
 // company's login may not install it) nothing is read and `why` says so. SQLite, and a table
 // without a search, need nothing. False where the pages were not read (`why`: the reason).
-bool prewarmSearch(const File& table, const Key& order, std::string& why);
+// The pages are read a slice at a time (a few milliseconds of the disk's), and where
+// `othersAtWork` is given each slice waits, a couple of seconds at most, until it has answered
+// false for a moment: a user's first search after a restart, which reads the same disk, then
+// goes first instead of queueing behind the read-ahead (an answer of nullopt, the database
+// unable to tell, counts as quiet).
+bool prewarmSearch(const File& table, const Key& order, std::string& why,
+                   const std::function<std::optional<bool>()>& othersAtWork = {});
 
 }  // namespace crv::db

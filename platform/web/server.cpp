@@ -612,6 +612,11 @@ struct WebServer::Impl {
   mutable std::mutex table_mutex;
   std::map<std::string, std::shared_ptr<Session>> table;
 
+  // Workers started ahead of any sign-in (cfg.spare_workers), and when a sign-in last took one.
+  std::mutex spare_mutex;
+  std::deque<std::shared_ptr<Session>> spares;
+  Clock::time_point spare_taken{};
+
   std::mutex queue_mutex;  // incoming sessions and control messages for the relay
   std::vector<std::shared_ptr<Session>> incoming;
   std::deque<ControlItem> control;
@@ -1064,7 +1069,7 @@ struct WebServer::Impl {
     // it was not (it has run nothing for anybody meanwhile). Started only as a check begins,
     // not while sign-ins wait their turn, so guessers hold no more workers than checks run.
     const bool started = checks.start(
-        in->attempt.user, in->password, [this, in] { in->session = startWorker(true); },
+        in->attempt.user, in->password, [this, in] { in->session = takeWorker(); },
         [this, in](std::optional<UserInfo> info, std::exception_ptr failed) { signInChecked(in, std::move(info), failed); });
     wipe(in->password);
     if (!started) {
@@ -1104,7 +1109,7 @@ struct WebServer::Impl {
     }
     throttle.finish(in.attempt, info ? SignInThrottle::Outcome::Succeeded : SignInThrottle::Outcome::Failed, in.t);
     if (!info) {
-      dropWorker(s);
+      keepOrDropWorker(s);
       log("sign-in failed for " + user + " from " + address + ": wrong user name or password");
       fail(res, 401, "Wrong user name or password.");
       return;
@@ -1140,7 +1145,8 @@ struct WebServer::Impl {
         std::lock_guard slock(other->m);
         if (!other->closing && !other->worker_gone && !other->removed) ++open;
       }
-      const std::size_t workers = live_workers.load();
+      // Nor the spares kept for the next sign-ins, which give their place to this one.
+      const std::size_t workers = live_workers.load() - std::min(live_workers.load(), spareCount());
       if (open >= cfg.max_sessions || workers - (s && workers > 0 ? 1 : 0) >= workerCeiling()) {
         dropWorker(s);
         fail(res, 503, "Too many sessions are open. Try again later.");
@@ -1223,6 +1229,76 @@ struct WebServer::Impl {
     ++live_workers;
     wake();
     return s;
+  }
+
+  // A sign-in's worker: a spare one where one waits (cfg.spare_workers), else one started now.
+  std::shared_ptr<Session> takeWorker() {
+    std::vector<std::shared_ptr<Session>> dead;
+    std::shared_ptr<Session> s;
+    {
+      std::lock_guard lock(spare_mutex);
+      spare_taken = Clock::now();
+      while (!s && !spares.empty()) {
+        std::shared_ptr<Session> next = std::move(spares.front());
+        spares.pop_front();
+        if (spareAlive(*next))
+          s = std::move(next);
+        else
+          dead.push_back(std::move(next));
+      }
+    }
+    for (auto& d : dead) dropWorker(d);
+    return s ? s : startWorker(true);
+  }
+
+  // A worker whose sign-in failed has heard of nobody: it waits for the next sign-in where a
+  // spare is wanted, and is ended otherwise.
+  void keepOrDropWorker(std::shared_ptr<Session>& s) {
+    if (s && cfg.spare_workers > 0 && !stopping && spareAlive(*s)) {
+      std::lock_guard lock(spare_mutex);
+      if (spares.size() < cfg.spare_workers) {
+        spares.push_back(std::move(s));
+        return;
+      }
+    }
+    dropWorker(s);
+  }
+
+  std::size_t spareCount() {
+    std::lock_guard lock(spare_mutex);
+    return spares.size();
+  }
+
+  // A worker never handed a user whose channel is still open: its process has not ended.
+  static bool spareAlive(Session& s) {
+    std::lock_guard lock(s.m);
+    if (s.signed_in || s.removed || s.worker_gone || s.read_end != Session::ReadEnd::None || s.fd < 0) return false;
+    char c;
+    return ::recv(s.fd, &c, 1, MSG_PEEK | MSG_DONTWAIT) != 0;
+  }
+
+  // On the relay's sweep: the spares started again up to cfg.spare_workers once sign-ins have
+  // paused, those that ended meanwhile ended here too.
+  void topUpSpares() {
+    if (cfg.spare_workers == 0 || launcher_gone || stopping) return;
+    std::vector<std::shared_ptr<Session>> dead;
+    {
+      std::lock_guard lock(spare_mutex);
+      if (Clock::now() - spare_taken < cfg.spare_pause) return;
+      for (auto it = spares.begin(); it != spares.end();)
+        if (spareAlive(**it)) {
+          ++it;
+        } else {
+          dead.push_back(std::move(*it));
+          it = spares.erase(it);
+        }
+      while (spares.size() < cfg.spare_workers) {
+        std::shared_ptr<Session> s = startWorker(true);
+        if (!s) break;
+        spares.push_back(std::move(s));
+      }
+    }
+    for (auto& d : dead) dropWorker(d);
   }
 
   // Ends a worker that was never handed a user: its channel closes (it ends on reading that)
@@ -2271,6 +2347,7 @@ struct WebServer::Impl {
     for (auto& s : gone) closeInOrder(s, "its page has gone", true);
     for (auto& s : stuck) endSession(s, "did not close in time");
     hearEnded();
+    topUpSpares();
     takeQueued();
     flushControl();
   }
@@ -2427,6 +2504,10 @@ void WebServer::stop() {
       s->fd = -1;
     }
   d.launcher->stop();
+  {
+    std::lock_guard lock(d.spare_mutex);
+    d.spares.clear();
+  }
   for (auto& [id, s] : d.relayed) d.removeSessionFolder(*s);
   d.relayed.clear();
   d.removeInstanceFolder();

@@ -208,6 +208,13 @@ struct WebConfig {
   // Optional: runs in a session's worker while the password is still being checked, before
   // the user is known (see worker.h); what it returns runs the session instead of run_session.
   SessionPreparer prepare_session;
+  // Workers started ahead of any sign-in and kept waiting, their preparation done while
+  // nobody waits for it: a sign-in takes one, and another is started once sign-ins have
+  // paused for spare_pause (so it never competes with the session that just began). A
+  // worker taken for a wrong password is kept for the next sign-in; it has heard of nobody.
+  // 0: each sign-in's worker starts as its password check begins.
+  std::size_t spare_workers = 0;
+  std::chrono::milliseconds spare_pause{std::chrono::seconds(1)};
   WarmUp warm_up;             // optional; runs once in the worker launcher (see worker.h)
   LogSink log;                // one line per call, from several threads; default: standard error
   // Tests move time forward here; default std::chrono::steady_clock::now.

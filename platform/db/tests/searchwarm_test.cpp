@@ -318,8 +318,41 @@ TEST_P(SearchWarmTest, TheSearchsPagesAreReadAheadAsTheServerStarts) {
     EXPECT_EQ(connection()->queryInt("SELECT count(*) FROM pg_extension WHERE extname = 'pg_prewarm'"), 1);
   }
   EXPECT_EQ(pages("farm 1", 20, true), before);
-  // Again, with the extension there.
-  EXPECT_TRUE(prewarmSearch(KTCUST, KTC.KEYNAME, why)) << why;
+  // Again, with the extension there, while another session runs a statement (a user's first
+  // search after the restart): no slice is read until that statement has ended.
+  std::unique_ptr<Connection> other;
+  std::optional<std::int64_t> otherPid;
+  if (GetParam() == Engine::PostgreSQL) {
+    Error e;
+    other = Connection::open(database(), &e);
+    ASSERT_TRUE(other) << e.detail;
+    otherPid = other->queryInt("SELECT pg_backend_pid()");
+    ASSERT_TRUE(otherPid);
+  }
+  std::atomic<bool> ended{false};
+  std::thread user([&] {
+    if (other) other->queryInt("SELECT 1 FROM pg_sleep(0.4)");
+    ended = true;
+  });
+  const std::string state = "SELECT count(*) FROM pg_stat_activity WHERE state = 'active' AND pid = " +
+                            std::to_string(otherPid.value_or(0));
+  while (other && !ended && connection()->queryInt(state) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  int asked = 0;
+  bool readBeside = false;
+  EXPECT_TRUE(prewarmSearch(KTCUST, KTC.KEYNAME, why, [&]() -> std::optional<bool> {
+    ++asked;
+    const std::optional<std::int64_t> busy = connection()->queryInt(state);
+    if (!busy) return std::nullopt;
+    return *busy > 0;
+  })) << why;
+  readBeside = other && !ended;
+  user.join();
+  EXPECT_FALSE(readBeside) << "the read-ahead ended while the other session's statement ran";
+  if (GetParam() == Engine::PostgreSQL) {
+    EXPECT_GT(asked, 1);
+  } else {
+    EXPECT_EQ(asked, 0) << "SQLite reads nothing ahead";
+  }
 }
 
 // A session's connection made ready for its first save: the search's functions a save, an

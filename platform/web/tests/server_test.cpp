@@ -729,17 +729,20 @@ TEST_F(WebServerTest, AnUnreadableCompanyIsNoWrongPassword) {
   EXPECT_EQ(server->stats().sessions, 0u);
 }
 
+// The files in `marks` whose names begin with `prefix` (what the workers of a test left).
+int marksOf(const fs::path& marks, const std::string& prefix) {
+  int n = 0;
+  for (const auto& e : fs::directory_iterator(marks)) n += e.path().filename().string().rfind(prefix, 0) == 0;
+  return n;
+}
+
 // A session's worker starts while its password is being checked, so the user does not wait
 // for the two one after the other; it is handed the user only once the password was right,
 // and a wrong password's worker ends at once, having served nobody.
 TEST_F(WebServerTest, TheWorkerStartsDuringThePasswordCheckAndServesOnlyARightOne) {
   const fs::path marks = root / "marks";
   fs::create_directories(marks);
-  const auto count = [marks](const std::string& prefix) {
-    int n = 0;
-    for (const auto& e : fs::directory_iterator(marks)) n += e.path().filename().string().rfind(prefix, 0) == 0;
-    return n;
-  };
+  const auto count = [marks](const std::string& prefix) { return marksOf(marks, prefix); };
   config.prepare_session = [marks]() -> SessionRunner {
     std::ofstream(marks / ("prepared-" + std::to_string(::getpid())));
     return [marks](SessionChannel& channel, const UserInfo& user) {
@@ -776,6 +779,35 @@ TEST_F(WebServerTest, TheWorkerStartsDuringThePasswordCheckAndServesOnlyARightOn
   EXPECT_EQ(overlapped->load(), 2) << "each check saw its worker start meanwhile";
   EXPECT_THAT(loggedText(), Not(HasSubstr("abnormally")));
   EXPECT_THAT(loggedText(), Not(HasSubstr("ended as asked")));
+}
+
+// A spare worker is prepared before anybody signs in, so a sign-in finds its preparation done:
+// the session runs in that very worker. A wrong password leaves it waiting for the next
+// sign-in (it has heard of nobody); once one has taken it, another is prepared.
+TEST_F(WebServerTest, ASpareWorkerIsPreparedBeforeTheSignInAndServesIt) {
+  const fs::path marks = root / "marks";
+  fs::create_directories(marks);
+  const auto count = [marks](const std::string& prefix) { return marksOf(marks, prefix); };
+  config.spare_workers = 1;
+  config.spare_pause = 0ms;
+  config.prepare_session = [marks]() -> SessionRunner {
+    std::ofstream(marks / ("prepared-" + std::to_string(::getpid())));
+    return [marks](SessionChannel& channel, const UserInfo& user) {
+      std::ofstream(marks / ("ran-" + user.name + "-" + std::to_string(::getpid())));
+      return echoSession(channel, user);
+    };
+  };
+  start();
+  ASSERT_TRUE(eventually([&] { return count("prepared-") == 1; })) << "prepared with nobody signing in";
+  const std::string spare = fs::directory_iterator(marks)->path().filename().string().substr(9);
+  EXPECT_EQ(browser()->login("alice", "not-her-password")->status, 401);
+  auto alice = signedIn("alice", "wonderland");
+  EXPECT_EQ(alice->next()["hello"], "alice");
+  EXPECT_EQ(count("ran-alice-" + spare), 1) << "the session ran in the spare, which the wrong password left";
+  EXPECT_TRUE(eventually([&] { return count("prepared-") == 2 && server->stats().workers == 2; }))
+      << "another spare waits";
+  EXPECT_EQ(server->stats().sessions, 1u);
+  EXPECT_THAT(loggedText(), Not(HasSubstr("abnormally")));
 }
 
 TEST_F(WebServerTest, RepeatedWrongPasswordsSlowThatUserButNotOthers) {
