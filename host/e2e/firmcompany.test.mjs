@@ -540,7 +540,7 @@ test('the third day: an increase unreconciled and applied again, last month\'s c
     await ctl(form, '?HistoryType').click();
     await settled();
   });
-  assert.match(history, /4412[^\n]*-200\.00\s+50\.00\s*D\s+-250\.00/, history);
+  assert.match(history, /Ck# 4412[^\n]*-200\.00\s+50\.00\s+-250\.00 D/, history);
 
   // Unreconciled: the dentist's invoice owed as billed, his check unapplied, the increase's
   // income given back.
@@ -576,7 +576,13 @@ test('the third day: an increase unreconciled and applied again, last month\'s c
   await ctl(form, '?InvoiceList').waitFor();
   await settled();
   await ctl(form, '?InvoiceList').getByText('1002').first().click();
-  await ctl(form, '?Reconcile').click();
+  await ctl(form, '?ChangePayment').click();
+  const item = win('Reconcile Invoice');
+  await ctl(item, '?TQReceivedAmt').waitFor();
+  await fill(item, '?TQReceivedAmt', '200.00');
+  await fill(item, '?TQDiscRetReceived', '0.00');
+  await ctl(item, '?Finished').click();
+  await item.waitFor({ state: 'detached' });
   await settled();
   assert.equal(money(await ctl(form, '?AMOUNTNOTYETRECONCILED').textContent()), 50, await controlsOf(form));
   await ctl(form, '?OK').click();
