@@ -55,7 +55,11 @@ void copyAmounts(ARINVREC_Rec& to, const ARINVREC_Rec& from) {
 
 PostedReceiptApplication::PostedReceiptApplication(const ARRCPT_Rec& r)
     : number_(r.ReceiptNumber), customer_(r.CustomerID), jobBilling_(r.ProgressBillingReceipt != 0),
-      arAccount_(r.ARAccount.clip()) {}
+      arAccount_(r.ARAccount.clip()) {
+  std::vector<posting::Period> periods;
+  posting::loadPeriods(periods);  // none read: the receipt's own period
+  workPeriod_ = posting::periodOfWork(periods, TODAY(), r.FPPosted).number;
+}
 
 // Positions first, then each row changed on its own: a write never moves the walk.
 db::Read PostedReceiptApplication::customerInvoices(std::vector<std::int64_t>& rows) {
@@ -136,13 +140,37 @@ PostedReceiptApplication::Change PostedReceiptApplication::record(Long invoiceId
   }
   // Another receipt's application is never written over.
   if (i.CurrentReceipt != 0 && i.CurrentReceipt != number_) return out;
-  CLEAR(l);
-  l.InvoiceID = invoiceId;
-  l.ReceiptNumber = number_;
-  const bool linked = GET(linkRow.file(), l.KEYINVOICEID);
-  if (!linked && ERRORCODE() != Err::RecordNotFound && ERRORCODE() != Err::RecordNotAvailable) {
-    report(" Getting ARInvRec");
+  const bool held = i.CurrentReceipt == number_;
+  // The row the application is made in: the last of this receipt's rows on the invoice, which
+  // holds what is pending; once a month before today's has reported it, a row of its own.
+  Long last = 0;
+  Short lastPeriod = 0;
+  const db::Read rows = db::forEach(
+      &ARINVREC_Rec::KEYINVOICEID,
+      [&](ARINVREC_Rec& k) {
+        k.InvoiceID = invoiceId;
+        k.ReceiptNumber = number_;
+      },
+      [&](const ARINVREC_Rec& r) { return r.InvoiceID == invoiceId && r.ReceiptNumber == number_; },
+      [&](const ARINVREC_Rec& r) {
+        if (r.RecordID > last) {
+          last = r.RecordID;
+          lastPeriod = r.FiscalPeriod;
+        }
+      });
+  if (rows.failed()) {
+    report(rows, " Getting ARInvRec");
     return out;
+  }
+  bool linked = false;
+  if (last != 0 && (held || lastPeriod == 0 || lastPeriod >= workPeriod_)) {
+    CLEAR(l);
+    l.RecordID = last;
+    linked = GET(linkRow.file(), l.KEYRECORDID);
+    if (!linked && ERRORCODE() != Err::RecordNotFound && ERRORCODE() != Err::RecordNotAvailable) {
+      report(" Getting ARInvRec");
+      return out;
+    }
   }
   if (!touched_.count(invoiceId)) {
     Before b{i, std::nullopt};
@@ -150,7 +178,6 @@ PostedReceiptApplication::Change PostedReceiptApplication::record(Long invoiceId
     touched_.emplace(invoiceId, b);
     order_.push_back(invoiceId);
   }
-  const bool held = i.CurrentReceipt == number_;
   const Decimal ro = held ? D(i.ReceivedThisReceiptOld) : Decimal(0);
   const Decimal dOld = held ? D(i.DiscRetThisReceiptOld) : Decimal(0);
   // What the link held before this receipt's pending application.
@@ -189,8 +216,10 @@ PostedReceiptApplication::Change PostedReceiptApplication::record(Long invoiceId
     return out;
   }
   const bool empty = zero(linkAmount) && zero(linkDiscount) && zero(linkRetention);
+  Before& before = touched_.at(invoiceId);
   if (linked && empty) {
     if (!DELETE(linkRow.file())) return report(" Deleting ARInvRec"), out;
+    if (before.added == l.RecordID) before.added = 0;
   } else if (linked) {
     l.AmountReceived = linkAmount;
     l.DiscountTaken = linkDiscount;
@@ -206,6 +235,7 @@ PostedReceiptApplication::Change PostedReceiptApplication::record(Long invoiceId
     l.DiscountTaken = linkDiscount;
     l.RetentionReceived = linkRetention;
     if (!ADD(linkRow.file())) return report(" Inserting ARInvRec"), out;
+    before.added = l.RecordID;
   }
   if (!t.commit()) {
     report(" Saving ARInv");
@@ -232,23 +262,22 @@ bool PostedReceiptApplication::backOut() {
                               return true;
                             });
     if (r.failed()) return report(r, " Saving ARInv"), false;
-    const auto ofThisReceipt = [&](ARINVREC_Rec& k) {
-      k.InvoiceID = id;
-      k.ReceiptNumber = number_;
-    };
+    // The row first touched, or the one the form added, by its own id: a receipt may hold
+    // rows of earlier months on the invoice too, which the form never changes.
     if (b.link) {
-      r = db::update(&ARINVREC_Rec::KEYINVOICEID, ofThisReceipt, [&](ARINVREC_Rec& l) {
-        copyAmounts(l, *b.link);
-        return true;
-      });
+      r = db::update(&ARINVREC_Rec::KEYRECORDID, [&](ARINVREC_Rec& k) { k.RecordID = b.link->RecordID; },
+                     [&](ARINVREC_Rec& l) {
+                       copyAmounts(l, *b.link);
+                       return true;
+                     });
       if (r.failed()) return report(r, " Saving ARInvRec"), false;
       if (!r) {
         ARINVREC_Rec again = *b.link;
         r = db::add(again);
         if (r.failed()) return report(r, " Inserting ARInvRec"), false;
       }
-    } else {
-      r = db::remove(&ARINVREC_Rec::KEYINVOICEID, ofThisReceipt);
+    } else if (b.added != 0) {
+      r = db::remove(&ARINVREC_Rec::KEYRECORDID, [&](ARINVREC_Rec& k) { k.RecordID = b.added; });
       if (r.failed()) return report(r, " Deleting ARInvRec"), false;
     }
   }

@@ -4,6 +4,10 @@
 // receipt holds on the invoice (`ARI:CurrentReceipt`, the pending amounts, the per-receipt
 // figures and their "Old" values) and in the receipt's link to it (ARINVREC).
 //
+// The pending part lives in the last of the receipt's rows on the invoice: once a month before
+// today's has reported that row, the application starts a row of its own, so the reported
+// month keeps what it showed.
+//
 // The link holds the pending part by the one convention every reconciliation step reads:
 // amount received = what earlier reconciliations left there + pending payments + pending
 // retention, discount taken = earlier + pending discounts, retention received = earlier +
@@ -66,12 +70,14 @@ class PostedReceiptApplication {
  private:
   struct Before {
     ARINV_Rec invoice;
-    std::optional<ARINVREC_Rec> link;
+    std::optional<ARINVREC_Rec> link;  // the row first changed, as it was
+    Long added = 0;                    // the row the form added, while it stands
   };
   db::Read customerInvoices(std::vector<std::int64_t>& rows);
 
   Long number_ = 0;
   Long customer_ = 0;
+  Short workPeriod_ = 0;  // the period today's application counts in
   bool jobBilling_ = false;
   std::string arAccount_;
   std::map<Long, Before> touched_;

@@ -22,6 +22,7 @@
 #include "platform/suite/crvdata/gl/gltransgroup.h"
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvmisc/invoicestatus.h"
+#include "platform/suite/crvmisc/postingkit.h"
 #include "platform/suite/crvmisc/postingrun.h"
 #include "platform/suite/crvmisc/postreceipts.h"
 
@@ -88,6 +89,85 @@ bool changeAt(std::int64_t pos, Change change) {
   return bool(r);
 }
 
+// The rows of one receipt's application to one invoice: the row an application is made in
+// is the pair's last (an application made or undone in a later month starts a row of its own,
+// dated in that month, and leaves the earlier months' rows as they were reported).
+const Link* lastOfPair(const std::vector<Link>& links, Long invoiceId) {
+  const Link* last = nullptr;
+  for (const Link& l : links)
+    if (l.row.InvoiceID == invoiceId && (!last || l.row.RecordID > last->row.RecordID)) last = &l;
+  return last;
+}
+
+// What a day's work on posted applications reads once: the periods (an application made or
+// undone counts in the period of the day it is done) and the company's accounts (for the
+// ledger lines of an application undone).
+struct DaysWork {
+  std::vector<posting::Period> periods;
+  RefundLedger ledger;
+  bool read() {
+    bool found = false;
+    return posting::loadPeriods(periods) && readRefundLedger(ledger, found);
+  }
+  Short periodFor(Short receiptPeriod) const { return posting::periodOfWork(periods, TODAY(), receiptPeriod).number; }
+};
+
+// Takes back all of one receipt's application to one invoice (`rows`, the pair's rows), as of
+// `period`: rows of that period or later (or of none yet) go; rows counted in an earlier
+// period stay as that period reported them, and one row dated `period` takes them back.
+// `net` gets what the pair held (its amounts and originals). False with the error state when
+// a row could not be written.
+void addAmounts(ARINVREC_Rec& to, const ARINVREC_Rec& from) {
+  to.AmountReceived += Decimal(from.AmountReceived);
+  to.DiscountTaken += Decimal(from.DiscountTaken);
+  to.RetentionReceived += Decimal(from.RetentionReceived);
+  to.OrigAmountReceived += Decimal(from.OrigAmountReceived);
+  to.OrigDiscountTaken += Decimal(from.OrigDiscountTaken);
+  to.OrigRetentionReceived += Decimal(from.OrigRetentionReceived);
+}
+
+bool takeBackPair(const std::vector<Link>& rows, Short period, ARINVREC_Rec& net) {
+  CLEAR(net);
+  ARINVREC_Rec back;  // what earlier periods hold, taken back
+  CLEAR(back);
+  bool anyEarlier = false;
+  for (const Link& l : rows) {
+    const ARINVREC_Rec& r = l.row;
+    addAmounts(net, r);
+    if (r.FiscalPeriod != 0 && r.FiscalPeriod < period) {
+      if (!anyEarlier) {
+        back.ReceiptNumber = r.ReceiptNumber;
+        back.InvoiceID = r.InvoiceID;
+        back.CustomerID = r.CustomerID;
+        back.JobID = r.JobID;
+      }
+      anyEarlier = true;
+      ARINVREC_Rec negated;
+      CLEAR(negated);
+      addAmounts(negated, r);
+      for (auto* f : {&negated.AmountReceived, &negated.DiscountTaken, &negated.RetentionReceived,
+                      &negated.OrigAmountReceived, &negated.OrigDiscountTaken, &negated.OrigRetentionReceived})
+        *f = -Decimal(*f);
+      addAmounts(back, negated);
+    } else if (!db::removeAt<ARINVREC_Rec>(l.position)) {
+      return false;
+    }
+  }
+  const bool nothing = Decimal(back.AmountReceived).isZero() && Decimal(back.DiscountTaken).isZero() &&
+                       Decimal(back.RetentionReceived).isZero() && Decimal(back.OrigDiscountTaken).isZero();
+  if (!anyEarlier || nothing) return true;
+  back.FiscalPeriod = period;
+  return bool(db::add(back));
+}
+
+// The rows of each pair in `links`, by the pair's other side (`side` of a row).
+template <class Side>
+std::map<Long, std::vector<Link>> pairsOf(std::vector<Link> links, Side side) {
+  std::map<Long, std::vector<Link>> out;
+  for (Link& l : links) out[side(l.row)].push_back(std::move(l));
+  return out;
+}
+
 // What of the receipt is open (into `row`'s receipt number and figures), by the one rule the
 // list and the refund share: its amounts less every link, the applications it holds pending
 // counted as open (`held`), less the refund checks already written for it (`refundedChecks`).
@@ -103,10 +183,12 @@ db::Read openOf(const ARRCPT_Rec& rc, const Decimal& refundedChecks, ReconcileRo
     what = " Getting ARInvRec";
     return db::Read{db::Read::Outcome::Failed, ERRORCODE(), ERROR()};
   }
+  std::set<Long> seen;
   for (const Link& l : links) {
     row.amount -= Decimal(l.row.AmountReceived);
     row.retention -= Decimal(l.row.RetentionReceived);
     row.discount -= Decimal(l.row.DiscountTaken);
+    if (!seen.insert(l.row.InvoiceID).second) continue;  // an invoice's pending counts once
     ARINV_Rec i;
     const db::Read read = heldInvoice(l.row.InvoiceID, rc.ReceiptNumber, i);
     if (read.failed()) {
@@ -183,8 +265,11 @@ std::vector<ReconcileRow> loadReconcileRows(std::string* error) {
 bool backOutPending(Long receipt) {
   db::Transaction t = reconciling();
   if (!t) return false;
-  std::vector<Link> links;
-  if (!linksOf(receipt, links)) return false;
+  std::vector<Link> all;
+  if (!linksOf(receipt, all)) return false;
+  std::vector<Link> links;  // the last row of each invoice's pair, which holds what is pending
+  for (const Link& l : all)
+    if (lastOfPair(all, l.row.InvoiceID) == &l) links.push_back(l);
   for (const Link& l : links) {
     ARINV_Rec held;
     const db::Read r = heldInvoice(l.row.InvoiceID, receipt, held);
@@ -226,7 +311,14 @@ ReconcilePosting postReconciliation(Long receipt) {
   out.openDiscount = rc.DiscountTaken;
   std::vector<Link> links;
   if (!linksOf(receipt, links)) return out;
+  std::vector<posting::Period> periods;
+  if (!posting::loadPeriods(periods)) return out;
+  // What is reconciled now counts from today's period (the receipt's own when that is later
+  // or no period holds today): within the receipt's own month that is the receipt's period,
+  // and a month reported before today keeps what it showed.
+  const Short today = posting::periodOfWork(periods, TODAY(), rc.FPPosted).number;
   std::set<Long> customers{rc.CustomerID};
+  std::set<Long> heldNow;  // the invoices whose pending application becomes reconciled
   for (const Link& l : links) {
     out.openAmount -= Decimal(l.row.AmountReceived);
     out.openRetention -= Decimal(l.row.RetentionReceived);
@@ -234,6 +326,7 @@ ReconcilePosting postReconciliation(Long receipt) {
     const db::Read r = db::update(&ARINV_Rec::KEYINVOICEID, [&](ARINV_Rec& k) { k.InvoiceID = l.row.InvoiceID; },
                                   [&](ARINV_Rec& i) {
                                     if (i.CurrentReceipt != receipt) return false;
+                                    heldNow.insert(i.InvoiceID);
                                     applyPendingToReconciled(i);
                                     freeInvoice(i);
                                     i.PayStatusFlag = payStatusOf(i);
@@ -243,8 +336,12 @@ ReconcilePosting postReconciliation(Long receipt) {
                                     return true;
                                   });
     if (r.failed() && r.code != 0) return out;
+    // The row that held the application is dated now; a row without a period yet takes the
+    // receipt's; every other row stays in the period it was reported in.
+    const bool holder = heldNow.count(l.row.InvoiceID) && lastOfPair(links, l.row.InvoiceID) == &l;
+    if (!holder && l.row.FiscalPeriod != 0) continue;
     if (!changeAt<ARINVREC_Rec>(l.position, [&](ARINVREC_Rec& k) {
-          k.FiscalPeriod = rc.FPPosted;
+          k.FiscalPeriod = holder ? today : rc.FPPosted;
           return true;
         }))
       return out;
@@ -254,23 +351,61 @@ ReconcilePosting postReconciliation(Long receipt) {
   return out;
 }
 
+namespace {
+
+// The transaction of an unreconcile: the links, the invoices, the customers' balances and the
+// ledger lines of what is taken back.
+db::Transaction unreconciling() { return db::Transaction({ARINV, ARINVREC, ARRCPT, ARCUST, GLTRANS}); }
+
+// One receipt's application to one invoice (`rows`) taken back as of today (takeBackPair), and
+// what the receipt's posting took to income on it given back in the ledger. `net` gets what
+// the pair held. False with the error state when a row could not be read or written.
+bool unreconcilePair(DaysWork& work, Long receiptNumber, const std::vector<Link>& rows, const ARINV_Rec& invoice,
+                     ARINVREC_Rec& net) {
+  ARRCPT_Rec rc;
+  const db::Read read = db::find(rc, &ARRCPT_Rec::KEYRECEIPTNUMBER, [&](ARRCPT_Rec& k) { k.ReceiptNumber = receiptNumber; });
+  if (read.failed()) return false;
+  if (!read) CLEAR(rc);  // a receipt purged since: today's period, no receipt entry to add to
+  const Short period = work.periodFor(rc.FPPosted);
+  if (!takeBackPair(rows, period, net)) return false;
+  if (!read || Decimal(net.OrigDiscountTaken).isZero()) return true;
+  ApplicationUndone undone;
+  undone.receipt = receiptNumber;
+  undone.customer = rc.CustomerID;
+  undone.receiptDate = rc.ReceiptDate;
+  undone.receiptAr = rc.ARAccount.clip();
+  undone.invoice = invoice;
+  undone.taken = net.OrigDiscountTaken;
+  undone.period = period;
+  return writeApplicationUndone(undone, work.ledger);
+}
+
+}  // namespace
+
 bool unreconcileInvoices(const std::vector<Long>& invoiceIds, const UnreconcileStep& step) {
-  db::Transaction t = reconciling();
+  db::Transaction t = unreconciling();
   if (!t) return false;
+  DaysWork work;
+  if (!work.read()) return false;
   std::set<Long> customers;
   std::size_t done = 0;
   for (Long id : invoiceIds) {
     if (step) step(done++, invoiceIds.size());
-    const db::Read there = db::exists(&ARINV_Rec::KEYINVOICEID, [&](ARINV_Rec& k) { k.InvoiceID = id; });
+    ARINV_Rec invoice;
+    const db::Read there = db::find(invoice, &ARINV_Rec::KEYINVOICEID, [&](ARINV_Rec& k) { k.InvoiceID = id; });
     if (there.failed()) return false;
     if (!there) continue;  // gone since it was tagged
-    std::vector<std::int64_t> links;
-    if (db::positions(links, &ARINVREC_Rec::KEYINVOICEID, [&](ARINVREC_Rec& k) { k.InvoiceID = id; },
-                      [&](const ARINVREC_Rec& l) { return l.InvoiceID == id; })
+    std::vector<std::pair<ARINVREC_Rec, std::int64_t>> found;
+    if (db::collect(found, &ARINVREC_Rec::KEYINVOICEID, [&](ARINVREC_Rec& k) { k.InvoiceID = id; },
+                    [&](const ARINVREC_Rec& l) { return l.InvoiceID == id; })
             .failed())
       return false;
-    for (std::int64_t pos : links)
-      if (!db::removeAt<ARINVREC_Rec>(pos)) return false;
+    std::vector<Link> links;
+    for (auto& [row, at] : found) links.push_back({at, std::move(row)});
+    for (const auto& [receipt, rows] : pairsOf(std::move(links), [](const ARINVREC_Rec& l) { return l.ReceiptNumber; })) {
+      ARINVREC_Rec net;
+      if (!unreconcilePair(work, receipt, rows, invoice, net)) return false;
+    }
     const db::Read reset = db::update(&ARINV_Rec::KEYINVOICEID, [&](ARINV_Rec& k) { k.InvoiceID = id; }, [&](ARINV_Rec& i) {
       i.AmountReconciled = i.RetentionBillingsApplied;
       i.DiscountReconciled = 0;
@@ -290,26 +425,34 @@ bool unreconcileInvoices(const std::vector<Long>& invoiceIds, const UnreconcileS
 }
 
 bool unreconcileReceipts(const std::vector<Long>& receiptNumbers, const UnreconcileStep& step) {
-  db::Transaction t = reconciling();
+  db::Transaction t = unreconciling();
   if (!t) return false;
+  DaysWork work;
+  if (!work.read()) return false;
   std::set<Long> customers;
   std::size_t done = 0;
   for (Long n : receiptNumbers) {
     if (step) step(done++, receiptNumbers.size());
     std::vector<Link> links;
     if (!linksOf(n, links)) return false;
-    for (const Link& l : links) {
-      const ARINVREC_Rec& link = l.row;
-      const db::Read r = db::update(&ARINV_Rec::KEYINVOICEID, [&](ARINV_Rec& k) { k.InvoiceID = link.InvoiceID; },
+    for (const auto& [invoiceId, rows] : pairsOf(std::move(links), [](const ARINVREC_Rec& l) { return l.InvoiceID; })) {
+      ARINV_Rec invoice;
+      const db::Read there = db::find(invoice, &ARINV_Rec::KEYINVOICEID, [&](ARINV_Rec& k) { k.InvoiceID = invoiceId; });
+      if (there.failed()) return false;
+      if (!there) CLEAR(invoice);
+      ARINVREC_Rec net;
+      if (!unreconcilePair(work, n, rows, invoice, net)) return false;
+      if (!there) continue;  // the link of an invoice purged since goes all the same
+      const db::Read r = db::update(&ARINV_Rec::KEYINVOICEID, [&](ARINV_Rec& k) { k.InvoiceID = invoiceId; },
                                     [&](ARINV_Rec& i) {
                                       if (i.CurrentReceipt == n) {
                                         // What is pending is part of the link that goes: it goes with it.
                                         applyPendingToReconciled(i);
                                         freeInvoice(i);
                                       }
-                                      i.AmountReconciled -= Decimal(link.AmountReceived);
-                                      i.DiscountReconciled -= Decimal(link.DiscountTaken);
-                                      i.RetentionReconciled -= Decimal(link.RetentionReceived);
+                                      i.AmountReconciled -= Decimal(net.AmountReceived);
+                                      i.DiscountReconciled -= Decimal(net.DiscountTaken);
+                                      i.RetentionReconciled -= Decimal(net.RetentionReceived);
                                       i.PayStatusFlag = payStatusOf(i);
                                       if (!invoicePaid(i)) i.PrePaid = 0;
                                       if (Decimal(i.AmountReconciled).isZero() && Decimal(i.DiscountReconciled).isZero() &&
@@ -319,7 +462,6 @@ bool unreconcileReceipts(const std::vector<Long>& receiptNumbers, const Unreconc
                                       return true;
                                     });
       if (r.failed()) return false;
-      if (!db::removeAt<ARINVREC_Rec>(l.position)) return false;
     }
   }
   if (!refreshBalances(customers)) return false;
@@ -327,9 +469,10 @@ bool unreconcileReceipts(const std::vector<Long>& receiptNumbers, const Unreconc
 }
 
 struct RefundRun::Shared {
-  bool read = false;      // the company row has been read
+  bool read = false;      // the company row and the periods have been read
   bool company = false;   // there is one
   RefundLedger ledger;
+  std::vector<posting::Period> periods;
   std::set<Long> batches;  // batches found on file
 };
 
@@ -348,7 +491,7 @@ bool RefundRun::post(Long receipt, const Decimal& amount, Long glBatch, std::str
   }
   Shared& run = *shared_;
   if (!run.read) {
-    if (!readRefundLedger(run.ledger, run.company)) {
+    if (!readRefundLedger(run.ledger, run.company) || !posting::loadPeriods(run.periods)) {
       error = std::string(CLIP(ERROR()));
       return false;
     }
@@ -421,8 +564,11 @@ bool RefundRun::post(Long receipt, const Decimal& amount, Long glBatch, std::str
         if (r.VoidID != 0 || !Decimal(r.RefundAmount).isZero()) return false;
         r.RefundAmount = amount;
         r.RefundBatch = glBatch;
+        // The money leaves today: the check and its entry count in today's period, and a month
+        // reported before it keeps the credit it showed.
+        const Short period = posting::periodOfWork(run.periods, TODAY(), r.FPPosted).number;
         refund = CreditRefund{
-            {receipt, r.CustomerID, glBatch, r.FPPosted, amount}, r.ARAccount.clip(), r.JobID.clip(), r.ReceiptDate};
+            {receipt, r.CustomerID, glBatch, period, amount}, r.ARAccount.clip(), r.JobID.clip(), r.ReceiptDate};
         return true;
       });
   if (readFailed.failed()) {

@@ -46,7 +46,9 @@ bool backOutPending(Long receiptNumber);
 
 // Makes the receipt's pending applications reconciled amounts: the invoices it holds take
 // them, with the receipt's date and check number; the pay status follows the settled rule;
-// every link of the receipt counts in the receipt's fiscal period. One transaction.
+// the rows that held them count from today's period (the receipt's own when that is later,
+// or when no period holds today), so a month reported before keeps what it showed; a row
+// with no period yet takes the receipt's. One transaction.
 struct ReconcilePosting {
   bool ok = false;
   Decimal openAmount;  // the receipt less all its links, afterwards
@@ -56,7 +58,8 @@ struct ReconcilePosting {
 };
 ReconcilePosting postReconciliation(Long receiptNumber);
 
-// Refunds `amount` of the receipt by an instant check in the ledger batch `glBatch`: the
+// Refunds `amount` of the receipt by an instant check in the ledger batch `glBatch`, dated
+// today in today's period (never one before the receipt's own): the
 // receipt's refund amount and batch, the check and the receipt's ledger entry that takes the
 // amount off the customer's credit on A/R (writeCreditRefund) are written together in one
 // transaction, so a receipt never carries a refund without its check, and A/R keeps the
@@ -83,14 +86,21 @@ class RefundRun {
   std::unique_ptr<Shared> shared_;
 };
 
+// Undoing an application is dated today: a receipt's rows on an invoice that count in today's
+// period (or later, or in none yet) go; rows an earlier month reported stay as that month
+// showed them, and a row dated in today's period takes them back. What the receipt's posting
+// took to income on the application (a discount, a write-off, an overpayment added to the
+// invoice) goes back in the ledger on today's date, under the receipt's entry, so A/R is what
+// the reopened invoice and the receipt's unapplied cash say (writeApplicationUndone).
+//
 // Permanently disconnects posted invoices from their receipts: every link of each invoice
-// goes, and the invoice is reset to open with only its billed retention counted as
+// is taken back, and the invoice is reset to open with only its billed retention counted as
 // reconciled. One transaction; false (nothing changed) when it could not be written.
 // `step` (when given) hears after each one how many of how many are done.
 using UnreconcileStep = std::function<void(std::size_t done, std::size_t total)>;
 bool unreconcileInvoices(const std::vector<Long>& invoiceIds, const UnreconcileStep& step = {});
-// Permanently disconnects posted receipts from their invoices: every link of each receipt
-// goes and its amounts come off the invoice, whose pay status then follows the settled rule
+// Permanently disconnects posted receipts from their invoices: every link of each receipt is
+// taken back and its amounts come off the invoice, whose pay status then follows the settled rule
 // (the same rule every other run uses); an application still pending for the receipt is
 // released with it. One transaction.
 bool unreconcileReceipts(const std::vector<Long>& receiptNumbers, const UnreconcileStep& step = {});

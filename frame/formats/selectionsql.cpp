@@ -34,6 +34,12 @@ std::string refundedAmount(const std::string& receipt) {
   return "CASE WHEN " + refunded(receipt) + " THEN " + receipt + ".\"RefundAmount\" ELSE 0 END";
 }
 
+std::string refundedAmountBy(const std::string& receipt) {
+  return "CASE WHEN " + refunded(receipt) + " AND COALESCE((SELECT MAX(g.\"FiscalPeriod\") FROM \"GLTRANSGROUP\" g"
+         " WHERE g.\"ReceiptNumber\" = " + receipt + ".\"ReceiptNumber\"), " + receipt + ".\"FPPosted\") <= ? THEN " +
+         receipt + ".\"RefundAmount\" ELSE 0 END";
+}
+
 bool DocumentRows::step() {
   if (done_) return false;  // a finished statement would start over
   const db::Step s = st_.step();

@@ -53,6 +53,11 @@ std::string linkAmount(const std::string& amount);
 // refundedAmount is the refund when that holds, else 0.
 std::string refunded(const std::string& receipt);
 std::string refundedAmount(const std::string& receipt);
+// The same, counted only by a period (one parameter, the period): a refund counts in the
+// period of its check, which goes out on the day it is written (a credit refunded in a later
+// month stays the customer's credit in the months before), or, for a receipt filed without
+// its check, in the receipt's own period.
+std::string refundedAmountBy(const std::string& receipt);
 
 // Walks such a query document by document: the rows of one document follow each other
 // (its id is in column `idColumn`, the order key ends with it).

@@ -60,7 +60,8 @@ export async function answerUntil(page, done, { seen = [], answer = () => /^(Yes
 
 // A new saved format of a report list, printed to the preview: its PDF's text; screenshots and
 // the PDF named with `prefix`.
-export async function printFormat(page, menu, key, list, title, prefix) {
+// `more(form)` fills what else the format takes before it is saved.
+export async function printFormat(page, menu, key, list, title, prefix, more = async () => {}) {
   const win = (caption) => windowIn(page, caption);
   await ctl(menu, `?Open:${key}`).click();
   const w = win(list);
@@ -71,6 +72,7 @@ export async function printFormat(page, menu, key, list, title, prefix) {
   const form = win(titles[titles.length - 1]);
   await ctl(form, '?ARL:ReportTitle').waitFor();
   await typeInto(page, form, '?ARL:ReportTitle', title);
+  await more(form);
   await screenshot(page, `${prefix}-format-${key}`);
   await ctl(form, '?OK').click();
   await form.waitFor({ state: 'detached' });

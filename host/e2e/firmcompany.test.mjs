@@ -8,6 +8,8 @@
 // up to what was billed and received; invoices and statements print the firm's phone and fax.
 // Then the second day: an over-payment refunded by an instant check into the ledger batch the
 // company was made with, and a receipt voided, which gives its customer back the payment before.
+// Then the third: an over-payment added to its invoice, unreconciled and applied again, and a
+// credit of last month refunded this month, which leaves last month's as-of and ledger alone.
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -220,6 +222,7 @@ async function addReceipt(hub, r, batch = 'Batch (1) Deposits') {
   // The batch names no checking account: the money is banked in the company's, never cash on hand.
   assert.equal(await valueOf(form, '?ARRB:GLAccount'), '1010', await controlsOf(form));
   await fill(form, '?EnteredCustomer', customers[r.customer].name.split(' ')[0]);
+  if (r.date) await fill(form, '?ARRB:ReceiptDate', r.date);
   await fill(form, '?ARRB:CheckNumber', r.check);
   await fill(form, '?ARRB:Amount', String(r.amount));
   if (r.discount) await fill(form, '?ARRB:DiscountTaken', String(r.discount));
@@ -231,7 +234,8 @@ async function addReceipt(hub, r, batch = 'Batch (1) Deposits') {
   for (let i = 0; i < 20 && r.unapplied && !(await overpaid.count()) && await form.count(); i += 1) await sleep(250);
   if (await overpaid.count()) {
     await shot(`overpayment-${r.check}`);
-    await ctl(overpaid, '?Choice:Credit').click();
+    await ctl(overpaid, `?Choice:${r.overpaid ?? 'Credit'}`).click();
+    await settled();
     await ctl(overpaid, '?Proceed').click();
     await overpaid.waitFor({ state: 'detached' });
   }
@@ -295,7 +299,7 @@ async function lastPaymentOf(menu, i) {
 
 // Answers what a posting asks until `done` shows: Yes to its questions, OK to its reports.
 const answerUntil = (done, seen = []) => answerUntilOn(page, done, { seen });
-const printFormat = (menu, key, list, title) => printFormat_(page, menu, key, list, title, 'firm');
+const printFormat = (menu, key, list, title, more) => printFormat_(page, menu, key, list, title, 'firm', more);
 
 test('a firm\'s own company bills, posts, receives and reports on its first day', async () => {
   const menu = win('Corvane Accounts Receivable');
@@ -500,5 +504,109 @@ test('the second day: an over-payment refunded into the ledger batch, a voided r
   await voids.waitFor({ state: 'detached' });
   assert.deepEqual(query('SELECT "ReceiptNumber" FROM "ARRCPT" WHERE "VoidID" <> 0 AND "Amount" > 0'), [[second]]);
   assert.deepEqual(await lastPaymentOf(menu, 0), { date: today, amount: 1083, owes: 200 });
+  checkBooks(folder, { sinceFirstReading: false });
+});
+
+// Last month's as-of aging, from a new saved format: its grand total, combined.
+async function lastMonthsAsOf(menu, title, period) {
+  const text = await printFormat(menu, 'BrowseARAsOfLimits', 'AR Open AS-OF Report', title, async (form) => {
+    await fill(form, '?ARL:HistoricalFP', String(period));
+  });
+  const totals = [...text.matchAll(/Combined:\s+(-?[0-9,]+\.\d\d)/g)];
+  assert.ok(totals.length, text);
+  return totals[totals.length - 1][1];
+}
+
+// What the ledger's accounts held by the end of period `period`, debits positive.
+const ledgerBy = (period) => Object.fromEntries(query(`SELECT "Account", SUM(CASE "DebitCredit" WHEN 'D' THEN "Amount"
+  ELSE -"Amount" END) FROM "GLTRANS" WHERE "FiscalPeriod" <= ${period} GROUP BY "Account"`).map(([a, v]) => [a, cents(v)]));
+
+test('the third day: an increase unreconciled and applied again, last month\'s credit refunded this month', async () => {
+  const menu = win('Corvane Accounts Receivable');
+  const now = new Date();
+  const lastDay = new Date(now.getFullYear(), now.getMonth(), 0);
+  const lastMonth = lastDay.getMonth() + 1;
+  const dated = `${lastMonth}/${lastDay.getDate()}/${lastDay.getFullYear()}`;
+
+  // The dentist's check of 250.00 on the 200.00 he owes, the 50.00 over added to the invoice;
+  // the roofer's 75.00, owed nothing, dated last month and left with him.
+  const hub = await newReceiptBatch(menu, '3', 'Third day');
+  await addReceipt(hub, { customer: 0, check: '4412', amount: 250, unapplied: 50, overpaid: 'Increase' }, 'Batch (3) Third day');
+  await addReceipt(hub, { customer: 1, check: '881', amount: 75, unapplied: 75, date: dated }, 'Batch (3) Third day');
+  assert.match(await postReceipts(hub), /2 receipts totalling 325\.00 were posted from batch 3\./);
+
+  // The history prints the increase beside the check: 250.00 received, 50.00 added.
+  const history = await printFormat(menu, 'BrowseARAgingLimits', 'AR Aging & History Reports', 'History', async (form) => {
+    await ctl(form, '?HistoryType').click();
+    await settled();
+  });
+  assert.match(history, /Ck# 4412[^\n]*-200\.00\s+50\.00\s+-250\.00 D/, history);
+
+  // Unreconciled: the dentist's invoice owed as billed, his check unapplied, the increase's
+  // income given back.
+  const reported = await lastMonthsAsOf(menu, 'Last month', lastMonth);
+  const reportedLedger = ledgerBy(lastMonth);
+  await ctl(menu, '?Open:BrowseARRecpt').click();
+  const receipts = win('Receipts Entry');
+  await receipts.waitFor();
+  await settled();
+  await ctl(receipts, '?UNRECONCILE').click();
+  const unreconcile = win('Unreconcile Posted Receipts from Posted Invoices');
+  await unreconcile.getByRole('tab', { name: 'Receipts' }).click();
+  await settled();
+  await ctl(unreconcile, '?BROWSE:2').getByText('250.00', { exact: true }).first().click();
+  await ctl(unreconcile, '?DASTAG:2').click();
+  await settled();
+  await ctl(unreconcile, '?UNRECONCILERECEIPTS').click();
+  const asked = [];
+  await answerUntil(async () => asked.some((t) => /disconnected from/.test(t)) && !(await page.getByRole('alertdialog').count()), asked);
+  await ctl(unreconcile, '?CLOSE').click();
+  await unreconcile.waitFor({ state: 'detached' });
+  await ctl(receipts, '?CLOSE').click();
+  await receipts.waitFor({ state: 'detached' });
+  checkBooks(folder, { sinceFirstReading: false });
+
+  // Applied again from "Reconcile Posted Receipts": 200.00 on the invoice, 50.00 his credit.
+  await ctl(menu, '?Open:ReconcileBrowse').click();
+  const reconcile = win('Reconcile Posted Receipts');
+  await ctl(reconcile, '?BROWSE:1').getByText('Harbor View Dental').first().click();
+  await settled();
+  await ctl(reconcile, '?RECONCILE').click();
+  const form = win('Changing a Receipt');
+  await ctl(form, '?InvoiceList').waitFor();
+  await settled();
+  await ctl(form, '?InvoiceList').getByText('1002').first().click();
+  await ctl(form, '?ChangePayment').click();
+  const item = win('Reconcile Invoice');
+  await ctl(item, '?TQReceivedAmt').waitFor();
+  await fill(item, '?TQReceivedAmt', '200.00');
+  await fill(item, '?TQDiscRetReceived', '0.00');
+  await ctl(item, '?Finished').click();
+  await item.waitFor({ state: 'detached' });
+  await settled();
+  assert.equal(money(await ctl(form, '?AMOUNTNOTYETRECONCILED').textContent()), 50, await controlsOf(form));
+  await ctl(form, '?OK').click();
+  await form.waitFor({ state: 'detached' });
+  // Last month's credit refunded today, in the same press of Post.
+  await ctl(reconcile, '?BROWSE:1').getByText('Quarry Lane Roofing').first().click();
+  await settled();
+  await ctl(reconcile, '?REFUND:2').click();
+  const confirm = win('Select a General Ledger Transaction Batch');
+  await ctl(confirm, '?PROCEED').click();
+  await confirm.waitFor({ state: 'detached' });
+  await ctl(reconcile, '?POST').click();
+  await ctl(win('Posting Control'), '?PROCEED').click();
+  const done = page.getByRole('alertdialog');
+  await done.waitFor();
+  await done.getByRole('button').first().click();
+  await ctl(reconcile, '?CLOSE').click();
+  await reconcile.waitFor({ state: 'detached' });
+
+  // The check and its entry are this month's; last month reads as it read.
+  const [[roofer]] = query('SELECT "ReceiptNumber" FROM "ARRCPT" WHERE "CheckNumber" = \'881\'');
+  assert.deepEqual(query(`SELECT "FiscalPeriod", "CheckAmount" FROM "GLTRANSGROUP" WHERE "ReceiptNumber" = ${roofer}`)
+    .map(([p, a]) => [Number(p), cents(a)]), [[now.getMonth() + 1, 75]]);
+  assert.equal(await lastMonthsAsOf(menu, 'Last month again', lastMonth), reported);
+  assert.deepEqual(ledgerBy(lastMonth), reportedLedger);
   checkBooks(folder, { sinceFirstReading: false });
 });

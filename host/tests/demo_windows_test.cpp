@@ -83,6 +83,7 @@
 #include "platform/ui/script.h"
 #include "platform/ui/ui.h"
 #include "reports/analysis/asofentries.h"
+#include "reports/analysis/historyentries.h"
 #include "reports/designer/designerprint.h"
 #include "reports/statements/statementcore.h"
 #include "reports/testing/books.h"
@@ -2890,16 +2891,49 @@ class RefundRoads : public DemoWindows {
     c.CustomerName = "Puget Sound Dental";
     c.Active = 1;
     ASSERT_TRUE(db::add(c));
-    ASSERT_NO_FATAL_FAILURE(addInvoiceBatch(1, "Service Calls", 1, {{"1001", Decimal(500)}, {"1002", Decimal(500)}},
-                                            DATE(6, 2, 2025), DATE(7, 2, 2025)));
-    const InvoicePostingResult posted = postInvoiceBatches({1});
-    ASSERT_TRUE(posted.posted) << (posted.reasons.empty() ? "" : posted.reasons.front());
+    ARBATCH_Rec b;
+    CLEAR(b);
+    b.BatchID = 1;
+    b.Description = "Service Calls";
+    ASSERT_TRUE(db::add(b));
+    billAndPost("1001", DATE(6, 2, 2025), Decimal(500), false);
+    billAndPost("1002", DATE(6, 2, 2025), Decimal(500));
     ARBATCHR_Rec r;
     CLEAR(r);
     r.BatchID = 1;
     r.Description = "Deposits";
     r.DefaultAccount = "1010";
     ASSERT_TRUE(db::add(r));
+  }
+
+  // Invoice `number` of `amount` on `date` (due a month later), a service call to customer 1,
+  // added to batch 1 and, with `post`, posted with what else the batch holds.
+  static void billAndPost(const char* number, Date date, const Decimal& amount, bool post = true) {
+    ARINVB_Rec inv;
+    CLEAR(inv);
+    inv.BatchNo = "1";
+    inv.CustomerID = 1;
+    inv.InvoiceNo = number;
+    inv.InvoiceDate = date;
+    Date due = date;
+    due += 30;
+    inv.DueDate = due;
+    inv.Amount = amount;
+    inv.PreTaxAmount = amount;
+    inv.ARAccount = "1200";
+    inv.IncomeAccount = "4000";
+    ASSERT_TRUE(db::add(inv));
+    ARDETB_Rec line;
+    CLEAR(line);
+    line.InvoiceID = inv.InvoiceID;
+    line.Quantity = Decimal(1);
+    line.Amount = amount;
+    line.Description = "Service call";
+    line.IncomeAccount = "4000";
+    ASSERT_TRUE(db::add(line));
+    if (!post) return;
+    const InvoicePostingResult posted = postInvoiceBatches({1});
+    ASSERT_TRUE(posted.posted) << (posted.reasons.empty() ? "" : posted.reasons.front());
   }
 
   // The ledger's balance of each account, debits positive: the posted entries and, with
@@ -3110,16 +3144,7 @@ TEST_F(RefundRoads, AnInvoicePaidOverByHandStaysOnTheAgingAsACredit) {
   EXPECT_EQ(Decimal(c.CurrentBalance), Decimal(400));
 
   // As of today's period, the invoice is open, a credit, and not marked as paid since.
-  ar::analysis::AsOfSelection sel;
-  CLEAR(sel.format);
-  sel.format.ReportFormat = "D";
-  sel.format.PrintOrder = "I";
-  sel.format.HistoricalFP = period;
-  sel.format.TradeInvoices = sel.format.TMBillings = sel.format.ProgressBillings = 1;
-  sel.format.InvoiceReceipts = sel.format.ProgressBillingReceipts = 1;
-  sel.period = period;
-  sel.date = TODAY().value;
-  sel.days = ar::analysis::companyAgingDays();
+  ar::analysis::AsOfSelection sel = crvtest::wholeAsOf(period, TODAY());
   sel.markPaidFlags = true;
   std::map<std::string, ar::analysis::AsOfLine> asOf;
   EXPECT_TRUE(ar::analysis::forEachAsOfCustomer(sel, [&](ar::analysis::AsOfCustomer& cust) {
@@ -3187,6 +3212,194 @@ TEST_F(RefundRoads, ARefundGivenUpWritesNothing) {
                }).failed());
   EXPECT_FALSE(refunded);
   EXPECT_EQ(agingTotal(), Decimal(250)) << "the credit is still the customer's";
+  EXPECT_TRUE(crvtest::booksAgree());
+}
+
+// ---- work of a later month, and an overpayment added to an invoice undone ----------------------
+
+// Checks 550.00 on invoice 1001 and 520.00 on invoice 1002, each 500.00: the rest of each
+// added to its invoice ("Increase the amount of one of the reconciled invoices"), typed and
+// posted on June 30.
+static void increaseBothAndPost() {
+  Script s;
+  s.expectWindow("Receipts Entry").pickRow("?LIST", 1);
+  for (const char* amount : {"550.00", "520.00"}) {
+    s.press("?INSERT:2")
+        .expectWindow("Receipt Type")
+        .press("?InvoiceReceipt")
+        .expectWindow("Adding a Receipt in Batch (1) Deposits")
+        .type("?EnteredCustomer", "1")
+        .type("?ARRB:CheckNumber", amount[1] == '5' ? "9001" : "9002")
+        .type("?ARRB:Amount", amount)
+        .pickRow("?InvoiceList", 1)  // 1001, then 1002 (the first receipt holds 1001)
+        .press("?Reconcile")
+        .press("?OK")
+        .expectWindow("Overpayment Handling")
+        .choose("?Option1", 3)
+        .press("?Proceed")
+        .expectWindow("Receipts Entry");
+  }
+  s.press("?POSTBUTTON")
+      .expectMessage("2 receipts totalling 1,070.00 were posted from batch 1.", "Posting Complete", ICON::Information)
+      .answer(BUTTON::OK)
+      .expectWindow("Receipts Entry")
+      .press("?CLOSE");
+  runWithScript(s, [] { runMenuEntry(entryOf("BrowseARRecpt")); });
+}
+
+// "Reconcile Posted Receipts": each listed receipt applied to the first invoice its form offers,
+// then posted.
+static void reconcileEachOnItsFirstInvoice(int receipts) {
+  Script s;
+  s.expectWindow("Reconcile Posted Receipts").expectRows("?BROWSE:1", receipts);
+  for (int row = 1; row <= receipts; ++row)
+    s.pickRow("?BROWSE:1", row)
+        .press("?RECONCILE")
+        .expectWindow("Changing a Receipt")
+        .pickRow("?InvoiceList", 1)
+        .press("?Reconcile")
+        .press("?OK")
+        .expectWindow("Reconcile Posted Receipts");
+  s.press("?POST")
+      .expectWindow("Posting Control")
+      .press("?PROCEED")
+      .expectMessage(ar::kReconciliationComplete, "Reconciliation Process Complete", ICON::Tick)
+      .answer(BUTTON::OK)
+      .press("?CLOSE");
+  runWithScript(s, [] { runMenuEntry(entryOf("ReconcileBrowse")); });
+}
+
+// "Unreconcile Receipts": the tagged rows of each list (tab "Invoices" ?BROWSE:1, tab
+// "Receipts" ?BROWSE:2) unreconciled, confirmed.
+static void unreconcileInTheWindow(const std::vector<int>& invoiceRows, const std::vector<int>& receiptRows) {
+  Script s;
+  s.expectWindow("Unreconcile Posted Receipts from Posted Invoices");
+  for (const bool invoices : {true, false}) {
+    const std::vector<int>& rows = invoices ? invoiceRows : receiptRows;
+    if (rows.empty()) continue;
+    const std::string what = invoices ? "invoices" : "receipts";
+    s.choose("?SHEET1", invoices ? "Invoices" : "Receipts");
+    for (int row : rows) s.pickRow(invoices ? "?BROWSE:1" : "?BROWSE:2", row);
+    s.press(invoices ? "?UNRECONCILE" : "?UNRECONCILERECEIPTS")
+        .expectMessage("This will PERMANENTLY unreconcile the tagged " + what +
+                           ".  |If you continue with this process, you will be need to |use the 'Reconcile Posted "
+                           "Receipts' button to apply |posted receipts to posted invoices for the " +
+                           what + " |in question.||Are you certain you wish to continue?",
+                       "Confirm Unreconcile Process", ICON::Exclamation)
+        .answer("&Yes")
+        .expectMessage(invoices ? "Tagged invoices have been disconnected from|posted receipts."
+                                : "Tagged receipts have been disconnected from|posted invoices.",
+                       "Process Complete", ICON::Tick)
+        .answer(BUTTON::OK);
+  }
+  s.press("?CLOSE");
+  runWithScript(s, [] { ar::callProcedure("Unreconcile"); });
+}
+
+// Two overpayments added to their invoices, then undone: one receipt tagged in "Unreconcile
+// Receipts", the other's invoice tagged. Each undoing gives the increase's income back, so A/R
+// is again what the reopened invoice and the receipt's unapplied cash say; applied again from
+// "Reconcile Posted Receipts", each receipt keeps what it paid over as the customer's credit,
+// where A/R has it, and the history shows the increase beside the check.
+TEST_F(RefundRoads, AnIncreaseUnreconciledGivesItsIncomeBackAndIsAppliedAgainAsACredit) {
+  increaseBothAndPost();
+  EXPECT_EQ(agingTotal(), Decimal(0));
+  EXPECT_TRUE(crvtest::booksAgree());
+
+  unreconcileInTheWindow({2}, {1});  // invoice 1002, receipt 9001
+  EXPECT_EQ(agingTotal(), Decimal(-70)) << "both invoices owed as billed, both checks unapplied";
+  EXPECT_EQ(balances(false)["4000"], Decimal(-1000)) << "the increases' income given back";
+  EXPECT_TRUE(crvtest::booksAgree());
+
+  reconcileEachOnItsFirstInvoice(2);
+  EXPECT_EQ(agingTotal(), Decimal(-70)) << "the 50.00 and the 20.00 paid over, the customer's credit";
+  EXPECT_TRUE(crvtest::booksAgree());
+
+  // The history: each check's line adds up, the cash received and the increase beside it.
+  ar::analysis::HistorySelection sel;
+  sel.format = crvtest::wholeAging().format;
+  sel.today = TODAY().value;
+  std::map<std::string, std::tuple<Decimal, Decimal, Decimal>> checks;  // gross, disc./ret., received
+  EXPECT_TRUE(ar::analysis::forEachHistoryCustomer(sel, [&](ar::analysis::HistoryCustomer& c) {
+    for (const ar::analysis::HistoryLine& l : c.lines)
+      if (l.receipt) checks[l.check] = {l.gross, l.discRetn, l.received};
+  }));
+  using Line = std::tuple<Decimal, Decimal, Decimal>;
+  EXPECT_EQ(checks["9001"], (Line{Decimal(-550), Decimal(0), Decimal(-500)})) << "applied again without the increase";
+  EXPECT_EQ(checks["9002"], (Line{Decimal(-520), Decimal(0), Decimal(-500)}));
+}
+
+// The same increase, printed on the history before it is undone: the 550.00 check received,
+// the 50.00 added to the invoice in the discount column, the line adding up to its gross.
+TEST_F(RefundRoads, TheHistoryShowsAnIncreaseBesideTheCheck) {
+  increaseBothAndPost();
+  ar::analysis::HistorySelection sel;
+  sel.format = crvtest::wholeAging().format;
+  sel.today = TODAY().value;
+  std::map<std::string, ar::analysis::HistoryLine> checks;
+  EXPECT_TRUE(ar::analysis::forEachHistoryCustomer(sel, [&](ar::analysis::HistoryCustomer& c) {
+    for (const ar::analysis::HistoryLine& l : c.lines)
+      if (l.receipt) checks[l.check] = l;
+  }));
+  EXPECT_EQ(checks["9001"].received, Decimal(-550));
+  EXPECT_EQ(checks["9001"].discRetn, Decimal(50));
+  EXPECT_EQ(checks["9001"].dr, "D");
+  EXPECT_EQ(checks["9001"].gross, checks["9001"].received + checks["9001"].discRetn);
+  EXPECT_TRUE(crvtest::booksAgree());
+}
+
+// June's credit, worked on in July: part applied from "Reconcile Posted Receipts" to a June
+// invoice and to a July one, the rest refunded there, then the receipt unreconciled. Money that
+// moves in July is July's: June's as-of aging, line by line, and June's ledger read what they
+// read at June's end, and the books agree.
+TEST_F(RefundRoads, AReportedMonthReadsTheSameWhateverALaterMonthDoes) {
+  overpayAndPost(false);  // June 30: 750.00, 500.00 of it on 1001, 250.00 the customer's credit
+  // June as reported: its as-of aging line by line and its ledger, which every check below holds.
+  const crvtest::Books june = crvtest::readBooks({6});
+  ASSERT_EQ(june.reported.at(6).at("1 Inv. 1002"), Decimal(500));
+  ASSERT_EQ(june.reported.at(6).at("ledger 1200"), Decimal(250));
+
+  // July: invoice 1003 of 50.00 posted.
+  setClockOverride(DATE(7, 14, 2025), 0);
+  billAndPost("1003", TODAY(), Decimal(50));
+  // The credit applied: 100.00 of it to June's 1002, 50.00 to July's 1003.
+  Script applied;
+  applied.expectWindow("Reconcile Posted Receipts")
+      .press("?RECONCILE")
+      .expectWindow("Changing a Receipt")
+      .expectText("?AMOUNTNOTYETRECONCILED", "250.00")
+      .expectRows("?InvoiceList", 2)
+      .pickRow("?InvoiceList", 2)
+      .press("?Reconcile")
+      .pickRow("?InvoiceList", 1)
+      .press("?ChangePayment")
+      .expectWindow("Reconcile Invoice")
+      .type("?TQReceivedAmt", "100.00")
+      .press("?Finished")
+      .expectWindow("Changing a Receipt")
+      .expectText("?AMOUNTNOTYETRECONCILED", "100.00")
+      .press("?OK")
+      .expectWindow("Reconcile Posted Receipts")
+      .press("?POST")
+      .expectWindow("Posting Control")
+      .press("?PROCEED")
+      .expectMessage(ar::kReconciliationComplete, "Reconciliation Process Complete", ICON::Tick)
+      .answer(BUTTON::OK)
+      .press("?CLOSE");
+  runWithScript(applied, [] { runMenuEntry(entryOf("ReconcileBrowse")); });
+  EXPECT_TRUE(crvtest::booksAgree(&june)) << "after an application in July";
+
+  // The rest refunded: the check and its entry are July's.
+  refundFromTheList(refundPrompt("100.00", 1));
+  EXPECT_TRUE(crvtest::booksAgree(&june)) << "after a refund in July";
+  EXPECT_FALSE(db::forAll(&GLTRANSGROUP_Rec::KEYGROUPNO, [](const GLTRANSGROUP_Rec& g) {
+                 EXPECT_EQ(g.FiscalPeriod, 7);
+               }).failed());
+
+  // The receipt unreconciled in July: June keeps both its applications.
+  unreconcileInTheWindow({}, {1});
+  EXPECT_EQ(agingTotal(), Decimal(400)) << "1001, 1002 and 1003 owed, less the 650.00 not refunded";
+  EXPECT_TRUE(crvtest::booksAgree(&june)) << "after an unreconcile in July";
   EXPECT_TRUE(crvtest::booksAgree());
 }
 

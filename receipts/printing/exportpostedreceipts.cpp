@@ -202,18 +202,25 @@ class ExportWindow {
       ARRCPT_Rec r;
       CLEAR(r);
       db::find(r, &ARRCPT_Rec::KEYRECEIPTNUMBER, [&](ARRCPT_Rec& k) { k.ReceiptNumber = number; });
+      // What the receipt applies to each invoice, one line an invoice: an application undone in
+      // a later month leaves the month before its row and a row taking it back, which net.
+      std::vector<std::pair<Long, Decimal>> applied;
       db::forEach(
           &ARINVREC_Rec::KEYRECEIPTNUMBER, [&](ARINVREC_Rec& k) { k.ReceiptNumber = number; },
           [&](const ARINVREC_Rec& l) { return l.ReceiptNumber == number; },
           [&](const ARINVREC_Rec& l) {
-            ARINV_Rec i;
-            CLEAR(i);
-            db::find(i, &ARINV_Rec::KEYINVOICEID, [&](ARINV_Rec& k) { k.InvoiceID = l.InvoiceID; });
-            CLEAR(XPT);
-            XPT.Record = exportLine(r.CustomerID, l.AmountReceived.value(), i.InvoiceNo.view(), r.ReceiptDate,
-                                    r.CheckNumber.view());
-            if (!ADD(EXPORT)) MESSAGE(CLIP(ERROR()) + " Adding Export");
+            if (applied.empty() || applied.back().first != l.InvoiceID) applied.emplace_back(l.InvoiceID, Decimal());
+            applied.back().second += l.AmountReceived.value();
           });
+      for (const auto& [invoice, amount] : applied) {
+        if (amount.isZero()) continue;
+        ARINV_Rec i;
+        CLEAR(i);
+        db::find(i, &ARINV_Rec::KEYINVOICEID, [&](ARINV_Rec& k) { k.InvoiceID = invoice; });
+        CLEAR(XPT);
+        XPT.Record = exportLine(r.CustomerID, amount, i.InvoiceNo.view(), r.ReceiptDate, r.CheckNumber.view());
+        if (!ADD(EXPORT)) MESSAGE(CLIP(ERROR()) + " Adding Export");
+      }
     }
     CLOSE(EXPORT);
     std::string why;

@@ -15,6 +15,7 @@
 #include "platform/suite/crvdata/ar/arretrec.h"
 #include "platform/suite/crvdata/ar/limlist.h"
 #include "platform/suite/crvdata/gl/gltgrpp.h"
+#include "platform/suite/crvdata/gl/gltransgroup.h"
 #include "platform/suite/crvdata/jc/jcheader.h"
 #include "platform/suite/crvmisc/invoicestatus.h"
 
@@ -24,10 +25,15 @@ namespace {
 
 using db::Param;
 
-// A link counts by the period its receipt was posted in (its own period when the receipt is
-// gone); a receipt's link counts when its invoice was posted by the period (or is gone).
-const std::string kInvoiceLinkPosted = "COALESCE(p.\"FPPosted\", r.\"FiscalPeriod\") <= ?";
-const std::string kReceiptLinkPosted = "(li.\"InvoiceID\" IS NULL OR li.\"FPPosted\" <= ?)";
+// A link counts in the later of its receipt's period and its own (its own when the receipt is
+// gone): an application made or undone in a later month is dated in that month, and the months
+// before read what they read then. A receipt's link counts when its invoice was posted by the
+// period (or is gone) and the link's own period is reached (the period twice).
+const std::string kLinkPeriod =
+    "CASE WHEN p.\"FPPosted\" > r.\"FiscalPeriod\" THEN p.\"FPPosted\" ELSE r.\"FiscalPeriod\" END";
+const std::string kInvoiceLinkPosted = kLinkPeriod + " <= ?";
+const std::string kReceiptLinkPosted =
+    "((li.\"InvoiceID\" IS NULL OR li.\"FPPosted\" <= ?) AND COALESCE(r.\"FiscalPeriod\", 0) <= ?)";
 
 std::string customerOrder(const ARLIMITS_Rec& f, const std::string& doc, const std::string& then) {
   return f.PrintOrder.clip() == "I" ? " ORDER BY " + doc + ".\"CustomerID\", " + then
@@ -58,7 +64,7 @@ bool asOfTotals(const AsOfSelection& sel, AsOfResult& result) {
 
 bool forEachAsOfCustomer(const AsOfSelection& sel, const std::function<void(AsOfCustomer&)>& each,
                          AsOfResult* result) {
-  for (const db::File& f : {ARINV, ARRCPT, ARINVREC, ARRETREC, ARCUST, GLTGRPP, JCHEADER, LIMLIST})
+  for (const db::File& f : {ARINV, ARRCPT, ARINVREC, ARRETREC, ARCUST, GLTGRPP, GLTRANSGROUP, JCHEADER, LIMLIST})
     if (!db::isOpen(f)) {
       if (!OPEN(f)) return false;
       CLOSE(f);
@@ -118,13 +124,17 @@ bool forEachAsOfCustomer(const AsOfSelection& sel, const std::function<void(AsOf
       " " + linkAmount("CASE WHEN " + kReceiptLinkPosted + " THEN r.\"AmountReceived\" ELSE 0 END") + ", " +
       linkAmount("CASE WHEN " + kReceiptLinkPosted + " THEN r.\"DiscountTaken\" ELSE 0 END") + ", " +
       linkAmount("CASE WHEN " + kReceiptLinkPosted + " THEN r.\"RetentionReceived\" ELSE 0 END") + ","
-      " " + refundedAmount("p") +  // the refund check goes out with the receipt's own posting
+      " " + refundedAmountBy("p") +  // in the period of its check
       " FROM \"ARRCPT\" p" + customerJoin("p") +
       " LEFT JOIN \"ARINVREC\" r ON r.\"ReceiptNumber\" = p.\"ReceiptNumber\""
       " LEFT JOIN \"ARINV\" li ON li.\"InvoiceID\" = r.\"InvoiceID\"";
-  rq.params = {P, P, P};
-  // Every unapplied credit posted up to the period counts, however old.
-  rq.where("p.\"MiscReceipt\" <> 1 AND p.\"VoidID\" = 0 AND p.\"Posted\" <> 0 AND p.\"FPPosted\" <= ?", {P});
+  rq.params = {P, P, P, P, P, P, P};
+  // Every unapplied credit posted up to the period counts, however old; a receipt voided
+  // after the period still stood then (its void, a receipt of its own, is dated later).
+  rq.where("p.\"MiscReceipt\" <> 1 AND p.\"Posted\" <> 0 AND p.\"FPPosted\" <= ? AND (p.\"VoidID\" = 0 OR EXISTS"
+           " (SELECT 1 FROM \"ARRCPT\" v WHERE v.\"ReceiptNumber\" = p.\"VoidID\" AND v.\"VoidID\" = p.\"ReceiptNumber\""
+           " AND v.\"ReceiptNumber\" <> p.\"ReceiptNumber\" AND v.\"FPPosted\" > ?))",
+           {P, P});
   if (!f.ProgressBillingReceipts) rq.where("p.\"ProgressBillingReceipt\" <> 1");
   if (!f.InvoiceReceipts) rq.where("p.\"ProgressBillingReceipt\" = 1");
   jobConditions(rq, f, 0, "p", picks, false, false);

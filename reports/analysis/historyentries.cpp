@@ -244,8 +244,12 @@ bool forEachHistoryCustomer(const HistorySelection& sel, const std::function<voi
         Decimal received = misc ? amount : linkReceived;
         const Decimal discSum = misc ? Decimal(0) : linkDiscount;
         received = received + refund;
+        // What the receipt's applications took as a discount, as its gross counts it: what a
+        // write-off took above the header's discount, and an overpayment added to an invoice
+        // (a discount below 0), show beside the cash, so the line adds up to its gross.
+        const Decimal shownDiscount = !misc && links > 0 ? discSum : discTaken;
         Decimal dr;
-        discountRetention(discTaken, retPaid, dr, l.dr);
+        discountRetention(shownDiscount, retPaid, dr, l.dr);
         l.discRetn = Decimal(0) - dr;
         l.addDiscRetn = l.discRetn;
         received = Decimal(0) - received;

@@ -11,7 +11,9 @@
 #include "platform/suite/crvdata/gl/glmaster.h"
 #include "platform/suite/crvdata/gl/gltrans.h"
 #include "platform/suite/crvmisc/invoicestatus.h"
+#include "platform/suite/crvdata/gl/glfiscal.h"
 #include "reports/analysis/agingentries.h"
+#include "reports/analysis/asofentries.h"
 
 namespace crvtest {
 
@@ -47,8 +49,43 @@ crv::ar::analysis::AgingSelection wholeAging() {
   return sel;
 }
 
-Books readBooks() {
+crv::ar::analysis::AsOfSelection wholeAsOf(crv::Short period, crv::Date date) {
+  crv::ar::analysis::AsOfSelection sel;
+  CLEAR(sel.format);
+  sel.format.ReportFormat = "D";
+  sel.format.PrintOrder = "I";
+  sel.format.HistoricalFP = period;
+  sel.format.TradeInvoices = sel.format.TMBillings = sel.format.ProgressBillings = 1;
+  sel.format.InvoiceReceipts = sel.format.ProgressBillingReceipts = 1;
+  sel.period = period;
+  sel.date = date.value;
+  sel.days = crv::ar::analysis::companyAgingDays();
+  return sel;
+}
+
+std::map<std::string, Decimal> monthAsReported(crv::Short period) {
+  std::map<std::string, Decimal> out;
+  crv::GLFISCAL_Rec f;
+  if (!crv::db::find(f, &crv::GLFISCAL_Rec::KEYFISCALPERIOD, [&](crv::GLFISCAL_Rec& k) { k.FiscalPeriod = period; })) {
+    out["no such period"] = Decimal(period);
+    return out;
+  }
+  if (!crv::ar::analysis::forEachAsOfCustomer(wholeAsOf(period, f.EndDate), [&](crv::ar::analysis::AsOfCustomer& c) {
+        for (const crv::ar::analysis::AsOfLine& l : c.lines)
+          out[std::to_string(c.customerId) + " " + l.text] += l.open;
+      }))
+    out["the as-of aging could not be read"] = Decimal(1);
+  if (crv::db::forAll(&crv::GLTRANS_Rec::KEYRECORDID, [&](const crv::GLTRANS_Rec& g) {
+        if (Decimal(g.FiscalPeriod) > Decimal(period) || g.Account.blank()) return;
+        out["ledger " + g.Account.clip()] += g.DebitCredit.clip() == "D" ? Decimal(g.Amount) : -Decimal(g.Amount);
+      }).failed())
+    out["the ledger could not be read"] = Decimal(1);
+  return out;
+}
+
+Books readBooks(const std::vector<crv::Short>& reportedMonths) {
   Books b;
+  for (crv::Short p : reportedMonths) b.reported[p] = monthAsReported(p);
   std::set<std::string> receivable;
   if (crv::db::forAll(&crv::GLMASTER_Rec::KEYACCOUNT, [&](const crv::GLMASTER_Rec& m) {
         if (crv::accountKindOf(m.AccountType.clip()) == crv::AccountKind::Receivable) receivable.insert(m.Account.clip());
@@ -115,7 +152,22 @@ std::string booksDisagreement(const Books* since) {
           << "; aging's invoices " << money(c.agingInvoices) << ", unapplied receipts " << money(c.agingCredits)
           << ", open items " << money(c.openItems) << ", current balance " << money(c.balance) << "\n";
   }
-  if (whole && parts.str().empty()) return {};
+  // The months reported when `since` was read, as they read now.
+  std::ostringstream months;
+  if (since)
+    for (const auto& [period, then] : since->reported) {
+      const std::map<std::string, Decimal> now = monthAsReported(period);
+      std::set<std::string> names;
+      for (const auto& [name, v] : then) names.insert(name);
+      for (const auto& [name, v] : now) names.insert(name);
+      for (const std::string& name : names) {
+        const auto was = then.find(name), is = now.find(name);
+        const Decimal a = was == then.end() ? Decimal() : was->second, n = is == now.end() ? Decimal() : is->second;
+        if (a != n)
+          months << "  period " << period << ", " << name << ": reported " << money(a) << ", now " << money(n) << "\n";
+      }
+    }
+  if (whole && parts.str().empty() && months.str().empty()) return {};
   std::ostringstream out;
   out << "The books do not agree" << (now.error.empty() ? "" : " (" + now.error + ")") << ":\n"
       << "  ledger's receivable accounts " << money(ledger) << ", aging " << money(aging)
@@ -123,7 +175,8 @@ std::string booksDisagreement(const Books* since) {
       << "  aging's invoices " << money(now.agingInvoices) << ", unapplied receipts " << money(now.agingCredits) << "\n"
       << "  open items " << money(now.openItems) << "\n"
       << "  customers' current balances " << money(now.balances) << "\n"
-      << (parts.str().empty() ? "" : "where they part:\n" + parts.str());
+      << (parts.str().empty() ? "" : "where they part:\n" + parts.str())
+      << (months.str().empty() ? "" : "a month reported has moved since:\n" + months.str());
   return out.str();
 }
 

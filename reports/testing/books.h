@@ -20,14 +20,26 @@
 //     below 0) = the customers' current balances. The unapplied cash of posted receipts is on
 //     the aging and in the ledger as a credit, but no invoice's and so in no current balance.
 // Per customer the same, where the ledger's lines name the customer.
+//
+// A month already reported never moves by later work (a refund, an application or an
+// unreconcile done in a later month): a reading taken with the months a test has reported
+// (`readBooks({6})`) keeps each one's as-of aging, line by line, and its ledger by account at
+// the month's end, and the check with that reading holds them to what they were. Only the months
+// named: a month still open may take a back-dated posting, which moves it rightly.
+//
+//   const crvtest::Books june = crvtest::readBooks({6});
+//   ... July's work ...
+//   EXPECT_TRUE(crvtest::booksAgree(&june));
 #include <gtest/gtest.h>
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/types.h"
 #include "reports/analysis/agingentries.h"
+#include "reports/analysis/asofentries.h"
 
 namespace crvtest {
 
@@ -46,15 +58,24 @@ struct Books {
   crv::Decimal aging() const { return agingInvoices + agingCredits; }
   // Customer 0: receivable lines that name no customer.
   std::map<crv::Long, CustomerBooks> customers;
+  // The months reported: by period, each as-of line's open amount ("Inv. 1001") and each
+  // account's ledger balance at the month's end ("ledger 1200").
+  std::map<crv::Short, std::map<std::string, crv::Decimal>> reported;
   std::string error;  // a table that could not be read
 };
 
-// The figures as they stand, read on this thread's connection to the company.
-Books readBooks();
+// The figures as they stand, read on this thread's connection to the company, with the months
+// `reportedMonths` as reported now.
+Books readBooks(const std::vector<crv::Short>& reportedMonths = {});
+// A month as its as-of aging (dated the month's last day) and its ledger report it now.
+std::map<std::string, crv::Decimal> monthAsReported(crv::Short period);
 
 // The detail aging of every kind of invoice and of the receipts, as the company ages them: what
 // the books' check reads as the aging.
 crv::ar::analysis::AgingSelection wholeAging();
+
+// The detail as-of aging of every kind of invoice and of the receipts, as of `period` and `date`.
+crv::ar::analysis::AsOfSelection wholeAsOf(crv::Short period, crv::Date date);
 
 // Empty when the books agree (the ledger by its movement since `since` when given), else every
 // figure and, per customer, where they part.

@@ -6,12 +6,14 @@
 #include <map>
 #include <string>
 
+#include "platform/db/rows.h"
 #include "platform/suite/crvdata/ar/arinv.h"
 #include "platform/suite/crvdata/ar/arinvrec.h"
 #include "platform/suite/crvdata/ar/arlimits.h"
 #include "platform/suite/crvdata/ar/arrcpt.h"
 #include "platform/suite/crvdata/ar/arretrec.h"
 #include "platform/suite/crvdata/gl/glfiscal.h"
+#include "platform/suite/crvdata/gl/gltransgroup.h"
 #include "reports/analysis/asofentries.h"
 #include "reports/analysis/printaropenasof.h"
 #include "reports/tests/analysis_company.h"
@@ -151,6 +153,54 @@ TEST_F(OpenAsOf, ARefundedOverpaymentIsNoOpenCredit) {
   EXPECT_EQ(text.find("Ck# REF"), std::string::npos) << text;
   EXPECT_NE(text.find("Ck# OVER"), std::string::npos) << text;
   EXPECT_NE(text.find("Net: -50.00"), std::string::npos) << text;
+}
+
+// Credits of period 96 worked on in period 101, after the period: one voided (its reversing
+// receipt dated in 101), one refunded by a check of 101, one applied then to an invoice by a
+// link of 101. As of period 100 each is still the customer's credit, as the period reported it.
+TEST_F(OpenAsOf, ACreditVoidedRefundedOrAppliedAfterThePeriodIsStillOwedAsOfIt) {
+  addCustomer(1, "Acme Builders");
+  const Long voided = addReceipt(1, today - 20, "60.00", [] {
+    ARR.FPPosted = 96;
+    ARR.CheckNumber = "VOIDED";
+  });
+  const Long reversing = addReceipt(1, today - 2, "-60.00", [&] {
+    ARR.FPPosted = 101;
+    ARR.VoidID = voided;
+    ARR.CheckNumber = "REVERSED";
+  });
+  ASSERT_TRUE(db::update(&ARRCPT_Rec::KEYRECEIPTNUMBER, [&](ARRCPT_Rec& k) { k.ReceiptNumber = voided; },
+                         [&](ARRCPT_Rec& r) {
+                           r.VoidID = reversing;
+                           return true;
+                         }));
+  const Long refunded = addReceipt(1, today - 20, "40.00", [] {
+    ARR.FPPosted = 96;
+    ARR.CheckNumber = "REFUNDED";
+    ARR.RefundAmount = 40;
+    ARR.RefundBatch = 9;
+  });
+  TestCompany::add(GLTRANSGROUP, [&] {
+    GLTG.ReceiptNumber = refunded;
+    GLTG.FiscalPeriod = 101;
+    GLTG.CheckAmount = 40;
+  });
+  const Long a = addInvoice(1, today - 40, "30.00", [] {
+    ARI.FPPosted = 90;
+    ARI.InvoiceNo = "A";
+  });
+  const Long applied = addReceipt(1, today - 20, "30.00", [] {
+    ARR.FPPosted = 96;
+    ARR.CheckNumber = "APPLIED";
+  });
+  link(applied, a, "30.00", [] { ARIR.FiscalPeriod = 101; });
+
+  auto got = lines(asOfFormat());
+  EXPECT_EQ(got["Rcpt. Ck# VOIDED"].open, Decimal(-60));
+  EXPECT_EQ(got.count("Rcpt. Ck# REVERSED"), 0u);
+  EXPECT_EQ(got["Rcpt. Ck# REFUNDED"].open, Decimal(-40));
+  EXPECT_EQ(got["Rcpt. Ck# APPLIED"].open, Decimal(-30));
+  EXPECT_EQ(got["Inv. A"].open, Decimal(30));
 }
 
 // The heading names the period by its description, by its label when it has none, and by its

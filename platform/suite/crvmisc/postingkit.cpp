@@ -12,6 +12,16 @@ bool loadPeriods(std::vector<Period>& out) {
           }).failed();
 }
 
+Period periodOfWork(const std::vector<Period>& periods, Date day, Short receiptPeriod) {
+  const Period* today = periodOf(periods, day);
+  if (today && today->number >= receiptPeriod) return *today;
+  for (const Period& p : periods)
+    if (p.number == receiptPeriod) return p;
+  Period own;
+  own.number = receiptPeriod;
+  return own;
+}
+
 void addReason(std::vector<std::string>& reasons, std::string reason) {
   constexpr std::size_t kListed = 40;
   if (reasons.size() < kListed) reasons.push_back(std::move(reason));

@@ -65,6 +65,11 @@ struct Period {
 // be read.
 bool loadPeriods(std::vector<Period>& out);
 const Period* periodOf(const std::vector<Period>& periods, Date d);
+// The period a change made on `day` to a posted receipt's books counts in (an application
+// made or undone, a refund of its credit): the period that holds the day, never one before
+// the receipt's own (`receiptPeriod`), so a month already reported never moves by work done
+// after it. The receipt's own when no period holds the day.
+Period periodOfWork(const std::vector<Period>& periods, Date day, Short receiptPeriod);
 
 // The reasons a run refuses, one a line; after 40 the list ends with "... and more.".
 void addReason(std::vector<std::string>& reasons, std::string reason);

@@ -688,42 +688,76 @@ void registerReceiptBatchPosting() {
   });
 }
 
+namespace {
+
+// The last line number of the receipt's own entry ("CR" under its number), which is dated the
+// receipt's day: the customer's rows from that day on, only what tells the entry's lines.
+bool lastLineOfReceiptEntry(const ReceiptEntry& e, Date receiptDate, Long& lineNo) {
+  lineNo = 0;
+  static const db::FieldSet<GLTRANS_Rec> entryLine(&GLTRANS_Rec::JournalID, &GLTRANS_Rec::JournalNo, &GLTRANS_Rec::LineNo);
+  return !db::forEachNarrowFrom(
+              entryLine, &GLTRANS_Rec::KEYSUBSIDIARYCODE, 1,
+              [&](GLTRANS_Rec& k) {
+                k.SubsidiaryCode = e.customer ? e.who : std::string();
+                k.TransDate = receiptDate;
+              },
+              [&](const GLTRANS_Rec& g, const db::RowAt&) {
+                if (g.JournalNo == e.receipt && key(g.JournalID.str()) == "CR") lineNo = std::max<Long>(lineNo, g.LineNo);
+              })
+              .failed();
+}
+
+// Lines added to the receipt's own entry, dated today in `period`, after its last line.
+bool addToReceiptEntry(ReceiptEntry& e, Date receiptDate, Short period, RefundLedger& ledger, const Ledger& lines) {
+  e.who = std::to_string(e.customer);
+  e.date = TODAY();
+  e.period = period;
+  const std::string* label = periodLabel(period, ledger);
+  if (!label) return false;
+  e.periodLabel = *label;
+  Long lineNo = 0;
+  if (!lastLineOfReceiptEntry(e, receiptDate, lineNo)) return false;
+  for (const posting::LedgerLine& line : lines.lines()) {
+    GLTRANS_Rec g;
+    fillReceiptRow(g, e, ++lineNo, line);
+    if (!db::add(g)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool writeCreditRefund(const CreditRefund& refund, RefundLedger& ledger) {
   const RefundCheck& check = refund.check;
   if (!writeRefundCheck(check, ledger)) return false;
   ReceiptEntry e;
   e.receipt = check.receiptNumber;
   e.customer = check.customerId;
-  e.who = std::to_string(check.customerId);
-  e.date = TODAY();
-  e.period = check.fiscalPeriod;
-  const std::string* label = periodLabel(check.fiscalPeriod, ledger);
-  if (!label) return false;
-  e.periodLabel = *label;
   e.jobId = refund.jobId;
   e.description = "A/R Receipt " + std::to_string(check.receiptNumber) + " refunded by check";
-  // The refund's lines follow the receipt's own entry, which is dated the receipt's day: the
-  // customer's rows from that day on, only what tells the entry's lines.
-  Long lineNo = 0;
-  static const db::FieldSet<GLTRANS_Rec> entryLine(&GLTRANS_Rec::JournalID, &GLTRANS_Rec::JournalNo, &GLTRANS_Rec::LineNo);
-  const db::Read read = db::forEachNarrowFrom(
-      entryLine, &GLTRANS_Rec::KEYSUBSIDIARYCODE, 1,
-      [&](GLTRANS_Rec& k) {
-        k.SubsidiaryCode = e.customer ? e.who : std::string();
-        k.TransDate = refund.receiptDate;
-      },
-      [&](const GLTRANS_Rec& g, const db::RowAt&) {
-        if (g.JournalNo == e.receipt && key(g.JournalID.str()) == "CR") lineNo = std::max<Long>(lineNo, g.LineNo);
-      });
-  if (read.failed()) return false;
   Ledger entry;
   addOverpayment(entry, ar::arAccountOr(refund.arAccount, ledger.company), ledger.payable, Decimal(0), check.amount);
-  for (const posting::LedgerLine& line : entry.lines()) {
-    GLTRANS_Rec g;
-    fillReceiptRow(g, e, ++lineNo, line);
-    if (!db::add(g)) return false;
-  }
-  return true;
+  return addToReceiptEntry(e, refund.receiptDate, check.fiscalPeriod, ledger, entry);
+}
+
+bool writeApplicationUndone(const ApplicationUndone& undone, RefundLedger& ledger) {
+  if (undone.taken.isZero()) return true;
+  const ARINV_Rec& inv = undone.invoice;
+  std::string ar = inv.ARAccount.clip();
+  if (ar.empty()) ar = ar::arAccountOr(undone.receiptAr, ledger.company);
+  std::string income = inv.IncomeAccount.clip();
+  if (income.empty()) income = inv.GLAccount.clip();
+  if (income.empty()) income = ledger.company.DefaultIncomeAccount.clip();
+  ReceiptEntry e;
+  e.receipt = undone.receipt;
+  e.customer = undone.customer;
+  e.jobId = inv.JobID.clip();
+  e.description = "A/R Receipt " + std::to_string(undone.receipt) + " unreconciled from invoice " + inv.InvoiceNo.clip();
+  // The posting took `taken` to income and off A/R; both go back.
+  Ledger entry;
+  entry.add(ar, undone.taken);
+  entry.add(income, -undone.taken);
+  return addToReceiptEntry(e, undone.receiptDate, undone.period, ledger, entry);
 }
 
 }  // namespace crv

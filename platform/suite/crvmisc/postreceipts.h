@@ -40,6 +40,7 @@
 
 #include "platform/runtime/decimal.h"
 #include "platform/runtime/types.h"
+#include "platform/suite/crvdata/ar/arinv.h"
 #include "platform/suite/crvdata/sys/systems.h"
 #include "platform/suite/crvmisc/postingkit.h"
 
@@ -108,6 +109,23 @@ struct CreditRefund {
 // transaction when one is open; false when a row could not be read or written (the error
 // state says why).
 bool writeCreditRefund(const CreditRefund& refund, RefundLedger& ledger);
+
+// An application a receipt's posting made, undone later ("Unreconcile"): what the posting took
+// to the invoice's income account and off its A/R account on it (the application's original
+// discount: a discount or a write-off above 0, an overpayment added to the invoice below 0)
+// goes back, so A/R is again what the reopened invoice and the receipt's unapplied cash say.
+// Written under the receipt's own journal number on today's date in `period` (the period of
+// the day's work). In the caller's transaction; false when a row could not be read or written.
+struct ApplicationUndone {
+  Long receipt = 0;
+  Long customer = 0;
+  Date receiptDate = 0;
+  std::string receiptAr;  // the receipt's own A/R account (blank: the company's)
+  ARINV_Rec invoice;      // its accounts, number and job
+  Decimal taken;          // what the posting took to income (the original discount)
+  Short period = 0;
+};
+bool writeApplicationUndone(const ApplicationUndone& undone, RefundLedger& ledger);
 
 // Registers the run for POSTTYPE 3: it posts the batches in TAGQUE and, when they cannot be
 // posted, tells the user why ("Posting", exclamation icon).
