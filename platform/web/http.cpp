@@ -195,6 +195,19 @@ struct Server::Impl {
   Clock::time_point last_accept_failure_logged{};
   std::size_t refused_unlogged = 0;
   std::optional<asio::ssl::context> tls;
+  // The bodies held (see Options::body_budget), under the mutex: taken on the loop, given
+  // back from any thread (the last holder of a connection ends it, the loop's own end too).
+  std::size_t body_bytes = 0;
+  std::size_t stranger_body_bytes = 0;
+  std::map<std::string, std::size_t> held_by_session, held_by_user;
+  struct AddressHeld {
+    std::size_t bytes = 0;
+    std::vector<Link*> links;  // those holding some
+  };
+  std::map<std::string, AddressHeld> held_by_address;
+
+  // Where the bytes a closing connection still receives are read and dropped, on the loop.
+  const std::unique_ptr<char[]> sink = std::make_unique_for_overwrite<char[]>(kPiece);
 
   asio::io_context loop{1};
   std::optional<asio::executor_work_guard<asio::io_context::executor_type>> keep_running;
@@ -207,19 +220,7 @@ struct Server::Impl {
   bool started = false;
   bool stopped = false;
   GrowingPool pool;
-  // Where the bytes a closing connection still receives are read and dropped, on the loop.
-  const std::unique_ptr<char[]> sink = std::make_unique_for_overwrite<char[]>(kPiece);
 
-  // The bodies held (see Options::body_budget), under the mutex: taken on the loop, given
-  // back from any thread (the last holder of a connection ends it).
-  std::size_t body_bytes = 0;
-  std::size_t stranger_body_bytes = 0;
-  std::map<std::string, std::size_t> held_by_session, held_by_user;
-  struct AddressHeld {
-    std::size_t bytes = 0;
-    std::vector<Link*> links;  // those holding some
-  };
-  std::map<std::string, AddressHeld> held_by_address;
 
   // Whether `n` more bytes would take `held` past `limit` (0: none).
   static bool over(std::size_t held, std::size_t n, std::size_t limit) {
