@@ -32,6 +32,7 @@
 #include "platform/suite/crvdata/ar/limlist.h"
 #include "platform/suite/crvdata/gl/glfiscal.h"
 #include "platform/suite/crvdata/gl/gltgrpp.h"
+#include "platform/suite/crvdata/gl/gltransgroup.h"
 #include "platform/suite/crvdata/globals.h"
 #include "platform/suite/crvdata/jc/jcheader.h"
 #include "reports/analysis/agingentries.h"
@@ -242,7 +243,7 @@ class OpenAsOfReport : public WalkingReport<AsOfCustomer> {
     auto spares = std::make_shared<Spares<AsOfCustomer>>();
     keepHandled(spares);
     walkDocuments(
-        {ARINV, ARRCPT, ARINVREC, ARRETREC, ARCUST, GLTGRPP, JCHEADER, LIMLIST},
+        {ARINV, ARRCPT, ARINVREC, ARRETREC, ARCUST, GLTGRPP, GLTRANSGROUP, JCHEADER, LIMLIST},
         [sel, res, spares](const Give& give) {
           return walkInChunks<AsOfCustomer>(
               sel.format, true,
