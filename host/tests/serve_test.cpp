@@ -834,6 +834,11 @@ TEST(ServeTest, AListsChangeAfterItsConnectionEndedOpensTheFormOrSaysTheDatabase
   ASSERT_EQ(form.value("type", ""), "open") << form.dump();
   EXPECT_THAT(form["form"].value("caption", ""), ::testing::StartsWith("Changing a Customer"));
   ASSERT_EQ(b.act(json{{"window", form["window"]}, {"action", "press"}, {"control", "?Cancel"}}), 202);
+  // The list reads its page again as the form closes: that read is done before the logins are
+  // refused, so what is tried below is the row's read alone.
+  const auto closed = b.until([&](const json& m) { return m.value("type", "") == "close" && m["window"] == form["window"]; });
+  ASSERT_FALSE(closed.empty()) << "the form did not close: " << b.ended;
+  std::this_thread::sleep_for(1500ms);
 
   ASSERT_TRUE(watch->exec("ALTER ROLE " + role + " NOLOGIN")) << watch->lastError().detail;
   endSessions();
