@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 
 #include "platform/components/designer/runtimereport.h"
+#include "platform/runtime/textline.h"
 #include "platform/db/file.h"
 #include "platform/report/layout.h"
 #include "platform/report/tests/pagewords.h"
@@ -339,11 +340,24 @@ TEST_F(DesignerTest, TheDesignerSavesOnlyFormsOfTheFormsFolder) {
       {"~/company.db", nullptr, cannot("~/company.db", server)},
       {".frm", nullptr, cannot(".frm", "a file name does not begin with a dot")},
       {"db.frm", nullptr, cannot("db.frm", "it leads out of the forms folder through a link")},
-      {"a\tb", nullptr, cannot("a\tb", "a file name holds no control characters")},
       {"", nullptr, "No file name was given: type the name of a file in the forms folder, such as Continuation.frm."},
       {"other.frm", nullptr, kept("other.frm")},
       {"notes", nullptr, kept("notes.frm")},
   };
+  // A control character is refused as it is typed, as in every line of text, and nothing is saved.
+  {
+    Engine e;
+    e.ReportType = "SampleFM";
+    e.Form() = sampleForm();
+    ui::Script s;
+    s.expectWindow("Report Designer - SampleFM")
+        .type("?FileName", "a\tb")
+        .expectBeep()
+        .expectRefusal("?FileName", *lineRefusal("a\tb", "This field"))
+        .type("?FileName", "")
+        .press("?Close");
+    ui::runWithScript(s, [&] { EXPECT_EQ(e.EditPage(), 2); });
+  }
   for (const Case& c : cases) {
     Engine e;
     e.ReportType = "SampleFM";
