@@ -1677,8 +1677,33 @@ TEST_F(DemoWindows, EachDesignerPrintOpensOnTheFormTheSettingsName) {
   }
 }
 
-// A batch of invoices saved for posting: `number` and amount of each, one line of that amount,
-// all of one customer, date and due date, on account 1200 and income 4000.
+// An invoice saved in batch `batch` for posting, one line of its amount, a service call of
+// `customer` on account 1200 and income 4000.
+void addBatchInvoice(UShort batch, Long customer, const std::string& number, const Decimal& amount, Date date, Date due) {
+  ARINVB_Rec inv;
+  CLEAR(inv);
+  inv.BatchNo = std::to_string(batch);
+  inv.CustomerID = customer;
+  inv.InvoiceNo = number;
+  inv.InvoiceDate = date;
+  inv.DueDate = due;
+  inv.Amount = amount;
+  inv.PreTaxAmount = amount;
+  inv.ARAccount = "1200";
+  inv.IncomeAccount = "4000";
+  ASSERT_TRUE(db::add(inv));
+  ARDETB_Rec line;
+  CLEAR(line);
+  line.InvoiceID = inv.InvoiceID;
+  line.Quantity = Decimal(1);
+  line.Amount = amount;
+  line.Description = "Service call";
+  line.IncomeAccount = "4000";
+  ASSERT_TRUE(db::add(line));
+}
+
+// A batch of invoices saved for posting: `number` and amount of each, all of one customer,
+// date and due date.
 void addInvoiceBatch(UShort batch, const char* description, Long customer,
                      const std::vector<std::pair<std::string, Decimal>>& invoices, Date date, Date due) {
   ARBATCH_Rec b;
@@ -1686,28 +1711,7 @@ void addInvoiceBatch(UShort batch, const char* description, Long customer,
   b.BatchID = batch;
   b.Description = description;
   ASSERT_TRUE(db::add(b));
-  for (const auto& [number, amount] : invoices) {
-    ARINVB_Rec inv;
-    CLEAR(inv);
-    inv.BatchNo = std::to_string(batch);
-    inv.CustomerID = customer;
-    inv.InvoiceNo = number;
-    inv.InvoiceDate = date;
-    inv.DueDate = due;
-    inv.Amount = amount;
-    inv.PreTaxAmount = amount;
-    inv.ARAccount = "1200";
-    inv.IncomeAccount = "4000";
-    ASSERT_TRUE(db::add(inv));
-    ARDETB_Rec line;
-    CLEAR(line);
-    line.InvoiceID = inv.InvoiceID;
-    line.Quantity = Decimal(1);
-    line.Amount = amount;
-    line.Description = "Service call";
-    line.IncomeAccount = "4000";
-    ASSERT_TRUE(db::add(line));
-  }
+  for (const auto& [number, amount] : invoices) ASSERT_NO_FATAL_FAILURE(addBatchInvoice(batch, customer, number, amount, date, due));
 }
 
 // The monthly statements printed from their list on the statement date it offers, the prints
@@ -2909,28 +2913,9 @@ class RefundRoads : public DemoWindows {
   // Invoice `number` of `amount` on `date` (due a month later), a service call to customer 1,
   // added to batch 1 and, with `post`, posted with what else the batch holds.
   static void billAndPost(const char* number, Date date, const Decimal& amount, bool post = true) {
-    ARINVB_Rec inv;
-    CLEAR(inv);
-    inv.BatchNo = "1";
-    inv.CustomerID = 1;
-    inv.InvoiceNo = number;
-    inv.InvoiceDate = date;
     Date due = date;
     due += 30;
-    inv.DueDate = due;
-    inv.Amount = amount;
-    inv.PreTaxAmount = amount;
-    inv.ARAccount = "1200";
-    inv.IncomeAccount = "4000";
-    ASSERT_TRUE(db::add(inv));
-    ARDETB_Rec line;
-    CLEAR(line);
-    line.InvoiceID = inv.InvoiceID;
-    line.Quantity = Decimal(1);
-    line.Amount = amount;
-    line.Description = "Service call";
-    line.IncomeAccount = "4000";
-    ASSERT_TRUE(db::add(line));
+    ASSERT_NO_FATAL_FAILURE(addBatchInvoice(1, 1, number, amount, date, due));
     if (!post) return;
     const InvoicePostingResult posted = postInvoiceBatches({1});
     ASSERT_TRUE(posted.posted) << (posted.reasons.empty() ? "" : posted.reasons.front());
