@@ -126,7 +126,8 @@ void summary(const char* what, const std::vector<Answer>& answers) {
   for (const Answer& a : answers) {
     in += a.status >= 200 && a.status < 300;
     longest = std::max(longest, a.ms);
-    statuses += (statuses.empty() ? "" : " ") + std::to_string(a.status);
+    if (!statuses.empty()) statuses += ' ';
+    statuses += std::to_string(a.status);
   }
   std::printf("  %s: %d of %zu answered 2xx (statuses %s), longest %.0f ms\n", what, in, answers.size(),
               statuses.c_str(), longest);

@@ -171,7 +171,7 @@ TEST(Events, ATimeTypedWithSecondsOrA24HourClockKeepsItsHour) {
     if (c.h < 0) {
       s.expectBeep()
           .expectFocus("?Typed")
-          .expectRefusal("\"" + std::string(c.typed) + "\" is not a time. Enter a time such as 12:30 PM.")
+          .expectRefusal(std::string("\"").append(c.typed).append("\" is not a time. Enter a time such as 12:30 PM."))
           .run([&] { EXPECT_EQ(into, 0); })
           .type("?Typed", "");
     } else {
